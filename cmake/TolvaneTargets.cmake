@@ -1,0 +1,142 @@
+# Helpers that every code folder uses to declare its library, its processor-variant units,
+# its tests and its benchmarks. Sources are picked up by name so that adding a file needs no
+# edit here:
+#   <concept>.cpp            common code, x86-64 baseline
+#   <concept>_<variant>.cpp  one processor variant's bodies, built with that variant's flags
+#   tests/<name>_test.cpp    GoogleTest cases of the folder's test executable
+#   bench/<name>_bench.cpp   Google Benchmark cases of the folder's benchmark executable
+
+set(TOLVANE_VARIANTS pt sa sb sm sc va vb)
+
+# pt and sa are the x86-64 baseline (SSE2). sc stays at SSE4.1, the level at which that
+# variant is chosen, so its code can never use an instruction the selection did not check.
+set(TOLVANE_VARIANT_FLAGS_pt "")
+set(TOLVANE_VARIANT_FLAGS_sa "")
+set(TOLVANE_VARIANT_FLAGS_sb -mssse3)
+set(TOLVANE_VARIANT_FLAGS_sm -mssse3 -mmovbe)
+set(TOLVANE_VARIANT_FLAGS_sc -msse4.1)
+set(TOLVANE_VARIANT_FLAGS_va -mavx)
+set(TOLVANE_VARIANT_FLAGS_vb -mavx2 -mfma -mbmi -mbmi2)
+
+# Variants whose objects must hold no VEX-encoded instruction.
+set(TOLVANE_NON_VEX_VARIANTS pt sa sb sm sc)
+
+# tolvane_library(<name> [DIRS <dir>...] [LIBS <lib>...])
+# Builds static library <name> from the sources of the current folder (and DIRS below it).
+# Variant units go into one object library per variant, <name>_<variant>, so their flags
+# never leak into other code.
+function(tolvane_library name)
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+    set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(d IN LISTS ARG_DIRS)
+        list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    endforeach()
+    set(sources "")
+    foreach(d IN LISTS dirs)
+        file(GLOB found CONFIGURE_DEPENDS ${d}/*.cpp)
+        list(APPEND sources ${found})
+    endforeach()
+    set(common ${sources})
+    set(variant_targets "")
+    foreach(v IN LISTS TOLVANE_VARIANTS)
+        set(vsources ${sources})
+        list(FILTER vsources INCLUDE REGEX "_${v}\\.cpp$")
+        list(FILTER common EXCLUDE REGEX "_${v}\\.cpp$")
+        if(vsources)
+            add_library(${name}_${v} OBJECT ${vsources})
+            target_compile_options(${name}_${v} PRIVATE ${TOLVANE_VARIANT_FLAGS_${v}})
+            target_compile_definitions(${name}_${v} PRIVATE TOLVANE_VARIANT_${v}=1)
+            target_link_libraries(${name}_${v} PRIVATE ${ARG_LIBS})
+            list(APPEND variant_targets ${name}_${v})
+            set_property(GLOBAL APPEND PROPERTY TOLVANE_VARIANT_OBJECT_TARGETS_${v} ${name}_${v})
+        endif()
+    endforeach()
+    add_library(${name} STATIC ${common})
+    foreach(t IN LISTS variant_targets)
+        target_sources(${name} PRIVATE $<TARGET_OBJECTS:${t}>)
+    endforeach()
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    set_property(GLOBAL APPEND PROPERTY TOLVANE_BASE_OBJECT_TARGETS ${name})
+endfunction()
+
+# tolvane_tests(<name> LIBS <lib>... [SOURCES <extra>...])
+# One GoogleTest executable per folder from tests/*_test.cpp, with two exceptions:
+#   tests/*_alone_test.cpp  each in an executable of its own, for cases that need a fresh
+#                           process (state that the library sets once per process);
+#   tests/*_large_test.cpp  long runs, labelled "large" and left out of the default run.
+function(tolvane_tests name)
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    set(large ${tests})
+    list(FILTER large INCLUDE REGEX "_large_test\\.cpp$")
+    set(alone ${tests})
+    list(FILTER alone INCLUDE REGEX "_alone_test\\.cpp$")
+    list(FILTER tests EXCLUDE REGEX "_(large|alone)_test\\.cpp$")
+    list(APPEND tests ${ARG_SOURCES})
+    if(tests)
+        tolvane_test_executable(${name} "" ${tests})
+    endif()
+    if(large)
+        tolvane_test_executable(${name}_large large ${large})
+    endif()
+    foreach(src IN LISTS alone)
+        get_filename_component(stem ${src} NAME_WE)
+        tolvane_test_executable(${name}_${stem} "" ${src})
+    endforeach()
+endfunction()
+
+function(tolvane_test_executable exe label)
+    add_executable(${exe} ${ARGN})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main)
+    if(label)
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES LABELS ${label})
+    else()
+        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()
+
+# tolvane_benchmarks(<name> LIBS <lib>...)
+# One Google Benchmark executable per folder from bench/*_bench.cpp; scripts/bench runs them.
+function(tolvane_benchmarks name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_bench.cpp)
+    if(benches)
+        add_executable(${name} ${benches})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+        set_property(GLOBAL APPEND PROPERTY TOLVANE_BENCHMARKS ${name})
+    endif()
+endfunction()
+
+# Checks on the built objects, declared once every library is known:
+#  - no VEX-encoded instruction in the baseline, pt, sa, sb, sm and sc objects: such code
+#    must run on a processor without AVX;
+#  - no weak (vague-linkage) definitions in the objects of the SSSE3 and later variants:
+#    the linker keeps one copy of each weak symbol, so an inline helper compiled for AVX2
+#    could otherwise replace the baseline copy that portable code calls.
+function(tolvane_object_checks)
+    set(novex "")
+    get_property(base GLOBAL PROPERTY TOLVANE_BASE_OBJECT_TARGETS)
+    foreach(t IN LISTS base)
+        list(APPEND novex "$<TARGET_OBJECTS:${t}>")
+    endforeach()
+    foreach(v IN LISTS TOLVANE_NON_VEX_VARIANTS)
+        get_property(targets GLOBAL PROPERTY TOLVANE_VARIANT_OBJECT_TARGETS_${v})
+        foreach(t IN LISTS targets)
+            list(APPEND novex "$<TARGET_OBJECTS:${t}>")
+        endforeach()
+    endforeach()
+    set(noweak "")
+    foreach(v sb sm sc va vb)
+        get_property(targets GLOBAL PROPERTY TOLVANE_VARIANT_OBJECT_TARGETS_${v})
+        foreach(t IN LISTS targets)
+            list(APPEND noweak "$<TARGET_OBJECTS:${t}>")
+        endforeach()
+    endforeach()
+    add_test(NAME ObjectCheck.NoVexOutsideAvxVariants
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-objects novex ${novex}
+             COMMAND_EXPAND_LISTS)
+    add_test(NAME ObjectCheck.NoWeakSymbolsInVariantUnits
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-objects noweak ${noweak}
+             COMMAND_EXPAND_LISTS)
+endfunction()

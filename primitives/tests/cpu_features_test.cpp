@@ -1,0 +1,296 @@
+#include "primitives/cpu_features.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "primitives/dispatch.h"
+#include "primitives/version.h"
+#include "testsupport/variants.h"
+
+namespace {
+
+// A synthetic processor: the CPUID leaves the library reads, and XCR0.
+struct FakeCpu {
+    bool hasCpuid = true;
+    std::string vendor = "GenuineIntel";
+    uint32_t maxLeaf = 7;
+    uint32_t maxExtLeaf = 0x80000001;
+    uint32_t leaf1[4] = {0x000306C3, 0, 0, 0};
+    uint32_t leaf7Ebx = 0;
+    uint32_t ext1Ecx = 0;
+    uint32_t leaf2[4] = {0, 0, 0, 0};
+    std::vector<std::array<uint32_t, 4>> leaf4;  // subleaves, then type 0
+    uint32_t leaf20000001Edx = 0;
+    uint64_t xcr0 = 0x7;
+    int xgetbvCalls = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> cpuidCalls;
+};
+
+FakeCpu* fake = nullptr;
+
+void fakeCpuid(uint32_t leaf, uint32_t subleaf, uint32_t r[4]) {
+    fake->cpuidCalls.emplace_back(leaf, subleaf);
+    std::fill(r, r + 4, 0);
+    if (leaf == 0) {
+        r[0] = fake->maxLeaf;
+        std::memcpy(&r[1], fake->vendor.data() + 0, 4);
+        std::memcpy(&r[3], fake->vendor.data() + 4, 4);
+        std::memcpy(&r[2], fake->vendor.data() + 8, 4);
+    } else if (leaf == 1) {
+        std::copy(fake->leaf1, fake->leaf1 + 4, r);
+    } else if (leaf == 2) {
+        std::copy(fake->leaf2, fake->leaf2 + 4, r);
+    } else if (leaf == 4) {
+        if (subleaf < fake->leaf4.size())
+            std::copy(fake->leaf4[subleaf].begin(), fake->leaf4[subleaf].end(), r);
+    } else if (leaf == 7 && subleaf == 0) {
+        r[1] = fake->leaf7Ebx;
+    } else if (leaf == 0x80000000u) {
+        r[0] = fake->maxExtLeaf;
+    } else if (leaf == 0x80000001u) {
+        r[2] = fake->ext1Ecx;
+    } else if (leaf == 0x20000001u) {
+        r[3] = fake->leaf20000001Edx;
+    } else {
+        r[0] = leaf;  // echo, so tests can see which leaf ran
+        r[2] = subleaf;
+    }
+}
+
+const VspCpuProbe kFakeProbe = {
+    [] { return fake->hasCpuid; },
+    fakeCpuid,
+    [](uint32_t) {
+        ++fake->xgetbvCalls;
+        return fake->xcr0;
+    },
+};
+
+// Every test presents its own processor and leaves the real one and its variant behind.
+class CpuFeatures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake = &cpu;
+        ownSetCpuProbe(&kFakeProbe);
+    }
+    void TearDown() override {
+        ownSetCpuProbe(nullptr);
+        vspSelectCpuVariant();
+        fake = nullptr;
+    }
+    FakeCpu cpu;
+};
+
+// Leaf 1 EDX: MMX, SSE, SSE2. ECX bits as the features table names them.
+constexpr uint32_t kEdxBase = (1u << 23) | (1u << 25) | (1u << 26);
+constexpr uint32_t kSse3 = 1u << 0, kSsse3 = 1u << 9, kFma = 1u << 12, kSse41 = 1u << 19,
+                   kSse42 = 1u << 20, kMovbe = 1u << 22, kOsxsave = 1u << 27, kAvx = 1u << 28;
+constexpr uint32_t kLeaf7Avx2Group = (1u << 5) | (1u << 3) | (1u << 8);  // AVX2, BMI1, BMI2
+
+struct SyntheticCpu {
+    const char* name;
+    bool hasCpuid;
+    const char* vendor;
+    uint32_t ecx1;
+    uint32_t leaf7Ebx;
+    uint64_t xcr0;
+    int variant;
+    uint64_t enabled;
+    VspStatus status;
+};
+
+constexpr uint32_t kSse4Ecx = kSse3 | kSsse3 | kSse41 | kSse42;
+constexpr uint32_t kAvxEcx = kSse4Ecx | kOsxsave | kAvx;
+
+const SyntheticCpu kSyntheticCpus[] = {
+    {"no CPUID", false, "GenuineIntel", 0, 0, 0x7, kVspVariantPt, 0x3, 20},
+    {"SSE2 only", true, "GenuineIntel", 0, 0, 0x7, kVspVariantSa, 0x7, 0},
+    {"SSE3 only", true, "GenuineIntel", kSse3, 0, 0x7, kVspVariantSa, 0x7, 0},
+    {"SSSE3", true, "GenuineIntel", kSse3 | kSsse3, 0, 0x7, kVspVariantSb, 0x1f, 0},
+    {"SSSE3+MOVBE", true, "GenuineIntel", kSse3 | kSsse3 | kMovbe, 0, 0x7, kVspVariantSm, 0x3f, 0},
+    {"SSE4.1", true, "GenuineIntel", kSse3 | kSsse3 | kSse41, 0, 0x7, kVspVariantSc, 0x5f, 0},
+    {"SSE4.2", true, "GenuineIntel", kSse4Ecx, 0, 0x7, kVspVariantSc, 0xdf, 0},
+    // SSE4.1 without SSSE3: the sc code is built for SSSE3 as well, so it is not chosen.
+    {"SSE4.1 without SSSE3", true, "GenuineIntel", kSse3 | kSse41, 0, 0x7, kVspVariantSa, 0x7, 0},
+    {"AVX without OS support", true, "GenuineIntel", kAvxEcx, 0, 0x3, kVspVariantSc, 0xdf, 0},
+    {"AVX", true, "GenuineIntel", kAvxEcx, 0, 0x7, kVspVariantVa, 0x3df, 0},
+    {"AVX2 without BMI2", true, "GenuineIntel", kAvxEcx | kFma, (1u << 5) | (1u << 3), 0x7,
+     kVspVariantVa, 0x3df, 0},
+    {"AVX2 without FMA", true, "GenuineIntel", kAvxEcx, kLeaf7Avx2Group, 0x7, kVspVariantVa, 0x3df,
+     0},
+    {"AVX2", true, "GenuineIntel", kAvxEcx | kFma, kLeaf7Avx2Group, 0x7, kVspVariantVb, 0x83df, 0},
+    {"AVX2, other vendor", true, "AuthenticAMD", kAvxEcx | kFma, kLeaf7Avx2Group, 0x7,
+     kVspVariantVb, 0x83df, 20},
+};
+
+TEST_F(CpuFeatures, SyntheticProcessorsGetTheirVariantMaskAndStatus) {
+    for (const SyntheticCpu& c : kSyntheticCpus) {
+        cpu = FakeCpu{};
+        cpu.hasCpuid = c.hasCpuid;
+        cpu.vendor = c.vendor;
+        cpu.leaf1[2] = c.ecx1;
+        cpu.leaf1[3] = kEdxBase;
+        cpu.leaf7Ebx = c.leaf7Ebx;
+        cpu.xcr0 = c.xcr0;
+        ownSetCpuProbe(&kFakeProbe);
+
+        EXPECT_EQ(vspSelectCpuVariant(), c.status) << c.name;
+        EXPECT_EQ(own_vsp_CpuVariant.load(), c.variant) << c.name;
+        EXPECT_EQ(ownEnabledFeatures(), c.enabled) << c.name;
+    }
+}
+
+TEST_F(CpuFeatures, ScanSetsEveryBitFromItsLeaf) {
+    cpu.leaf1[0] = 0x00000B10;  // family 0xB, model 1
+    cpu.leaf1[2] = kAvxEcx | kFma | kMovbe | (1u << 25) | (1u << 1) | (1u << 30) | (1u << 29);
+    cpu.leaf1[3] = kEdxBase;
+    cpu.leaf7Ebx = kLeaf7Avx2Group | (1u << 19) | (1u << 18);
+    cpu.ext1Ecx = 1u << 8;
+    cpu.leaf20000001Edx = 1u << 1;
+    uint64_t mask = 0;
+    ASSERT_EQ(vspQueryCpuFeatures(&mask, nullptr), vspStatusOk);
+    EXPECT_EQ(mask, 0x8007ffffull);
+
+    // Without leaf 7 and the extended leaf, their bits stay clear.
+    cpu.maxLeaf = 6;
+    cpu.maxExtLeaf = 0x80000000u;
+    ownSetCpuProbe(&kFakeProbe);
+    ASSERT_EQ(vspQueryCpuFeatures(&mask, nullptr), vspStatusOk);
+    EXPECT_EQ(mask & (vspFeature_AVX2 | vspFeature_ADX | vspFeature_RDSEED | vspFeature_PREFETCHW),
+              0u);
+}
+
+TEST_F(CpuFeatures, XgetbvRunsOnlyWithOsxsaveAndAvx) {
+    cpu.leaf1[2] = kSse4Ecx | kAvx;  // OSXSAVE clear
+    uint64_t mask = 0;
+    ASSERT_EQ(vspQueryCpuFeatures(&mask, nullptr), vspStatusOk);
+    EXPECT_EQ(cpu.xgetbvCalls, 0);
+    EXPECT_EQ(mask & vspFeature_AvxOsEnabled, 0u);
+    EXPECT_NE(mask & vspFeature_AVX, 0u);
+}
+
+TEST_F(CpuFeatures, QueryReportsMissingCpuidBeforeNullMask) {
+    EXPECT_EQ(vspQueryCpuFeatures(nullptr, nullptr), vspStatusNullPointer);
+    cpu.hasCpuid = false;
+    ownSetCpuProbe(&kFakeProbe);
+    uint64_t mask = 0x1234;
+    EXPECT_EQ(vspQueryCpuFeatures(nullptr, nullptr), vspStatusCpuNotSupported);
+    EXPECT_EQ(vspQueryCpuFeatures(&mask, nullptr), vspStatusCpuNotSupported);
+    EXPECT_EQ(mask, 0x1234u);
+}
+
+TEST_F(CpuFeatures, RegisterBufferRunsTheRequestedLeafOnlyAfterTheMagicText) {
+    uint64_t mask;
+    std::memcpy(&mask, "rlbgxeqr", 8);
+    uint32_t regs[4] = {0x1234, 0, 0x56, 0};
+    ASSERT_EQ(vspQueryCpuFeatures(&mask, regs), vspStatusOk);
+    EXPECT_EQ(regs[0], 0x1234u);
+    EXPECT_EQ(regs[2], 0x56u);
+    EXPECT_EQ(cpu.cpuidCalls.back(), std::make_pair(0x1234u, 0x56u));
+
+    mask = 0;
+    uint32_t plain[4] = {0x1234, 0, 0x56, 0};
+    ASSERT_EQ(vspQueryCpuFeatures(&mask, plain), vspStatusOk);
+    EXPECT_EQ(cpu.cpuidCalls.back(), std::make_pair(1u, 0u));
+}
+
+TEST_F(CpuFeatures, VersionRecordOfScFollowsTheEnabledSse42) {
+    cpu.leaf1[2] = kSse3 | kSsse3 | kSse41;
+    cpu.leaf1[3] = kEdxBase;
+    ownSetCpuProbe(&kFakeProbe);
+    vspSelectCpuVariant();
+    EXPECT_STREQ(vspVersionInfo()->nameText, "dizED SSE4.1/4.2 (sc)");
+
+    cpu.leaf1[2] |= kSse42;
+    ownSetCpuProbe(&kFakeProbe);
+    vspSelectCpuVariant();
+    EXPECT_STREQ(vspVersionInfo()->nameText, "dizED SSE4.1/4.2 (sc)+");
+}
+
+// Leaf-4 subleaf: type in EAX[4:0]; EBX ways-1 [31:22], partitions-1 [21:12], line-1 [11:0];
+// ECX sets-1.
+std::array<uint32_t, 4> cacheLeaf(uint32_t type, uint32_t ways, uint32_t lineBytes, uint32_t sets) {
+    return {type, ((ways - 1) << 22) | (lineBytes - 1), sets - 1, 0};
+}
+
+struct CacheCase {
+    const char* name;
+    uint32_t maxLeaf;
+    const char* vendor;
+    std::vector<std::array<uint32_t, 4>> leaf4;
+    std::array<uint32_t, 4> leaf2;
+    VspStatus status;
+    int32_t size;
+};
+
+TEST_F(CpuFeatures, CacheSizeQueryTable) {
+    const CacheCase cases[] = {
+        {"leaf 4: largest data or unified level",
+         7,
+         "GenuineIntel",
+         {cacheLeaf(1, 8, 64, 64), cacheLeaf(2, 8, 64, 64), cacheLeaf(3, 16, 64, 8192)},
+         {},
+         0,
+         16 * 64 * 8192},
+        {"leaf 4: instruction cache only", 7, "GenuineIntel", {cacheLeaf(2, 8, 64, 64)}, {}, 37, 0},
+        {"leaf 2: 0x49 and 0x2C", 3, "GenuineIntel", {}, {0x01, 0, 0, 0x0000492C}, 0, 4 << 20},
+        {"leaf 2: unknown descriptors", 3, "GenuineIntel", {}, {0x01, 0x2C2C2C2C, 0, 0}, 37, 0},
+        {"leaf 2: run more than once", 3, "GenuineIntel", {}, {0x02, 0x49, 0, 0}, 37, 0},
+        {"leaf 2: register with bit 31 dropped",
+         3,
+         "GenuineIntel",
+         {},
+         {0x01, 0x80000049, 0x00000043, 0},
+         0,
+         512 << 10},
+        {"highest leaf below 2", 1, "GenuineIntel", {}, {}, 36, 0},
+        {"other vendor", 7, "AuthenticAMD", {cacheLeaf(3, 16, 64, 8192)}, {}, 36, 0},
+    };
+    for (const CacheCase& c : cases) {
+        cpu = FakeCpu{};
+        cpu.maxLeaf = c.maxLeaf;
+        cpu.vendor = c.vendor;
+        cpu.leaf4 = c.leaf4;
+        std::copy(c.leaf2.begin(), c.leaf2.end(), cpu.leaf2);
+        ownSetCpuProbe(&kFakeProbe);
+        for (int call = 0; call < 2; ++call) {
+            int32_t size = -5;
+            EXPECT_EQ(ownQueryCacheSize(&size), c.status) << c.name << " call " << call;
+            EXPECT_EQ(size, c.size) << c.name << " call " << call;
+        }
+    }
+    EXPECT_EQ(ownQueryCacheSize(nullptr), vspStatusNullPointer);
+}
+
+TEST_F(CpuFeatures, CacheSizeIsAskedOnlyOnce) {
+    cpu.leaf4 = {cacheLeaf(3, 16, 64, 8192)};
+    int32_t size = 0;
+    ASSERT_EQ(ownQueryCacheSize(&size), vspStatusOk);
+    cpu.leaf4 = {cacheLeaf(3, 4, 64, 64)};
+    const size_t calls = cpu.cpuidCalls.size();
+    ASSERT_EQ(ownQueryCacheSize(&size), vspStatusOk);
+    EXPECT_EQ(size, 16 * 64 * 8192);
+    EXPECT_EQ(cpu.cpuidCalls.size(), calls);
+}
+
+TEST(CpuSelection, ThisMachineGetsTheVariantItsFeaturesGive) {
+    int expected = kVspVariantPt;
+    for (int v = kVspVariantVb; v >= kVspVariantPt; --v) {
+        if (testsupport::machineRunsVariant(v)) {
+            expected = v;
+            break;
+        }
+    }
+    const VspStatus status = vspSelectCpuVariant();
+    EXPECT_TRUE(status == vspStatusOk || status == vspStatusNotIntelCpu);
+    EXPECT_EQ(own_vsp_CpuVariant.load(), expected);
+    std::cout << "this machine runs variant " << testsupport::variantCode(expected)
+              << (status == vspStatusOk ? " (GenuineIntel)" : " (not GenuineIntel)") << "\n";
+}
+
+}  // namespace

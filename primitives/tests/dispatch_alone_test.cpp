@@ -1,0 +1,37 @@
+// The variant index is process-wide and the selection writes it once, so what the entries
+// do before the selection is seen only in a process that has not run it.
+#include <gtest/gtest.h>
+
+#include "primitives/vsp.h"
+
+namespace {
+
+TEST(DispatchBeforeSelection, EveryEntryRunsThePortableBody) {
+    ASSERT_EQ(own_vsp_CpuVariant.load(), kVspVariantPt);
+    EXPECT_EQ(vspVersionInfo(), &own_vsp_LibVersion_PT);
+    EXPECT_EQ(own_vsp_Dispatch_vspAlloc_8u.current(), pt_vspAlloc_8u);
+    EXPECT_EQ(own_vsp_Dispatch_vspAlloc_64fc.current(), pt_vspAlloc_64fc);
+    EXPECT_EQ(own_vsp_Dispatch_vspDealloc.current(), pt_vspDealloc);
+    EXPECT_EQ(ownEnabledFeatures(), 0x3u);
+
+    const VspStatus status = vspSelectCpuVariant();
+    EXPECT_TRUE(status == vspStatusOk || status == vspStatusNotIntelCpu);
+    const int variant = own_vsp_CpuVariant.load();
+    const LibVersionRecord* const kRecords[] = {
+        &own_vsp_LibVersion_PT,
+        &own_vsp_LibVersion_SA,
+        &own_vsp_LibVersion_SB,
+        &own_vsp_LibVersion_SM,
+        nullptr,
+        &own_vsp_LibVersion_VA,
+        &own_vsp_LibVersion_VB,
+    };
+    if (variant == kVspVariantSc) {
+        EXPECT_EQ(vspVersionInfo()->cpuCode[0], 's');
+        EXPECT_EQ(vspVersionInfo()->cpuCode[1], 'c');
+    } else {
+        EXPECT_EQ(vspVersionInfo(), kRecords[variant]);
+    }
+}
+
+}  // namespace

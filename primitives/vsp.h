@@ -1,0 +1,7 @@
+// The vector signal-processing library: everything a caller outside the library includes.
+#pragma once
+
+#include "primitives/aligned_memory.h"
+#include "primitives/cpu_features.h"
+#include "primitives/version.h"
+#include "primitives/vsp_types.h"

@@ -1,0 +1,38 @@
+// Running library code as each processor variant.
+#pragma once
+
+#include <string>
+
+#include "primitives/vsp_types.h"
+
+namespace testsupport {
+
+const char* variantCode(int variant);  // "pt" .. "vb"
+
+// Whether this machine has every instruction set that the variant's code uses.
+bool machineRunsVariant(int variant);
+
+// Makes every dispatch entry run `variant` for the lifetime of the object, then restores
+// the previous index. Tests that use it must not run concurrently with other tests.
+class ScopedVariant {
+public:
+    explicit ScopedVariant(int variant);
+    ~ScopedVariant();
+    ScopedVariant(const ScopedVariant&) = delete;
+    ScopedVariant& operator=(const ScopedVariant&) = delete;
+
+private:
+    int32_t previous_;
+};
+
+// Runs `body(variant)` for every variant this machine runs, under a ScopedVariant.
+template <typename Body>
+void forEachRunnableVariant(Body&& body) {
+    for (int v = 0; v < kVspVariantCount; ++v) {
+        if (!machineRunsVariant(v)) continue;
+        ScopedVariant scoped(v);
+        body(v);
+    }
+}
+
+}  // namespace testsupport
