@@ -55,6 +55,38 @@ bool bit(uint32_t reg, int n) { return (reg >> n) & 1; }
 
 constexpr uint32_t kGenu = 0x756e6547, kIneI = 0x49656e69, kNtel = 0x6c65746e;
 
+// The leaf-2 descriptor bytes: the upper three bytes of EAX (its low byte is the number of
+// times the leaf must run) and every byte of EBX, ECX and EDX, leaving out each register
+// whose bit 31 says it holds no descriptors.
+struct LeafTwoDescriptors {
+    uint8_t bytes[15];
+    int count = 0;
+
+    bool names(uint8_t descriptor) const {
+        for (int i = 0; i < count; ++i) {
+            if (bytes[i] == descriptor) return true;
+        }
+        return false;
+    }
+};
+
+// False when the leaf would have to run more than once.
+bool readLeafTwo(LeafTwoDescriptors* d) {
+    uint32_t r[4];
+    ownCpuid(r, 2, 0);
+    if ((r[0] & 0xFF) != 1) return false;
+    for (int reg = 0; reg < 4; ++reg) {
+        if (bit(r[reg], 31)) continue;
+        for (int b = reg == 0 ? 1 : 0; b < 4; ++b)
+            d->bytes[d->count++] = (r[reg] >> (8 * b)) & 0xFF;
+    }
+    return true;
+}
+
+// The large-copy cache size is asked once and kept; kNotAsked until then.
+constexpr int32_t kNotAsked = -2;
+std::atomic<int32_t> own_vsp_DescriptorCacheSize{kNotAsked};
+
 // Fills `mask` and returns true, or returns false when the processor has no CPUID.
 bool ownScanCpuFeatures(uint64_t* mask) {
     if (own_vsp_CpuFeaturesDone.load(std::memory_order_acquire) == 1) {
@@ -174,6 +206,26 @@ const VspCacheDescriptor own_vsp_CacheDescriptorTab[56] = {
 };
 // clang-format on
 
+// Descriptor byte, then size code c: (c >> 4) << ((c & 15) + 18) bytes. The caches of
+// 512 KiB and more, in the order of the table above; a zero byte ends it.
+// clang-format off
+const uint8_t own_vsp_LargeCacheDescriptorTab[87] = {
+    0xEC, 0xC3,
+    0xEB, 0x93,
+    0x4D, 0x16,
+    0xEA, 0x34, 0x4C, 0x34,
+    0xE4, 0x15, 0xDE, 0x15, 0x4B, 0x15, 0x47, 0x15,
+    0x4E, 0x33, 0x4A, 0x33,
+    0xE3, 0x14, 0xDD, 0x14, 0xD8, 0x14, 0x49, 0x14, 0x29, 0x14, 0x46, 0x14,
+    0x48, 0x32,
+    0xE2, 0x13, 0xDC, 0x13, 0xD7, 0x13, 0xD2, 0x13, 0x25, 0x13, 0x7D, 0x13, 0x85, 0x13, 0x45, 0x13,
+    0xD6, 0x12, 0xD1, 0x12, 0x23, 0x12, 0x87, 0x12, 0x7C, 0x12, 0x78, 0x12, 0x84, 0x12, 0x44, 0x12,
+    0xD0, 0x11, 0x22, 0x11, 0x7B, 0x11, 0x80, 0x11, 0x86, 0x11, 0x3E, 0x11, 0x7F, 0x11, 0x83, 0x11,
+    0x43, 0x11,
+    0,
+};
+// clang-format on
+
 extern "C" {
 
 int ownHasCpuid() { return probe().hasCpuid() ? 1 : 0; }
@@ -202,23 +254,29 @@ int ownOsSavesYmm() {
 }
 
 int32_t ownCacheSizeFromDescriptors(const VspCacheDescriptor* table) {
-    uint32_t r[4];
-    ownCpuid(r, 2, 0);
-    if ((r[0] & 0xFF) != 1) return -1;
-
-    uint8_t bytes[15];
-    int count = 0;
-    for (int reg = 0; reg < 4; ++reg) {
-        if (bit(r[reg], 31)) continue;
-        // The low byte of EAX is the iteration count, not a descriptor.
-        for (int b = reg == 0 ? 1 : 0; b < 4; ++b) bytes[count++] = (r[reg] >> (8 * b)) & 0xFF;
-    }
+    LeafTwoDescriptors d;
+    if (!readLeafTwo(&d)) return -1;
     for (const VspCacheDescriptor* e = table; (e->descriptor & 0xFF) != 0; ++e) {
-        for (int i = 0; i < count; ++i) {
-            if ((e->descriptor & 0xFF) == bytes[i]) return e->sizeBytes;
-        }
+        if (d.names(e->descriptor & 0xFF)) return e->sizeBytes;
     }
     return -1;
+}
+
+int32_t ownDescriptorCacheSize() {
+    int32_t size = own_vsp_DescriptorCacheSize.load(std::memory_order_acquire);
+    if (size != kNotAsked) return size;
+    size = -1;
+    LeafTwoDescriptors d;
+    if (ownIsGenuineIntel() && readLeafTwo(&d)) {
+        for (const uint8_t* e = own_vsp_LargeCacheDescriptorTab; e[0] != 0; e += 2) {
+            if (d.names(e[0])) {
+                size = (e[1] >> 4) << ((e[1] & 15) + 18);
+                break;
+            }
+        }
+    }
+    own_vsp_DescriptorCacheSize.store(size, std::memory_order_release);
+    return size;
 }
 
 VspStatus vspQueryCpuFeatures(uint64_t* mask, uint32_t regs[4]) {
@@ -323,4 +381,5 @@ void ownSetCpuProbe(const VspCpuProbe* replacement) {
     own_vsp_CpuFeatures.store(0, std::memory_order_relaxed);
     own_vsp_CacheSize.store(0, std::memory_order_relaxed);
     own_vsp_CacheSizeState.store(1, std::memory_order_release);
+    own_vsp_DescriptorCacheSize.store(kNotAsked, std::memory_order_release);
 }

@@ -36,6 +36,10 @@ struct VspCacheDescriptor {
 // 55 descriptors by decreasing size, ended by a zero descriptor.
 extern const VspCacheDescriptor own_vsp_CacheDescriptorTab[56];
 
+// The descriptors of caches of 512 KiB and more as (descriptor byte, size code) pairs,
+// ended by a zero byte.
+extern const uint8_t own_vsp_LargeCacheDescriptorTab[87];
+
 extern "C" {
 
 // Chooses the processor variant and the features it may use. 0 on a "GenuineIntel"
@@ -62,6 +66,11 @@ int ownOsSavesYmm();
 void ownCpuid(uint32_t regs[4], uint32_t leaf, uint32_t subleaf);
 // Largest size named by a CPUID leaf-2 descriptor byte, or -1.
 int32_t ownCacheSizeFromDescriptors(const VspCacheDescriptor* table);
+
+// The largest cache of 512 KiB or more that leaf 2 names on a "GenuineIntel" processor, or
+// -1; the large copy and fill paths go non-temporal from about this size. Asked once per
+// process (the large kernels would otherwise run CPUID on every call).
+int32_t ownDescriptorCacheSize();
 
 }  // extern "C"
 

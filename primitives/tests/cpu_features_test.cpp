@@ -278,6 +278,44 @@ TEST_F(CpuFeatures, CacheSizeIsAskedOnlyOnce) {
     EXPECT_EQ(cpu.cpuidCalls.size(), calls);
 }
 
+TEST_F(CpuFeatures, DescriptorCacheSizeNamesOnlyLargeCachesOnIntel) {
+    struct Case {
+        const char* vendor;
+        std::array<uint32_t, 4> leaf2;
+        int32_t size;
+    };
+    const Case cases[] = {
+        {"GenuineIntel", {0x01, 0, 0, 0x0000492C}, 4 << 20},
+        {"GenuineIntel", {0x01, 0x4D, 0, 0x000000EC}, 24 << 20},
+        {"GenuineIntel", {0x01, 0x3D, 0, 0}, -1},  // 384 KiB: below the large table
+        {"GenuineIntel", {0x000000FF | 0x0100, 0, 0, 0}, -1},
+        {"GenuineIntel", {0x02, 0x49, 0, 0}, -1},
+        {"AuthenticAMD", {0x01, 0x49, 0, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        cpu = FakeCpu{};
+        cpu.vendor = c.vendor;
+        std::copy(c.leaf2.begin(), c.leaf2.end(), cpu.leaf2);
+        ownSetCpuProbe(&kFakeProbe);
+        EXPECT_EQ(ownDescriptorCacheSize(), c.size) << c.vendor << " " << std::hex << c.leaf2[1];
+        const size_t calls = cpu.cpuidCalls.size();
+        EXPECT_EQ(ownDescriptorCacheSize(), c.size);
+        EXPECT_EQ(cpu.cpuidCalls.size(), calls);
+    }
+}
+
+TEST(CacheDescriptorTables, LargeTableRepeatsTheLargeRowsOfTheFullTable) {
+    int rows = 0;
+    for (const uint8_t* e = own_vsp_LargeCacheDescriptorTab; e[0] != 0; e += 2, ++rows) {
+        const int32_t size = (e[1] >> 4) << ((e[1] & 15) + 18);
+        EXPECT_EQ(e[0], own_vsp_CacheDescriptorTab[rows].descriptor) << rows;
+        EXPECT_EQ(size, own_vsp_CacheDescriptorTab[rows].sizeBytes) << rows;
+    }
+    EXPECT_EQ(rows, 43);
+    EXPECT_EQ(own_vsp_CacheDescriptorTab[43].sizeBytes, 384 << 10);
+    EXPECT_EQ(own_vsp_CacheDescriptorTab[55].descriptor, 0u);
+}
+
 TEST(CpuSelection, ThisMachineGetsTheVariantItsFeaturesGive) {
     int expected = kVspVariantPt;
     for (int v = kVspVariantVb; v >= kVspVariantPt; --v) {
