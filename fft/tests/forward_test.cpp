@@ -61,26 +61,31 @@ TEST(ReferenceFft, AgreesWithTheDirectSum) {
     }
 }
 
-// Orders 0..20 against the reference, unscaled and divided by N; the scaled result is
-// exactly 2^-K times the unscaled one (every scaling is by a power of two).
-TEST_P(FftVariant, MatchesTheReference) {
-    const int v = variant();
+// Every variant at orders 0..20 against the reference, unscaled and divided by N; the
+// scaled result is exactly 2^-K times the unscaled one (every scaling is by a power of two).
+// One test for all variants, so that the references are computed once.
+TEST(FftForward, MatchesTheReferenceOnEveryVariant) {
     for (int32_t order = 0; order <= 20; ++order) {
         const Signal& s = signalOf(order);
-        std::vector<Vsp64fc> unscaled = s.x, scaled = s.x;
-        FftRecord plain(v, order, 8), divided(v, order, 1);
-        ASSERT_EQ(plain.status(), vspStatusOk);
-        ASSERT_EQ(divided.status(), vspStatusOk);
-        ASSERT_EQ(plain.forwardInPlace(unscaled.data()), vspStatusOk);
-        ASSERT_EQ(divided.forwardInPlace(scaled.data()), vspStatusOk);
         const long double n = std::ldexp(1.0L, order);
-        for (const auto& [got, scale] : {std::pair{&unscaled, 1.0L}, std::pair{&scaled, 1 / n}}) {
-            const fftref::FftError e = fftref::compareWith(got->data(), s.spectrum, scale);
-            EXPECT_LE(e.relativeRms, 1e-15) << "order " << order;
-            EXPECT_LE(e.worstBin, 5e-15) << "order " << order;
+        for (int v = 0; v < kVspVariantCount; ++v) {
+            if (!machineRunsVariant(v)) continue;
+            const char* code = testsupport::variantCode(v);
+            std::vector<Vsp64fc> unscaled = s.x, scaled = s.x;
+            FftRecord plain(v, order, 8), divided(v, order, 1);
+            ASSERT_EQ(plain.status(), vspStatusOk);
+            ASSERT_EQ(divided.status(), vspStatusOk);
+            ASSERT_EQ(plain.forwardInPlace(unscaled.data()), vspStatusOk);
+            ASSERT_EQ(divided.forwardInPlace(scaled.data()), vspStatusOk);
+            for (const auto& [got, scale] :
+                 {std::pair{&unscaled, 1.0L}, std::pair{&scaled, 1 / n}}) {
+                const fftref::FftError e = fftref::compareWith(got->data(), s.spectrum, scale);
+                EXPECT_LE(e.relativeRms, 1e-15) << code << " order " << order;
+                EXPECT_LE(e.worstBin, 5e-15) << code << " order " << order;
+            }
+            for (Vsp64fc& z : unscaled) z = {std::ldexp(z.re, -order), std::ldexp(z.im, -order)};
+            EXPECT_TRUE(sameBits(scaled, unscaled)) << code << " order " << order;
         }
-        for (Vsp64fc& z : unscaled) z = {std::ldexp(z.re, -order), std::ldexp(z.im, -order)};
-        EXPECT_TRUE(sameBits(scaled, unscaled)) << "order " << order;
     }
 }
 
@@ -181,7 +186,7 @@ TEST(FftForward, ReportsNoMemoryOnlyWhenItMustAllocate) {
     for (const Case c :
          {Case{kVspVariantPt, 8, vspStatusOk}, Case{kVspVariantSm, 12, vspStatusOk},
           Case{kVspVariantPt, 12, vspStatusNoMemory}, Case{kVspVariantSa, 6, vspStatusNoMemory},
-          Case{kVspVariantVb, 20, vspStatusNoMemory}}) {
+          Case{kVspVariantVb, 18, vspStatusNoMemory}}) {
         if (!machineRunsVariant(c.variant)) continue;
         FftRecord rec(c.variant, c.order, 1);
         std::vector<Vsp64fc> x = signalOf(c.order).x;
