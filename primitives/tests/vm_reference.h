@@ -1,0 +1,113 @@
+// Exact references for the vector-mathematics tests, from MPFR, and the argument corpus
+// they share.
+#pragma once
+
+#include <mpfr.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "primitives/vmath/vmath.h"
+
+namespace vmtest {
+
+// sin x or cos x correctly rounded to long double (64 significant bits), for any double.
+inline long double exactSinCos(double x, bool cosine) {
+    mpfr_t a, r;
+    mpfr_init2(a, 64);
+    mpfr_init2(r, 64);
+    mpfr_set_d(a, x, MPFR_RNDN);
+    if (cosine) {
+        mpfr_cos(r, a, MPFR_RNDN);
+    } else {
+        mpfr_sin(r, a, MPFR_RNDN);
+    }
+    const long double v = mpfr_get_ld(r, MPFR_RNDN);
+    mpfr_clear(a);
+    mpfr_clear(r);
+    return v;
+}
+
+// The double nearest k*pi/2: the arguments whose sine or cosine comes closest to zero, where
+// any error of the reduction shows most.
+inline double nearestToHalfPiMultiple(int64_t k) {
+    mpfr_t t;
+    mpfr_init2(t, 320);
+    mpfr_const_pi(t, MPFR_RNDN);
+    mpfr_mul_si(t, t, static_cast<long>(k), MPFR_RNDN);
+    mpfr_div_2ui(t, t, 1, MPFR_RNDN);
+    const double x = mpfr_get_d(t, MPFR_RNDN);
+    mpfr_clear(t);
+    return x;
+}
+
+inline double fromBits(uint64_t bits) {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+inline uint64_t bitsOf(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Finite arguments of every size with their path boundaries, both signs. `kStride` thins
+// the multiples of pi/2 (1: every multiple up to 2^18).
+inline std::vector<double> finiteCorpus(int64_t kStride) {
+    std::vector<double> xs;
+    auto both = [&xs](double x) {
+        xs.push_back(x);
+        xs.push_back(-x);
+    };
+    auto around = [&both](double x) {
+        both(std::nextafter(x, 0.0));
+        both(x);
+        if (x < DBL_MAX) both(std::nextafter(x, INFINITY));
+    };
+    both(0.0);
+    for (double x : {fromBits(1),
+                     fromBits(0x000FFFFFFFFFFFFF),
+                     DBL_MIN,
+                     std::ldexp(1.0, -300),
+                     std::ldexp(1.0, -252),
+                     std::ldexp(1.0, -20),
+                     std::ldexp(1.0, 17),
+                     std::ldexp(1.0, 22) * std::numbers::pi / 256,
+                     65536.0,
+                     65568.0,
+                     std::ldexp(1.0, 23),
+                     std::ldexp(1.0, 24),
+                     std::ldexp(1.0, 30),
+                     1e22,
+                     std::ldexp(1.0, 1023),
+                     DBL_MAX,
+                     0.5,
+                     1.0,
+                     3.0,
+                     1000.0,
+                     2.5}) {
+        around(x);
+    }
+    // Whole multiples up to 2^12, then every kStride-th up to 2^18.
+    const int64_t last = static_cast<int64_t>(std::ldexp(1.0, 18) / (std::numbers::pi / 2));
+    for (int64_t k = 1; k <= last; k += (k < 4096 ? 1 : kStride))
+        around(nearestToHalfPiMultiple(k));
+
+    std::mt19937_64 gen(20240611);
+    std::uniform_real_distribution<double> exponent(-40.0, 1023.0), unit(-1.0, 1.0),
+        table(-70000.0, 70000.0), window(65500.0, 65600.0);
+    for (int i = 0; i < 4000; ++i) xs.push_back(std::copysign(std::exp2(exponent(gen)), unit(gen)));
+    for (int i = 0; i < 4000; ++i) xs.push_back(table(gen));
+    for (int i = 0; i < 1000; ++i) both(window(gen));
+    for (int i = 0; i < 1000; ++i) xs.push_back(unit(gen) * 8.0);
+    return xs;
+}
+
+}  // namespace vmtest
