@@ -286,7 +286,8 @@ TEST(VmKernelTables, EverySlotMeetsTheBoundOfItsClass) {
         for (int32_t i = 0; i < n; ++i) {
             const long double exact = c.cosine ? exactCos[i] : exactSin[i];
             if (c.shortClass) {
-                ASSERT_LE(std::fabs(static_cast<long double>(y[i]) - exact), 0x1p-27L)
+                ASSERT_LE(std::fabs(static_cast<long double>(y[i]) - exact),
+                          vmtest::kShortClassBound)
                     << c.name << " " << x[i];
             } else {
                 ASSERT_LE(testsupport::ulpError(y[i], exact), 1.0) << c.name << " " << x[i];

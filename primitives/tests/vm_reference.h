@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "primitives/vmath/vmath.h"
+#include "primitives/vmath/vm_kernels.h"
 
 namespace vmtest {
 
@@ -45,6 +45,26 @@ inline double nearestToHalfPiMultiple(int64_t k) {
     mpfr_clear(t);
     return x;
 }
+
+// The kernels with their accuracy class: the 26-bit class is held to an absolute bound of
+// 2^-27 (its degree-9 polynomial is fitted to about that), the 53-bit class to 1 ulp.
+struct SinCosKernel {
+    const char* name;
+    VspVmKernel fn;
+    bool cosine;
+    bool shortClass;
+};
+
+inline constexpr double kShortClassBound = 0x1p-27;
+
+inline const SinCosKernel kSinCosKernels[] = {
+    {"pt_ownVmSin", pt_ownVmSin, false, false},
+    {"pt_ownVmCos", pt_ownVmCos, true, false},
+    {"sa_ownVmSin_A53", sa_ownVmSin_A53, false, false},
+    {"sa_ownVmCos_A53", sa_ownVmCos_A53, true, false},
+    {"sa_ownVmSin_A26", sa_ownVmSin_A26, false, true},
+    {"sa_ownVmCos_A26", sa_ownVmCos_A26, true, true},
+};
 
 inline double fromBits(uint64_t bits) {
     double x;

@@ -23,22 +23,9 @@ TEST(VmSinCosSweep, EveryKernelStaysWithinItsClassBound) {
         exactSin.push_back(vmtest::exactSinCos(v, false));
         exactCos.push_back(vmtest::exactSinCos(v, true));
     }
-    struct Kernel {
-        const char* name;
-        VspVmKernel fn;
-        bool cosine, shortClass;
-    };
-    const Kernel kernels[] = {
-        {"pt_ownVmSin", pt_ownVmSin, false, false},
-        {"pt_ownVmCos", pt_ownVmCos, true, false},
-        {"sa_ownVmSin_A53", sa_ownVmSin_A53, false, false},
-        {"sa_ownVmCos_A53", sa_ownVmCos_A53, true, false},
-        {"sa_ownVmSin_A26", sa_ownVmSin_A26, false, true},
-        {"sa_ownVmCos_A26", sa_ownVmCos_A26, true, true},
-    };
     const int32_t n = static_cast<int32_t>(x.size());
     std::vector<double> y(x.size());
-    for (const Kernel& k : kernels) {
+    for (const vmtest::SinCosKernel& k : vmtest::kSinCosKernels) {
         ASSERT_EQ(k.fn(x.data(), y.data(), n), vspStatusOk);
         double worstUlp = 0.0, worstAbs = 0.0, worstAt = 0.0;
         for (int32_t i = 0; i < n; ++i) {
@@ -52,7 +39,7 @@ TEST(VmSinCosSweep, EveryKernelStaysWithinItsClassBound) {
         std::cout << k.name << ": " << n << " arguments, largest error " << worstUlp << " ulp, "
                   << worstAbs << " absolute, at " << worstAt << "\n";
         if (k.shortClass) {
-            EXPECT_LE(worstAbs, 0x1p-27) << k.name;
+            EXPECT_LE(worstAbs, vmtest::kShortClassBound) << k.name;
         } else {
             EXPECT_LE(worstUlp, 1.0) << k.name;
         }

@@ -16,24 +16,9 @@ namespace {
 using vmtest::bitsOf;
 using vmtest::fromBits;
 
-// The 26-bit class: its degree-9 polynomial is fitted to an absolute error of about 2^-27.
-constexpr double kShortClassBound = 0x1p-27;
-
-struct Kernel {
-    const char* name;
-    VspVmKernel fn;
-    bool cosine;
-    bool shortClass;  // 26-bit class: absolute bound; else within 1 ulp
-};
-
-const Kernel kKernels[] = {
-    {"pt_ownVmSin", pt_ownVmSin, false, false},
-    {"pt_ownVmCos", pt_ownVmCos, true, false},
-    {"sa_ownVmSin_A53", sa_ownVmSin_A53, false, false},
-    {"sa_ownVmCos_A53", sa_ownVmCos_A53, true, false},
-    {"sa_ownVmSin_A26", sa_ownVmSin_A26, false, true},
-    {"sa_ownVmCos_A26", sa_ownVmCos_A26, true, true},
-};
+using vmtest::kShortClassBound;
+using Kernel = vmtest::SinCosKernel;
+constexpr const auto& kKernels = vmtest::kSinCosKernels;
 
 struct Corpus {
     std::vector<double> x;
