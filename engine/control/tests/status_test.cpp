@@ -198,10 +198,16 @@ const IntRow& RowNamed(const std::vector<IntRow>& rows, const std::string& name)
     return rows.front();
 }
 
-// Writes a settings file holding the given lines in the receiver program's section.
-void WriteSettings(const ScopedConfigHome& home, const std::string& lines) {
+// A record loaded from a settings file that holds the given lines in the receiver
+// program's section and nothing else.
+CStatus LoadFromLines(const std::string& lines, int desktopW = kDesktopW,
+                      int desktopH = kDesktopH) {
+    ScopedConfigHome home;
     WriteFile(home.Path() / "Quillmarsh s.r.l." / "Tolvane V5.ini",
               "[v5.0b - V5 alpha version]\n" + lines);
+    CStatus s;
+    s.Load(kTitle, desktopW, desktopH);
+    return s;
 }
 
 TEST(CStatus, FreshStoreGivesEveryDefaultAndKeepsTheAllDefaultFlag) {
@@ -277,10 +283,7 @@ TEST(CStatus, EveryValueSurvivesASaveAndTheNextLoad) {
 
 TEST(CStatus, OnlyTheMarkedValuesClearTheAllDefaultFlag) {
     for (const IntRow& r : IntRows()) {
-        ScopedConfigHome home;
-        WriteSettings(home, r.name + "=" + std::to_string(r.changed) + "\n");
-        CStatus s;
-        s.Load(kTitle, kDesktopW, kDesktopH);
+        CStatus s = LoadFromLines(r.name + "=" + std::to_string(r.changed) + "\n");
         ASSERT_EQ(r.field(s), r.changed) << r.name;
         EXPECT_EQ(s.AllDefault, r.allDefault ? 0 : 1) << r.name;
     }
@@ -342,10 +345,7 @@ TEST(CStatus, LoadRepairsValuesOutsideTheirRanges) {
     };
     const std::vector<IntRow> rows = IntRows();
     for (const Case& c : cases) {
-        ScopedConfigHome home;
-        WriteSettings(home, std::string(c.name) + "=" + std::to_string(c.stored) + "\n");
-        CStatus s;
-        s.Load(kTitle, kDesktopW, kDesktopH);
+        CStatus s = LoadFromLines(std::string(c.name) + "=" + std::to_string(c.stored) + "\n");
         EXPECT_EQ(RowNamed(rows, c.name).field(s), c.loaded) << c.name << " " << c.stored;
     }
 }
@@ -372,10 +372,7 @@ TEST(CStatus, LoadDerivesRateCalibrationConverterAndWindowPlace) {
         {"X=50\nY=60\n", 1280, 1024, 500.0, -4.0, 0, 0.0, 50, 60},
     };
     for (const Case& c : cases) {
-        ScopedConfigHome home;
-        WriteSettings(home, c.lines);
-        CStatus s;
-        s.Load(kTitle, c.desktopW, c.desktopH);
+        const CStatus s = LoadFromLines(c.lines, c.desktopW, c.desktopH);
         SCOPED_TRACE(c.lines);
         EXPECT_EQ(s.CurrentRateKsps, c.rateKsps);
         EXPECT_EQ(s.SmeterCalOffset, c.calibrationDb);
@@ -398,10 +395,7 @@ TEST(CStatus, ReverseFlagsAndDeEmphasisSwitchComeFromTheirStoredForms) {
         {"FMDeEmphEnable=-1\n", 0, 0, 1},
     };
     for (const Case& c : cases) {
-        ScopedConfigHome home;
-        WriteSettings(home, c.lines);
-        CStatus s;
-        s.Load(kTitle, kDesktopW, kDesktopH);
+        const CStatus s = LoadFromLines(c.lines);
         EXPECT_EQ(s.CwReverse, c.cw) << c.lines;
         EXPECT_EQ(s.RttyReverse, c.rtty) << c.lines;
         EXPECT_EQ(s.FMDeEmphEnable, c.deemph) << c.lines;
@@ -409,16 +403,14 @@ TEST(CStatus, ReverseFlagsAndDeEmphasisSwitchComeFromTheirStoredForms) {
 }
 
 TEST(CStatus, MalformedOrMissingFileGivesTheDefaults) {
-    ScopedConfigHome home;
-    WriteSettings(home, "CenterFreq=abc\nDemIdx\n[other]\nVolVal=3\n\x01\x02garbage\n");
-    CStatus s;
-    s.Load(kTitle, kDesktopW, kDesktopH);
+    const CStatus s = LoadFromLines("CenterFreq=abc\nDemIdx\n[other]\nVolVal=3\n\x01\x02garbage\n");
     EXPECT_EQ(s.CenterFreq, 14000000);
     EXPECT_EQ(s.DemIdx, 4);
     EXPECT_EQ(s.VolVal, -100);
     EXPECT_EQ(s.AllDefault, 1);
 
     // A title that is no plain file name reaches no file: defaults, and a save that fails.
+    ScopedConfigHome home;
     CStatus elsewhere;
     elsewhere.Load("../Tolvane V5", kDesktopW, kDesktopH);
     EXPECT_EQ(elsewhere.CenterFreq, 14000000);
