@@ -234,7 +234,7 @@ TEST_F(VmFrame, CallerFloatingPointStatusComesBackExactly) {
 }
 
 TEST_F(VmFrame, PortableKernelsIgnoreTheCallersRoundingAndFlushModes) {
-    std::vector<double> x = vmtest::finiteCorpus(997);
+    std::vector<double> x = vmtest::finiteCorpus(256, 997, 300);
     const int32_t n = static_cast<int32_t>(x.size());
     for (VspVmKernel fn : {pt_ownVmSin, pt_ownVmCos}) {
         const Callable c{"pt", fn, false, false, false, ""};
@@ -251,7 +251,7 @@ TEST_F(VmFrame, PortableKernelsIgnoreTheCallersRoundingAndFlushModes) {
 }
 
 TEST(VmKernelTables, WrappersCallSlotOneOfTheirVariantsTable) {
-    std::vector<double> x = vmtest::finiteCorpus(997);
+    std::vector<double> x = vmtest::finiteCorpus(256, 997, 300);
     x.push_back(INFINITY);
     const int32_t n = static_cast<int32_t>(x.size());
     for (const Wrapper& w : kWrappers) {
@@ -273,7 +273,7 @@ TEST(VmKernelTables, PortableAndSse2RowsHoldTheirOwnKernels) {
 }
 
 TEST(VmKernelTables, EverySlotMeetsTheBoundOfItsClass) {
-    const std::vector<double> x = vmtest::finiteCorpus(499);
+    const std::vector<double> x = vmtest::finiteCorpus(512, 499, 500);
     const int32_t n = static_cast<int32_t>(x.size());
     std::vector<long double> exactSin, exactCos;
     for (double v : x) {

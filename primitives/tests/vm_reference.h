@@ -78,9 +78,10 @@ inline uint64_t bitsOf(double x) {
     return bits;
 }
 
-// Finite arguments of every size with their path boundaries, both signs. `kStride` thins
-// the multiples of pi/2 (1: every multiple up to 2^18).
-inline std::vector<double> finiteCorpus(int64_t kStride) {
+// Finite arguments of every size with their path boundaries, both signs: the doubles
+// nearest every multiple of pi/2 up to `dense` and every `stride`-th beyond it up to 2^18,
+// and `randomCount` random arguments of each kind.
+inline std::vector<double> finiteCorpus(int64_t dense, int64_t stride, int randomCount) {
     std::vector<double> xs;
     auto both = [&xs](double x) {
         xs.push_back(x);
@@ -115,18 +116,20 @@ inline std::vector<double> finiteCorpus(int64_t kStride) {
                      2.5}) {
         around(x);
     }
-    // Whole multiples up to 2^12, then every kStride-th up to 2^18.
     const int64_t last = static_cast<int64_t>(std::ldexp(1.0, 18) / (std::numbers::pi / 2));
-    for (int64_t k = 1; k <= last; k += (k < 4096 ? 1 : kStride))
+    for (int64_t k = 1; k <= last; k += (k < dense ? 1 : stride)) {
         around(nearestToHalfPiMultiple(k));
+    }
 
     std::mt19937_64 gen(20240611);
     std::uniform_real_distribution<double> exponent(-40.0, 1023.0), unit(-1.0, 1.0),
         table(-70000.0, 70000.0), window(65500.0, 65600.0);
-    for (int i = 0; i < 4000; ++i) xs.push_back(std::copysign(std::exp2(exponent(gen)), unit(gen)));
-    for (int i = 0; i < 4000; ++i) xs.push_back(table(gen));
-    for (int i = 0; i < 1000; ++i) both(window(gen));
-    for (int i = 0; i < 1000; ++i) xs.push_back(unit(gen) * 8.0);
+    for (int i = 0; i < randomCount; ++i) {
+        xs.push_back(std::copysign(std::exp2(exponent(gen)), unit(gen)));
+        xs.push_back(table(gen));
+        both(window(gen));
+        xs.push_back(unit(gen) * 8.0);
+    }
     return xs;
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 TEST(VmSinCosSweep, EveryKernelStaysWithinItsClassBound) {
-    std::vector<double> x = vmtest::finiteCorpus(1);
+    std::vector<double> x = vmtest::finiteCorpus(1, 1, 100000);
     for (double v : testsupport::randomBitPatterns(1000000, 99)) {
         if (std::isfinite(v)) x.push_back(v);
     }

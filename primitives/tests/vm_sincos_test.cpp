@@ -28,7 +28,7 @@ struct Corpus {
 const Corpus& corpus() {
     static const Corpus c = [] {
         Corpus k;
-        k.x = vmtest::finiteCorpus(37);
+        k.x = vmtest::finiteCorpus(4096, 37, 3000);
         for (double x : k.x) {
             k.sin.push_back(vmtest::exactSinCos(x, false));
             k.cos.push_back(vmtest::exactSinCos(x, true));
