@@ -4,4 +4,5 @@
 #include "primitives/aligned_memory.h"
 #include "primitives/cpu_features.h"
 #include "primitives/version.h"
+#include "primitives/vmath/vmath.h"
 #include "primitives/vsp_types.h"
