@@ -38,4 +38,24 @@ inline void cxRadix4(FftCx* x, ptrdiff_t span, FftCx a, FftCx t1, FftCx t2, FftC
     x[3 * span] = cxAdd(v, cxMulPosI(q));
 }
 
+// The passes that open every radix-4 decimation-in-time transform of bit-reversed data:
+// radix-4 over each group of four points, no twiddles; and, for odd orders, radix-2 over
+// each group of eight, E[k] +- W8^k O[k] with E = points 0..3 and O = points 4..7, where W8
+// comes as c = cos(pi/4), s = -sin(pi/4).
+inline void cxFirstPass(FftCx* x, ptrdiff_t n) {
+    for (ptrdiff_t g = 0; g < n; g += 4) cxRadix4(x + g, 1, x[g], x[g + 2], x[g + 1], x[g + 3]);
+}
+inline void cxRadix2Pass(FftCx* x, ptrdiff_t n, double c, double s) {
+    for (ptrdiff_t g = 0; g < n; g += 8) {
+        FftCx* e = x + g;
+        FftCx* o = x + g + 4;
+        const FftCx u[4] = {o[0], cxMulW8(o[1], c), cxMulNegI(o[2]), cxMulW8Cubed(o[3], s)};
+        for (int k = 0; k < 4; ++k) {
+            const FftCx y = e[k];
+            e[k] = cxAdd(y, u[k]);
+            o[k] = cxSub(y, u[k]);
+        }
+    }
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ struct Tw3 {
     FftCx w1, w2, w3;
 };
 
-// Radix-4 records of order tableOrder serving a pass of length 2^fOrder.
+// Radix-4 records of a longer transform serving a pass: record p*stride holds W^p.
 struct RecordTwiddles {
     const double* t;
     ptrdiff_t stride;
@@ -88,25 +88,6 @@ void bitReverse(const FftCx* src, FftCx* dst, int32_t order) {
     }
 }
 
-void firstPass(FftCx* x, ptrdiff_t n) {
-    for (ptrdiff_t g = 0; g < n; g += 4) cxRadix4(x + g, 1, x[g], x[g + 2], x[g + 1], x[g + 3]);
-}
-
-void radix2Pass(FftCx* x, ptrdiff_t n, FftCx w8) {
-    const double c = w8.re;
-    const double s = w8.im;
-    for (ptrdiff_t g = 0; g < n; g += 8) {
-        FftCx* e = x + g;
-        FftCx* o = x + g + 4;
-        const FftCx u[4] = {o[0], cxMulW8(o[1], c), cxMulNegI(o[2]), cxMulW8Cubed(o[3], s)};
-        for (int k = 0; k < 4; ++k) {
-            const FftCx y = e[k];
-            e[k] = cxAdd(y, u[k]);
-            o[k] = cxSub(y, u[k]);
-        }
-    }
-}
-
 template <typename Twiddles>
 void radix4Pass(FftCx* x, ptrdiff_t n, ptrdiff_t span, const Twiddles& tw) {
     for (ptrdiff_t g = 0; g < n; g += 4 * span) {
@@ -124,9 +105,12 @@ void radix4Pass(FftCx* x, ptrdiff_t n, ptrdiff_t span, const Twiddles& tw) {
 // Passes of lengths 4 .. 2^inner over the whole array with the medium table of order inner.
 template <typename StageAt>
 void innerPasses(FftCx* x, ptrdiff_t n, int32_t inner, StageAt stageAt) {
-    firstPass(x, n);
+    cxFirstPass(x, n);
     const int32_t first = inner % 2 == 1 ? 5 : 4;
-    if (inner % 2 == 1) radix2Pass(x, n, stageAt(5).at(4).w1);
+    if (inner % 2 == 1) {
+        const FftCx w8 = stageAt(5).at(4).w1;
+        cxRadix2Pass(x, n, w8.re, w8.im);
+    }
     for (int32_t f = first; f <= inner; f += 2)
         radix4Pass(x, n, (ptrdiff_t{1} << f) / 4, stageAt(f));
 }

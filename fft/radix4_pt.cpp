@@ -16,25 +16,6 @@ inline Record recordAt(const double* tw, ptrdiff_t e) {
 }
 
 // First pass: radix-4 over every group of four points, no twiddles.
-void firstPass(FftCx* x, ptrdiff_t n) {
-    for (ptrdiff_t g = 0; g < n; g += 4) cxRadix4(x + g, 1, x[g], x[g + 2], x[g + 1], x[g + 3]);
-}
-
-// Radix-2 pass of odd orders over every group of 8: E = points 0..3, O = points 4..7,
-// E[k] + W8^k O[k] and E[k] - W8^k O[k].
-void radix2Pass(FftCx* x, ptrdiff_t n, double c, double s) {
-    for (ptrdiff_t g = 0; g < n; g += 8) {
-        FftCx* e = x + g;
-        FftCx* o = x + g + 4;
-        const FftCx u[4] = {o[0], cxMulW8(o[1], c), cxMulNegI(o[2]), cxMulW8Cubed(o[3], s)};
-        for (int k = 0; k < 4; ++k) {
-            const FftCx y = e[k];
-            e[k] = cxAdd(y, u[k]);
-            o[k] = cxSub(y, u[k]);
-        }
-    }
-}
-
 // The pass with span 4 (16-point groups) reads only record n/16 (W16, W16^3) and the
 // cos(pi/4), -sin(pi/4) of record n/8: W16^2 and W16^6 are W8 and W8^3, W16^4 = -i, and
 // W16^9 is W16^3 with its components exchanged.
@@ -125,10 +106,10 @@ void pt_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int3
 void pt_ownFftFwdRadix4(Vsp64fc* data, int32_t n32, const double* tw) {
     const ptrdiff_t n = n32;
     if (n < 4) return;
-    firstPass(data, n);
+    cxFirstPass(data, n);
     if (fftOrderOf(n) % 2 == 1) {
         if (n < 8) return;
-        radix2Pass(data, n, tw[6 * (n / 8)], tw[6 * (n / 8) + 1]);
+        cxRadix2Pass(data, n, tw[6 * (n / 8)], tw[6 * (n / 8) + 1]);
         for (ptrdiff_t span = 8; span <= 512 && 4 * span <= n; span *= 4)
             twiddledPass(data, n, span, tw);
     } else {
