@@ -1,0 +1,229 @@
+#include "primitives/fill.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "primitives/cpu_features.h"
+#include "primitives/tests/element_check.h"
+#include "testsupport/guarded_buffer.h"
+#include "testsupport/variants.h"
+
+namespace {
+
+using elementcheck::fromBits;
+using testsupport::CanaryBuffer;
+using testsupport::forEachRunnableVariant;
+using testsupport::variantCode;
+
+using ClearBytesFn = VspStatus(uint8_t*, int32_t);
+using ClearDoublesFn = VspStatus(double*, int32_t);
+
+// The clear bodies by variant column; code of each variant calls its own directly.
+constexpr std::array<ClearBytesFn*, kVspVariantCount> kClearBytes = {
+    pt_vspClear_8u, sa_vspClear_8u, sb_vspClear_8u, sm_vspClear_8u,
+    sc_vspClear_8u, va_vspClear_8u, vb_vspClear_8u,
+};
+constexpr std::array<ClearDoublesFn*, kVspVariantCount> kClearDoubles = {
+    pt_vspClear_64f, sa_vspClear_64f, sb_vspClear_64f, sm_vspClear_64f,
+    sc_vspClear_64f, va_vspClear_64f, vb_vspClear_64f,
+};
+
+// A signalling NaN with different 32-bit halves, so that a fill that exchanged the halves
+// of the value, or quieted it, shows.
+const double kSignallingNan = fromBits(0x7FF4000012345678u);
+const Vsp64fc kComplexValue = {kSignallingNan, -0.0};
+
+// `count` copies of the value's bytes.
+template <typename T>
+std::vector<uint8_t> repeatedBytes(const T& value, size_t count) {
+    std::vector<uint8_t> bytes(count * sizeof(T));
+    for (size_t i = 0; i < count; ++i) std::memcpy(&bytes[i * sizeof(T)], &value, sizeof(T));
+    return bytes;
+}
+
+bool holds(CanaryBuffer& buffer, const std::vector<uint8_t>& bytes) {
+    return std::memcmp(buffer.data(), bytes.data(), bytes.size()) == 0;
+}
+
+// A fill of `count` elements at `offset` past a 64-byte boundary, through the dispatch entry
+// of the variant in force; true when exactly the vector holds the value's bytes.
+bool setFills(size_t offset, int32_t count, double value) {
+    CanaryBuffer buffer(count * sizeof(double), offset);
+    return vspSet_64f(value, buffer.as<double>(), count) == vspStatusOk &&
+           holds(buffer, repeatedBytes(value, count)) && buffer.intact();
+}
+
+bool setFillsComplex(size_t offset, int32_t count, Vsp64fc value) {
+    CanaryBuffer buffer(count * sizeof(Vsp64fc), offset);
+    return vspSet_64fc(value, buffer.as<Vsp64fc>(), count) == vspStatusOk &&
+           holds(buffer, repeatedBytes(value, count)) && buffer.intact();
+}
+
+bool clearsBytes(int variant, size_t offset, int32_t count) {
+    CanaryBuffer buffer(count, offset);
+    std::memset(buffer.data(), 0xCC, count);
+    return kClearBytes[variant](buffer.data(), count) == vspStatusOk &&
+           holds(buffer, std::vector<uint8_t>(count, 0)) && buffer.intact();
+}
+
+bool clearsDoubles(int variant, size_t offset, int32_t count) {
+    CanaryBuffer buffer(count * sizeof(double), offset);
+    std::memset(buffer.data(), 0xCC, buffer.size());
+    return kClearDoubles[variant](buffer.as<double>(), count) == vspStatusOk &&
+           holds(buffer, std::vector<uint8_t>(buffer.size(), 0)) && buffer.intact();
+}
+
+// Counts on both sides of every block size and alignment step of the kernels.
+constexpr int32_t kSetCounts[] = {1,  2,  3,  4,  5,  7,  8,  9,  12, 15, 16,
+                                  17, 28, 29, 30, 31, 33, 36, 63, 64, 65, 257};
+
+TEST(Fill, SetsWriteTheValueBitsAtEveryOffsetAndNothingOutside) {
+    forEachRunnableVariant([](int v) {
+        for (size_t offset = 0; offset < 64; ++offset) {
+            for (int32_t count : kSetCounts) {
+                EXPECT_TRUE(setFills(offset, count, kSignallingNan))
+                    << variantCode(v) << " offset " << offset << " count " << count;
+                EXPECT_TRUE(setFills(offset, count, -0.0))
+                    << variantCode(v) << " offset " << offset << " count " << count;
+                EXPECT_TRUE(setFillsComplex(offset, count, kComplexValue))
+                    << variantCode(v) << " offset " << offset << " count " << count;
+            }
+        }
+    });
+}
+
+TEST(Fill, ClearsZeroEveryByteAtEveryOffsetAndNothingOutside) {
+    // 96 bytes is the record header that the FFT set-up clears; 0x8000 is where the AVX
+    // kernel turns to its backward loop.
+    constexpr int32_t kByteCounts[] = {1,   2,   3,   4,   5,    7,      8,      9,      15,    16,
+                                       17,  31,  32,  33,  63,   64,     65,     96,     127,   128,
+                                       255, 256, 257, 511, 1000, 0x7FFF, 0x8000, 0x8001, 0x8123};
+    constexpr int32_t kDoubleCounts[] = {1, 2, 3, 4, 7, 8, 12, 31, 32, 33, 0x1000, 0x1009};
+    for (int v = 0; v < kVspVariantCount; ++v) {
+        if (!testsupport::machineRunsVariant(v)) continue;
+        for (size_t offset = 0; offset < 64; ++offset) {
+            for (int32_t count : kByteCounts) {
+                EXPECT_TRUE(clearsBytes(v, offset, count))
+                    << variantCode(v) << " offset " << offset << " bytes " << count;
+            }
+            for (int32_t count : kDoubleCounts) {
+                EXPECT_TRUE(clearsDoubles(v, offset, count))
+                    << variantCode(v) << " offset " << offset << " doubles " << count;
+            }
+        }
+    }
+}
+
+// A processor that names a 512 KiB cache in CPUID leaf 2 (descriptor 0x43) and leaf 4, so
+// that every large fill and clear goes non-temporal.
+void intelWithSmallCache(uint32_t leaf, uint32_t subleaf, uint32_t r[4]) {
+    r[0] = r[1] = r[2] = r[3] = 0;
+    if (leaf == 0) {
+        r[0] = 4;
+        std::memcpy(&r[1], "Genu", 4);
+        std::memcpy(&r[3], "ineI", 4);
+        std::memcpy(&r[2], "ntel", 4);
+    } else if (leaf == 2) {
+        r[0] = 0x00004301;
+    } else if (leaf == 4 && subleaf == 0) {
+        r[0] = 3;                      // unified cache
+        r[1] = (7u << 22) | (64 - 1);  // 8 ways of 64-byte lines
+        r[2] = 1024 - 1;               // 1024 sets
+    }
+}
+
+const VspCpuProbe kIntelWithSmallCache = {
+    [] { return true; },
+    intelWithSmallCache,
+    [](uint32_t) -> uint64_t { return 0x7; },
+};
+
+enum class FillOp { kSet64, kSet128, kClearBytes, kClearDoubles };
+
+struct LargeCase {
+    FillOp op;
+    int32_t count;
+    size_t offset;
+};
+
+// Each count lies just past a threshold of some kernel (0x20000 doubles for the SSE2 fill,
+// 0x40000 for the AVX2 one, 0x10000 complex doubles, 0x80000 and 0x200000 bytes for the
+// clears); offsets 4 and 8 send the fills through their half-exchanging paths first.
+constexpr LargeCase kLargeCases[] = {
+    {FillOp::kSet64, 0x20001, 0},        {FillOp::kSet64, 0x20001, 8},
+    {FillOp::kSet64, 0x20002, 4},        {FillOp::kSet64, 0x20001, 1},
+    {FillOp::kSet64, 0x40001, 24},       {FillOp::kSet64, 0x40009, 4},
+    {FillOp::kSet128, 0x10001, 0},       {FillOp::kSet128, 0x10002, 8},
+    {FillOp::kSet128, 0x10001, 3},       {FillOp::kClearBytes, 0x80001, 0},
+    {FillOp::kClearBytes, 0x80011, 3},   {FillOp::kClearBytes, 0x200000, 0},
+    {FillOp::kClearBytes, 0x20003F, 5},  {FillOp::kClearBytes, 0x200001, 40},
+    {FillOp::kClearDoubles, 0x40001, 8},
+};
+
+bool runsLargeCase(int v, const LargeCase& c) {
+    switch (c.op) {
+        case FillOp::kSet64: return setFills(c.offset, c.count, kSignallingNan);
+        case FillOp::kSet128: return setFillsComplex(c.offset, c.count, kComplexValue);
+        case FillOp::kClearBytes: return clearsBytes(v, c.offset, c.count);
+        case FillOp::kClearDoubles: return clearsDoubles(v, c.offset, c.count);
+    }
+    return false;
+}
+
+// This machine reports no usable cache size to the kernels (it is not "GenuineIntel"), so
+// its large fills take the ordinary stores; the synthetic processor takes the non-temporal
+// ones. Both must write exactly the vector.
+TEST(Fill, LargeFillsWriteTheSameBytesWhateverCacheTheProcessorReports) {
+    for (const VspCpuProbe* probe :
+         {static_cast<const VspCpuProbe*>(nullptr), &kIntelWithSmallCache}) {
+        ownSetCpuProbe(probe);
+        forEachRunnableVariant([&](int v) {
+            for (const LargeCase& c : kLargeCases) {
+                EXPECT_TRUE(runsLargeCase(v, c))
+                    << variantCode(v) << (probe ? " non-temporal" : " ordinary") << " op "
+                    << static_cast<int>(c.op) << " count " << c.count << " offset " << c.offset;
+            }
+        });
+    }
+    ownSetCpuProbe(nullptr);
+}
+
+TEST(Fill, ChecksComeFirstAndLeaveTheVectorUntouched) {
+    struct Case {
+        bool nullVector;
+        int32_t count;
+        VspStatus status;
+    };
+    constexpr Case kCases[] = {
+        {true, 0, vspStatusNullPointer},        {true, 4, vspStatusNullPointer},
+        {false, 0, vspStatusBadLength},         {false, -1, vspStatusBadLength},
+        {false, INT32_MIN, vspStatusBadLength},
+    };
+    forEachRunnableVariant([&](int v) {
+        for (const Case& c : kCases) {
+            std::array<Vsp64fc, 4> vector{};
+            std::memset(vector.data(), 0xCC, sizeof vector);
+            const auto before = vector;
+            Vsp64fc* complexDst = c.nullVector ? nullptr : vector.data();
+            auto* doubleDst = reinterpret_cast<double*>(complexDst);
+            auto* byteDst = reinterpret_cast<uint8_t*>(complexDst);
+            EXPECT_EQ(vspSet_64f(1.0, doubleDst, c.count), c.status) << variantCode(v);
+            EXPECT_EQ(vspSet_64fc({1.0, 2.0}, complexDst, c.count), c.status) << variantCode(v);
+            EXPECT_EQ(kClearBytes[v](byteDst, c.count), c.status) << variantCode(v);
+            EXPECT_EQ(kClearDoubles[v](doubleDst, c.count), c.status) << variantCode(v);
+            EXPECT_EQ(std::memcmp(vector.data(), before.data(), sizeof vector), 0)
+                << variantCode(v);
+        }
+    });
+}
+
+TEST(Fill, SmFillsWithTheSbBodies) {
+    EXPECT_EQ(own_vsp_Dispatch_vspSet_64f.body[kVspVariantSm], sb_vspSet_64f);
+    EXPECT_EQ(own_vsp_Dispatch_vspSet_64fc.body[kVspVariantSm], sb_vspSet_64fc);
+    EXPECT_NE(own_vsp_Dispatch_vspSet_64f.body[kVspVariantSc], sb_vspSet_64f);
+}
+
+}  // namespace
