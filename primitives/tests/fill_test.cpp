@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "primitives/cpu_features.h"
+#include "primitives/tests/clear_bodies.h"
 #include "primitives/tests/element_check.h"
+#include "primitives/tests/intel_small_cache_cpu.h"
 #include "testsupport/guarded_buffer.h"
 #include "testsupport/variants.h"
 
@@ -17,19 +19,6 @@ using elementcheck::fromBits;
 using testsupport::CanaryBuffer;
 using testsupport::forEachRunnableVariant;
 using testsupport::variantCode;
-
-using ClearBytesFn = VspStatus(uint8_t*, int32_t);
-using ClearDoublesFn = VspStatus(double*, int32_t);
-
-// The clear bodies by variant column; code of each variant calls its own directly.
-constexpr std::array<ClearBytesFn*, kVspVariantCount> kClearBytes = {
-    pt_vspClear_8u, sa_vspClear_8u, sb_vspClear_8u, sm_vspClear_8u,
-    sc_vspClear_8u, va_vspClear_8u, vb_vspClear_8u,
-};
-constexpr std::array<ClearDoublesFn*, kVspVariantCount> kClearDoubles = {
-    pt_vspClear_64f, sa_vspClear_64f, sb_vspClear_64f, sm_vspClear_64f,
-    sc_vspClear_64f, va_vspClear_64f, vb_vspClear_64f,
-};
 
 // A signalling NaN with different 32-bit halves, so that a fill that exchanged the halves
 // of the value, or quieted it, shows.
@@ -117,30 +106,6 @@ TEST(Fill, ClearsZeroEveryByteAtEveryOffsetAndNothingOutside) {
     }
 }
 
-// A processor that names a 512 KiB cache in CPUID leaf 2 (descriptor 0x43) and leaf 4, so
-// that every large fill and clear goes non-temporal.
-void intelWithSmallCache(uint32_t leaf, uint32_t subleaf, uint32_t r[4]) {
-    r[0] = r[1] = r[2] = r[3] = 0;
-    if (leaf == 0) {
-        r[0] = 4;
-        std::memcpy(&r[1], "Genu", 4);
-        std::memcpy(&r[3], "ineI", 4);
-        std::memcpy(&r[2], "ntel", 4);
-    } else if (leaf == 2) {
-        r[0] = 0x00004301;
-    } else if (leaf == 4 && subleaf == 0) {
-        r[0] = 3;                      // unified cache
-        r[1] = (7u << 22) | (64 - 1);  // 8 ways of 64-byte lines
-        r[2] = 1024 - 1;               // 1024 sets
-    }
-}
-
-const VspCpuProbe kIntelWithSmallCache = {
-    [] { return true; },
-    intelWithSmallCache,
-    [](uint32_t) -> uint64_t { return 0x7; },
-};
-
 enum class FillOp { kSet64, kSet128, kClearBytes, kClearDoubles };
 
 struct LargeCase {
@@ -173,9 +138,10 @@ bool runsLargeCase(int v, const LargeCase& c) {
     return false;
 }
 
-// This machine reports no usable cache size to the kernels (it is not "GenuineIntel"), so
-// its large fills take the ordinary stores; the synthetic processor takes the non-temporal
-// ones. Both must write exactly the vector.
+// First on the processor itself, which on a machine that is not "GenuineIntel" reports no
+// cache size to the kernels and so takes the ordinary stores; then on a synthetic one whose
+// small cache sends every case through the non-temporal stores. Both must write exactly the
+// vector.
 TEST(Fill, LargeFillsWriteTheSameBytesWhateverCacheTheProcessorReports) {
     for (const VspCpuProbe* probe :
          {static_cast<const VspCpuProbe*>(nullptr), &kIntelWithSmallCache}) {
