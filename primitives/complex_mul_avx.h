@@ -89,11 +89,20 @@ inline void avxMulAccumulate(const Vsp64fc* s1, const Vsp64fc* s2, Vsp64fc* d, s
     // A head of 1 to 3 elements brings a 16-byte-aligned destination to a 64-byte boundary.
     if (const size_t offset = addressOf(d) & 63; offset >= 16) {
         const size_t head = 4 - offset / 16 < len ? 4 - offset / 16 : len;
-        if (head >= 2) accumulateTwo<kWhole>(s1, s2, d), i = 2;
-        if ((head & 1) != 0) accumulateOne(s1 + i, s2 + i, d + i), ++i;
+        if (head >= 2) {
+            accumulateTwo<kWhole>(s1, s2, d);
+            i = 2;
+        }
+        if ((head & 1) != 0) {
+            accumulateOne(s1 + i, s2 + i, d + i);
+            ++i;
+        }
     }
     i = mulAccumulateBlocks<kWhole>(s1, s2, d, i, len);
-    if (i + 2 <= len) accumulateTwo<kWhole>(s1 + i, s2 + i, d + i), i += 2;
+    if (i + 2 <= len) {
+        accumulateTwo<kWhole>(s1 + i, s2 + i, d + i);
+        i += 2;
+    }
     if (i < len) accumulateOne(s1 + i, s2 + i, d + i);
 }
 

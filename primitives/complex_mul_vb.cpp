@@ -62,7 +62,10 @@ void vb_ownMul_64fc(const Vsp64fc* s1, const Vsp64fc* s2, Vsp64fc* d, size_t len
             for (; i < len; ++i) mulOne(s1 + i, s2 + i, d + i);
             return;
         }
-        if (head != 0) mulOne(s1, s2, d), i = 1;
+        if (head != 0) {
+            mulOne(s1, s2, d);
+            i = 1;
+        }
         for (; i + 8 <= len; i += 8) mulEight(s1 + i, s2 + i, d + i);
     } else if (len >= kMulBlockCount) {
         mulEight(s1, s2, d);

@@ -39,10 +39,11 @@ void sa_ownZeroBytes(uint8_t* p, size_t n) {
     if (const size_t misalign = addressOf(p) & 15; misalign != 0) {
         // 1, 2, 4 and 8 bytes as the distance to the boundary needs them.
         const size_t b = 16 - misalign;
-        if ((b & 1) != 0) *p++ = 0;
-        if ((b & 2) != 0) store16bits(p, 0), p += 2;
-        if ((b & 4) != 0) store32bits(p, 0), p += 4;
-        if ((b & 8) != 0) storeLow8(p, z), p += 8;
+        if ((b & 1) != 0) *p = 0;
+        if ((b & 2) != 0) store16bits(p + (b & 1), 0);
+        if ((b & 4) != 0) store32bits(p + (b & 3), 0);
+        if ((b & 8) != 0) storeLow8(p + (b & 7), z);
+        p += b;
         n -= b;
         if (n == 0) return;
     }

@@ -15,6 +15,23 @@ constexpr size_t kZeroLargeBytes = 0x200000;
 
 inline __m256i* at32(uint8_t* p) { return reinterpret_cast<__m256i*>(p); }
 
+// Bits 3 to 0 of n: 8, 4, 2 and 1 zero bytes from p on, in that order.
+inline void zeroLowBits(uint8_t* p, size_t n) {
+    if ((n & 8) != 0) {
+        storeLow8(p, _mm_setzero_si128());
+        p += 8;
+    }
+    if ((n & 4) != 0) {
+        store32bits(p, 0);
+        p += 4;
+    }
+    if ((n & 2) != 0) {
+        store16bits(p, 0);
+        p += 2;
+    }
+    if ((n & 1) != 0) *p = 0;
+}
+
 // 0 to 255 zero bytes from the front, by the bits of n.
 inline void zeroTailAvx(uint8_t* p, size_t n) {
     const __m256i z = _mm256_setzero_si256();
@@ -27,12 +44,15 @@ inline void zeroTailAvx(uint8_t* p, size_t n) {
         _mm256_storeu_si256(at32(p + 32), z);
         p += 64;
     }
-    if ((n & 32) != 0) _mm256_storeu_si256(at32(p), z), p += 32;
-    if ((n & 16) != 0) _mm_storeu_si128(at(p), _mm_setzero_si128()), p += 16;
-    if ((n & 8) != 0) storeLow8(p, _mm_setzero_si128()), p += 8;
-    if ((n & 4) != 0) store32bits(p, 0), p += 4;
-    if ((n & 2) != 0) store16bits(p, 0), p += 2;
-    if ((n & 1) != 0) *p = 0;
+    if ((n & 32) != 0) {
+        _mm256_storeu_si256(at32(p), z);
+        p += 32;
+    }
+    if ((n & 16) != 0) {
+        _mm_storeu_si128(at(p), _mm_setzero_si128());
+        p += 16;
+    }
+    zeroLowBits(p, n);
 }
 
 }  // namespace
@@ -77,8 +97,10 @@ void va_ownZeroBytes(uint8_t* p, size_t n) {
     }
 }
 
-// Non-temporal when the clear is larger than the largest cache that the processor reports;
-// ordinary stores when it reports none.
+// The va and vb clear bodies call this for every count. Above 2 MiB, and above the size of
+// the largest cache that the processor reports, the stores go non-temporal from the first
+// 64-byte boundary on; otherwise, and when the processor reports no size, this is
+// va_ownZeroBytes.
 void va_ownZeroBytesLarge(uint8_t* p, size_t n) {
     int32_t cacheBytes = 0;
     if (n <= kZeroLargeBytes || ownQueryCacheSize(&cacheBytes) != vspStatusOk || cacheBytes <= 0 ||
@@ -97,12 +119,16 @@ void va_ownZeroBytesLarge(uint8_t* p, size_t n) {
         _mm256_stream_si256(at32(p), z);
         _mm256_stream_si256(at32(p + 32), z);
     }
-    if ((n & 32) != 0) _mm256_stream_si256(at32(p), z), p += 32;
-    if ((n & 16) != 0) _mm_stream_si128(at(p), z16), p += 16;
-    if ((n & 8) != 0) storeLow8(p, z16), p += 8;
-    if ((n & 4) != 0) store32bits(p, 0), p += 4;
-    if ((n & 2) != 0) store16bits(p, 0), p += 2;
-    if ((n & 1) != 0) *p = 0;
+    // The last 1 to 63 bytes: 32 and 16 still non-temporal, the rest ordinary.
+    if ((n & 32) != 0) {
+        _mm256_stream_si256(at32(p), z);
+        p += 32;
+    }
+    if ((n & 16) != 0) {
+        _mm_stream_si128(at(p), z16);
+        p += 16;
+    }
+    zeroLowBits(p, n);
     _mm_sfence();
 }
 
