@@ -7,4 +7,5 @@
 #include "primitives/fill.h"
 #include "primitives/power_scale.h"
 #include "primitives/version.h"
+#include "primitives/vmath/vmath.h"
 #include "primitives/vsp_types.h"
