@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "primitives/cpu_features.h"
 #include "primitives/tests/clear_bodies.h"
@@ -25,16 +24,13 @@ using testsupport::variantCode;
 const double kSignallingNan = fromBits(0x7FF4000012345678u);
 const Vsp64fc kComplexValue = {kSignallingNan, -0.0};
 
-// `count` copies of the value's bytes.
+// Whether the buffer is `unit` repeated: its first bytes are the unit, and the buffer
+// equals itself shifted by one unit (which makes every unit equal to the one before it).
 template <typename T>
-std::vector<uint8_t> repeatedBytes(const T& value, size_t count) {
-    std::vector<uint8_t> bytes(count * sizeof(T));
-    for (size_t i = 0; i < count; ++i) std::memcpy(&bytes[i * sizeof(T)], &value, sizeof(T));
-    return bytes;
-}
-
-bool holds(CanaryBuffer& buffer, const std::vector<uint8_t>& bytes) {
-    return std::memcmp(buffer.data(), bytes.data(), bytes.size()) == 0;
+bool holdsRepeated(CanaryBuffer& buffer, const T& unit) {
+    const uint8_t* d = buffer.data();
+    return std::memcmp(d, &unit, sizeof unit) == 0 &&
+           std::memcmp(d + sizeof unit, d, buffer.size() - sizeof unit) == 0;
 }
 
 // A fill of `count` elements at `offset` past a 64-byte boundary, through the dispatch entry
@@ -42,27 +38,27 @@ bool holds(CanaryBuffer& buffer, const std::vector<uint8_t>& bytes) {
 bool setFills(size_t offset, int32_t count, double value) {
     CanaryBuffer buffer(count * sizeof(double), offset);
     return vspSet_64f(value, buffer.as<double>(), count) == vspStatusOk &&
-           holds(buffer, repeatedBytes(value, count)) && buffer.intact();
+           holdsRepeated(buffer, value) && buffer.intact();
 }
 
 bool setFillsComplex(size_t offset, int32_t count, Vsp64fc value) {
     CanaryBuffer buffer(count * sizeof(Vsp64fc), offset);
     return vspSet_64fc(value, buffer.as<Vsp64fc>(), count) == vspStatusOk &&
-           holds(buffer, repeatedBytes(value, count)) && buffer.intact();
+           holdsRepeated(buffer, value) && buffer.intact();
 }
 
 bool clearsBytes(int variant, size_t offset, int32_t count) {
     CanaryBuffer buffer(count, offset);
     std::memset(buffer.data(), 0xCC, count);
     return kClearBytes[variant](buffer.data(), count) == vspStatusOk &&
-           holds(buffer, std::vector<uint8_t>(count, 0)) && buffer.intact();
+           holdsRepeated(buffer, uint8_t{0}) && buffer.intact();
 }
 
 bool clearsDoubles(int variant, size_t offset, int32_t count) {
     CanaryBuffer buffer(count * sizeof(double), offset);
     std::memset(buffer.data(), 0xCC, buffer.size());
     return kClearDoubles[variant](buffer.as<double>(), count) == vspStatusOk &&
-           holds(buffer, std::vector<uint8_t>(buffer.size(), 0)) && buffer.intact();
+           holdsRepeated(buffer, uint8_t{0}) && buffer.intact();
 }
 
 // Counts on both sides of every block size and alignment step of the kernels.
