@@ -64,14 +64,7 @@ inline const std::vector<double>& specialDoubles() {
     return values;
 }
 
-// Element i of a vector that may start at any address.
-template <typename T>
-T loadAt(const void* base, size_t i) {
-    T v;
-    std::memcpy(&v, static_cast<const uint8_t*>(base) + i * sizeof(T), sizeof v);
-    return v;
-}
-
+// Whole vectors in and out of buffers that may start at any address.
 template <typename T>
 void storeAll(void* base, const std::vector<T>& values) {
     std::memcpy(base, values.data(), values.size() * sizeof(T));
