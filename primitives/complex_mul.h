@@ -10,7 +10,6 @@
 //                          va, vb      re = (ar*br - ai*bi) + dr   im = (ai*br + ar*bi) + di
 //   conjugate            the sign bit of every imaginary part flips; nothing else changes,
 //                        a signalling NaN stays signalling.
-// pt computes in the x87 unit and rounds each part to double as it stores it.
 //
 // The destination may be the very same vector as a source; any other overlap is outside the
 // contract. Status: -8 for a null pointer, else -6 for len <= 0 (nothing touched), else 0.

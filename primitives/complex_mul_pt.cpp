@@ -1,6 +1,6 @@
-// Portable complex multiply, multiply-accumulate and conjugate. The arithmetic runs in the
-// x87 unit (long double): products and sums keep 64 significant bits and each part is
-// rounded to double once, when it is stored.
+// Portable complex multiply, multiply-accumulate and conjugate, in plain double arithmetic:
+// every product and sum is rounded to double, as the x87 unit rounds them at the 53-bit
+// precision the program runs it at, and as the SSE variants do.
 #include "primitives/complex_mul.h"
 #include "primitives/unaligned_access.h"
 #include "primitives/vector_checks.h"
@@ -8,7 +8,7 @@
 namespace {
 
 struct Parts {
-    long double re, im;
+    double re, im;
 };
 
 inline Parts loadParts(const Vsp64fc* v) {
@@ -16,10 +16,10 @@ inline Parts loadParts(const Vsp64fc* v) {
     return {loadDouble(p), loadDouble(p + 8)};
 }
 
-inline void storeParts(Vsp64fc* v, long double re, long double im) {
+inline void storeParts(Vsp64fc* v, double re, double im) {
     uint8_t* p = reinterpret_cast<uint8_t*>(v);
-    storeDouble(p, static_cast<double>(re));
-    storeDouble(p + 8, static_cast<double>(im));
+    storeDouble(p, re);
+    storeDouble(p + 8, im);
 }
 
 // The sign of the imaginary part is its element's last byte's top bit. Flipped as an

@@ -1,12 +1,10 @@
 // Power spectrum of a complex vector and in-place scaling of a real one.
 //
 //   power spectrum  dst[i] = re*re + im*im of src[i]; each square rounded to double before
-//                   the sum (pt: in the x87 unit, only the sum rounded as it is stored). dst
-//                   must not overlap src.
+//                   the sum. dst must not overlap src.
 //   scaling         value 1.0 leaves the vector untouched; 0.0 or -0.0 clears it to +0.0
 //                   through the same variant's vspClear_64f body, whatever it held; any other
-//                   value (NaN included) multiplies every element, one rounding each (pt: in
-//                   the x87 unit).
+//                   value (NaN included) multiplies every element, one rounding each.
 // Status: -8 for a null pointer, else -6 for len <= 0 (nothing touched), else 0.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Portable power spectrum and scaling in the x87 unit (long double): the power is rounded
-// to double once, as it is stored, and so is each scaled element.
+// Portable power spectrum and scaling in plain double arithmetic: each square and the sum
+// are rounded to double, as the x87 unit rounds them at the program's 53-bit precision.
 #include "primitives/fill.h"
 #include "primitives/power_scale.h"
 #include "primitives/power_scale_body.h"
@@ -10,16 +10,15 @@ void pt_ownMagSquared(const Vsp64fc* src, double* dst, size_t len) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst);
     for (size_t i = 0; i < len; ++i) {
-        const long double re = loadDouble(in + 16 * i), im = loadDouble(in + 16 * i + 8);
-        storeDouble(out + 8 * i, static_cast<double>(re * re + im * im));
+        const double re = loadDouble(in + 16 * i), im = loadDouble(in + 16 * i + 8);
+        storeDouble(out + 8 * i, re * re + im * im);
     }
 }
 
 void pt_ownScale(double value, double* v, size_t len) {
     uint8_t* p = reinterpret_cast<uint8_t*>(v);
     for (size_t i = 0; i < len; ++i) {
-        const long double x = loadDouble(p + 8 * i);
-        storeDouble(p + 8 * i, static_cast<double>(x * value));
+        storeDouble(p + 8 * i, loadDouble(p + 8 * i) * value);
     }
 }
 

@@ -26,13 +26,8 @@ using testsupport::variantCode;
 
 using Vec = std::vector<Vsp64fc>;
 
-// The formulas of the variant groups, written out in scalar code. pt runs in the x87 unit:
-// long double keeps the products and sums at 64 significant bits until the store.
+// The formulas of the variant groups, written out in scalar code.
 Vsp64fc expectedProduct(int variant, Vsp64fc a, Vsp64fc b) {
-    if (variant == kVspVariantPt) {
-        const long double ar = a.re, ai = a.im, br = b.re, bi = b.im;
-        return {static_cast<double>(ar * br - ai * bi), static_cast<double>(ar * bi + ai * br)};
-    }
     if (variant == kVspVariantVb) {
         return {std::fma(a.re, b.re, -(a.im * b.im)), std::fma(a.im, b.re, a.re * b.im)};
     }
@@ -41,11 +36,7 @@ Vsp64fc expectedProduct(int variant, Vsp64fc a, Vsp64fc b) {
 
 Vsp64fc expectedAccumulation(int variant, Vsp64fc a, Vsp64fc b, Vsp64fc d) {
     switch (variant) {
-        case kVspVariantPt: {
-            const long double ar = a.re, ai = a.im, br = b.re, bi = b.im;
-            return {static_cast<double>((ar * br + d.re) - ai * bi),
-                    static_cast<double>((ar * bi + d.im) + ai * br)};
-        }
+        case kVspVariantPt:
         case kVspVariantSa:
             return {(a.re * b.re + d.re) - a.im * b.im, (a.re * b.im + d.im) + a.im * b.re};
         case kVspVariantSb:
@@ -166,16 +157,16 @@ TEST(ComplexMul, ANaNOperandCarriesItsPayloadIntoTheParts) {
     });
 }
 
-TEST(ComplexMul, OnlyTheFusedAndTheX87MultiplyKeepTheLowBitsOfASquare) {
+TEST(ComplexMul, OnlyTheFusedMultiplyKeepsTheLowBitsOfASquare) {
     // (1 + 2^-30)^2 - 1 needs 61 significant bits before the subtraction: the fused vb
-    // multiply and the 64-bit x87 registers keep them, the SSE products round them away.
+    // multiply keeps them, every product rounded to double loses them.
     const Vsp64fc a = {1.0 + std::ldexp(1.0, -30), 1.0};
     const double kept = std::ldexp(1.0, -29) + std::ldexp(1.0, -60);
     const double rounded = std::ldexp(1.0, -29);
     forEachRunnableVariant([&](int v) {
         Vsp64fc square{};
         ASSERT_EQ(vspMul_64fc(&a, &a, &square, 1), vspStatusOk);
-        const bool keeps = v == kVspVariantVb || v == kVspVariantPt;
+        const bool keeps = v == kVspVariantVb;
         EXPECT_EQ(square.re, keeps ? kept : rounded) << variantCode(v);
         EXPECT_EQ(square.im, 2.0 + std::ldexp(1.0, -29)) << variantCode(v);
     });

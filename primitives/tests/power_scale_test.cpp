@@ -26,20 +26,10 @@ using testsupport::variantCode;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// pt adds the squares in the x87 unit and rounds only the sum; the SSE variants round each
-// square first.
-double expectedPower(int variant, Vsp64fc x) {
-    if (variant == kVspVariantPt) {
-        const long double re = x.re, im = x.im;
-        return static_cast<double>(re * re + im * im);
-    }
-    return x.re * x.re + x.im * x.im;
-}
+// Every variant rounds each square to double before the sum.
+double expectedPower(int, Vsp64fc x) { return x.re * x.re + x.im * x.im; }
 
-double expectedScaled(int variant, double x, double value) {
-    if (variant == kVspVariantPt) return static_cast<double>(static_cast<long double>(x) * value);
-    return x * value;
-}
+double expectedScaled(int, double x, double value) { return x * value; }
 
 // Random elements with the special values mixed in at every 5th place.
 template <typename T>
@@ -86,12 +76,8 @@ TEST(MagSquared, SpecialElements) {
         double power;
     };
     const Case kCases[] = {
-        {{3.0, 4.0}, 25.0},
-        {{-0.0, -0.0}, 0.0},
-        {{kInf, std::nan("")}, std::nan("")},
-        {{-kInf, 0.0}, kInf},
-        {{0.0, -kInf}, kInf},
-        {{1e200, 1e200}, kInf},  // the SSE squares overflow; so does the x87 sum once rounded
+        {{3.0, 4.0}, 25.0},   {{-0.0, -0.0}, 0.0},  {{kInf, std::nan("")}, std::nan("")},
+        {{-kInf, 0.0}, kInf}, {{0.0, -kInf}, kInf}, {{1e200, 1e200}, kInf},  // the squares overflow
     };
     forEachRunnableVariant([&](int v) {
         for (const Case& c : kCases) {
