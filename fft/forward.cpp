@@ -1,3 +1,4 @@
+#include "fft/kernels/avx/avx_kernels.h"
 #include "fft/kernels_pt.h"
 #include "fft/portable_road.h"
 #include "fft/small_kernels.h"
@@ -10,30 +11,30 @@ constexpr FftSmallKernel scaled(FftSmallScaledFn* f) { return {.scaled = f}; }
 
 }  // namespace
 
-// Every column holds the portable kernels until the variant's own small kernels replace
-// them; va and vb also reach order 6 here.
+// The SSE columns hold the portable kernels until the variants' own small kernels replace
+// them. va and vb reach order 6; orders 0 and 1 of va serve vb too.
 #define TOLVANE_PT_SMALL_COLUMN                                                          \
     plain(pt_ownFftFwdOrder0), plain(pt_ownFftFwdOrder1), plain(pt_ownFftFwdOrder2),     \
         plain(pt_ownFftFwdOrder3), plain(pt_ownFftFwdOrder4), plain(pt_ownFftFwdOrder5), \
         scaled(pt_ownFftFwdOrder0Scaled), scaled(pt_ownFftFwdOrder1Scaled),              \
         scaled(pt_ownFftFwdOrder2Scaled), scaled(pt_ownFftFwdOrder3Scaled),              \
         scaled(pt_ownFftFwdOrder4Scaled), scaled(pt_ownFftFwdOrder5Scaled)
-#define TOLVANE_PORTABLE_SMALL_COLUMN_TO_6                                               \
-    plain(pt_ownFftFwdOrder0), plain(pt_ownFftFwdOrder1), plain(pt_ownFftFwdOrder2),     \
-        plain(pt_ownFftFwdOrder3), plain(pt_ownFftFwdOrder4), plain(pt_ownFftFwdOrder5), \
-        plain(ownFftFwdOrder6Portable), scaled(pt_ownFftFwdOrder0Scaled),                \
-        scaled(pt_ownFftFwdOrder1Scaled), scaled(pt_ownFftFwdOrder2Scaled),              \
-        scaled(pt_ownFftFwdOrder3Scaled), scaled(pt_ownFftFwdOrder4Scaled),              \
-        scaled(pt_ownFftFwdOrder5Scaled), scaled(ownFftFwdOrder6PortableScaled)
+#define TOLVANE_AVX_SMALL_COLUMN(v)                                                         \
+    plain(va_ownFftFwdOrder0), plain(va_ownFftFwdOrder1), plain(v##_ownFftFwdOrder2),       \
+        plain(v##_ownFftFwdOrder3), plain(v##_ownFftFwdOrder4), plain(v##_ownFftFwdOrder5), \
+        plain(v##_ownFftFwdOrder6), scaled(va_ownFftFwdOrder0Scaled),                       \
+        scaled(va_ownFftFwdOrder1Scaled), scaled(v##_ownFftFwdOrder2Scaled),                \
+        scaled(v##_ownFftFwdOrder3Scaled), scaled(v##_ownFftFwdOrder4Scaled),               \
+        scaled(v##_ownFftFwdOrder5Scaled), scaled(v##_ownFftFwdOrder6Scaled)
 
 extern "C" const FftSmallKernel own_vsp_FftFwdSmallTab[kFftSmallTabEntries] = {
-    TOLVANE_PT_SMALL_COLUMN,             // pt
-    TOLVANE_PT_SMALL_COLUMN,             // sa
-    TOLVANE_PT_SMALL_COLUMN,             // sb
-    TOLVANE_PT_SMALL_COLUMN,             // sm
-    TOLVANE_PT_SMALL_COLUMN,             // sc
-    TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // va
-    TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // vb
+    TOLVANE_PT_SMALL_COLUMN,       // pt
+    TOLVANE_PT_SMALL_COLUMN,       // sa
+    TOLVANE_PT_SMALL_COLUMN,       // sb
+    TOLVANE_PT_SMALL_COLUMN,       // sm
+    TOLVANE_PT_SMALL_COLUMN,       // sc
+    TOLVANE_AVX_SMALL_COLUMN(va),  // va
+    TOLVANE_AVX_SMALL_COLUMN(vb),  // vb
 };
 
 const VspDispatchRow<decltype(pt_vspFftForward_64fc_I)> own_vsp_Dispatch_vspFftForward_64fc_I = {{

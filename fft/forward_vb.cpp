@@ -1,6 +1,7 @@
-// The vb driver. Its medium (7..17) and large (18..27) roads open as their kernels arrive; until
-// then every order above 6 takes the portable road.
+// The vb driver: small kernels up to order 6, the medium-order transform for 7..17; the large
+// road (18..27) opens with its kernels, until then those orders take the portable road.
 #include "fft/forward_driver.h"
+#include "fft/kernels/avx/avx_kernels.h"
 #include "primitives/aligned_memory.h"
 #include "primitives/power_scale.h"
 
@@ -8,8 +9,8 @@ namespace {
 
 constexpr FftRoads kRoads = {
     .variant = kVspVariantVb,
-    .medium = kFftNoOrders,
-    .mediumKernel = nullptr,
+    .medium = {7, 17},
+    .mediumKernel = vb_ownFftFwdMedium,
     .radix4 = kFftNoOrders,
     .bitRevInPlace = nullptr,
     .bitRevCopy = nullptr,

@@ -1,34 +1,13 @@
 #include "fft/table_builders.h"
 
 #include "fft/spec.h"
+#include "fft/swap_list.h"
 #include "fft/twiddle_lookup.h"
 
 namespace {
 
 uint8_t* endOf(int32_t* table, int64_t entries) {
     return fftA64(reinterpret_cast<uint8_t*>(table + entries));
-}
-
-uint8_t* buildSwapList(int32_t order, uint8_t* at) {
-    if (order < 2) return at;
-    auto* t = reinterpret_cast<int32_t*>(at);
-    const int32_t bits = order - 2;
-    const int64_t quads = int64_t{1} << bits;
-    int64_t front = 0;
-    int64_t back = quads - 1;
-    int64_t rev = 0;
-    for (int64_t k = 1; k < quads; ++k) {
-        rev = fftNextReversed(rev, bits);
-        if (k < rev) {
-            t[front++] = static_cast<int32_t>(4 * k);
-            t[front++] = static_cast<int32_t>(4 * rev);
-        } else if (k == rev) {
-            t[back--] = static_cast<int32_t>(4 * k);
-        }
-    }
-    t[front] = 0;
-    t[quads] = 0;
-    return endOf(t, quads + 1);
 }
 
 uint8_t* buildFullTable(int32_t order, uint8_t* at) {
@@ -46,7 +25,9 @@ uint8_t* buildFullTable(int32_t order, uint8_t* at) {
     return endOf(t, quads + 1);
 }
 
-uint8_t* buildBlockForm(int32_t order, int32_t bits, uint8_t* at) {
+// The in-block list comes from the variant's own swap-list builder.
+uint8_t* buildBlockForm(int32_t order, int32_t bits, uint8_t* at,
+                        uint8_t* (*swapList)(int32_t, uint8_t*)) {
     auto* t = reinterpret_cast<int32_t*>(at);
     const int32_t outer = order - 2 * bits;
     const int64_t blocks = int64_t{1} << outer;
@@ -56,7 +37,7 @@ uint8_t* buildBlockForm(int32_t order, int32_t bits, uint8_t* at) {
         rev = fftNextReversed(rev, outer);
         t[j] = static_cast<int32_t>(rev << bits);
     }
-    return buildSwapList(2 * bits, reinterpret_cast<uint8_t*>(t + blocks));
+    return swapList(2 * bits, reinterpret_cast<uint8_t*>(t + blocks));
 }
 
 uint8_t* buildRadix4Records(int32_t order, const double* sinTab, int32_t sinOrder, uint8_t* out) {
@@ -106,10 +87,10 @@ uint8_t* buildStageRecords(int32_t order, const double* sinTab, int32_t sinOrder
 extern "C" {
 
 uint8_t* pt_ownFftInitBitRevPairs(int32_t order, uint8_t* table) {
-    return buildSwapList(order, table);
+    return fftBuildSwapList(order, table);
 }
 uint8_t* sm_ownFftInitBitRevPairs(int32_t order, uint8_t* table) {
-    return buildSwapList(order, table);
+    return fftBuildSwapList(order, table);
 }
 uint8_t* sa_ownFftInitBitRevTab(int32_t order, uint8_t* table) {
     return buildFullTable(order, table);
@@ -121,16 +102,16 @@ uint8_t* vb_ownFftInitBitRevTab(int32_t order, uint8_t* table) {
     return buildFullTable(order, table);
 }
 uint8_t* sa_ownFftInitBitRevBlk(int32_t order, int32_t bits, uint8_t* table) {
-    return buildBlockForm(order, bits, table);
+    return buildBlockForm(order, bits, table, pt_ownFftInitBitRevPairs);
 }
 uint8_t* sm_ownFftInitBitRevBlk(int32_t order, int32_t bits, uint8_t* table) {
-    return buildBlockForm(order, bits, table);
+    return buildBlockForm(order, bits, table, sm_ownFftInitBitRevPairs);
 }
 uint8_t* va_ownFftInitBitRevBlk(int32_t order, int32_t bits, uint8_t* table) {
-    return buildBlockForm(order, bits, table);
+    return buildBlockForm(order, bits, table, va_ownFftInitBitRevPairs);
 }
 uint8_t* vb_ownFftInitBitRevBlk(int32_t order, int32_t bits, uint8_t* table) {
-    return buildBlockForm(order, bits, table);
+    return buildBlockForm(order, bits, table, vb_ownFftInitBitRevPairs);
 }
 
 uint8_t* pt_ownFftInitTwiddles(int32_t order, const double* sinTab, int32_t sinOrder,

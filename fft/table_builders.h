@@ -22,12 +22,15 @@ uint8_t* vb_ownFftInitSinTab(int32_t order, uint8_t* buf);
 // final 0; 2^(K-2) + 1 int32 entries, none for K < 2.
 uint8_t* pt_ownFftInitBitRevPairs(int32_t order, uint8_t* table);
 uint8_t* sm_ownFftInitBitRevPairs(int32_t order, uint8_t* table);
+uint8_t* va_ownFftInitBitRevPairs(int32_t order, uint8_t* table);
+uint8_t* vb_ownFftInitBitRevPairs(int32_t order, uint8_t* table);
 // Full table of order K: entry i = 2*rev_(K-2)(i), i < 2^(K-2), then a 0.
 uint8_t* sa_ownFftInitBitRevTab(int32_t order, uint8_t* table);
 uint8_t* va_ownFftInitBitRevTab(int32_t order, uint8_t* table);
 uint8_t* vb_ownFftInitBitRevTab(int32_t order, uint8_t* table);
 // Block form: 2^(K-2*bits) entries 2^bits*rev_(K-2*bits)(j), then directly the swap list of
-// order 2*bits for the permutation inside a 2^bits x 2^bits block.
+// order 2*bits for the permutation inside a 2^bits x 2^bits block, from the variant's own
+// swap-list builder (sa, sb and sc use the pt one).
 uint8_t* sa_ownFftInitBitRevBlk(int32_t order, int32_t bits, uint8_t* table);
 uint8_t* sm_ownFftInitBitRevBlk(int32_t order, int32_t bits, uint8_t* table);
 uint8_t* va_ownFftInitBitRevBlk(int32_t order, int32_t bits, uint8_t* table);

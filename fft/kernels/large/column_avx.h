@@ -1,0 +1,85 @@
+// The radix-4 pass over a gathered column block of the va and vb large-order path. The block
+// holds rows of quad-split points; a pass of span u with t groups works on t groups of 4u
+// points, butterfly p combining the points p, p + u, p + 2u, p + 3u of its group, four
+// butterflies at a time. Internal linkage: included by variant units only.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "fft/kernels/avx/avx_ops.h"
+#include "fft/kernels/avx/passes_avx.h"
+
+namespace {
+
+// One step of the half-table pass on butterflies p..p+3 with Ta = W^k (at ta) and
+// Tb = W^2k (at ta + 8): two radix-2 steps, first with Tb, then with Ta. kSecond serves the
+// butterflies u/2 further, whose twiddles are Ta*exp(-i*pi/4) = ((re + im)*r, (im - re)*r)
+// and -i*Tb, the latter applied as -i times the ordinary product: (re, im) -> (im, -re),
+// folded into the following sums and differences.
+template <bool kFused, bool kSecond>
+inline void avxHalfTableStep(double* p, ptrdiff_t q, const double* ta) {
+    __m256d tar = avxLoad(ta), tai = avxLoad(ta + 4);
+    const __m256d tbr = avxLoad(ta + 8), tbi = avxLoad(ta + 12);
+    if constexpr (kSecond) {
+        const __m256d r = avxCosPi4();
+        const __m256d sum = _mm256_add_pd(tar, tai), diff = _mm256_sub_pd(tai, tar);
+        tar = _mm256_mul_pd(sum, r);
+        tai = _mm256_mul_pd(diff, r);
+    }
+    __m256d y1r, y1i, y3r, y3i;
+    avxQuadMul<kFused>(avxLoad(p + q), avxLoad(p + q + 4), tbr, tbi, y1r, y1i);
+    avxQuadMul<kFused>(avxLoad(p + 3 * q), avxLoad(p + 3 * q + 4), tbr, tbi, y3r, y3i);
+    const __m256d x0r = avxLoad(p), x0i = avxLoad(p + 4);
+    const __m256d x2r = avxLoad(p + 2 * q), x2i = avxLoad(p + 2 * q + 4);
+    __m256d cr, ci, dr, di, ar, ai, er, ei;
+    if constexpr (kSecond) {  // y = (y.im, -y.re)
+        cr = _mm256_add_pd(x0r, y1i);
+        ci = _mm256_sub_pd(x0i, y1r);
+        dr = _mm256_sub_pd(x0r, y1i);
+        di = _mm256_add_pd(x0i, y1r);
+        ar = _mm256_add_pd(x2r, y3i);
+        ai = _mm256_sub_pd(x2i, y3r);
+        er = _mm256_sub_pd(x2r, y3i);
+        ei = _mm256_add_pd(x2i, y3r);
+    } else {
+        cr = _mm256_add_pd(x0r, y1r);
+        ci = _mm256_add_pd(x0i, y1i);
+        dr = _mm256_sub_pd(x0r, y1r);
+        di = _mm256_sub_pd(x0i, y1i);
+        ar = _mm256_add_pd(x2r, y3r);
+        ai = _mm256_add_pd(x2i, y3i);
+        er = _mm256_sub_pd(x2r, y3r);
+        ei = _mm256_sub_pd(x2i, y3i);
+    }
+    __m256d a2r, a2i, e2r, e2i;
+    avxQuadMul<kFused>(ar, ai, tar, tai, a2r, a2i);
+    avxQuadMul<kFused>(er, ei, tar, tai, e2r, e2i);
+    avxStore(p, _mm256_add_pd(cr, a2r));
+    avxStore(p + 4, _mm256_add_pd(ci, a2i));
+    avxStore(p + 2 * q, _mm256_sub_pd(cr, a2r));
+    avxStore(p + 2 * q + 4, _mm256_sub_pd(ci, a2i));
+    avxStore(p + q, _mm256_add_pd(dr, e2i));  // d - i*e'
+    avxStore(p + q + 4, _mm256_sub_pd(di, e2r));
+    avxStore(p + 3 * q, _mm256_sub_pd(dr, e2i));  // d + i*e'
+    avxStore(p + 3 * q + 4, _mm256_add_pd(di, e2r));
+}
+
+// t > 1: the general pass, each group with the run of 3u twiddles (the radix-4 pass of the
+// transforms). t = 1: the half-table pass over one group, u/2 entries of 16 doubles
+// (Ta, Tb) serving the butterflies p and p + u/2.
+template <bool kFused>
+inline void avxBlockPass(double* block, ptrdiff_t u, ptrdiff_t t, const double* run) {
+    if (t > 1) {
+        avxRadix4Pass<kFused>(block, run, u, t);
+        return;
+    }
+    const ptrdiff_t q = 2 * u;
+    for (ptrdiff_t p = 0; p < u / 2; p += 4, run += 16) {
+        avxHalfTableStep<kFused, false>(block + 2 * p, q, run);
+        avxHalfTableStep<kFused, true>(block + 2 * p + u, q, run);
+    }
+}
+
+}  // namespace
