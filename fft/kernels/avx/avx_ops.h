@@ -127,20 +127,16 @@ inline void avxButterfly8(const __m256d* x, __m256d r, __m256d* out) {
 inline __m256d avxCosPi4() { return _mm256_set1_pd(0.7071067811865476); }
 
 // Four interleaved registers x[0..3], each (value of group A, value of group B), stored as
-// two quad-split groups: A's four values at a, B's at b; 16-byte stores.
+// two quad-split groups: A's four values at a, B's at b.
 inline void avxStoreQuadPair(double* a, double* b, const __m256d* x) {
     const __m256d re01 = _mm256_unpacklo_pd(x[0], x[1]);
     const __m256d im01 = _mm256_unpackhi_pd(x[0], x[1]);
     const __m256d re23 = _mm256_unpacklo_pd(x[2], x[3]);
     const __m256d im23 = _mm256_unpackhi_pd(x[2], x[3]);
-    avxStoreLow(a, re01);
-    avxStoreLow(a + 2, re23);
-    avxStoreLow(a + 4, im01);
-    avxStoreLow(a + 6, im23);
-    avxStoreHigh(b, re01);
-    avxStoreHigh(b + 2, re23);
-    avxStoreHigh(b + 4, im01);
-    avxStoreHigh(b + 6, im23);
+    avxStore(a, _mm256_permute2f128_pd(re01, re23, 0x20));
+    avxStore(a + 4, _mm256_permute2f128_pd(im01, im23, 0x20));
+    avxStore(b, _mm256_permute2f128_pd(re01, re23, 0x31));
+    avxStore(b + 4, _mm256_permute2f128_pd(im01, im23, 0x31));
 }
 
 // ---- quad-split arithmetic ---------------------------------------------------------------
@@ -218,10 +214,8 @@ inline void avxStoreQuarters(double* p, ptrdiff_t q, const AvxQuarters& o) {
 inline void avxStoreInterleaved(double* out, __m256d re, __m256d im) {
     const __m256d lo = _mm256_unpacklo_pd(re, im);  // r0 i0 | r2 i2
     const __m256d hi = _mm256_unpackhi_pd(re, im);  // r1 i1 | r3 i3
-    avxStoreLow(out, lo);
-    avxStoreLow(out + 2, hi);
-    avxStoreHigh(out + 4, lo);
-    avxStoreHigh(out + 6, hi);
+    avxStore(out, _mm256_permute2f128_pd(lo, hi, 0x20));
+    avxStore(out + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
 }
 
 }  // namespace

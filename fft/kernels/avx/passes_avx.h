@@ -97,16 +97,17 @@ inline void avxFirstRadix8(const double* src, double* dst, int32_t len) {
 
 // ---- radix-4 passes with twiddles, in place ---------------------------------------------
 
-// `count` blocks of 4c points, each with the run of span c from its first entry.
+// `count` blocks of 4c points, each with the run of span c from its first entry. The
+// butterflies of one entry run block after block while its twiddles stay in registers; the
+// butterflies of a pass are independent, so the order does not change a value.
 template <bool kFused>
 inline void avxRadix4Pass(double* data, const double* run, ptrdiff_t c, ptrdiff_t count) {
     const ptrdiff_t q = 2 * c;
-    for (ptrdiff_t b = 0; b < count; ++b, data += 4 * q) {
-        const double* w = run;
-        for (ptrdiff_t k = 0; k < c; k += 4, w += 24) {
-            double* p = data + 2 * k;
-            avxStoreQuarters(p, q, avxRadix4<kFused>(p, q, avxLoadTwiddles(w)));
-        }
+    for (ptrdiff_t k = 0; k < c; k += 4, run += 24) {
+        const AvxTwiddles w = avxLoadTwiddles(run);
+        double* p = data + 2 * k;
+        for (ptrdiff_t b = 0; b < count; ++b, p += 4 * q)
+            avxStoreQuarters(p, q, avxRadix4<kFused>(p, q, w));
     }
 }
 
