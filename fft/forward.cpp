@@ -1,6 +1,5 @@
 #include "fft/kernels/avx/avx_kernels.h"
 #include "fft/kernels_pt.h"
-#include "fft/portable_road.h"
 #include "fft/small_kernels.h"
 #include "primitives/dispatch.h"
 

@@ -8,9 +8,7 @@
 #include <utility>
 
 #include "fft/complex_ops.h"
-#include "fft/kernels_pt.h"
 #include "fft/spec.h"
-#include "fft/table_builders.h"
 #include "fft/twiddle_lookup.h"
 
 namespace {
@@ -180,18 +178,6 @@ void blockMergePass(FftCx* x, ptrdiff_t n, const double* tw) {
     }
 }
 
-void order6(const Vsp64fc* src, Vsp64fc* dst, double factor, bool scaled) {
-    constexpr int32_t kOrder = 6;
-    constexpr int32_t kN = 1 << kOrder;
-    alignas(64) double tw[6 * (kN / 4 + 1) + 8];
-    pt_ownFftInitTwiddles(kOrder, own_vsp_FftSinTab1024, kFftStoredSinOrder,
-                          reinterpret_cast<uint8_t*>(tw));
-    FftCx x[kN];
-    bitReverse(src, x, kOrder);
-    pt_ownFftFwdRadix4(x, kN, tw);
-    for (int i = 0; i < kN; ++i) dst[i] = scaled ? cxScale(x[i], factor) : x[i];
-}
-
 }  // namespace
 
 void ownFftFwdPortable(const FftSpec_64fc* spec, const Vsp64fc* src, Vsp64fc* dst) {
@@ -228,12 +214,3 @@ void ownFftFwdPortable(const FftSpec_64fc* spec, const Vsp64fc* src, Vsp64fc* ds
         levelPasses(dst, n, levels[depth].order, levels[depth].split, lay.merge,
                     fftTable<double>(spec, spec->pTwdDepth[depth]));
 }
-
-extern "C" {
-
-void ownFftFwdOrder6Portable(const Vsp64fc* src, Vsp64fc* dst) { order6(src, dst, 1.0, false); }
-void ownFftFwdOrder6PortableScaled(const Vsp64fc* src, Vsp64fc* dst, double factor) {
-    order6(src, dst, factor, true);
-}
-
-}  // extern "C"
