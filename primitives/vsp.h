@@ -2,6 +2,8 @@
 #pragma once
 
 #include "primitives/aligned_memory.h"
+#include "primitives/copy.h"
 #include "primitives/cpu_features.h"
+#include "primitives/move.h"
 #include "primitives/version.h"
 #include "primitives/vsp_types.h"

@@ -1,0 +1,139 @@
+// SSSE3-variant copy bodies. The element copies use an SSE2 kernel of 128-byte steps whose
+// unaligned source is read in 8-byte halves; the 16-byte elements use the SSSE3 kernel.
+#include <emmintrin.h>
+
+#include <cassert>
+
+#include "primitives/copy.h"
+#include "primitives/copy_kernels.h"
+#include "primitives/copy_ssse3.h"
+#include "primitives/cpu_features.h"
+
+namespace {
+
+// Above this many bytes (after aligning the destination) the cache size is consulted.
+constexpr size_t kLargeBytes = 0x20000;
+
+inline __m128i loadAligned(const uint8_t* s) { return _mm_load_si128((const __m128i*)s); }
+inline __m128i loadTwoHalves(const uint8_t* s) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)s),
+                              _mm_loadl_epi64((const __m128i*)(s + 8)));
+}
+inline void storeAligned(uint8_t* d, __m128i v) { _mm_store_si128((__m128i*)d, v); }
+
+// 0 to 15 bytes: 8, then 4 from the front, then the last 1 to 3 from the last one back.
+void tail15(const uint8_t* s, uint8_t* d, size_t n) {
+    if (n & 8) {
+        copy8(s, d);
+        s += 8;
+        d += 8;
+    }
+    if (n & 4) {
+        copy4(s, d);
+        s += 4;
+        d += 4;
+    }
+    for (size_t i = n & 3; i-- > 0;) d[i] = s[i];
+}
+
+// 0 to 127 bytes to a destination on a 16-byte boundary: 64, 32 and 16 by the bits of n.
+void tail127(const uint8_t* s, uint8_t* d, size_t n) {
+    for (size_t piece = 64; piece >= 16; piece /= 2) {
+        if ((n & piece) == 0) continue;
+        for (size_t i = 0; i < piece; i += 16) storeAligned(d + i, loadTwoHalves(s + i));
+        s += piece;
+        d += piece;
+    }
+    tail15(s, d, n & 15);
+}
+
+template <typename Load>
+void steps128(const uint8_t* s, uint8_t* d, size_t n, Load load) {
+    for (; n >= 128; s += 128, d += 128, n -= 128) {
+        __m128i v[8];
+        for (int i = 0; i < 8; ++i) v[i] = load(s + 16 * i);
+        for (int i = 0; i < 8; ++i) storeAligned(d + 16 * i, v[i]);
+    }
+    tail127(s, d, n);
+}
+
+// Destination on a 16-byte boundary.
+void ordinaryLoop(const uint8_t* s, uint8_t* d, size_t n) {
+    if ((addressOf(s) & 15) == 0) {
+        steps128(s, d, n, loadAligned);
+    } else {
+        steps128(s, d, n, loadTwoHalves);
+    }
+}
+
+// Destination on a 16-byte boundary, n > kLargeBytes. No read-ahead on this path.
+void largeCopy(const uint8_t* s, uint8_t* d, size_t n) {
+    const int32_t cacheBytes = ownDescriptorCacheSize();
+    if (cacheBytes < 0 || n <= static_cast<size_t>(cacheBytes) / 2) {
+        ordinaryLoop(s, d, n);
+        return;
+    }
+    for (; n >= 16; s += 16, d += 16, n -= 16) _mm_stream_si128((__m128i*)d, loadTwoHalves(s));
+    _mm_sfence();  // the streamed lines are visible before the caller hears of them
+    tail15(s, d, n);
+}
+
+}  // namespace
+
+extern "C" {
+
+void sb_ownCopyBytes(const void* src, void* dst, size_t n) {
+    const auto* s = static_cast<const uint8_t*>(src);
+    auto* d = static_cast<uint8_t*>(dst);
+    if (n < 16) {
+        tail15(s, d, n);
+        return;
+    }
+    // Up to 15 bytes bring the destination to a 16-byte boundary.
+    if (addressOf(d) & 1) {
+        *d++ = *s++;
+        n -= 1;
+    }
+    if (addressOf(d) & 2) {
+        copy2(s, d);
+        s += 2, d += 2, n -= 2;
+    }
+    if (addressOf(d) & 4) {
+        copy4(s, d);
+        s += 4, d += 4, n -= 4;
+    }
+    if (addressOf(d) & 8) {
+        copy8(s, d);
+        s += 8, d += 8, n -= 8;
+    }
+    if (n < 128) {
+        tail127(s, d, n);
+    } else if (n > kLargeBytes) {
+        largeCopy(s, d, n);
+    } else {
+        ordinaryLoop(s, d, n);
+    }
+}
+
+void sb_ownCopyBytesSsse3(const void* src, void* dst, int32_t n) {
+    assert(n > 0);
+    ssse3::copyBytes(src, dst, static_cast<size_t>(n));
+}
+
+VspStatus sb_vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len) {
+    return checkedBytes<1>(src, dst, len, sb_ownCopyBytes);
+}
+VspStatus sb_vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len) {
+    return checkedBytes<2>(src, dst, len, sb_ownCopyBytes);
+}
+VspStatus sb_vspCopy_32f(const float* src, float* dst, int32_t len) {
+    return checkedBytes<4>(src, dst, len, sb_ownCopyBytes);
+}
+VspStatus sb_vspCopy_64f(const double* src, double* dst, int32_t len) {
+    return checkedBytes<8>(src, dst, len, sb_ownCopyBytes);
+}
+VspStatus sb_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len) {
+    return checkedBytes<16>(src, dst, len, ssse3::copyBytes);
+}
+
+}  // extern "C"
