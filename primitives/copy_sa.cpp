@@ -57,10 +57,10 @@ void alignedLoop(const uint8_t* s, uint8_t* d, size_t n) {
 
 // Destination on a 16-byte boundary, source anywhere: each block is assembled from pieces
 // loaded at the source's own alignment.
-template <typename Load>
-void assembleBlocks(const uint8_t* s, uint8_t* d, size_t n, Load load) {
+template <__m128i (*kLoad)(const uint8_t*)>
+void assembleBlocks(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 64; s += 64, d += 64, n -= 64) {
-        const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
+        const __m128i a = kLoad(s), b = kLoad(s + 16), c = kLoad(s + 32), e = kLoad(s + 48);
         storeAligned(d, a);
         storeAligned(d + 16, b);
         storeAligned(d + 32, c);
@@ -71,9 +71,9 @@ void assembleBlocks(const uint8_t* s, uint8_t* d, size_t n, Load load) {
 
 void assemblingLoop(const uint8_t* s, uint8_t* d, size_t n) {
     if ((addressOf(s) & 7) == 4) {
-        assembleBlocks(s, d, n, loadFourWords);
+        assembleBlocks<loadFourWords>(s, d, n);
     } else {
-        assembleBlocks(s, d, n, loadTwoHalves);
+        assembleBlocks<loadTwoHalves>(s, d, n);
     }
 }
 

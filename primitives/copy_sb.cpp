@@ -47,11 +47,11 @@ void tail127(const uint8_t* s, uint8_t* d, size_t n) {
     tail15(s, d, n & 15);
 }
 
-template <typename Load>
-void steps128(const uint8_t* s, uint8_t* d, size_t n, Load load) {
+template <__m128i (*kLoad)(const uint8_t*)>
+void steps128(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 128; s += 128, d += 128, n -= 128) {
         __m128i v[8];
-        for (int i = 0; i < 8; ++i) v[i] = load(s + 16 * i);
+        for (int i = 0; i < 8; ++i) v[i] = kLoad(s + 16 * i);
         for (int i = 0; i < 8; ++i) storeAligned(d + 16 * i, v[i]);
     }
     tail127(s, d, n);
@@ -60,9 +60,9 @@ void steps128(const uint8_t* s, uint8_t* d, size_t n, Load load) {
 // Destination on a 16-byte boundary.
 void ordinaryLoop(const uint8_t* s, uint8_t* d, size_t n) {
     if ((addressOf(s) & 15) == 0) {
-        steps128(s, d, n, loadAligned);
+        steps128<loadAligned>(s, d, n);
     } else {
-        steps128(s, d, n, loadTwoHalves);
+        steps128<loadTwoHalves>(s, d, n);
     }
 }
 

@@ -11,6 +11,7 @@ namespace {
 // From here on the 64-byte end-first loop replaces the 256-byte steps.
 constexpr size_t kEndFirstBytes = 0x4000;
 
+inline __m256i load32a(const uint8_t* s) { return _mm256_load_si256((const __m256i*)s); }
 inline __m256i load32u(const uint8_t* s) { return _mm256_loadu_si256((const __m256i*)s); }
 inline void store32u(uint8_t* d, __m256i v) { _mm256_storeu_si256((__m256i*)d, v); }
 inline __m128i load16a(const uint8_t* s) { return _mm_load_si128((const __m128i*)s); }
@@ -65,11 +66,11 @@ void tail255(const uint8_t* s, uint8_t* d, size_t n) {
 
 // Destination on a 32-byte boundary: 256-byte steps, the 32-byte pieces of each step from the
 // highest down.
-template <typename Load>
-void steps256(const uint8_t* s, uint8_t* d, size_t n, Load load) {
+template <__m256i (*kLoad)(const uint8_t*)>
+void steps256(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 256; s += 256, d += 256, n -= 256) {
         for (int off = 224; off >= 0; off -= 32) {
-            _mm256_store_si256((__m256i*)(d + off), load(s + off));
+            _mm256_store_si256((__m256i*)(d + off), kLoad(s + off));
         }
     }
     tail255(s, d, n);
@@ -77,8 +78,8 @@ void steps256(const uint8_t* s, uint8_t* d, size_t n, Load load) {
 
 // Destination on a 32-byte boundary: the last 64 bytes first when n is not a multiple of 64,
 // then 64-byte blocks from the end towards the start.
-template <typename Load>
-void endFirst(const uint8_t* s, uint8_t* d, size_t n, Load load) {
+template <__m128i (*kLoad)(const uint8_t*)>
+void endFirst(const uint8_t* s, uint8_t* d, size_t n) {
     if ((n & 63) != 0) {
         store32u(d + n - 32, load32u(s + n - 32));
         store32u(d + n - 64, load32u(s + n - 64));
@@ -86,8 +87,8 @@ void endFirst(const uint8_t* s, uint8_t* d, size_t n, Load load) {
     }
     while (n != 0) {
         n -= 64;
-        const __m128i a = load(s + n), b = load(s + n + 16), c = load(s + n + 32),
-                      e = load(s + n + 48);
+        const __m128i a = kLoad(s + n), b = kLoad(s + n + 16), c = kLoad(s + n + 32),
+                      e = kLoad(s + n + 48);
         store16a(d + n, a);
         store16a(d + n + 16, b);
         store16a(d + n + 32, c);
@@ -115,15 +116,14 @@ void va_ownCopyBytes(const void* src, void* dst, size_t n) {
     }
     if ((addressOf(s) & 31) == 0) {
         if (n < kEndFirstBytes) {
-            steps256(s, d, n,
-                     [](const uint8_t* p) { return _mm256_load_si256((const __m256i*)p); });
+            steps256<load32a>(s, d, n);
         } else {
-            endFirst(s, d, n, load16a);
+            endFirst<load16a>(s, d, n);
         }
     } else if (n >= kEndFirstBytes) {
-        endFirst(s, d, n, load16u);
+        endFirst<load16u>(s, d, n);
     } else if ((addressOf(s) & 15) == 0) {
-        steps256(s, d, n, load32u);
+        steps256<load32u>(s, d, n);
     } else {
         for (; n >= 64; s += 64, d += 64, n -= 64) {
             const __m128i a = load16u(s), b = load16u(s + 16), c = load16u(s + 32),

@@ -52,22 +52,22 @@ void backwardPieces(const uint8_t* se, uint8_t* de, size_t n) {
     while (n-- != 0) *--de = *--se;
 }
 
-template <typename Load>
-void forwardSteps(const uint8_t* s, uint8_t* d, size_t n, Load load) {
+template <__m128i (*kLoad)(const uint8_t*)>
+void forwardSteps(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 32; s += 32, d += 32, n -= 32) {
-        storeAligned(d, load(s));
-        storeAligned(d + 16, load(s + 16));
+        storeAligned(d, kLoad(s));
+        storeAligned(d + 16, kLoad(s + 16));
     }
     forwardPieces(s, d, n);
 }
 
-template <typename Load>
-void backwardSteps(const uint8_t* se, uint8_t* de, size_t n, Load load) {
+template <__m128i (*kLoad)(const uint8_t*)>
+void backwardSteps(const uint8_t* se, uint8_t* de, size_t n) {
     for (; n >= 32; n -= 32) {
         se -= 32;
         de -= 32;
-        storeAligned(de + 16, load(se + 16));
-        storeAligned(de, load(se));
+        storeAligned(de + 16, kLoad(se + 16));
+        storeAligned(de, kLoad(se));
     }
     backwardPieces(se, de, n);
 }
@@ -83,11 +83,11 @@ void forward(const uint8_t* s, uint8_t* d, size_t n) {
     if (missing >= 4) copy4(s, d), s += 4, d += 4, missing -= 4;
     for (; missing != 0; --missing) *d++ = *s++;
     if ((addressOf(s) & 15) == 0) {
-        forwardSteps(s, d, n, loadAligned);
+        forwardSteps<loadAligned>(s, d, n);
     } else if ((addressOf(s) & 7) == 4) {
-        forwardSteps(s, d, n, loadFourWords);
+        forwardSteps<loadFourWords>(s, d, n);
     } else {
-        forwardSteps(s, d, n, loadTwoHalves);
+        forwardSteps<loadTwoHalves>(s, d, n);
     }
 }
 
@@ -104,11 +104,11 @@ void backward(const uint8_t* s, uint8_t* d, size_t n) {
     if (over >= 4) copy4(se -= 4, de -= 4), over -= 4;
     for (; over != 0; --over) *--de = *--se;
     if ((addressOf(se) & 15) == 0) {
-        backwardSteps(se, de, n, loadAligned);
+        backwardSteps<loadAligned>(se, de, n);
     } else if ((addressOf(se) & 7) == 4) {
-        backwardSteps(se, de, n, loadFourWords);
+        backwardSteps<loadFourWords>(se, de, n);
     } else {
-        backwardSteps(se, de, n, loadTwoHalves);
+        backwardSteps<loadTwoHalves>(se, de, n);
     }
 }
 

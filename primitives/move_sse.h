@@ -84,12 +84,12 @@ void backwardAligned(const uint8_t* se, uint8_t* de, size_t n) {
     }
 }
 
-template <typename Load>
-void backwardBlocks(const uint8_t* se, uint8_t* de, size_t n, Load load) {
+template <__m128i (*kLoad)(const uint8_t*)>
+void backwardBlocks(const uint8_t* se, uint8_t* de, size_t n) {
     for (; n >= 32; n -= 32) {
         se -= 32;
         de -= 32;
-        const __m128i a = load(se), b = load(se + 16);
+        const __m128i a = kLoad(se), b = kLoad(se + 16);
         storeA(de, a);
         storeA(de + 16, b);
     }
@@ -111,11 +111,11 @@ void backwardAssembled(const uint8_t* se, uint8_t* de, size_t n) {
     if (addressOf(de) & 4) copy4(se -= 4, de -= 4), n -= 4;
     if (addressOf(de) & 8) copy8(se -= 8, de -= 8), n -= 8;
     if ((addressOf(se) & 15) == 0) {
-        backwardBlocks(se, de, n, loadA);
+        backwardBlocks<loadA>(se, de, n);
     } else if ((addressOf(se) & 7) == 4) {
-        backwardBlocks(se, de, n, loadWords);
+        backwardBlocks<loadWords>(se, de, n);
     } else {
-        backwardBlocks(se, de, n, loadHalves);
+        backwardBlocks<loadHalves>(se, de, n);
     }
 }
 
@@ -136,10 +136,10 @@ void forwardAligned(const uint8_t* s, uint8_t* d, size_t n) {
     if (n & 1) *d = *s;
 }
 
-template <typename Load>
-void forwardBlocks(const uint8_t* s, uint8_t* d, size_t n, Load load) {
+template <__m128i (*kLoad)(const uint8_t*)>
+void forwardBlocks(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 32; s += 32, d += 32, n -= 32) {
-        const __m128i a = load(s), b = load(s + 16);
+        const __m128i a = kLoad(s), b = kLoad(s + 16);
         storeA(d, a);
         storeA(d + 16, b);
     }
@@ -158,11 +158,11 @@ void forwardAssembled(const uint8_t* s, uint8_t* d, size_t n) {
     if (addressOf(d) & 4) copy4(s, d), s += 4, d += 4, n -= 4;
     if (addressOf(d) & 8) copy8(s, d), s += 8, d += 8, n -= 8;
     if ((addressOf(s) & 15) == 0) {
-        forwardBlocks(s, d, n, loadA);
+        forwardBlocks<loadA>(s, d, n);
     } else if ((addressOf(s) & 7) == 4) {
-        forwardBlocks(s, d, n, loadWords);
+        forwardBlocks<loadWords>(s, d, n);
     } else {
-        forwardBlocks(s, d, n, loadHalves);
+        forwardBlocks<loadHalves>(s, d, n);
     }
 }
 
