@@ -7,75 +7,52 @@
 #include "primitives/copy.h"
 #include "primitives/copy_kernels.h"
 #include "primitives/copy_ssse3.h"
-#include "primitives/cpu_features.h"
 
 namespace {
 
 // Above this many bytes (after aligning the destination) the cache size is consulted.
 constexpr size_t kLargeBytes = 0x20000;
 
-inline __m128i loadAligned(const uint8_t* s) { return _mm_load_si128((const __m128i*)s); }
-inline __m128i loadTwoHalves(const uint8_t* s) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)s),
-                              _mm_loadl_epi64((const __m128i*)(s + 8)));
-}
-inline void storeAligned(uint8_t* d, __m128i v) { _mm_store_si128((__m128i*)d, v); }
-
-// 0 to 15 bytes: 8, then 4 from the front, then the last 1 to 3 from the last one back.
-void tail15(const uint8_t* s, uint8_t* d, size_t n) {
-    if (n & 8) {
-        copy8(s, d);
-        s += 8;
-        d += 8;
-    }
-    if (n & 4) {
-        copy4(s, d);
-        s += 4;
-        d += 4;
-    }
-    for (size_t i = n & 3; i-- > 0;) d[i] = s[i];
-}
-
-// 0 to 127 bytes to a destination on a 16-byte boundary: 64, 32 and 16 by the bits of n.
+// 0 to 127 bytes to a destination on a 16-byte boundary: 64, 32 and 16 by the bits of n in
+// blocks of two 8-byte loads, then the low bits.
 void tail127(const uint8_t* s, uint8_t* d, size_t n) {
     for (size_t piece = 64; piece >= 16; piece /= 2) {
         if ((n & piece) == 0) continue;
-        for (size_t i = 0; i < piece; i += 16) storeAligned(d + i, loadTwoHalves(s + i));
+        for (size_t i = 0; i < piece; i += 16) storeAligned16(d + i, loadHalves16(s + i));
         s += piece;
         d += piece;
     }
-    tail15(s, d, n & 15);
+    copyLowBitsFront(s, d, n);
 }
 
-template <__m128i (*kLoad)(const uint8_t*)>
+// Destination on a 16-byte boundary: 128-byte steps, all eight loads before the stores.
+template <Load16 kLoad>
 void steps128(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 128; s += 128, d += 128, n -= 128) {
         __m128i v[8];
         for (int i = 0; i < 8; ++i) v[i] = kLoad(s + 16 * i);
-        for (int i = 0; i < 8; ++i) storeAligned(d + 16 * i, v[i]);
+        for (int i = 0; i < 8; ++i) storeAligned16(d + 16 * i, v[i]);
     }
     tail127(s, d, n);
 }
 
-// Destination on a 16-byte boundary.
 void ordinaryLoop(const uint8_t* s, uint8_t* d, size_t n) {
     if ((addressOf(s) & 15) == 0) {
-        steps128<loadAligned>(s, d, n);
+        steps128<loadAligned16>(s, d, n);
     } else {
-        steps128<loadTwoHalves>(s, d, n);
+        steps128<loadHalves16>(s, d, n);
     }
 }
 
 // Destination on a 16-byte boundary, n > kLargeBytes. No read-ahead on this path.
 void largeCopy(const uint8_t* s, uint8_t* d, size_t n) {
-    const int32_t cacheBytes = ownDescriptorCacheSize();
-    if (cacheBytes < 0 || n <= static_cast<size_t>(cacheBytes) / 2) {
+    if (n <= halfDescriptorCacheBytes()) {
         ordinaryLoop(s, d, n);
         return;
     }
-    for (; n >= 16; s += 16, d += 16, n -= 16) _mm_stream_si128((__m128i*)d, loadTwoHalves(s));
+    for (; n >= 16; s += 16, d += 16, n -= 16) _mm_stream_si128((__m128i*)d, loadHalves16(s));
     _mm_sfence();  // the streamed lines are visible before the caller hears of them
-    tail15(s, d, n);
+    copyLowBitsFront(s, d, n);
 }
 
 }  // namespace
@@ -86,26 +63,16 @@ void sb_ownCopyBytes(const void* src, void* dst, size_t n) {
     const auto* s = static_cast<const uint8_t*>(src);
     auto* d = static_cast<uint8_t*>(dst);
     if (n < 16) {
-        tail15(s, d, n);
+        copyLowBitsFront(s, d, n);
         return;
     }
     // Up to 15 bytes bring the destination to a 16-byte boundary.
-    if (addressOf(d) & 1) {
-        *d++ = *s++;
-        n -= 1;
-    }
-    if (addressOf(d) & 2) {
-        copy2(s, d);
-        s += 2, d += 2, n -= 2;
-    }
-    if (addressOf(d) & 4) {
-        copy4(s, d);
-        s += 4, d += 4, n -= 4;
-    }
-    if (addressOf(d) & 8) {
-        copy8(s, d);
-        s += 8, d += 8, n -= 8;
-    }
+    const size_t head = (16 - (addressOf(d) & 15)) & 15;
+    if (head & 1) *d++ = *s++;
+    if (head & 2) copy2(s, d), s += 2, d += 2;
+    if (head & 4) copy4(s, d), s += 4, d += 4;
+    if (head & 8) copy8(s, d), s += 8, d += 8;
+    n -= head;
     if (n < 128) {
         tail127(s, d, n);
     } else if (n > kLargeBytes) {

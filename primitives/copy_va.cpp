@@ -12,56 +12,22 @@ namespace {
 constexpr size_t kEndFirstBytes = 0x4000;
 
 inline __m256i load32a(const uint8_t* s) { return _mm256_load_si256((const __m256i*)s); }
-inline __m256i load32u(const uint8_t* s) { return _mm256_loadu_si256((const __m256i*)s); }
-inline void store32u(uint8_t* d, __m256i v) { _mm256_storeu_si256((__m256i*)d, v); }
-inline __m128i load16a(const uint8_t* s) { return _mm_load_si128((const __m128i*)s); }
-inline __m128i load16u(const uint8_t* s) { return _mm_loadu_si128((const __m128i*)s); }
-inline void store16a(uint8_t* d, __m128i v) { _mm_store_si128((__m128i*)d, v); }
 
 // 0 to 255 bytes from the front by the bits of n; the loads of a piece precede its stores.
 void tail255(const uint8_t* s, uint8_t* d, size_t n) {
     if (n & 128) {
-        const __m256i a = load32u(s), b = load32u(s + 32), c = load32u(s + 64), e = load32u(s + 96);
-        store32u(d, a);
-        store32u(d + 32, b);
-        store32u(d + 64, c);
-        store32u(d + 96, e);
+        const __m256i a = load32(s), b = load32(s + 32), c = load32(s + 64), e = load32(s + 96);
+        store32(d, a);
+        store32(d + 32, b);
+        store32(d + 64, c);
+        store32(d + 96, e);
         s += 128;
         d += 128;
     }
-    if (n & 64) {
-        const __m256i a = load32u(s), b = load32u(s + 32);
-        store32u(d, a);
-        store32u(d + 32, b);
-        s += 64;
-        d += 64;
-    }
-    if (n & 32) {
-        store32u(d, load32u(s));
-        s += 32;
-        d += 32;
-    }
-    if (n & 16) {
-        _mm_storeu_si128((__m128i*)d, load16u(s));
-        s += 16;
-        d += 16;
-    }
-    if (n & 8) {
-        copy8(s, d);
-        s += 8;
-        d += 8;
-    }
-    if (n & 4) {
-        copy4(s, d);
-        s += 4;
-        d += 4;
-    }
-    if (n & 2) {
-        copy2(s, d);
-        s += 2;
-        d += 2;
-    }
-    if (n & 1) *d = *s;
+    if (n & 64) copy64By32(s, d), s += 64, d += 64;
+    if (n & 32) store32(d, load32(s)), s += 32, d += 32;
+    if (n & 16) _mm_storeu_si128((__m128i*)d, loadUnaligned16(s)), s += 16, d += 16;
+    copyLowBitsFront(s, d, n);
 }
 
 // Destination on a 32-byte boundary: 256-byte steps, the 32-byte pieces of each step from the
@@ -78,21 +44,16 @@ void steps256(const uint8_t* s, uint8_t* d, size_t n) {
 
 // Destination on a 32-byte boundary: the last 64 bytes first when n is not a multiple of 64,
 // then 64-byte blocks from the end towards the start.
-template <__m128i (*kLoad)(const uint8_t*)>
+template <Load16 kLoad>
 void endFirst(const uint8_t* s, uint8_t* d, size_t n) {
     if ((n & 63) != 0) {
-        store32u(d + n - 32, load32u(s + n - 32));
-        store32u(d + n - 64, load32u(s + n - 64));
+        store32(d + n - 32, load32(s + n - 32));
+        store32(d + n - 64, load32(s + n - 64));
         n -= n & 63;
     }
     while (n != 0) {
         n -= 64;
-        const __m128i a = kLoad(s + n), b = kLoad(s + n + 16), c = kLoad(s + n + 32),
-                      e = kLoad(s + n + 48);
-        store16a(d + n, a);
-        store16a(d + n + 16, b);
-        store16a(d + n + 32, c);
-        store16a(d + n + 48, e);
+        block64<kLoad>(s + n, d + n);
     }
 }
 
@@ -108,7 +69,7 @@ void va_ownCopyBytes(const void* src, void* dst, size_t n) {
         return;
     }
     if ((addressOf(d) & 31) != 0) {
-        store32u(d, load32u(s));
+        store32(d, load32(s));
         const size_t step = 32 - (addressOf(d) & 31);
         s += step;
         d += step;
@@ -118,21 +79,14 @@ void va_ownCopyBytes(const void* src, void* dst, size_t n) {
         if (n < kEndFirstBytes) {
             steps256<load32a>(s, d, n);
         } else {
-            endFirst<load16a>(s, d, n);
+            endFirst<loadAligned16>(s, d, n);
         }
     } else if (n >= kEndFirstBytes) {
-        endFirst<load16u>(s, d, n);
+        endFirst<loadUnaligned16>(s, d, n);
     } else if ((addressOf(s) & 15) == 0) {
-        steps256<load32u>(s, d, n);
+        steps256<load32>(s, d, n);
     } else {
-        for (; n >= 64; s += 64, d += 64, n -= 64) {
-            const __m128i a = load16u(s), b = load16u(s + 16), c = load16u(s + 32),
-                          e = load16u(s + 48);
-            store16a(d, a);
-            store16a(d + 16, b);
-            store16a(d + 32, c);
-            store16a(d + 48, e);
-        }
+        for (; n >= 64; s += 64, d += 64, n -= 64) block64<loadUnaligned16>(s, d);
         tail255(s, d, n);
     }
     // The compiler clears the upper register halves (VZEROUPPER) on every return.

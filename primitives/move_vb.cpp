@@ -16,37 +16,26 @@ constexpr size_t kLoopBytes = 0x4000;
 // Distance above which the AVX copy kernel is safe for a forward move.
 constexpr uintptr_t kCopySafeDistance = 256;
 
-inline __m256i load32(const uint8_t* s) { return _mm256_loadu_si256((const __m256i*)s); }
-inline void store32(uint8_t* d, __m256i v) { _mm256_storeu_si256((__m256i*)d, v); }
 inline void copy16(const uint8_t* s, uint8_t* d) {
-    _mm_storeu_si128((__m128i*)d, _mm_loadu_si128((const __m128i*)s));
-}
-inline void block64(const uint8_t* s, uint8_t* d) {
-    const __m256i a = load32(s), b = load32(s + 32);
-    store32(d, a);
-    store32(d + 32, b);
+    _mm_storeu_si128((__m128i*)d, loadUnaligned16(s));
 }
 
 // Front pieces by the bits of n (below 128), largest first.
 void frontBits(const uint8_t* s, uint8_t* d, size_t n) {
-    if (n & 64) block64(s, d), s += 64, d += 64;
+    if (n & 64) copy64By32(s, d), s += 64, d += 64;
     if (n & 32) store32(d, load32(s)), s += 32, d += 32;
     if (n & 16) copy16(s, d), s += 16, d += 16;
-    if (n & 8) copy8(s, d), s += 8, d += 8;
-    if (n & 4) copy4(s, d), s += 4, d += 4;
-    if (n & 2) copy2(s, d), s += 2, d += 2;
-    if (n & 1) *d = *s;
+    copyLowBitsFront(s, d, n);
 }
 
-// Pieces by the bits of n (below 128) taken from the ends se and de down, largest first.
+// Pieces by the bits of n (below 128) from the ends se and de down, smallest first.
 void endBits(const uint8_t* se, uint8_t* de, size_t n) {
-    if (n & 64) block64(se -= 64, de -= 64);
-    if (n & 32) store32(de -= 32, load32(se -= 32));
+    copyLowBitsBack(se, de, n);
+    se -= n & 15;
+    de -= n & 15;
     if (n & 16) copy16(se -= 16, de -= 16);
-    if (n & 8) copy8(se -= 8, de -= 8);
-    if (n & 4) copy4(se -= 4, de -= 4);
-    if (n & 2) copy2(se -= 2, de -= 2);
-    if (n & 1) *--de = *--se;
+    if (n & 32) store32(de -= 32, load32(se -= 32));
+    if (n & 64) copy64By32(se -= 64, de -= 64);
 }
 
 void backward(const uint8_t* s, uint8_t* d, size_t n) {
@@ -65,10 +54,10 @@ void backward(const uint8_t* s, uint8_t* d, size_t n) {
     for (size_t i = 0; i < blocks / 2; ++i) {
         se -= 128;
         de -= 128;
-        block64(se + 64, de + 64);
-        block64(se, de);
+        copy64By32(se + 64, de + 64);
+        copy64By32(se, de);
     }
-    if (blocks & 1) block64(se -= 64, de -= 64);
+    if (blocks & 1) copy64By32(se -= 64, de -= 64);
     endBits(se, de, n % 64);
 }
 
@@ -80,10 +69,10 @@ void forwardLoop(const uint8_t* s, uint8_t* d, size_t n) {
     n -= missing;
     const size_t blocks = n / 64;
     for (size_t i = 0; i < blocks / 2; ++i, s += 128, d += 128) {
-        block64(s, d);
-        block64(s + 64, d + 64);
+        copy64By32(s, d);
+        copy64By32(s + 64, d + 64);
     }
-    if (blocks & 1) block64(s, d), s += 64, d += 64;
+    if (blocks & 1) copy64By32(s, d), s += 64, d += 64;
     frontBits(s, d, n % 64);
 }
 
