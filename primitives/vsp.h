@@ -6,4 +6,5 @@
 #include "primitives/cpu_features.h"
 #include "primitives/move.h"
 #include "primitives/version.h"
+#include "primitives/vmath/vmath.h"
 #include "primitives/vsp_types.h"
