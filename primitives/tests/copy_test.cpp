@@ -76,14 +76,15 @@ void checkCopies(Buffers& buffers, const std::string& name, const ByteCopy& copy
 }
 
 TEST(CopyBytes, MatchesMemcpyAtEveryShortLengthAndAlignment) {
-    Buffers bytes(512, 1);
+    Buffers buffers(512, 1);
     forEachByteCopier([&](const std::string& name, const ByteCopy& copy, int) {
         Failures failures;
         // The source ending at the page takes every alignment as n runs through 1..300; the
         // source after the page moves with (n + 3 x destination offset) mod 64.
         for (size_t n = 1; n <= 300; ++n) {
             for (size_t dstOffset = 0; dstOffset < 64; ++dstOffset) {
-                checkCopies(bytes, name, copy, n, 0, (n + 3 * dstOffset) % 64, dstOffset, failures);
+                checkCopies(buffers, name, copy, n, 0, (n + 3 * dstOffset) % 64, dstOffset,
+                            failures);
             }
         }
     });
@@ -98,18 +99,18 @@ TEST(CopyBytes, MatchesMemcpyAcrossPathBoundaries) {
                                0x8001, 0x1FFFF, 0x20000, 0x20001, 0x20010};
     const size_t kPads[] = {0, 4, 8, 12, 17};
     const size_t kDstOffsets[] = {0, 1, 4, 8, 16, 31, 32, 63};
-    Buffers bytes(3 << 20, 2);
+    Buffers buffers(3 << 20, 2);
     forEachByteCopier([&](const std::string& name, const ByteCopy& copy, int) {
         Failures failures;
         for (size_t n : kLengths) {
             for (size_t pad : kPads) {
                 for (size_t dstOffset : kDstOffsets) {
-                    checkCopies(bytes, name, copy, n, pad, pad, dstOffset, failures);
+                    checkCopies(buffers, name, copy, n, pad, pad, dstOffset, failures);
                 }
             }
         }
-        checkCopies(bytes, name, copy, (3 << 20) - 17, 0, 0, 0, failures);
-        checkCopies(bytes, name, copy, (3 << 20) - 17, 5, 5, 3, failures);
+        checkCopies(buffers, name, copy, (3 << 20) - 17, 0, 0, 0, failures);
+        checkCopies(buffers, name, copy, (3 << 20) - 17, 5, 5, 3, failures);
     });
 }
 
@@ -165,7 +166,7 @@ TEST_F(CopyOnFakeProcessor, StreamingPathsGiveTheSameBytes) {
                                0xFFFFF, 0x100000, 0x100001, 0x100010, 0x14123B};
     const size_t kPads[] = {0, 4, 9};
     const size_t kDstOffsets[] = {0, 1, 40};
-    Buffers bytes(0x150000, 3);
+    Buffers buffers(0x150000, 3);
     present("GenuineIntel", kIntel512KiB);
     forEachByteCopier([&](const std::string& name, const ByteCopy& copy, int variant) {
         // The pt, va and vb kernels never stream.
@@ -174,7 +175,7 @@ TEST_F(CopyOnFakeProcessor, StreamingPathsGiveTheSameBytes) {
         for (size_t n : kLengths) {
             for (size_t pad : kPads) {
                 for (size_t dstOffset : kDstOffsets) {
-                    checkCopies(bytes, name, copy, n, pad, pad, dstOffset, failures);
+                    checkCopies(buffers, name, copy, n, pad, pad, dstOffset, failures);
                 }
             }
         }
@@ -188,14 +189,14 @@ TEST_F(CopyOnFakeProcessor, WithoutAKnownLargeCacheLargeCopiesTakeTheOrdinaryLoo
     };
     const Processor kProcessors[] = {{"AuthenticAMD", kIntel512KiB},
                                      {"GenuineIntel", kIntelNoLargeCache}};
-    Buffers bytes(0x14123B, 4);
+    Buffers buffers(0x14123B, 4);
     for (const Processor& p : kProcessors) {
         present(p.vendor, p.leafTwoEax);
         forEachByteCopier([&](const std::string& name, const ByteCopy& copy, int) {
             Failures failures;
-            checkCopies(bytes, std::string(p.vendor) + " " + name, copy, 0x14123B, 0, 0, 0,
+            checkCopies(buffers, std::string(p.vendor) + " " + name, copy, 0x14123B, 0, 0, 0,
                         failures);
-            checkCopies(bytes, std::string(p.vendor) + " " + name, copy, 0x14123B - 5, 4, 4, 1,
+            checkCopies(buffers, std::string(p.vendor) + " " + name, copy, 0x14123B - 5, 4, 4, 1,
                         failures);
         });
         EXPECT_EQ(ownDescriptorCacheSize(), -1) << p.vendor;
