@@ -1,11 +1,11 @@
 // Copy and move of every variant this machine runs against the C library's memcpy and
-// memmove, on the same 64-byte-aligned buffers: 16 KiB (in the first-level cache), 1 MiB
-// (beyond it) and 64 MiB (beyond every cache). Moves slide a window down by 1 KiB, as the FFT
-// queue does with its unconsumed tail.
+// memmove, on the same 64-byte-aligned buffers: 16 KiB (cache-resident), 1 MiB (in the
+// second- and third-level caches) and 64 MiB (mostly from memory). Moves slide a window down by 1
+// KiB, as the FFT queue does with its unconsumed tail.
 //
-// The SSE2-family kernels stream only on a processor whose CPUID leaf 2 names a large cache;
-// the "streaming" rows present such a processor (24 MiB) so that their 64-MiB copies stream
-// on this machine too.
+// The SSE2-family kernels stream only on a processor whose CPUID leaf 2 names a cache of
+// 512 KiB or more, from half its size on; the "streaming" rows present such a processor
+// (512 KiB) so that their 64-MiB copies stream on any machine.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "primitives/copy.h"
 #include "primitives/cpu_features.h"
 #include "primitives/move.h"
+#include "primitives/tests/intel_small_cache_cpu.h"
 #include "testsupport/variants.h"
 
 namespace {
@@ -86,23 +87,8 @@ void moveLibrary(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-// A processor whose leaf 2 names a 24-MiB cache (descriptor 0xEC): copies from 12 MiB stream.
-void fakeCpuid(uint32_t leaf, uint32_t, uint32_t r[4]) {
-    r[0] = r[1] = r[2] = r[3] = 0;
-    if (leaf == 0) {
-        r[0] = 4;
-        std::memcpy(&r[1], "Genu", 4);
-        std::memcpy(&r[3], "ineI", 4);
-        std::memcpy(&r[2], "ntel", 4);
-    } else if (leaf == 2) {
-        r[0] = 0x0000EC01;
-    }
-}
-const VspCpuProbe kLargeCacheProbe = {[] { return true; }, fakeCpuid,
-                                      [](uint32_t) { return uint64_t{0}; }};
-
 void copyStreaming(benchmark::State& state, int variant) {
-    ownSetCpuProbe(&kLargeCacheProbe);
+    ownSetCpuProbe(&kIntelWithSmallCache);
     copyOurs(state, variant);
     ownSetCpuProbe(nullptr);
 }
