@@ -89,7 +89,8 @@ private:
 // boundary between canary bytes, placed anew for each case without allocating.
 class Destination {
 public:
-    explicit Destination(size_t capacity) : storage_(capacity + 2 * kFenceBytes + 64) {}
+    // Room for the canaries, up to 63 bytes to reach a 64-byte boundary and 63 of offset.
+    explicit Destination(size_t capacity) : storage_(capacity + 2 * kFenceBytes + 128) {}
 
     uint8_t* place(size_t n, size_t offset) {
         const auto start = reinterpret_cast<uintptr_t>(storage_.data()) + kFenceBytes;
