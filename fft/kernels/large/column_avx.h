@@ -16,8 +16,7 @@ namespace {
 // One step of the half-table pass on butterflies p..p+3 with Ta = W^k (at ta) and
 // Tb = W^2k (at ta + 8): two radix-2 steps, first with Tb, then with Ta. kSecond serves the
 // butterflies u/2 further, whose twiddles are Ta*exp(-i*pi/4) = ((re + im)*r, (im - re)*r)
-// and -i*Tb, the latter applied as -i times the ordinary product: (re, im) -> (im, -re),
-// folded into the following sums and differences.
+// and -i*Tb, the latter applied as -i times the ordinary product.
 template <bool kFused, bool kSecond>
 inline void avxHalfTableStep(double* p, ptrdiff_t q, const double* ta) {
     __m256d tar = avxLoad(ta), tai = avxLoad(ta + 4);
@@ -31,28 +30,20 @@ inline void avxHalfTableStep(double* p, ptrdiff_t q, const double* ta) {
     __m256d y1r, y1i, y3r, y3i;
     avxQuadMul<kFused>(avxLoad(p + q), avxLoad(p + q + 4), tbr, tbi, y1r, y1i);
     avxQuadMul<kFused>(avxLoad(p + 3 * q), avxLoad(p + 3 * q + 4), tbr, tbi, y3r, y3i);
+    if constexpr (kSecond) {  // -i*y: (re, im) -> (im, -re); x + (-y) rounds as x - y
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        const __m256d t1 = y1r, t3 = y3r;
+        y1r = y1i;
+        y1i = _mm256_xor_pd(t1, sign);
+        y3r = y3i;
+        y3i = _mm256_xor_pd(t3, sign);
+    }
     const __m256d x0r = avxLoad(p), x0i = avxLoad(p + 4);
     const __m256d x2r = avxLoad(p + 2 * q), x2i = avxLoad(p + 2 * q + 4);
-    __m256d cr, ci, dr, di, ar, ai, er, ei;
-    if constexpr (kSecond) {  // y = (y.im, -y.re)
-        cr = _mm256_add_pd(x0r, y1i);
-        ci = _mm256_sub_pd(x0i, y1r);
-        dr = _mm256_sub_pd(x0r, y1i);
-        di = _mm256_add_pd(x0i, y1r);
-        ar = _mm256_add_pd(x2r, y3i);
-        ai = _mm256_sub_pd(x2i, y3r);
-        er = _mm256_sub_pd(x2r, y3i);
-        ei = _mm256_add_pd(x2i, y3r);
-    } else {
-        cr = _mm256_add_pd(x0r, y1r);
-        ci = _mm256_add_pd(x0i, y1i);
-        dr = _mm256_sub_pd(x0r, y1r);
-        di = _mm256_sub_pd(x0i, y1i);
-        ar = _mm256_add_pd(x2r, y3r);
-        ai = _mm256_add_pd(x2i, y3i);
-        er = _mm256_sub_pd(x2r, y3r);
-        ei = _mm256_sub_pd(x2i, y3i);
-    }
+    const __m256d cr = _mm256_add_pd(x0r, y1r), ci = _mm256_add_pd(x0i, y1i);
+    const __m256d dr = _mm256_sub_pd(x0r, y1r), di = _mm256_sub_pd(x0i, y1i);
+    const __m256d ar = _mm256_add_pd(x2r, y3r), ai = _mm256_add_pd(x2i, y3i);
+    const __m256d er = _mm256_sub_pd(x2r, y3r), ei = _mm256_sub_pd(x2i, y3i);
     __m256d a2r, a2i, e2r, e2i;
     avxQuadMul<kFused>(ar, ai, tar, tai, a2r, a2i);
     avxQuadMul<kFused>(er, ei, tar, tai, e2r, e2i);
