@@ -141,73 +141,18 @@ inline void avxStoreQuadPair(double* a, double* b, const __m256d* x) {
 
 // ---- quad-split arithmetic ---------------------------------------------------------------
 
-// (xr + i xi)(wr + i wi) on four points. va rounds every product; vb rounds the products
-// with wi and fuses those with wr: yr = fma(xr, wr, -(xi*wi)), yi = fma(xi, wr, xr*wi).
+// (xr + i xi)(wr + i wi) on four points, real and imaginary part. va rounds every product;
+// vb rounds the products with wi and fuses those with wr: re = fma(xr, wr, -(xi*wi)),
+// im = fma(xi, wr, xr*wi).
 template <bool kFused>
-inline void avxQuadMul(__m256d xr, __m256d xi, __m256d wr, __m256d wi, __m256d& yr, __m256d& yi) {
-    if constexpr (kFused) {
-        yr = _mm256_fmsub_pd(xr, wr, _mm256_mul_pd(xi, wi));
-        yi = _mm256_fmadd_pd(xi, wr, _mm256_mul_pd(xr, wi));
-    } else {
-        yr = _mm256_sub_pd(_mm256_mul_pd(xr, wr), _mm256_mul_pd(xi, wi));
-        yi = _mm256_add_pd(_mm256_mul_pd(xi, wr), _mm256_mul_pd(xr, wi));
-    }
+inline __m256d avxMulRe(__m256d xr, __m256d xi, __m256d wr, __m256d wi) {
+    if constexpr (kFused) return _mm256_fmsub_pd(xr, wr, _mm256_mul_pd(xi, wi));
+    return _mm256_sub_pd(_mm256_mul_pd(xr, wr), _mm256_mul_pd(xi, wi));
 }
-
-// One twiddle entry of four butterflies k..k+3: W1 = w^k, W2 = w^2k, W3 = w^3k, each as four
-// real parts then four imaginary parts (24 doubles).
-struct AvxTwiddles {
-    __m256d r1, i1, r2, i2, r3, i3;
-};
-inline AvxTwiddles avxLoadTwiddles(const double* w) {
-    return {avxLoad(w),      avxLoad(w + 4),  avxLoad(w + 8),
-            avxLoad(w + 12), avxLoad(w + 16), avxLoad(w + 20)};
-}
-
-// The results of one radix-4 step on four butterflies: the quarters at offsets 0, c, 2c, 3c.
-struct AvxQuarters {
-    __m256d re[4];
-    __m256d im[4];
-};
-
-// Radix-4 decimation-in-time butterflies k..k+3 of span c on quad-split data: x0 at p, x1,
-// x2, x3 one, two and three quarters (q doubles) further. The quarter at c holds the
-// residue-2 sub-transform, hence W2 on x1 and W1 on x2. kHalves loads every register as two
-// 16-byte halves (the same values).
-template <bool kFused, bool kHalves = false>
-inline AvxQuarters avxRadix4(const double* p, ptrdiff_t q, const AvxTwiddles& w) {
-    const auto ld = [](const double* a) { return avxLoad32<!kHalves>(a); };
-    __m256d y1r, y1i, y2r, y2i, y3r, y3i;
-    avxQuadMul<kFused>(ld(p + q), ld(p + q + 4), w.r2, w.i2, y1r, y1i);
-    avxQuadMul<kFused>(ld(p + 2 * q), ld(p + 2 * q + 4), w.r1, w.i1, y2r, y2i);
-    avxQuadMul<kFused>(ld(p + 3 * q), ld(p + 3 * q + 4), w.r3, w.i3, y3r, y3i);
-    const __m256d x0r = ld(p), x0i = ld(p + 4);
-    const __m256d ur = _mm256_add_pd(x0r, y1r), ui = _mm256_add_pd(x0i, y1i);
-    const __m256d vr = _mm256_sub_pd(x0r, y1r), vi = _mm256_sub_pd(x0i, y1i);
-    const __m256d er = _mm256_add_pd(y2r, y3r), ei = _mm256_add_pd(y2i, y3i);
-    const __m256d fr = _mm256_sub_pd(y2r, y3r), fi = _mm256_sub_pd(y2i, y3i);
-    AvxQuarters o;
-    o.re[0] = _mm256_add_pd(ur, er);
-    o.im[0] = _mm256_add_pd(ui, ei);
-    o.re[2] = _mm256_sub_pd(ur, er);
-    o.im[2] = _mm256_sub_pd(ui, ei);
-    o.re[1] = _mm256_add_pd(vr, fi);  // v - i*f
-    o.im[1] = _mm256_sub_pd(vi, fr);
-    o.re[3] = _mm256_sub_pd(vr, fi);  // v + i*f
-    o.im[3] = _mm256_add_pd(vi, fr);
-    return o;
-}
-
-// The four results back into their quad-split groups (in place).
-inline void avxStoreQuarters(double* p, ptrdiff_t q, const AvxQuarters& o) {
-    avxStore(p, o.re[0]);
-    avxStore(p + 4, o.im[0]);
-    avxStore(p + q, o.re[1]);
-    avxStore(p + q + 4, o.im[1]);
-    avxStore(p + 2 * q, o.re[2]);
-    avxStore(p + 2 * q + 4, o.im[2]);
-    avxStore(p + 3 * q, o.re[3]);
-    avxStore(p + 3 * q + 4, o.im[3]);
+template <bool kFused>
+inline __m256d avxMulIm(__m256d xr, __m256d xi, __m256d wr, __m256d wi) {
+    if constexpr (kFused) return _mm256_fmadd_pd(xi, wr, _mm256_mul_pd(xr, wi));
+    return _mm256_add_pd(_mm256_mul_pd(xi, wr), _mm256_mul_pd(xr, wi));
 }
 
 // A quad-split group (re, im) as four interleaved complex values at out.
@@ -216,6 +161,62 @@ inline void avxStoreInterleaved(double* out, __m256d re, __m256d im) {
     const __m256d hi = _mm256_unpackhi_pd(re, im);  // r1 i1 | r3 i3
     avxStore(out, _mm256_permute2f128_pd(lo, hi, 0x20));
     avxStore(out + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+}
+
+// How a radix-4 step writes its four result groups.
+enum class AvxOut { kQuadSplit, kInterleaved };
+
+// Radix-4 decimation-in-time butterflies k..k+3 of span c on quad-split data: x0 at in, x1,
+// x2, x3 one, two and three quarters (q doubles) further; the results go to the same places
+// of out (which may be in). The quarter at c holds the residue-2 sub-transform, hence W2 on
+// x1 and W1 on x2; the twiddles come as registers (real, imaginary) so that a pass can keep
+// one entry loaded. kHalves loads every register as two 16-byte halves (the same values).
+// Everything is passed and returned as single registers: nothing here lives in memory.
+template <bool kFused, bool kHalves, AvxOut kOut>
+inline void avxRadix4(const double* in, double* out, ptrdiff_t q, __m256d w1r, __m256d w1i,
+                      __m256d w2r, __m256d w2i, __m256d w3r, __m256d w3i) {
+    constexpr bool kWhole = !kHalves;
+    const __m256d x1r = avxLoad32<kWhole>(in + q), x1i = avxLoad32<kWhole>(in + q + 4);
+    const __m256d x2r = avxLoad32<kWhole>(in + 2 * q), x2i = avxLoad32<kWhole>(in + 2 * q + 4);
+    const __m256d x3r = avxLoad32<kWhole>(in + 3 * q), x3i = avxLoad32<kWhole>(in + 3 * q + 4);
+    const __m256d y1r = avxMulRe<kFused>(x1r, x1i, w2r, w2i);
+    const __m256d y1i = avxMulIm<kFused>(x1r, x1i, w2r, w2i);
+    const __m256d y2r = avxMulRe<kFused>(x2r, x2i, w1r, w1i);
+    const __m256d y2i = avxMulIm<kFused>(x2r, x2i, w1r, w1i);
+    const __m256d y3r = avxMulRe<kFused>(x3r, x3i, w3r, w3i);
+    const __m256d y3i = avxMulIm<kFused>(x3r, x3i, w3r, w3i);
+    const __m256d x0r = avxLoad32<kWhole>(in), x0i = avxLoad32<kWhole>(in + 4);
+    const __m256d ur = _mm256_add_pd(x0r, y1r), ui = _mm256_add_pd(x0i, y1i);
+    const __m256d vr = _mm256_sub_pd(x0r, y1r), vi = _mm256_sub_pd(x0i, y1i);
+    const __m256d er = _mm256_add_pd(y2r, y3r), ei = _mm256_add_pd(y2i, y3i);
+    const __m256d fr = _mm256_sub_pd(y2r, y3r), fi = _mm256_sub_pd(y2i, y3i);
+    const __m256d o0r = _mm256_add_pd(ur, er), o0i = _mm256_add_pd(ui, ei);
+    const __m256d o2r = _mm256_sub_pd(ur, er), o2i = _mm256_sub_pd(ui, ei);
+    const __m256d o1r = _mm256_add_pd(vr, fi), o1i = _mm256_sub_pd(vi, fr);  // v - i*f
+    const __m256d o3r = _mm256_sub_pd(vr, fi), o3i = _mm256_add_pd(vi, fr);  // v + i*f
+    if constexpr (kOut == AvxOut::kInterleaved) {
+        avxStoreInterleaved(out, o0r, o0i);
+        avxStoreInterleaved(out + q, o1r, o1i);
+        avxStoreInterleaved(out + 2 * q, o2r, o2i);
+        avxStoreInterleaved(out + 3 * q, o3r, o3i);
+    } else {
+        avxStore(out, o0r);
+        avxStore(out + 4, o0i);
+        avxStore(out + q, o1r);
+        avxStore(out + q + 4, o1i);
+        avxStore(out + 2 * q, o2r);
+        avxStore(out + 2 * q + 4, o2i);
+        avxStore(out + 3 * q, o3r);
+        avxStore(out + 3 * q + 4, o3i);
+    }
+}
+
+// One twiddle entry (24 doubles: W1, W2, W3 of four butterflies, real parts then imaginary
+// parts) applied to the step at in.
+template <bool kFused, bool kHalves, AvxOut kOut>
+inline void avxRadix4Entry(const double* in, double* out, ptrdiff_t q, const double* w) {
+    avxRadix4<kFused, kHalves, kOut>(in, out, q, avxLoad(w), avxLoad(w + 4), avxLoad(w + 8),
+                                     avxLoad(w + 12), avxLoad(w + 16), avxLoad(w + 20));
 }
 
 }  // namespace

@@ -72,11 +72,12 @@ inline void order6Body(const double* src, double* dst, double f) {
             if (plan.pre[k1] != 0) y[k1] = order6Twiddle<kFused>(y[k1], plan.pre[k1]);
 #pragma GCC unroll 8
         for (int k1 = 0; k1 < 8; k1 += 2) {
+            const __m256d rows[2] = {_mm256_permute2f128_pd(y[k1], y[k1 + 1], 0x20),
+                                     _mm256_permute2f128_pd(y[k1], y[k1 + 1], 0x31)};
 #pragma GCC unroll 8
             for (int row = 0; row < 2; ++row) {
-                __m256d v = _mm256_permute2f128_pd(y[k1], y[k1 + 1], row == 0 ? 0x20 : 0x31);
                 const int t = plan.post[row][k1 / 2];
-                if (t != 0) v = order6Twiddle<kFused>(v, t);
+                const __m256d v = t != 0 ? order6Twiddle<kFused>(rows[row], t) : rows[row];
                 _mm256_store_pd(z + 2 * (8 * (j + row) + k1), v);
             }
         }

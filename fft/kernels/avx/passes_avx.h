@@ -104,21 +104,19 @@ template <bool kFused>
 inline void avxRadix4Pass(double* data, const double* run, ptrdiff_t c, ptrdiff_t count) {
     const ptrdiff_t q = 2 * c;
     for (ptrdiff_t k = 0; k < c; k += 4, run += 24) {
-        const AvxTwiddles w = avxLoadTwiddles(run);
+        const __m256d w1r = avxLoad(run), w1i = avxLoad(run + 4);
+        const __m256d w2r = avxLoad(run + 8), w2i = avxLoad(run + 12);
+        const __m256d w3r = avxLoad(run + 16), w3i = avxLoad(run + 20);
         double* p = data + 2 * k;
         for (ptrdiff_t b = 0; b < count; ++b, p += 4 * q)
-            avxStoreQuarters(p, q, avxRadix4<kFused>(p, q, w));
+            avxRadix4<kFused, false, AvxOut::kQuadSplit>(p, p, q, w1r, w1i, w2r, w2i, w3r, w3i);
     }
 }
 
-// Span 4: one step and one entry per block of 16 points; the entry stays in registers.
+// Span 4: one step and one entry per block of 16 points.
 template <bool kFused>
 inline void avxRadix4Span4(double* data, const double* run, int32_t len) {
-    const AvxTwiddles w = avxLoadTwiddles(run);
-    for (int32_t b = 0; b < len; b += 16) {
-        double* p = data + 2 * b;
-        avxStoreQuarters(p, 8, avxRadix4<kFused>(p, 8, w));
-    }
+    avxRadix4Pass<kFused>(data, run, 4, len / 16);
 }
 
 // Span 8: two steps and two entries per block of 32 points.
@@ -130,23 +128,13 @@ inline void avxRadix4Span8(double* data, const double* run, int32_t len) {
 // ---- last pass --------------------------------------------------------------------------
 
 // Span c over the one block of 4c points of `work`, each step's four results written to
-// `out` at k + t*c (t = 0..3): as interleaved complex values (kInterleave) or as quad-split
-// groups. When out is work each step has read its four groups before it writes them.
-template <bool kFused, bool kHalves, bool kInterleave>
+// `out` at k + t*c (t = 0..3): as interleaved complex values or as quad-split groups. When
+// out is work each step has read its four groups before it writes them.
+template <bool kFused, bool kHalves, AvxOut kOut>
 inline void avxLastPass(const double* work, double* out, const double* run, ptrdiff_t c) {
     const ptrdiff_t q = 2 * c;
-    for (ptrdiff_t k = 0; k < c; k += 4, run += 24) {
-        const AvxQuarters o = avxRadix4<kFused, kHalves>(work + 2 * k, q, avxLoadTwiddles(run));
-        double* d = out + 2 * k;
-        if constexpr (kInterleave) {
-            avxStoreInterleaved(d, o.re[0], o.im[0]);
-            avxStoreInterleaved(d + q, o.re[1], o.im[1]);
-            avxStoreInterleaved(d + 2 * q, o.re[2], o.im[2]);
-            avxStoreInterleaved(d + 3 * q, o.re[3], o.im[3]);
-        } else {
-            avxStoreQuarters(d, q, o);
-        }
-    }
+    for (ptrdiff_t k = 0; k < c; k += 4, run += 24)
+        avxRadix4Entry<kFused, kHalves, kOut>(work + 2 * k, out + 2 * k, q, run);
 }
 
 // ---- the pass set of one variant --------------------------------------------------------
@@ -178,12 +166,12 @@ struct AvxPassSet {
     }
     static void lastInterleaved(const double* work, double* out, const double* run, ptrdiff_t c) {
         if (kHalvesAbove1024 && 4 * c > 1024)
-            avxLastPass<kFused, true, true>(work, out, run, c);
+            avxLastPass<kFused, true, AvxOut::kInterleaved>(work, out, run, c);
         else
-            avxLastPass<kFused, false, true>(work, out, run, c);
+            avxLastPass<kFused, false, AvxOut::kInterleaved>(work, out, run, c);
     }
     static void lastQuad(const double* work, double* out, const double* run, ptrdiff_t c) {
-        avxLastPass<kFused, false, false>(work, out, run, c);
+        avxLastPass<kFused, false, AvxOut::kQuadSplit>(work, out, run, c);
     }
 };
 

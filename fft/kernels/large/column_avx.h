@@ -27,9 +27,10 @@ inline void avxHalfTableStep(double* p, ptrdiff_t q, const double* ta) {
         tar = _mm256_mul_pd(sum, r);
         tai = _mm256_mul_pd(diff, r);
     }
-    __m256d y1r, y1i, y3r, y3i;
-    avxQuadMul<kFused>(avxLoad(p + q), avxLoad(p + q + 4), tbr, tbi, y1r, y1i);
-    avxQuadMul<kFused>(avxLoad(p + 3 * q), avxLoad(p + 3 * q + 4), tbr, tbi, y3r, y3i);
+    const __m256d x1r = avxLoad(p + q), x1i = avxLoad(p + q + 4);
+    const __m256d x3r = avxLoad(p + 3 * q), x3i = avxLoad(p + 3 * q + 4);
+    __m256d y1r = avxMulRe<kFused>(x1r, x1i, tbr, tbi), y1i = avxMulIm<kFused>(x1r, x1i, tbr, tbi);
+    __m256d y3r = avxMulRe<kFused>(x3r, x3i, tbr, tbi), y3i = avxMulIm<kFused>(x3r, x3i, tbr, tbi);
     if constexpr (kSecond) {  // -i*y: (re, im) -> (im, -re); x + (-y) rounds as x - y
         const __m256d sign = _mm256_set1_pd(-0.0);
         const __m256d t1 = y1r, t3 = y3r;
@@ -44,9 +45,10 @@ inline void avxHalfTableStep(double* p, ptrdiff_t q, const double* ta) {
     const __m256d dr = _mm256_sub_pd(x0r, y1r), di = _mm256_sub_pd(x0i, y1i);
     const __m256d ar = _mm256_add_pd(x2r, y3r), ai = _mm256_add_pd(x2i, y3i);
     const __m256d er = _mm256_sub_pd(x2r, y3r), ei = _mm256_sub_pd(x2i, y3i);
-    __m256d a2r, a2i, e2r, e2i;
-    avxQuadMul<kFused>(ar, ai, tar, tai, a2r, a2i);
-    avxQuadMul<kFused>(er, ei, tar, tai, e2r, e2i);
+    const __m256d a2r = avxMulRe<kFused>(ar, ai, tar, tai),
+                  a2i = avxMulIm<kFused>(ar, ai, tar, tai);
+    const __m256d e2r = avxMulRe<kFused>(er, ei, tar, tai),
+                  e2i = avxMulIm<kFused>(er, ei, tar, tai);
     avxStore(p, _mm256_add_pd(cr, a2r));
     avxStore(p + 4, _mm256_add_pd(ci, a2i));
     avxStore(p + 2 * q, _mm256_sub_pd(cr, a2r));
