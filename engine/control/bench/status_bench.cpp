@@ -1,0 +1,55 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/control/status.h"
+
+namespace {
+
+constexpr const char* kTitle = "Tolvane V5";
+
+// Points the settings store at a fresh temporary folder holding one saved record.
+class BenchConfigHome {
+public:
+    BenchConfigHome() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+        CStatus s;
+        s.Load(kTitle, 1920, 1080);
+        s.Save(kTitle);
+    }
+    ~BenchConfigHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Start-up read of every value from the file.
+void BM_StatusLoad(benchmark::State& state) {
+    BenchConfigHome home;
+    for (auto _ : state) {
+        CStatus s;
+        benchmark::DoNotOptimize(s.Load(kTitle, 1920, 1080));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatusLoad);
+
+// Shutdown write of every value, flushed to the disk and renamed into place.
+void BM_StatusSave(benchmark::State& state) {
+    BenchConfigHome home;
+    CStatus s;
+    s.Load(kTitle, 1920, 1080);
+    for (auto _ : state) benchmark::DoNotOptimize(s.Save(kTitle));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatusSave)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "engine/control/status.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/profile_store.h"
+
+namespace {
+
+// Repair of a value read from the store; gets the value and its default.
+using Check = int (*)(int value, int defaultValue);
+
+int Unchecked(int value, int) { return value; }
+
+template <int Lo, int Hi>
+int Clamped(int value, int) {
+    return std::clamp(value, Lo, Hi);
+}
+
+template <int Max>
+int AtMost(int value, int) {
+    return std::min(value, Max);
+}
+
+// For values that select an entry of a table or a list of Count entries: anything else
+// would read past the table, so it falls back to the default.
+template <int Count>
+int IndexOr(int value, int defaultValue) {
+    return value >= 0 && value < Count ? value : defaultValue;
+}
+
+// Passband filter length: even (rounded down), 32..512 taps.
+int FilterTaps(int value, int) { return std::clamp(value & ~1, 32, 512); }
+
+enum Flags : unsigned {
+    kPlain = 0,
+    kAllDefault = 1,  // takes part in the all-default flag
+    kLoadOnly = 2,    // read by Load, never written by Save
+};
+
+constexpr int kPalBright[CStatus::kPalettes] = {197, 92, 185, 57,  197, 75,
+                                                110, 86, 150, 191, 214, 104};
+constexpr int kPalContrast[CStatus::kPalettes] = {11, 69, 46, 98, 40, 40, 34, 11, 121, 23, 57, 86};
+
+// Passband widths in Hz by demodulator group and bandwidth index.
+constexpr int kFltBw[CStatus::kDemodulatorGroups][CStatus::kBandwidthIndices] = {
+    {25000, 9000, 9000, 5000, 2500, 1500, 500},    // AM, SAM
+    {9000, 9000, 4000, 2000, 1000, 500, 200},      // CW
+    {9000, 9000, 4000, 2000, 1000, 500, 200},      // RTTY
+    {2400, 2400, 2400, 2400, 2400, 1400, 700},     // USB, LSB
+    {40000, 15000, 12500, 6000, 3000, 1400, 700},  // FM
+    {40000, 11000, 11000, 6000, 3000, 1400, 700},  // DRM
+    {40000, 24000, 12000, 6000, 3000, 1400, 700},  // USER
+};
+
+constexpr int kDemBwIdx[CStatus::kDemodulatorGroups] = {2, 5, 5, 4, 2, 2, 2};
+constexpr int kDemWhStepIdx[CStatus::kDemodulatorGroups] = {4, 1, 1, 2, 7, 4, 4};
+constexpr int kDemAgcIdx[CStatus::kDemodulatorGroups] = {2, 1, 1, 1, 0, 2, 2};
+
+constexpr double kRateKsps[CStatus::kSampleRates] = {125.0, 250.0, 500.0, 1000.0, 2000.0};
+
+// Display FFT sizes by main width index and by IF width index.
+constexpr int kMainSizes[] = {262144, 131072, 65536, 32768, 16384, 8192, 4096, 2048, 1024};
+constexpr int kIfSizes[] = {32768, 16384, 8192, 4096, 2048, 1024};
+
+std::string Indexed(std::string_view stem, int i) { return std::string(stem) + std::to_string(i); }
+std::string Indexed(std::string_view stem, int i, int j) {
+    return Indexed(stem, i) + std::to_string(j);
+}
+
+// Every integer value of the store with its field, default, check and flags, in load order.
+// Record is CStatus or const CStatus; visit(name, field, default, check, flags).
+template <class Record, class Visit>
+void ForEachIntValue(Record& s, int xDefault, int yDefault, Visit&& visit) {
+    visit("X", s.X, xDefault, Unchecked, kPlain);
+    visit("Y", s.Y, yDefault, Unchecked, kPlain);
+    visit("W", s.W, 1024, Unchecked, kAllDefault);
+    visit("H", s.H, 620, Unchecked, kAllDefault);
+    visit("WinMaximized", s.WinMaximized, 0, Unchecked, kAllDefault);
+    visit("MainFFTPhasesIdx", s.MainFFTPhasesIdx, 2, IndexOr<3>, kAllDefault);
+    visit("SnapIdx", s.SnapIdx, 3, IndexOr<4>, kAllDefault);
+    visit("ClientVideoRate", s.ClientVideoRate, 80, Clamped<10, 100>, kPlain);
+    visit("DisplayMainRefreshRate", s.DisplayMainRefreshRate, 2, IndexOr<3>, kPlain);
+    visit("WFVel", s.WFVel, 127, Unchecked, kAllDefault);
+    visit("WFAgc", s.WFAgc, 2, IndexOr<3>, kAllDefault);
+    visit("PalUserX1", s.PalUserX1, 162, Unchecked, kPlain);
+    visit("PalUserY1", s.PalUserY1, 144, Unchecked, kPlain);
+    visit("PalUserX2", s.PalUserX2, 150, Unchecked, kPlain);
+    visit("PalUserY2", s.PalUserY2, 0, Unchecked, kPlain);
+    visit("ShowOptDlg", s.ShowOptDlg, 0, Unchecked, kPlain);
+    visit("RecTime0125K", s.RecTime0125K, 15, Unchecked, kPlain);
+    visit("RecTime0250K", s.RecTime0250K, 15, Unchecked, kPlain);
+    visit("RecTime0500K", s.RecTime0500K, 15, Unchecked, kPlain);
+    visit("RecTime1000K", s.RecTime1000K, 10, Unchecked, kPlain);
+    visit("RecTime2000K", s.RecTime2000K, 5, Unchecked, kPlain);
+    visit("AMPostAGC", s.AMPostAGC, 0, Unchecked, kPlain);
+    visit("AvgMainEnable", s.AvgMainEnable, 1, Unchecked, kPlain);
+    visit("AvgSecEnable", s.AvgSecEnable, 0, Unchecked, kPlain);
+    visit("NREnable", s.NREnable, 0, Unchecked, kPlain);
+    visit("NBEnable", s.NBEnable, 0, Unchecked, kPlain);
+    visit("AFCEnable", s.AFCEnable, 0, Unchecked, kPlain);
+    visit("RevWF", s.RevWF, 1, Unchecked, kPlain);
+    visit("ShowdBs", s.ShowdBs, 1, Unchecked, kPlain);
+    visit("PeakSrc", s.PeakSrc, 0, Unchecked, kPlain);
+    visit("LevelBarPos", s.LevelBarPos, 0, IndexOr<3>, kPlain);
+    visit("MkrUnits", s.MkrUnits, 0, IndexOr<2>, kPlain);
+    visit("MkrLogInterval", s.MkrLogInterval, 3, IndexOr<6>, kPlain);
+    for (int n = 0; n < CStatus::kDownConverters; ++n) {
+        visit(Indexed("ExtDCOffset", n + 1), s.ExtDCOffset[n], 0, AtMost<960000000>, kPlain);
+    }
+    for (int n = 0; n < CStatus::kDownConverters; ++n) {
+        visit(Indexed("ExtDCGain", n + 1), s.ExtDCGain[n], 0, Unchecked, kPlain);
+    }
+    visit("ExtDCOffsetIdx", s.ExtDCOffsetIdx, 0, IndexOr<CStatus::kDownConverters + 1>, kPlain);
+    visit("AGCDrakeMode", s.AGCDrakeMode, 0, Unchecked, kPlain);
+    visit("AGCThreshold", s.AGCThreshold, 7, AtMost<1000>, kPlain);
+    visit("AGCRiseTime_ms", s.AGCRiseTime_ms, 25, Clamped<5, 100>, kPlain);
+    visit("AMHighPass", s.AMHighPass, 100, Clamped<20, 500>, kPlain);
+    visit("CWPitch", s.CWPitch, 600, Clamped<300, 3000>, kPlain);
+    visit("RTTYPitch", s.RTTYPitch, 1360, Clamped<300, 3000>, kPlain);
+    visit("VBFilterTaps", s.VBFilterTaps, 128, FilterTaps, kPlain);
+    visit("AudioLatency", s.AudioLatency, 9, Unchecked, kPlain);
+    visit("AdcSamplingRate", s.AdcSamplingRate, 80000000, Unchecked, kPlain);
+    visit("DdcSamplingRateIdx", s.DdcSamplingRateIdx, 2, IndexOr<CStatus::kSampleRates>,
+          kAllDefault);
+    visit("MainFFTIdx", s.MainFFTIdx, 8, IndexOr<9>, kAllDefault);
+    visit("CFStepIdx", s.CFStepIdx, 7, IndexOr<12>, kPlain);
+    visit("CenterFreq", s.CenterFreq, 14000000, Unchecked, kAllDefault);
+    visit("FreqOffset", s.FreqOffset, 0, Unchecked, kAllDefault);
+    visit("RefLevel", s.RefLevel, 0, Unchecked, kPlain);
+    visit("RefScaleIdx", s.RefScaleIdx, 3, IndexOr<5>, kPlain);
+    visit("AttenuatorIdx", s.AttenuatorIdx, 0, IndexOr<4>, kPlain);
+    visit("PaletteIDX", s.PaletteIDX, 11, IndexOr<CStatus::kPalettes>, kAllDefault);
+    for (int i = 0; i < CStatus::kPalettes; ++i) {
+        visit(Indexed("PalBright", i), s.PalBright[i], kPalBright[i], Unchecked, kPlain);
+    }
+    for (int i = 0; i < CStatus::kPalettes; ++i) {
+        visit(Indexed("PalContrast", i), s.PalContrast[i], kPalContrast[i], Unchecked, kPlain);
+    }
+    visit("MemListIdx", s.MemListIdx, 1, IndexOr<5>, kPlain);
+    visit("Preselector", s.Preselector, 1, Unchecked, kAllDefault);
+    visit("AdcPreamp", s.AdcPreamp, 0, Unchecked, kAllDefault);
+    visit("AdcDither", s.AdcDither, 1, Unchecked, kPlain);
+    for (int g = 0; g < CStatus::kDemodulatorGroups; ++g) {
+        for (int i = 0; i < CStatus::kBandwidthIndices; ++i) {
+            visit(Indexed("FltBw", g, i), s.FltBw[g][i], kFltBw[g][i], Unchecked, kAllDefault);
+            visit(Indexed("FltFc", g, i), s.FltFc[g][i], 0, Unchecked, kAllDefault);
+        }
+    }
+    visit("DemIdx", s.DemIdx, 4, IndexOr<CStatus::kDemodulators>, kAllDefault);
+    for (int g = 0; g < CStatus::kDemodulatorGroups; ++g) {
+        visit(Indexed("DemBwIdx", g), s.DemBwIdx[g], kDemBwIdx[g],
+              IndexOr<CStatus::kBandwidthIndices>, kAllDefault);
+    }
+    for (int g = 0; g < CStatus::kDemodulatorGroups; ++g) {
+        visit(Indexed("DemWhStepIdx", g), s.DemWhStepIdx[g], kDemWhStepIdx[g], IndexOr<9>, kPlain);
+    }
+    for (int g = 0; g < CStatus::kDemodulatorGroups; ++g) {
+        visit(Indexed("DemAgcIdx", g), s.DemAgcIdx[g], kDemAgcIdx[g], IndexOr<4>, kPlain);
+    }
+    visit("DispFnIdx", s.DispFnIdx, 0, IndexOr<2>, kPlain);
+    visit("SecDispFnIdx", s.SecDispFnIdx, 0, IndexOr<2>, kPlain);
+    visit("TuneMode", s.TuneMode, 1, Unchecked, kPlain);
+    visit("SmtrMode", s.SmtrMode, 0, IndexOr<2>, kPlain);
+    visit("MainAvgVal", s.MainAvgVal, 80, Unchecked, kAllDefault);
+    visit("SecAvgVal", s.SecAvgVal, 100, Unchecked, kAllDefault);
+    visit("NBVal", s.NBVal, -130, Unchecked, kPlain);
+    visit("NBType", s.NBType, 0, IndexOr<3>, kPlain);
+    visit("NRVal", s.NRVal, 130, Unchecked, kPlain);
+    visit("VolVal", s.VolVal, -100, Unchecked, kAllDefault);
+    visit("VComPort", s.VComPort, 10, Unchecked, kPlain);
+    visit("MouseWheelReverse", s.MouseWheelReverse, 0, Unchecked, kPlain);
+    visit("StrDelayIdx", s.StrDelayIdx, 1, IndexOr<6>, kPlain);
+    visit("FMDeEmphTau", s.FMDeEmphTau, 50, Unchecked, kPlain);
+    visit("ClientPort", s.ClientPort, 8014, Unchecked, kPlain);
+    visit("ServerLastPort", s.ServerLastPort, 8014, Unchecked, kPlain);
+    visit("NetConnTimeOut", s.NetConnTimeOut, 5, Unchecked, kLoadOnly);
+}
+
+// Every text value with its field and default.
+template <class Record, class Visit>
+void ForEachTextValue(Record& s, Visit&& visit) {
+    visit("Userlist1FileName", s.Userlist1FileName, "userlist1.txt");
+    visit("Userlist2FileName", s.Userlist2FileName, "userlist2.txt");
+    visit("ClientNickname", s.ClientNickname, "");
+    visit("ClientCountry", s.ClientCountry, "");
+    visit("ClientLong", s.ClientLong, "0.000000");
+    visit("ClientLat", s.ClientLat, "0.000000");
+    visit("ServerLastIpAddr", s.ServerLastIpAddr, "");
+    visit("ServerLastPassw", s.ServerLastPassw, "");
+}
+
+}  // namespace
+
+CStatus::CStatus() {
+    ForEachIntValue(*this, 0, 0,
+                    [](std::string_view, int& field, int defaultValue, Check, unsigned) {
+                        field = defaultValue;
+                    });
+}
+
+int CStatus::Load(std::string_view applicationTitle, int desktopWidth, int desktopHeight) {
+    const platform::ProfileStore store(kCompanyKey, applicationTitle);
+    // Centred on the desktop; a desktop no wider than the window puts it at the corner.
+    const bool narrowDesktop = desktopWidth <= 1024;
+    const int xDefault = narrowDesktop ? 0 : (desktopWidth - 1024) / 2;
+    const int yDefault = narrowDesktop ? 0 : (desktopHeight - 620) / 2;
+
+    ForEachIntValue(
+        *this, xDefault, yDefault,
+        [&](std::string_view name, int& field, int defaultValue, Check check, unsigned flags) {
+            field = check(store.GetProfileInt(kSection, name, defaultValue), defaultValue);
+            // Compared after the repair: the flag describes the record.
+            if ((flags & kAllDefault) && field != defaultValue) AllDefault = 0;
+        });
+    if (narrowDesktop) X = Y = 0;
+
+    const int reverse = store.GetProfileInt(kSection, "RTTYCWRev", 0);
+    RttyReverse = reverse & 1;
+    CwReverse = (reverse >> 1) & 1;
+    FMDeEmphEnable = store.GetProfileInt(kSection, "FMDeEmphEnable", 0) != 0;
+    StrDelayEn = 0;
+    ForEachTextValue(*this, [&](std::string_view name, std::string& field, const char* def) {
+        field = store.GetProfileString(kSection, name, def);
+    });
+
+    if (ExtDCOffsetIdx > 0) {
+        ConverterOffset = ExtDCOffset[ExtDCOffsetIdx - 1];
+        ConverterGain = ExtDCGain[ExtDCOffsetIdx - 1] * 0.001;
+    } else {
+        ConverterOffset = 0;
+        ConverterGain = 0.0;
+    }
+    SmeterCalOffset = AdcPreamp != 0 ? -7.5 : -4.0;
+    CurrentRateKsps = kRateKsps[DdcSamplingRateIdx];
+    return 0;
+}
+
+int CStatus::Save(std::string_view applicationTitle) const {
+    platform::ProfileStore store(kCompanyKey, applicationTitle);
+    ForEachIntValue(*this, 0, 0,
+                    [&](std::string_view name, const int& field, int, Check, unsigned flags) {
+                        if (!(flags & kLoadOnly)) store.WriteProfileInt(kSection, name, field);
+                    });
+    store.WriteProfileInt(kSection, "RTTYCWRev", (CwReverse ? 2 : 0) + (RttyReverse ? 1 : 0));
+    store.WriteProfileInt(kSection, "FMDeEmphEnable", FMDeEmphEnable);
+    store.WriteProfileInt(kSection, "StrDelayEn", StrDelayEn);
+    ForEachTextValue(*this, [&](std::string_view name, const std::string& field, const char*) {
+        store.WriteProfileString(kSection, name, field);
+    });
+    return store.Save() ? 0 : -1;
+}
+
+void CStatus::ChooseFFTSizes(int displayWidth) {
+    // a = the smallest power of two, at least 1024, not below trunc(1.25 x (width - 205));
+    // each index is the last table entry still at least a (index 0 when none is). In 64
+    // bits so that no width overflows.
+    const auto wanted = static_cast<std::int64_t>(1.25 * (static_cast<double>(displayWidth) - 205));
+    std::int64_t a = 1024;
+    while (a < wanted) a *= 2;
+    int main = 8;
+    while (main > 0 && kMainSizes[main] < a) --main;
+    int ifIdx = 5;
+    while (ifIdx > 0 && kIfSizes[ifIdx] < a) --ifIdx;
+    MainWidthIdx = main;
+    IfWidthIdx = ifIdx;
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+// The receiver program's record of settings and run-time state. The main window owns one;
+// every engine object holds a pointer to it and reads and writes its fields directly.
+// Fields named like a stored value are kept in the program's settings store under that
+// name; the others are run-time state.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CStatus {
+public:
+    // Company key under which both programs keep their settings, and the section of the
+    // receiver program's values.
+    static constexpr std::string_view kCompanyKey = "Quillmarsh s.r.l.";
+    static constexpr std::string_view kSection = "v5.0b - V5 alpha version";
+
+    // Demodulator groups: AM and SAM, CW, RTTY, USB and LSB, FM, DRM, USER.
+    static constexpr int kDemodulatorGroups = 7;
+    static constexpr int kDemodulators = 9;
+    // Bandwidth classes 0..6, 50 kHz down to 0.8 kHz.
+    static constexpr int kBandwidthIndices = 7;
+    static constexpr int kPalettes = 12;
+    static constexpr int kDownConverters = 4;
+    static constexpr int kSampleRates = 5;
+
+    // Stored values at their defaults (window position 0, 0), run-time state as below,
+    // empty texts.
+    CStatus();
+
+    // Fills the record from the settings store of the program called applicationTitle.
+    // Missing values take their defaults; the window position defaults to the centre of a
+    // desktop of the given size. Every value that later code uses as an index is brought
+    // into its range here. Result 0.
+    int Load(std::string_view applicationTitle, int desktopWidth, int desktopHeight);
+
+    // Writes every stored value back (all but "NetConnTimeOut", which is only read, and
+    // "StrDelayEn", which only this writes) and replaces the store's file in one step.
+    // Result 0, or -1 when the file could not be written.
+    int Save(std::string_view applicationTitle) const;
+
+    // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.
+    void ChooseFFTSizes(int displayWidth);
+
+    // ---- Stored values, in the store's units (Hz, ms, dB x 1000, indices). ----
+    // Window position and size in pixels, and whether it is maximised.
+    int X, Y, W, H;
+    int WinMaximized;
+    int MainFFTPhasesIdx;        // 0..2: block count 1, 2, 4 of the main spectrum
+    int SnapIdx;                 // 0..3
+    int ClientVideoRate;         // 10..100 %
+    int DisplayMainRefreshRate;  // 0..2
+    int WFVel;
+    int WFAgc;  // 0..2
+    int PalUserX1, PalUserY1, PalUserX2, PalUserY2;
+    int ShowOptDlg;
+    int RecTime0125K, RecTime0250K, RecTime0500K, RecTime1000K, RecTime2000K;  // minutes
+    int AMPostAGC;
+    int AvgMainEnable, AvgSecEnable;
+    int NREnable, NBEnable, AFCEnable;
+    int RevWF, ShowdBs, PeakSrc;
+    int LevelBarPos;     // 0..2
+    int MkrUnits;        // 0..1
+    int MkrLogInterval;  // 0..5
+    // Down-converters 1..4 at [0..3]: LO offset in Hz, gain in dB x 1000.
+    std::array<int, kDownConverters> ExtDCOffset;
+    std::array<int, kDownConverters> ExtDCGain;
+    int ExtDCOffsetIdx;  // 0 none, 1..4
+    int AGCDrakeMode;
+    int AGCThreshold;            // millionths
+    int AGCRiseTime_ms;          // 5..100
+    int AMHighPass;              // Hz, 20..500
+    int CWPitch, RTTYPitch;      // Hz, 300..3000
+    int VBFilterTaps;            // even, 32..512
+    int AudioLatency;            // sound output buffers
+    int AdcSamplingRate;         // Hz
+    int DdcSamplingRateIdx;      // 0..4: 125, 250, 500, 1000, 2000 kS/s
+    int MainFFTIdx;              // 0..8
+    int CFStepIdx;               // 0..11
+    int CenterFreq, FreqOffset;  // Hz; tuned frequency = CenterFreq - FreqOffset
+    int RefLevel;
+    int RefScaleIdx;    // 0..4
+    int AttenuatorIdx;  // 0..3: 0, 10, 20, 30 dB
+    int PaletteIDX;     // 0..11, 11 the user palette
+    std::array<int, kPalettes> PalBright;
+    std::array<int, kPalettes> PalContrast;
+    int MemListIdx;  // 0..4
+    int Preselector;
+    int AdcPreamp;
+    int AdcDither;
+    // Passband width and centre in Hz by demodulator group and bandwidth index.
+    std::array<std::array<int, kBandwidthIndices>, kDemodulatorGroups> FltBw;
+    std::array<std::array<int, kBandwidthIndices>, kDemodulatorGroups> FltFc;
+    int DemIdx;                                        // 0..8
+    std::array<int, kDemodulatorGroups> DemBwIdx;      // 0..6 per group
+    std::array<int, kDemodulatorGroups> DemWhStepIdx;  // 0..8 per group
+    std::array<int, kDemodulatorGroups> DemAgcIdx;     // 0..3 per group
+    int DispFnIdx;                                     // 0..1
+    int SecDispFnIdx;                                  // 0..1
+    int TuneMode;
+    int SmtrMode;  // 0..1
+    int MainAvgVal, SecAvgVal;
+    int NBVal;
+    int NBType;  // 0..2
+    int NRVal;
+    int VolVal;  // dB x 10
+    int VComPort;
+    int MouseWheelReverse;
+    int StrDelayIdx;  // 0..5
+    int FMDeEmphTau;  // microseconds
+    int ClientPort;
+    int ServerLastPort;
+    int NetConnTimeOut;  // seconds
+    std::string Userlist1FileName, Userlist2FileName;
+    std::string ClientNickname, ClientCountry, ClientLong, ClientLat;
+    std::string ServerLastIpAddr;
+    std::string ServerLastPassw;
+
+    // ---- Run-time state. ----
+    double CurrentRateKsps = 500.0;  // from DdcSamplingRateIdx at load
+    double SmeterCalOffset = -4.0;   // dB; -7.5 with the ADC preamplifier on
+    int ConverterOffset = 0;         // Hz, of the selected down-converter
+    double ConverterGain = 0.0;      // dB, of the selected down-converter
+    // Stored together as "RTTYCWRev": bit 0 RTTY, bit 1 CW.
+    std::uint8_t CwReverse = 0;
+    std::uint8_t RttyReverse = 0;
+    std::uint8_t StrDelayEn = 0;  // stream delay; off after every load
+    std::uint8_t FMDeEmphEnable = 0;
+    // Largest main FFT index and IF span index the display width allows; see ChooseFFTSizes.
+    int MainWidthIdx = 8;
+    int IfWidthIdx = 5;
+    double ModeShift = 0.0;  // Hz
+    int PreselectorBand = 0;
+    int ManualNotchOn = 0;
+    double NotchFreq = 0.0;
+    int FilteredIfSpectrum = 0;
+    // 8-byte FPGA descrambling key record of each rate index.
+    std::array<const std::uint8_t*, kSampleRates> FpgaKeyRecords{};
+    int InputSource = -1;  // 0 receiver, 1 WAV file, 2 network
+    int FileMode = -1;
+    int PlaybackLoaded = 0;
+    int PlaybackOpen = 0;
+    int Playing = 0;
+    int Recording = 0;
+    std::int64_t PlaybackStartTime = 0;  // seconds since 1970-01-01 UTC
+    // 1 until a load finds a value of the start-up set (window size, tuning, demodulator,
+    // filters, display) away from its default.
+    int AllDefault = 1;
+};

@@ -1,0 +1,333 @@
+#include "platform/profile_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trim(std::string_view s) {
+    const size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+std::string Escape(std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        const bool edge = i == 0 || i + 1 == value.size();
+        switch (c) {
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        // The reader trims blanks around a value, so a space at either end is escaped.
+        if (IsControl(c) || (c == ' ' && edge)) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Inverse of Escape; nothing for an unknown or cut-off escape.
+std::optional<std::string> Unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return std::nullopt;
+        switch (text[i]) {
+            case '\\': out += '\\'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'x': {
+                if (text.size() - i < 3) return std::nullopt;
+                const int hi = HexDigit(text[i + 1]);
+                const int lo = HexDigit(text[i + 2]);
+                if (hi < 0 || lo < 0) return std::nullopt;
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.emplace();
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                text.reset();
+                break;
+            }
+        }
+    }
+    close(fd);
+    return text;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Creates every missing folder of the path with mode 0700: the folders hold settings that
+// include a stored password.
+bool MakeFolders(const fs::path& dir) {
+    fs::path prefix;
+    for (const fs::path& part : dir) {
+        prefix /= part;
+        if (mkdir(prefix.c_str(), 0700) == 0) continue;
+        struct stat st {};
+        if (errno != EEXIST || stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes a completed rename durable. Failure is not reported: the new file is already in
+// place and whole.
+void SyncFolder(const fs::path& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+std::optional<fs::path> ConfigHome() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && fs::path(xdg).is_absolute()) {
+        return fs::path(xdg);
+    }
+    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
+        return fs::path(home) / ".config";
+    }
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+        found->pw_dir && fs::path(found->pw_dir).is_absolute()) {
+        return fs::path(found->pw_dir) / ".config";
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> ProfilePath(std::string_view companyKey,
+                                    std::string_view applicationTitle) {
+    if (!IsPlainFileName(companyKey) || !IsPlainFileName(applicationTitle)) return std::nullopt;
+    std::optional<fs::path> home = ConfigHome();
+    if (!home) return std::nullopt;
+    return *home / companyKey / (std::string(applicationTitle) + ".ini");
+}
+
+bool IsStorableName(std::string_view name) {
+    if (name.empty() || name.front() == ';' || name.front() == '#') return false;
+    if (name.front() == ' ' || name.back() == ' ') return false;
+    for (const char c : name) {
+        if (IsControl(static_cast<unsigned char>(c)) || c == '[' || c == ']' || c == '=') {
+            return false;
+        }
+    }
+    return true;
+}
+
+ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applicationTitle)
+    : path_(ProfilePath(companyKey, applicationTitle)) {
+    if (!path_) return;
+    if (const std::optional<std::string> text = ReadWholeFile(*path_)) Parse(*text);
+}
+
+const std::string* ProfileStore::Find(std::string_view section, std::string_view entry) const {
+    for (const Section& s : sections_) {
+        if (!SameName(s.name, section)) continue;
+        for (const Entry& e : s.entries) {
+            if (SameName(e.name, entry)) return &e.value;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void ProfileStore::Set(std::string_view section, std::string_view entry, std::string value) {
+    Section* target = nullptr;
+    for (Section& s : sections_) {
+        if (SameName(s.name, section)) {
+            target = &s;
+            break;
+        }
+    }
+    if (!target) target = &sections_.emplace_back(Section{std::string(section), {}});
+    for (Entry& e : target->entries) {
+        if (SameName(e.name, entry)) {
+            e.value = std::move(value);
+            return;
+        }
+    }
+    target->entries.push_back(Entry{std::string(entry), std::move(value)});
+}
+
+int ProfileStore::GetProfileInt(std::string_view section, std::string_view entry,
+                                int defaultValue) const {
+    const std::string* text = Find(section, entry);
+    if (!text) return defaultValue;
+    int value = 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+    if (ec != std::errc() || ptr != end) return defaultValue;
+    return value;
+}
+
+std::string ProfileStore::GetProfileString(std::string_view section, std::string_view entry,
+                                           std::string_view defaultValue) const {
+    const std::string* text = Find(section, entry);
+    return text ? *text : std::string(defaultValue);
+}
+
+bool ProfileStore::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
+    return WriteProfileString(section, entry, std::to_string(value));
+}
+
+bool ProfileStore::WriteProfileString(std::string_view section, std::string_view entry,
+                                      std::string_view value) {
+    if (!IsStorableName(section) || !IsStorableName(entry)) return false;
+    Set(section, entry, std::string(value));
+    return true;
+}
+
+void ProfileStore::Parse(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Name of the section the following values belong to; empty before the first valid
+    // header and after a malformed one, whose values are skipped with it.
+    std::string section;
+    while (!text.empty()) {
+        const size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = Trim(line);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::string_view name =
+                line.back() == ']' ? Trim(line.substr(1, line.size() - 2)) : std::string_view();
+            section = line.size() >= 2 && IsStorableName(name) ? std::string(name) : "";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (section.empty() || eq == std::string_view::npos) continue;
+        const std::string_view name = Trim(line.substr(0, eq));
+        std::optional<std::string> value = Unescape(Trim(line.substr(eq + 1)));
+        if (!IsStorableName(name) || !value) continue;
+        Set(section, name, std::move(*value));
+    }
+}
+
+std::string ProfileStore::Format() const {
+    std::string out;
+    for (const Section& s : sections_) {
+        if (!out.empty()) out += '\n';
+        out += '[';
+        out += s.name;
+        out += "]\n";
+        for (const Entry& e : s.entries) {
+            out += e.name;
+            out += '=';
+            out += Escape(e.value);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+bool ProfileStore::Save() const {
+    if (!path_) return false;
+    const fs::path dir = path_->parent_path();
+    if (!MakeFolders(dir)) return false;
+    const std::string text = Format();
+
+    // A hidden name in the same folder: rename() only replaces atomically within one file
+    // system.
+    std::string temp = (dir / ("." + path_->filename().string() + ".XXXXXX")).string();
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temp.c_str(), path_->c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(dir);
+    return true;
+}
+
+}  // namespace platform

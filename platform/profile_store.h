@@ -1,0 +1,85 @@
+#pragma once
+
+// Per-user settings of one program, read and written by section and value name with a
+// default for every missing value.
+//
+// The values live in one INI file per program:
+//   $XDG_CONFIG_HOME/<company key>/<application title>.ini
+// ($HOME/.config when the variable is unset or not an absolute path), one "[section]" per
+// section and one "name=value" line per value. Integers are written in decimal; text is
+// written as it is, except for backslash escapes of what a line cannot carry: "\\" for a
+// backslash, "\n", "\r" and "\t", "\xHH" for other control bytes and for a space at either
+// end of the value. Names of sections and values match without regard to ASCII case.
+//
+// Reads and writes work on the copy in memory; Save() replaces the file in one step.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Folder of per-user settings: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config, else .config in the home folder of the user's account; nothing when no
+// home folder is known.
+std::optional<std::filesystem::path> ConfigHome();
+
+// File of one program's settings. Nothing when no home folder is known or when the company
+// key or the title is not a plain file name (empty, ".", "..", or holding '/' or a NUL), so
+// that neither can point the file elsewhere.
+std::optional<std::filesystem::path> ProfilePath(std::string_view companyKey,
+                                                 std::string_view applicationTitle);
+
+// True when the name can head a section or name a value in the file: not empty, no
+// control byte, none of '[', ']', '=', no ';' or '#' first, no space at either end.
+bool IsStorableName(std::string_view name);
+
+class ProfileStore {
+public:
+    // The store of one program, filled from its file. A missing, unreadable or unplaceable
+    // file gives an empty store; lines that are not a section header, a "name=value" pair
+    // inside a section, a comment (';' or '#') or blank are skipped. Of two values with the
+    // same name in one section the later one counts.
+    ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
+
+    const std::optional<std::filesystem::path>& Path() const { return path_; }
+
+    // The stored value, or defaultValue when it is missing or not a decimal 32-bit integer.
+    int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
+    std::string GetProfileString(std::string_view section, std::string_view entry,
+                                 std::string_view defaultValue) const;
+
+    // False, storing nothing, when a name is not storable.
+    bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
+    bool WriteProfileString(std::string_view section, std::string_view entry,
+                            std::string_view value);
+
+    // Replaces the file with the store's content. The text goes to a new file of mode 0600
+    // in the same folder, is flushed to the disk and then renamed over the old file, so that
+    // a crash at any point leaves either the old file or the new one, whole. Missing folders
+    // are created with mode 0700. False when the file could not be replaced; the old file
+    // is then unchanged.
+    bool Save() const;
+
+private:
+    struct Entry {
+        std::string name;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+
+    const std::string* Find(std::string_view section, std::string_view entry) const;
+    void Set(std::string_view section, std::string_view entry, std::string value);
+    void Parse(std::string_view text);
+    std::string Format() const;
+
+    std::optional<std::filesystem::path> path_;
+    std::vector<Section> sections_;
+};
+
+}  // namespace platform

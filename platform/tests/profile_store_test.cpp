@@ -1,0 +1,300 @@
+#include "platform/profile_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/tests/config_home_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ProfileStore;
+using platform::testing::ReadFile;
+using platform::testing::ScopedConfigHome;
+using platform::testing::WriteFile;
+
+constexpr const char* kCompany = "Test Maker s.r.l.";
+constexpr const char* kTitle = "Probe V1";
+constexpr const char* kSection = "v1.0 - test";
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+int CountFilesIn(const fs::path& dir) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+TEST(ProfileStore, MissingFileGivesEveryDefaultAndSitsUnderTheConfigHome) {
+    ScopedConfigHome home;
+    const ProfileStore store(kCompany, kTitle);
+    ASSERT_TRUE(store.Path());
+    EXPECT_EQ(*store.Path(), home.Path() / kCompany / "Probe V1.ini");
+    EXPECT_EQ(store.GetProfileInt(kSection, "Missing", -17), -17);
+    EXPECT_EQ(store.GetProfileString(kSection, "Missing", "dflt"), "dflt");
+    EXPECT_FALSE(fs::exists(*store.Path()));
+}
+
+TEST(ProfileStore, ValuesSurviveASaveWhateverBytesTheyHold) {
+    ScopedConfigHome home;
+    const std::string texts[] = {
+        "",
+        "plain",
+        " leading",
+        "trailing ",
+        " ",
+        "  both  ",
+        "back\\sl",
+        "\\x41 \\n",
+        "two\nlines",
+        "cr\rlf\r\n",
+        "\ttab",
+        "=;#[x]=",
+        "\x01\x1f\x7f",
+        std::string("nul\0inside", 10),
+        "h\xC3\xA9llo \xE2\x82\xAC",
+    };
+    const int ints[] = {0, 1, -1, INT_MAX, INT_MIN};
+    {
+        ProfileStore store(kCompany, kTitle);
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            ASSERT_TRUE(store.WriteProfileString(kSection, "T" + std::to_string(i), texts[i]));
+        }
+        for (size_t i = 0; i < std::size(ints); ++i) {
+            ASSERT_TRUE(store.WriteProfileInt("Other", "I" + std::to_string(i), ints[i]));
+        }
+        ASSERT_TRUE(store.Save());
+    }
+    const ProfileStore loaded(kCompany, kTitle);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(loaded.GetProfileString(kSection, "T" + std::to_string(i), "?"), texts[i]) << i;
+    }
+    for (size_t i = 0; i < std::size(ints); ++i) {
+        EXPECT_EQ(loaded.GetProfileInt("Other", "I" + std::to_string(i), 7), ints[i]) << i;
+    }
+    // Every value stays on its own line: the file has one line per value plus the headers
+    // and the blank line between the two sections.
+    const std::string text = ReadFile(*loaded.Path());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              static_cast<long>(std::size(texts) + std::size(ints) + 3));
+}
+
+TEST(ProfileStore, SkipsMalformedLinesAndKeepsTheRest) {
+    ScopedConfigHome home;
+    WriteFile(home.Path() / kCompany / "Probe V1.ini",
+              "\xEF\xBB\xBF"
+              "Orphan=1\n"
+              "[Sect]\n"
+              "A=1\n"
+              "no equals sign\n"
+              "=5\n"
+              "  B =  2  \n"
+              "C=12abc\n"
+              "D=99999999999\n"
+              "E=bad\\q escape\n"
+              "F=cut \\x4\n"
+              "; comment\n"
+              "# comment\n"
+              "[Broken\n"
+              "G=7\n"
+              "[sect]\n"
+              "a=3\n"
+              "H=-42\r\n"
+              "I=+5\n"
+              "[]\n"
+              "J=9\n");
+    const ProfileStore store(kCompany, kTitle);
+    struct Case {
+        const char* section;
+        const char* name;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Sect", "A", 3},        // a later duplicate wins, names match in any case
+        {"SECT", "b", 2},        // blanks around name and value are trimmed
+        {"Sect", "C", -1},       // not a number
+        {"Sect", "D", -1},       // beyond 32 bits
+        {"Sect", "E", -1},       // unknown escape: line skipped
+        {"Sect", "F", -1},       // cut-off escape: line skipped
+        {"Sect", "G", -1},       // under a malformed header
+        {"Broken", "G", -1},     //
+        {"Sect", "H", -42},      // CR LF line end
+        {"Sect", "I", -1},       // sign other than '-'
+        {"Sect", "J", -1},       // under an empty header
+        {"Sect", "Orphan", -1},  // before any section
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store.GetProfileInt(c.section, c.name, -1), c.expected) << c.name;
+    }
+    EXPECT_EQ(store.GetProfileString("Sect", "C", ""), "12abc");
+    EXPECT_EQ(store.GetProfileString("Sect", "E", "none"), "none");
+}
+
+TEST(ProfileStore, RefusesNamesAndPlacesTheFileCannotHold) {
+    ScopedConfigHome home;
+    ProfileStore store(kCompany, kTitle);
+    const char* badNames[] = {"", "a=b", "[x]", ";c", "#c", " lead", "trail ", "new\nline"};
+    for (const char* bad : badNames) {
+        EXPECT_FALSE(store.WriteProfileInt(bad, "Name", 1)) << bad;
+        EXPECT_FALSE(store.WriteProfileString(kSection, bad, "v")) << bad;
+    }
+    const char* badTitles[] = {"", ".", "..", "../escape", "a/b"};
+    for (const char* bad : badTitles) {
+        const ProfileStore elsewhere(kCompany, bad);
+        EXPECT_FALSE(elsewhere.Path()) << bad;
+        EXPECT_FALSE(elsewhere.Save()) << bad;
+        const ProfileStore underOtherCompany(bad, kTitle);
+        EXPECT_FALSE(underOtherCompany.Path()) << bad;
+    }
+    EXPECT_EQ(CountFilesIn(home.Path()), 0);
+}
+
+TEST(ProfileStore, ConfigHomeFollowsTheVariableOnlyWhenItIsAnAbsolutePath) {
+    ScopedConfigHome home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", "/home/someone", 1);
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"/srv/conf", "/srv/conf"},
+        {"relative/conf", "/home/someone/.config"},
+        {"", "/home/someone/.config"},
+        {nullptr, "/home/someone/.config"},
+    };
+    for (const Case& c : cases) {
+        if (c.xdg) {
+            setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        EXPECT_EQ(platform::ConfigHome(), std::optional<fs::path>(c.expected))
+            << (c.xdg ? c.xdg : "(unset)");
+    }
+    if (oldHome) {
+        setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+}
+
+TEST(ProfileStoreSave, WritesAPrivateFileInPrivateFoldersAndKeepsOtherSections) {
+    ScopedConfigHome home;
+    // A config home that does not exist yet: every missing folder is created. The process
+    // mask is cleared so that only the modes the store asks for count.
+    const fs::path nested = home.Path() / "deeper";
+    setenv("XDG_CONFIG_HOME", nested.c_str(), 1);
+    const fs::path file = nested / kCompany / "Probe V1.ini";
+    const mode_t oldMask = umask(0);
+    {
+        ProfileStore store(kCompany, kTitle);
+        store.WriteProfileInt(kSection, "Value", 4);
+        EXPECT_TRUE(store.Save());
+    }
+    EXPECT_EQ(ModeOf(nested), 0700u);
+    EXPECT_EQ(ModeOf(nested / kCompany), 0700u);
+    EXPECT_EQ(ModeOf(file), 0600u);
+
+    // A file made by someone else, readable by all, with a section of its own.
+    WriteFile(file, "[Kept]\nName=other program part\n");
+    fs::permissions(file, fs::perms(0644));
+    {
+        ProfileStore store(kCompany, kTitle);
+        store.WriteProfileInt(kSection, "Value", 5);
+        EXPECT_TRUE(store.Save());
+    }
+    umask(oldMask);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(ReadFile(file), "[Kept]\nName=other program part\n\n[v1.0 - test]\nValue=5\n");
+    EXPECT_EQ(CountFilesIn(nested / kCompany), 1);  // no temporary left behind
+}
+
+TEST(ProfileStoreSave, FailureToReplaceTheFileIsReportedAndLeavesNoTemporary) {
+    ScopedConfigHome home;
+    // A folder where the file should be: it cannot be read, and a save cannot replace it.
+    fs::create_directories(home.Path() / kCompany / "Probe V1.ini");
+    ProfileStore store(kCompany, kTitle);
+    EXPECT_EQ(store.GetProfileInt(kSection, "Value", 3), 3);
+    store.WriteProfileInt(kSection, "Value", 4);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(CountFilesIn(home.Path() / kCompany), 1);
+}
+
+// Runs a save in a child process whose file-size limit stops its writing after limitBytes;
+// with the default action of the limit signal the child dies there, like a crash; with the
+// signal ignored the write fails and the save must report it. Returns the child's status.
+int SaveInChild(const ProfileStore& store, rlim_t limitBytes, bool dieAtLimit) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit size{limitBytes, limitBytes};
+        setrlimit(RLIMIT_FSIZE, &size);
+        signal(SIGXFSZ, dieAtLimit ? SIG_DFL : SIG_IGN);
+        _exit(store.Save() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(ProfileStoreSave, InterruptedSaveLeavesTheOldFileOrTheNewOneNeverATornOne) {
+    ScopedConfigHome home;
+    ProfileStore oldStore(kCompany, kTitle);
+    ProfileStore newStore(kCompany, kTitle);
+    for (int i = 0; i < 300; ++i) {
+        oldStore.WriteProfileInt(kSection, "Value" + std::to_string(i), i);
+        newStore.WriteProfileInt(kSection, "Value" + std::to_string(i), 1'000'000 + i);
+    }
+    ASSERT_TRUE(newStore.Save());
+    const fs::path file = *newStore.Path();
+    const std::string newText = ReadFile(file);
+    ASSERT_TRUE(oldStore.Save());
+    const std::string oldText = ReadFile(file);
+
+    const rlim_t size = newText.size();
+    struct Case {
+        rlim_t limit;
+        bool dieAtLimit;
+        bool completes;
+    };
+    const Case cases[] = {
+        {0, true, false},        {1, true, false},         {size / 2, true, false},
+        {size - 1, true, false}, {size / 2, false, false}, {size, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << " die " << c.dieAtLimit);
+        const int filesBefore = CountFilesIn(file.parent_path());
+        const int status = SaveInChild(newStore, c.limit, c.dieAtLimit);
+        if (c.completes) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(ReadFile(file), newText);
+            ASSERT_TRUE(oldStore.Save());
+        } else if (c.dieAtLimit) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+            EXPECT_EQ(ReadFile(file), oldText);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+            EXPECT_EQ(ReadFile(file), oldText);
+            EXPECT_EQ(CountFilesIn(file.parent_path()), filesBefore);
+        }
+    }
+}
+
+}  // namespace
