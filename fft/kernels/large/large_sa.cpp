@@ -3,20 +3,14 @@
 // the copy kernel at 14, a copy of the source and the in-place kernel at 15), blocks from 16,
 // gathered straight from an out-of-place source at 16 and from a copy made in 2 MiB pieces
 // above.
-#include <cstring>
-
 #include "fft/kernels/bitrev/bitrev_sse.h"
 #include "fft/kernels/large/column_sse.h"
 #include "fft/kernels/large/large_blocked.h"
 #include "fft/kernels/sse/kernels_sse.h"
+#include "primitives/copy.h"
 #include "primitives/power_scale.h"
 
 namespace {
-
-VspStatus saCopy(const uint8_t* src, uint8_t* dst, int32_t len) {
-    std::memcpy(dst, src, static_cast<size_t>(len));
-    return vspStatusOk;
-}
 
 struct SaLargeTraits {
     static constexpr int32_t kVariant = kVspVariantSa;
@@ -31,7 +25,7 @@ struct SaLargeTraits {
     static constexpr auto gather = sa_ownFftGatherBlock;
     static constexpr auto scatter = sa_ownFftScatterBlock;
     static constexpr auto scale = sa_vspScale_64f_I;
-    static constexpr auto copy = saCopy;
+    static constexpr auto copy = sa_vspCopy_8u;
     static void pass(Vsp64fc* block, int32_t span, int32_t groups, const double* tw) {
         sa_ownFftFwdBlockPass(block, block, span, groups, tw);
     }
