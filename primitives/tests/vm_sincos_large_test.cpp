@@ -10,6 +10,7 @@
 #include "primitives/vmath/vm_kernels.h"
 #include "testsupport/random_vectors.h"
 #include "testsupport/ulp.h"
+#include "testsupport/variants.h"
 
 namespace {
 
@@ -26,23 +27,22 @@ TEST(VmSinCosSweep, EveryKernelStaysWithinItsClassBound) {
     const int32_t n = static_cast<int32_t>(x.size());
     std::vector<double> y(x.size());
     for (const vmtest::SinCosKernel& k : vmtest::kSinCosKernels) {
+        if (!testsupport::machineRunsVariant(k.variant)) continue;
         ASSERT_EQ(k.fn(x.data(), y.data(), n), vspStatusOk);
-        double worstUlp = 0.0, worstAbs = 0.0, worstAt = 0.0;
+        double worst = 0.0, worstUlp = 0.0, worstAbs = 0.0, worstAt = 0.0;
         for (int32_t i = 0; i < n; ++i) {
             const long double exact = k.cosine ? exactCos[i] : exactSin[i];
-            const double ulps = testsupport::ulpError(y[i], exact);
-            const double abs = static_cast<double>(std::fabs(y[i] - exact));
-            if ((k.shortClass ? abs > worstAbs : ulps > worstUlp)) worstAt = x[i];
-            worstUlp = std::max(worstUlp, ulps);
-            worstAbs = std::max(worstAbs, abs);
+            const double err = vmtest::classError(k.cls, y[i], exact);
+            if (err > worst) {
+                worst = err;
+                worstAt = x[i];
+            }
+            worstUlp = std::max(worstUlp, testsupport::ulpError(y[i], exact));
+            worstAbs = std::max(worstAbs, static_cast<double>(std::fabs(y[i] - exact)));
         }
         std::cout << k.name << ": " << n << " arguments, largest error " << worstUlp << " ulp, "
-                  << worstAbs << " absolute, at " << worstAt << "\n";
-        if (k.shortClass) {
-            EXPECT_LE(worstAbs, vmtest::kShortClassBound) << k.name;
-        } else {
-            EXPECT_LE(worstUlp, 1.0) << k.name;
-        }
+                  << worstAbs << " absolute, the class's measure largest at " << worstAt << "\n";
+        EXPECT_LE(worst, vmtest::classBound(k.cls)) << k.name;
     }
 }
 

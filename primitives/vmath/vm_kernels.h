@@ -30,6 +30,57 @@ VspStatus sa_ownVmCos_A26(const double* src, double* dst, int32_t len);
 VspStatus sa_ownVmSinScalar(const double* x, double* y);
 VspStatus sa_ownVmCosScalar(const double* x, double* y);
 
+// SSSE3 kernels, which the SB and SC tables share (sm uses SB): slot 0 a polynomial kernel
+// (pi in four parts, one odd polynomial of degree 15, the exact path of the 53-bit class for
+// |x| beyond 2^24, cosine |x + pi/2| beyond 2^23); slot 1 the SSE2 53-bit kernel; slot 2 the
+// SSE2 26-bit algorithm in blocks of eight. sc_ownVmCos_A26 is a copy for the SC table.
+VspStatus sb_ownVmSin_Slot0(const double* src, double* dst, int32_t len);
+VspStatus sb_ownVmCos_Slot0(const double* src, double* dst, int32_t len);
+VspStatus sb_ownVmSin_A53(const double* src, double* dst, int32_t len);
+VspStatus sb_ownVmCos_A53(const double* src, double* dst, int32_t len);
+VspStatus sb_ownVmSin_A26(const double* src, double* dst, int32_t len);
+VspStatus sb_ownVmCos_A26(const double* src, double* dst, int32_t len);
+VspStatus sc_ownVmCos_A26(const double* src, double* dst, int32_t len);
+
+// AVX kernels: the algorithms of the SSSE3 kernels on four-lane vectors, with the same
+// results, except that the 53-bit kernels take blocks of eight, so a lane out of the table
+// range sends seven neighbours through the exact reduction.
+VspStatus va_ownVmSin_Slot0(const double* src, double* dst, int32_t len);
+VspStatus va_ownVmCos_Slot0(const double* src, double* dst, int32_t len);
+VspStatus va_ownVmSin_A53(const double* src, double* dst, int32_t len);
+VspStatus va_ownVmCos_A53(const double* src, double* dst, int32_t len);
+VspStatus va_ownVmSin_A26(const double* src, double* dst, int32_t len);
+VspStatus va_ownVmCos_A26(const double* src, double* dst, int32_t len);
+
+// AVX2 kernels: the same three algorithms with fused multiply-add (pi in three parts in
+// slot 0, two in slot 2), so their last bits can differ from the other variants'.
+VspStatus vb_ownVmSin_Slot0(const double* src, double* dst, int32_t len);
+VspStatus vb_ownVmCos_Slot0(const double* src, double* dst, int32_t len);
+VspStatus vb_ownVmSin_A53(const double* src, double* dst, int32_t len);
+VspStatus vb_ownVmCos_A53(const double* src, double* dst, int32_t len);
+VspStatus vb_ownVmSin_A26(const double* src, double* dst, int32_t len);
+VspStatus vb_ownVmCos_A26(const double* src, double* dst, int32_t len);
+
+// Copies of the SSE2 scalar routines for the 26-bit kernels of each variant; the AVX2
+// copies fuse some of their multiply-adds.
+VspStatus sb_ownVmSinScalar(const double* x, double* y);
+VspStatus sb_ownVmCosScalar(const double* x, double* y);
+VspStatus sc_ownVmCosScalar(const double* x, double* y);
+VspStatus va_ownVmSinScalar(const double* x, double* y);
+VspStatus va_ownVmCosScalar(const double* x, double* y);
+VspStatus vb_ownVmSinScalar(const double* x, double* y);
+VspStatus vb_ownVmCosScalar(const double* x, double* y);
+
+// The special-value routines of the polynomial and 53-bit kernels: an infinite *x gives
+// *y = NaN (*x * 0.0) and vspStatusOutOfDomain; a NaN gives *y = *x * *x (quieted) and 0;
+// any other value leaves *y alone and gives 0. No hook.
+VspStatus sb_ownVmSinSpecial(const double* x, double* y);
+VspStatus sb_ownVmCosSpecial(const double* x, double* y);
+VspStatus va_ownVmSinSpecial(const double* x, double* y);
+VspStatus va_ownVmCosSpecial(const double* x, double* y);
+VspStatus vb_ownVmSinSpecial(const double* x, double* y);
+VspStatus vb_ownVmCosSpecial(const double* x, double* y);
+
 // Called for every element that carries a status, after its result is in dst[index]; the
 // kernel takes dst[index] as the element's final result when the hook returns. Does nothing
 // unless a test has installed an observer. Unary kernels pass the source as both argument
