@@ -1,9 +1,12 @@
-// The accuracy sweep at full size: every double nearest a multiple of pi/2 up to 2^18 with its
-// neighbours, and a million arbitrary finite bit patterns, through every kernel.
+// The accuracy sweeps at full size, through every kernel: every double nearest a multiple of
+// pi/2 up to 2^18 with its neighbours and a million arbitrary finite bit patterns; and the
+// doubles nearest the multiples of pi/2 up to 2^24, where the polynomial kernels' reduction
+// by pi leaves its smallest remainders.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
+#include <numbers>
 #include <vector>
 
 #include "primitives/tests/vm_reference.h"
@@ -14,11 +17,8 @@
 
 namespace {
 
-TEST(VmSinCosSweep, EveryKernelStaysWithinItsClassBound) {
-    std::vector<double> x = vmtest::finiteCorpus(1, 1, 100000);
-    for (double v : testsupport::randomBitPatterns(1000000, 99)) {
-        if (std::isfinite(v)) x.push_back(v);
-    }
+// Runs every kernel of a variant this machine runs over x and holds it to its class bound.
+void sweep(const std::vector<double>& x) {
     std::vector<long double> exactSin, exactCos;
     for (double v : x) {
         exactSin.push_back(vmtest::exactSinCos(v, false));
@@ -44,6 +44,25 @@ TEST(VmSinCosSweep, EveryKernelStaysWithinItsClassBound) {
                   << worstAbs << " absolute, the class's measure largest at " << worstAt << "\n";
         EXPECT_LE(worst, vmtest::classBound(k.cls)) << k.name;
     }
+}
+
+TEST(VmSinCosSweep, EveryKernelStaysWithinItsClassBound) {
+    std::vector<double> x = vmtest::finiteCorpus(1, 1, 100000);
+    for (double v : testsupport::randomBitPatterns(1000000, 99)) {
+        if (std::isfinite(v)) x.push_back(v);
+    }
+    sweep(x);
+}
+
+TEST(VmSinCosSweep, NearMultiplesOfHalfPiUpTo2To24) {
+    std::vector<double> x;
+    const int64_t last = static_cast<int64_t>(0x1p24 / (std::numbers::pi / 2));
+    for (int64_t k = 1; k <= last; k += 4) {
+        const double v = vmtest::nearestToHalfPiMultiple(k);
+        x.push_back(v);
+        x.push_back(-std::nextafter(v, 0.0));
+    }
+    sweep(x);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 //
 // Three algorithms per function:
 //  - the table kernels (53-bit class): the angle j*pi/256 of a 512-entry table plus a
-//    reduced argument r + rlo, short polynomials, a compensated sum. A block with any lane
-//    beyond the table range or not finite is reduced lane by lane exactly, in turns;
+//    reduced argument r + rlo, short polynomials, a compensated sum. When any lane of a
+//    block lies beyond the table range or is not finite, every lane of the block is reduced
+//    exactly, in turns, with the bits of 1/(2*pi);
 //  - the polynomial kernels: reduction by the nearest multiple of pi, with pi in four parts
 //    (three when fused), and one odd polynomial of degree 15; a lane out of range takes the
 //    table kernel's exact reduction and evaluation, the rest of its block does not;
@@ -33,7 +34,7 @@ constexpr double kVmInvPi = vmFromBits(0x3FD45F306DC9C883);
 constexpr double kVmHalfPi = vmFromBits(0x3FF921FB54442D18);
 
 // pi in parts. The leading parts have so few bits that their products with a multiple below
-// 2^23 are exact.
+// 2^23 are exact; in the fused splits the fused operation keeps each product exact instead.
 constexpr double kVmPiFour[] = {vmFromBits(0x400921FB40000000), vmFromBits(0x3E84442D00000000),
                                 vmFromBits(0x3D08469880000000),
                                 vmFromBits(0x3B88CC51701B839A)};  // sum within 1.4e-38
@@ -58,12 +59,13 @@ constexpr double kVmPoly9[] = {vmFromBits(0x3EC5DBDF0E4C7DEE), vmFromBits(0xBF29
                                vmFromBits(0x3F8110ED3804CA96), vmFromBits(0xBFC55554BC836587)};
 
 // A per-element routine for the lanes a vector path cannot finish: reads *x, may write *y,
-// returns a status that the kernel reports for the element when it is not 0.
-using VmLaneRoutine = VspStatus (*)(const double* x, double* y);
+// returns a status that the kernel reports for the element when it is not 0. It throws
+// nothing, so the kernels need no unwinding code around its calls.
+using VmLaneRoutine = VspStatus (*)(const double* x, double* y) noexcept;
 
 // For an infinite *x: *y = *x * 0.0 (the default NaN), status 19. For a NaN: *y = *x * *x
 // (quieted), status 0. For any other value: *y untouched, status 0.
-inline VspStatus vmSpecialValue(const double* x, double* y) {
+inline VspStatus vmSpecialValue(const double* x, double* y) noexcept {
     const uint64_t bits = vmBits(*x);
     if ((bits & kVmExponentField) != kVmExponentField) return vspStatusOk;
     if ((bits & ~kVmSignBit) == kVmExponentField) {

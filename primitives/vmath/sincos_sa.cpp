@@ -24,13 +24,13 @@ VspStatus sa_ownVmCos_A26(const double* src, double* dst, int32_t len) {
     return vmBlockKernel<VmSse2, 2, VmShortKernel<VmSse2, true, sa_ownVmCosScalar>>(src, dst, len);
 }
 
-VspStatus sa_ownVmSinScalar(const double* x, double* y) {
+VspStatus sa_ownVmSinScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalar>(*x, false, &status);
     return status;
 }
 
-VspStatus sa_ownVmCosScalar(const double* x, double* y) {
+VspStatus sa_ownVmCosScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
     return status;

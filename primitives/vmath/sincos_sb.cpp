@@ -32,19 +32,19 @@ VspStatus sb_ownVmCos_A26(const double* src, double* dst, int32_t len) {
     return vmBlockKernel<VmSse2, 4, VmShortKernel<VmSse2, true, sb_ownVmCosScalar>>(src, dst, len);
 }
 
-VspStatus sb_ownVmSinScalar(const double* x, double* y) {
+VspStatus sb_ownVmSinScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalar>(*x, false, &status);
     return status;
 }
 
-VspStatus sb_ownVmCosScalar(const double* x, double* y) {
+VspStatus sb_ownVmCosScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
     return status;
 }
 
-VspStatus sb_ownVmSinSpecial(const double* x, double* y) { return vmSpecialValue(x, y); }
-VspStatus sb_ownVmCosSpecial(const double* x, double* y) { return vmSpecialValue(x, y); }
+VspStatus sb_ownVmSinSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }
+VspStatus sb_ownVmCosSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }
 
 }  // extern "C"

@@ -10,7 +10,7 @@ VspStatus sc_ownVmCos_A26(const double* src, double* dst, int32_t len) {
     return vmBlockKernel<VmSse2, 4, VmShortKernel<VmSse2, true, sc_ownVmCosScalar>>(src, dst, len);
 }
 
-VspStatus sc_ownVmCosScalar(const double* x, double* y) {
+VspStatus sc_ownVmCosScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
     return status;

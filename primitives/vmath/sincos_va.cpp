@@ -31,19 +31,19 @@ VspStatus va_ownVmCos_A26(const double* src, double* dst, int32_t len) {
     return vmBlockKernel<VmAvx, 4, VmShortKernel<VmAvx, true, va_ownVmCosScalar>>(src, dst, len);
 }
 
-VspStatus va_ownVmSinScalar(const double* x, double* y) {
+VspStatus va_ownVmSinScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalar>(*x, false, &status);
     return status;
 }
 
-VspStatus va_ownVmCosScalar(const double* x, double* y) {
+VspStatus va_ownVmCosScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
     return status;
 }
 
-VspStatus va_ownVmSinSpecial(const double* x, double* y) { return vmSpecialValue(x, y); }
-VspStatus va_ownVmCosSpecial(const double* x, double* y) { return vmSpecialValue(x, y); }
+VspStatus va_ownVmSinSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }
+VspStatus va_ownVmCosSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }
 
 }  // extern "C"

@@ -31,7 +31,7 @@ struct VmAvx2Fma : VmAvxArith {
             _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFF)),
                             _mm256_set1_epi64x(int64_t{1} << 52));
         // The 192-bit word of exponent e of each lane, as 32-bit pieces w0 (least
-        // significant) .. w5. Four row loads beat a gather of each word.
+        // significant) .. w5. Twelve plain loads are faster here than three gathers.
         alignas(32) int64_t es[4];
         _mm256_store_si256(reinterpret_cast<__m256i*>(es), e);
         const uint64_t* q[4];
@@ -153,19 +153,19 @@ VspStatus vb_ownVmCos_A26(const double* src, double* dst, int32_t len) {
                                                                                           len);
 }
 
-VspStatus vb_ownVmSinScalar(const double* x, double* y) {
+VspStatus vb_ownVmSinScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalarFused>(*x, false, &status);
     return status;
 }
 
-VspStatus vb_ownVmCosScalar(const double* x, double* y) {
+VspStatus vb_ownVmCosScalar(const double* x, double* y) noexcept {
     VspStatus status = vspStatusOk;
     *y = vmSinCosElement<VmSumForm::kScalarFused>(*x, true, &status);
     return status;
 }
 
-VspStatus vb_ownVmSinSpecial(const double* x, double* y) { return vmSpecialValue(x, y); }
-VspStatus vb_ownVmCosSpecial(const double* x, double* y) { return vmSpecialValue(x, y); }
+VspStatus vb_ownVmSinSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }
+VspStatus vb_ownVmCosSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }
 
 }  // extern "C"
