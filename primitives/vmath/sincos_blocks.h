@@ -167,6 +167,21 @@ inline typename O::V vmPiPolyLanes(typename O::V x, const double (&pi)[kParts],
     }
 }
 
+// Every vector of a block through vmPiPolyLanes; returns the lanes of `live` out of range.
+template <class O, bool kCosine, int kVecs, size_t kParts, size_t kTerms>
+inline int vmPiPolyBlock(const typename O::V* x, typename O::V* y, const double (&pi)[kParts],
+                         const double (&poly)[kTerms], int live) {
+    const double limit = kCosine ? kVmCosLimit : kVmSinLimit;
+    int inRange = 0;
+#pragma GCC unroll 16
+    for (int p = 0; p < kVecs; ++p) {
+        int lanes;
+        y[p] = vmPiPolyLanes<O, kCosine>(x[p], pi, poly, limit, &lanes);
+        inRange |= lanes << (p * O::kLanes);
+    }
+    return ~inRange & live;
+}
+
 // --- The table kernels' reductions and evaluation, one vector.
 
 // Table indices: the low 9 bits of each lane's pattern of t.
@@ -329,20 +344,13 @@ struct VmPolyKernel {
     template <int kVecs>
     static void block(const typename O::V* x, typename O::V* y, int live, int32_t base,
                       VmSpecials& specials) {
-        const double limit = kCosine ? kVmCosLimit : kVmSinLimit;
         const auto& poly = kCosine ? kVmCosPoly15 : kVmSinPoly15;
-        int inRange = 0;
-#pragma GCC unroll 16
-        for (int p = 0; p < kVecs; ++p) {
-            int lanes;
-            if constexpr (O::kFused) {
-                y[p] = vmPiPolyLanes<O, kCosine>(x[p], kVmPiFusedThree, poly, limit, &lanes);
-            } else {
-                y[p] = vmPiPolyLanes<O, kCosine>(x[p], kVmPiFour, poly, limit, &lanes);
-            }
-            inRange |= lanes << (p * O::kLanes);
+        int large;
+        if constexpr (O::kFused) {
+            large = vmPiPolyBlock<O, kCosine, kVecs>(x, y, kVmPiFusedThree, poly, live);
+        } else {
+            large = vmPiPolyBlock<O, kCosine, kVecs>(x, y, kVmPiFour, poly, live);
         }
-        const int large = ~inRange & live;
         if (large == 0) return;
         typename O::V z[kVecs];
         vmTurnsPath<O, kVecs, kCosine>(x, z);
@@ -364,19 +372,12 @@ struct VmShortKernel {
     template <int kVecs>
     static void block(const typename O::V* x, typename O::V* y, int live, int32_t base,
                       VmSpecials& specials) {
-        const double limit = kCosine ? kVmCosLimit : kVmSinLimit;
-        int inRange = 0;
-#pragma GCC unroll 16
-        for (int p = 0; p < kVecs; ++p) {
-            int lanes;
-            if constexpr (O::kFused) {
-                y[p] = vmPiPolyLanes<O, kCosine>(x[p], kVmPiFusedTwo, kVmPoly9, limit, &lanes);
-            } else {
-                y[p] = vmPiPolyLanes<O, kCosine>(x[p], kVmPiThree, kVmPoly9, limit, &lanes);
-            }
-            inRange |= lanes << (p * O::kLanes);
+        int flagged;
+        if constexpr (O::kFused) {
+            flagged = vmPiPolyBlock<O, kCosine, kVecs>(x, y, kVmPiFusedTwo, kVmPoly9, live);
+        } else {
+            flagged = vmPiPolyBlock<O, kCosine, kVecs>(x, y, kVmPiThree, kVmPoly9, live);
         }
-        const int flagged = ~inRange & live;
         if (flagged == 0) return;
         VmSpill<O, kVecs> xs, ys;
         xs.put(x);
