@@ -16,7 +16,6 @@ namespace {
 using vmtest::bitsOf;
 using vmtest::fromBits;
 
-using vmtest::kShortClassBound;
 using vmtest::SinCosClass;
 using Kernel = vmtest::SinCosKernel;
 
