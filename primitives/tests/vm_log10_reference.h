@@ -40,10 +40,11 @@ enum class Log10Family {
 };
 
 // Accuracy classes: the 53-bit class holds 1 ulp; the slot-0 kernels add a rounded table
-// value to a polynomial that may nearly cancel it (within about 2^-11 of 1), which costs up
-// to 2 ulp; the 26-bit class is held to an absolute bound (the SSE2 kernel drops the cubic
-// term of log10(1 + v), |v| < 2^-9: up to about 2^-29.8) and, where its result is small, to
-// a relative one (v^2/3 < 2^-19.5).
+// value to a polynomial that may cancel half of it (within about 2^-10 of 1), so the table's
+// half ulp can count as a whole one of the result: 3 ulp with the polynomial's and the sum's
+// roundings (2.01 measured); the 26-bit class is held to an absolute bound (the SSE2 kernel drops
+// the cubic term of log10(1 + v), |v| < 2^-9: up to about 2^-29.8) and, where its result is small,
+// to a relative one (v^2/3 < 2^-19.5).
 enum class Log10Class { k53, kSlot0, k26 };
 
 inline constexpr double kLog10ShortAbsBound = 0x1p-29;
@@ -94,7 +95,7 @@ inline std::vector<Log10Kernel> runnableLog10Kernels() {
 // two for the 26-bit class): at most 1 passes.
 inline double log10ErrorRatio(Log10Class cls, double y, long double exact) {
     if (cls == Log10Class::k53) return testsupport::ulpError(y, exact);
-    if (cls == Log10Class::kSlot0) return testsupport::ulpError(y, exact) / 2.0;
+    if (cls == Log10Class::kSlot0) return testsupport::ulpError(y, exact) / 3.0;
     const long double err = std::fabs(static_cast<long double>(y) - exact);
     if (exact == 0.0L) return err == 0.0L ? 0.0 : INFINITY;
     return static_cast<double>(

@@ -67,12 +67,27 @@ inline __m256d avxBiasedExponent(__m256d x) {
     return _mm256_cvtepi32_pd(_mm_srli_epi32(_mm_castps_si128(high), 20));
 }
 
-// Family B table pairs for the four indices c' - 222 in `index`: (T_hi, T_lo).
-inline void avxHiLoPairs(__m128i index, __m256d* hi, __m256d* lo) {
-    const __m128d p0 = _mm_load_pd(own_vsp_VmLog10HiLoTab[_mm_cvtsi128_si32(index)]);
-    const __m128d p1 = _mm_load_pd(own_vsp_VmLog10HiLoTab[_mm_extract_epi32(index, 1)]);
-    const __m128d p2 = _mm_load_pd(own_vsp_VmLog10HiLoTab[_mm_extract_epi32(index, 2)]);
-    const __m128d p3 = _mm_load_pd(own_vsp_VmLog10HiLoTab[_mm_extract_epi32(index, 3)]);
+// Entries t[c - base] for the four 32-bit integers c of `c`: four scalar loads, which outrun
+// a gather here; two indices per general register.
+inline __m256d avxTableAt(const double* t, __m128i c, uint32_t base) {
+    const auto c01 = static_cast<uint64_t>(_mm_cvtsi128_si64(c));
+    const auto c23 = static_cast<uint64_t>(_mm_extract_epi64(c, 1));
+    const __m128d t01 =
+        _mm_loadh_pd(_mm_load_sd(&t[static_cast<uint32_t>(c01) - base]), &t[(c01 >> 32) - base]);
+    const __m128d t23 =
+        _mm_loadh_pd(_mm_load_sd(&t[static_cast<uint32_t>(c23) - base]), &t[(c23 >> 32) - base]);
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(t01), t23, 1);
+}
+
+// Family B table pairs (T_hi, T_lo) for the four integers c' of `c`.
+inline void avxHiLoPairs(__m128i c, __m256d* hi, __m256d* lo) {
+    const auto c01 = static_cast<uint64_t>(_mm_cvtsi128_si64(c));
+    const auto c23 = static_cast<uint64_t>(_mm_extract_epi64(c, 1));
+    const double(*t)[2] = own_vsp_VmLog10HiLoTab;
+    const __m128d p0 = _mm_load_pd(t[static_cast<uint32_t>(c01) - 222]);
+    const __m128d p1 = _mm_load_pd(t[(c01 >> 32) - 222]);
+    const __m128d p2 = _mm_load_pd(t[static_cast<uint32_t>(c23) - 222]);
+    const __m128d p3 = _mm_load_pd(t[(c23 >> 32) - 222]);
     const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(p0), p2, 1);
     const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1), p3, 1);
     *hi = _mm256_unpacklo_pd(a, b);
@@ -80,29 +95,23 @@ inline void avxHiLoPairs(__m128i index, __m256d* hi, __m256d* lo) {
 }
 
 // Bit l set for each lane l that holds a zero, a negative or subnormal number, an infinity or
-// a NaN.
+// a NaN: x < MINNORM, or not x <= MAXFIN.
 inline int avxSpecialLanes(__m256d x) {
     const __m256d low = _mm256_cmp_pd(x, _mm256_set1_pd(kAvxMinNormal), _CMP_LT_OQ);
     const __m256d high = _mm256_cmp_pd(x, _mm256_set1_pd(kAvxMaxFinite), _CMP_NLE_UQ);
     return _mm256_movemask_pd(_mm256_or_pd(low, high));
 }
 
-// Replaces the results of the flagged lanes of elements i .. i + count - 1 by the per-element
-// routine's, reporting each that carries a status, in element order.
+// Replaces the results of the flagged lanes of elements i .. i + count - 1 (inputs xs, results
+// ys) by the per-element routine's, reporting each that carries a status, in element order.
 template <typename Kernel>
-inline void avxSpecialPass(const __m256d* x, __m256d* y, int vectors, int count, int flagged,
-                           int32_t i, VmSpecials& specials) {
-    double xs[16], ys[16];
-    for (int v = 0; v < vectors; ++v) {
-        _mm256_storeu_pd(xs + 4 * v, x[v]);
-        _mm256_storeu_pd(ys + 4 * v, y[v]);
-    }
+void avxSpecialPass(const double* xs, double* ys, int count, int flagged, int32_t i,
+                    VmSpecials& specials) {
     for (int l = 0; l < count; ++l) {
         if (!(flagged & (1 << l))) continue;
         const VspStatus status = Kernel::scalar(&xs[l], &ys[l]);
         if (status != vspStatusOk) ys[l] = specials.report(i + l, ys[l], status);
     }
-    for (int v = 0; v < vectors; ++v) y[v] = _mm256_loadu_pd(ys + 4 * v);
 }
 
 // Elements i .. i + count - 1, count 1 to 4, as one masked group.
@@ -113,38 +122,61 @@ inline void avxGroup(const double* src, double* dst, int32_t i, int count, VmSpe
     const __m256d x = _mm256_blendv_pd(_mm256_set1_pd(kAvxFill), _mm256_maskload_pd(src + i, mask),
                                        _mm256_castsi256_pd(mask));
     __m256d y = Kernel::compute(x);
-    const int flagged = avxSpecialLanes(x);
-    if (flagged != 0) avxSpecialPass<Kernel>(&x, &y, 1, count, flagged, i, specials);
+    const int flagged = Kernel::specialLanes(x);
+    if (flagged != 0) {
+        double xs[4], ys[4];
+        _mm256_storeu_pd(xs, x);
+        _mm256_storeu_pd(ys, y);
+        avxSpecialPass<Kernel>(xs, ys, count, flagged, i, specials);
+        y = _mm256_loadu_pd(ys);
+    }
     _mm256_maskstore_pd(dst + i, mask, y);
 }
 
-// Elements i .. i + 4*kVectors - 1 as one block.
+// Elements i .. i + 4*kVectors - 1 as one block. The vectors stay in registers; only a block
+// with a flagged lane goes through memory.
 template <typename Kernel, int kVectors>
 inline void avxBlock(const double* src, double* dst, int32_t i, VmSpecials& specials) {
     __m256d x[kVectors], y[kVectors];
     int flagged = 0;
+#pragma GCC unroll 4
     for (int v = 0; v < kVectors; ++v) {
         x[v] = _mm256_loadu_pd(src + i + 4 * v);
         y[v] = Kernel::compute(x[v]);
-        flagged |= avxSpecialLanes(x[v]) << (4 * v);
+        flagged |= Kernel::specialLanes(x[v]) << (4 * v);
     }
-    if (flagged != 0) avxSpecialPass<Kernel>(x, y, kVectors, 4 * kVectors, flagged, i, specials);
+    if (flagged != 0) [[unlikely]] {
+        double xs[4 * kVectors], ys[4 * kVectors];
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+            _mm256_storeu_pd(xs + 4 * v, x[v]);
+            _mm256_storeu_pd(ys + 4 * v, y[v]);
+        }
+        avxSpecialPass<Kernel>(xs, ys, 4 * kVectors, flagged, i, specials);
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) y[v] = _mm256_loadu_pd(ys + 4 * v);
+    }
+#pragma GCC unroll 4
     for (int v = 0; v < kVectors; ++v) _mm256_storeu_pd(dst + i + 4 * v, y[v]);
 }
 
-// Kernel provides `static __m256d compute(__m256d x)`, the vector formula, and
+// Kernel provides `static __m256d compute(__m256d x)`, the vector formula,
+// `static int specialLanes(__m256d x)`, the mask of the lanes to recompute, and
 // `static VspStatus scalar(const double* x, double* y)`, its per-element routine.
 template <typename Kernel, int kVectors>
 VspStatus avxLog10Kernel(const double* src, double* dst, int32_t len) {
-    return vmRunKernel<VmEnvironment::kSse>(src, dst, len, "", [&](VmSpecials& specials) {
-        constexpr int32_t kBlock = 4 * kVectors;
-        const auto address = reinterpret_cast<uintptr_t>(src);
-        const auto toBoundary = static_cast<int32_t>(((32 - (address & 31)) & 31) / 8);
-        int32_t i = toBoundary < len ? toBoundary : len;
-        if (i > 0) avxGroup<Kernel>(src, dst, 0, i, specials);
-        for (; len - i >= kBlock; i += kBlock) avxBlock<Kernel, kVectors>(src, dst, i, specials);
-        for (; i < len; i += 4) avxGroup<Kernel>(src, dst, i, len - i < 4 ? len - i : 4, specials);
-    });
+    return vmRunKernel<VmEnvironment::kSse>(
+        src, dst, len, "", [src, dst, len](VmSpecials& specials) {
+            constexpr int32_t kBlock = 4 * kVectors;
+            const auto address = reinterpret_cast<uintptr_t>(src);
+            const auto toBoundary = static_cast<int32_t>(((32 - (address & 31)) & 31) / 8);
+            int32_t i = toBoundary < len ? toBoundary : len;
+            if (i > 0) avxGroup<Kernel>(src, dst, 0, i, specials);
+            for (; len - i >= kBlock; i += kBlock)
+                avxBlock<Kernel, kVectors>(src, dst, i, specials);
+            for (; i < len; i += 4)
+                avxGroup<Kernel>(src, dst, i, len - i < 4 ? len - i : 4, specials);
+        });
 }
 
 }  // namespace

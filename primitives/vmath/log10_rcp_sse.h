@@ -44,7 +44,12 @@ template <typename Round>
 inline __m128d rcpPair(__m128d x) {
     const __m128d m =
         _mm_or_pd(_mm_and_pd(x, constantBits(kVmMantissa)), constantBits(kRcpScaleBits));
-    const __m128d c = Round::apply(_mm_cvtps_pd(_mm_rcp_ps(_mm_cvtpd_ps(m))));
+    // The estimate lies within 0.375 of [512, 1024]; rounded up or down in a directed
+    // rounding mode it can leave that range by one, past either end of the table. Held at the
+    // ends, c stays within one of 1/m, which the polynomial covers.
+    const __m128d c = _mm_min_pd(
+        _mm_max_pd(Round::apply(_mm_cvtps_pd(_mm_rcp_ps(_mm_cvtpd_ps(m)))), _mm_set1_pd(512.0)),
+        _mm_set1_pd(1024.0));
     // mh*c has at most 38 bits and lies within 0.002 of 1: the product and the difference
     // are exact. (m - mh)*c is the one rounded product.
     const __m128d mh = _mm_and_pd(m, constantBits(kRcpHighBits));

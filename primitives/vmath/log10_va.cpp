@@ -14,11 +14,7 @@ struct VaFamilyA {
         const __m256d z = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(mh, c), one),
                                         _mm256_mul_pd(_mm256_sub_pd(m, mh), c));
 
-        const __m128i index = _mm_sub_epi32(_mm256_cvttpd_epi32(c), _mm_set1_epi32(512));
-        const double* t = own_vsp_VmLog10RcpTab513;
-        const __m256d table =
-            _mm256_set_pd(t[_mm_extract_epi32(index, 3)], t[_mm_extract_epi32(index, 2)],
-                          t[_mm_extract_epi32(index, 1)], t[_mm_cvtsi128_si32(index)]);
+        const __m256d table = avxTableAt(own_vsp_VmLog10RcpTab513, _mm256_cvttpd_epi32(c), 512);
         const __m256d above =
             _mm256_and_pd(_mm256_cmp_pd(c, _mm256_set1_pd(kAvxLimit), _CMP_GT_OQ), one);
         const __m256d e =
@@ -34,6 +30,7 @@ struct VaFamilyA {
                           _mm256_mul_pd(_mm256_set1_pd(kAvxP[0]), z));
         return _mm256_add_pd(_mm256_add_pd(poly, table), _mm256_mul_pd(e, _mm256_set1_pd(kAvxL2)));
     }
+    static int specialLanes(__m256d x) { return avxSpecialLanes(x); }
     static VspStatus scalar(const double* x, double* y) { return va_ownVmLog10Scalar(x, y); }
 };
 
@@ -43,7 +40,7 @@ struct VaFamilyB {
         const __m256d k = _mm256_set1_pd(kVmLog10K);
         const __m256d c = avxRoundToEven(_mm256_mul_pd(avxReciprocalEstimate(m), k));
         __m256d tHi, tLo;
-        avxHiLoPairs(_mm_sub_epi32(_mm256_cvttpd_epi32(c), _mm_set1_epi32(222)), &tHi, &tLo);
+        avxHiLoPairs(_mm256_cvttpd_epi32(c), &tHi, &tLo);
         // u = c'*m - K exactly: 1 + f = (444/c')*(1 + u/K).
         const __m256d mh = _mm256_and_pd(m, avxBits(kAvxHighBits));
         const __m256d u = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(mh, c), k),
@@ -64,6 +61,7 @@ struct VaFamilyB {
         const __m256d err = _mm256_sub_pd(u, _mm256_sub_pd(s2, s));
         return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(p, u), _mm256_add_pd(lo, err)), s2);
     }
+    static int specialLanes(__m256d x) { return avxSpecialLanes(x); }
     static VspStatus scalar(const double* x, double* y) { return va_ownVmLog10Scalar(x, y); }
 };
 

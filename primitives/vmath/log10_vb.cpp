@@ -17,6 +17,25 @@ inline __m256d fma(double a, __m256d b, double c) {
     return _mm256_fmadd_pd(_mm256_set1_pd(a), b, _mm256_set1_pd(c));
 }
 
+// The lanes that hold no positive normal finite number, by one integer comparison: adding
+// 0x7FF0000000000000 takes the patterns 0x0010000000000000 .. 0x7FEFFFFFFFFFFFFF, and only
+// them, to signed values below -0x0020000000000000.
+inline int vbSpecialLanes(__m256d x) {
+    const __m256i shifted =
+        _mm256_add_epi64(_mm256_castpd_si256(x), _mm256_set1_epi64x(0x7FF0000000000000));
+    const __m256i normal = _mm256_cmpgt_epi64(_mm256_set1_epi64x(-0x0020000000000000), shifted);
+    return _mm256_movemask_pd(_mm256_castsi256_pd(normal)) ^ 0xF;
+}
+
+// The biased exponent field of each lane (of a positive x) as a double: 2^52 + E as a pattern,
+// less 2^52.
+inline __m256d vbBiasedExponent(__m256d x) {
+    const __m256i biased = _mm256_srli_epi64(_mm256_castpd_si256(x), 52);
+    return _mm256_sub_pd(
+        _mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_set1_epi64x(0x4330000000000000))),
+        _mm256_set1_pd(0x1p52));
+}
+
 template <bool kDegree5>
 struct VbFamilyA {
     static __m256d compute(__m256d x) {
@@ -27,17 +46,19 @@ struct VbFamilyA {
                                        _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         const __m256d c = _mm256_cvtps_pd(c4);
         const __m128i ci = _mm_cvttps_epi32(c4);
-        // The masked form with a zeroed source: the plain form reads an undefined register.
-        const __m256d table = _mm256_mask_i32gather_pd(
-            _mm256_setzero_pd(), own_vsp_VmLog10RcpTab513, _mm_sub_epi32(ci, _mm_set1_epi32(512)),
-            _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
-        const __m256d one = _mm256_set1_pd(1.0);
-        const __m256d above =
-            _mm256_and_pd(_mm256_cmp_pd(c, _mm256_set1_pd(kAvxLimit), _CMP_GT_OQ), one);
-        const __m256d e =
-            _mm256_sub_pd(_mm256_sub_pd(avxBiasedExponent(x), _mm256_set1_pd(1022.0)), above);
+        const __m256d table = avxTableAt(own_vsp_VmLog10RcpTab513, ci, 512);
 
-        const __m256d z = _mm256_fmsub_pd(m, c, one);
+        // e = E - 1022, less one above the limit, in 64-bit lanes: (2^52 + E - [c > 724])
+        // as a pattern, less 2^52 + 1022 as a double.
+        const __m256i above =
+            _mm256_castpd_si256(_mm256_cmp_pd(c, _mm256_set1_pd(kAvxLimit), _CMP_GT_OQ));
+        const __m256i biased =
+            _mm256_add_epi64(_mm256_srli_epi64(_mm256_castpd_si256(x), 52), above);
+        const __m256d e = _mm256_sub_pd(
+            _mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_set1_epi64x(0x4330000000000000))),
+            _mm256_set1_pd(0x1p52 + 1022.0));
+
+        const __m256d z = _mm256_fmsub_pd(m, c, _mm256_set1_pd(1.0));
         const __m256d z2 = _mm256_mul_pd(z, z);
         const __m256d z1 = _mm256_mul_pd(z, _mm256_set1_pd(kAvxP[0]));
         __m256d poly;
@@ -49,6 +70,7 @@ struct VbFamilyA {
         }
         return fma(e, _mm256_set1_pd(kAvxL2), _mm256_add_pd(poly, table));
     }
+    static int specialLanes(__m256d x) { return vbSpecialLanes(x); }
     static VspStatus scalar(const double* x, double* y) { return vb_ownVmLog10Scalar(x, y); }
 };
 
@@ -58,9 +80,9 @@ struct VbFamilyB {
         const __m256d k = _mm256_set1_pd(kVmLog10K);
         const __m256d c = avxRoundToEven(_mm256_mul_pd(avxReciprocalEstimate(m), k));
         __m256d tHi, tLo;
-        avxHiLoPairs(_mm_sub_epi32(_mm256_cvttpd_epi32(c), _mm_set1_epi32(222)), &tHi, &tLo);
+        avxHiLoPairs(_mm256_cvttpd_epi32(c), &tHi, &tLo);
         const __m256d u = _mm256_fmsub_pd(c, m, k);  // exact: 1 + f = (444/c')*(1 + u/K)
-        const __m256d e = avxBiasedExponent(x);
+        const __m256d e = vbBiasedExponent(x);
         const __m256d s = fma(e, _mm256_set1_pd(kAvxL2Hi), tHi);  // exact
         const __m256d lo = fma(e, _mm256_set1_pd(kAvxL2Lo), tLo);
 
@@ -71,6 +93,7 @@ struct VbFamilyB {
         const __m256d err = _mm256_sub_pd(u, _mm256_sub_pd(s2, s));
         return _mm256_add_pd(fma(p, u, _mm256_add_pd(lo, err)), s2);
     }
+    static int specialLanes(__m256d x) { return vbSpecialLanes(x); }
     static VspStatus scalar(const double* x, double* y) { return vb_ownVmLog10Scalar(x, y); }
 };
 
