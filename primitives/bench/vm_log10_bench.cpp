@@ -13,6 +13,7 @@
 
 #include "primitives/cpu_features.h"
 #include "primitives/vmath/log10_kernels.h"
+#include "testsupport/ulp.h"
 
 // The peers, declared here because their own headers declare the AVX forms only when the
 // whole file is built for AVX.
@@ -40,18 +41,11 @@ Buffers buffersFor(benchmark::State& state) {
     return b;
 }
 
-// |y - exact| in units of the last place of the double nearest `exact` (never 0 here).
-double ulpsOff(double y, long double exact) {
-    int e = 0;
-    std::frexp(static_cast<double>(exact), &e);
-    return static_cast<double>(std::fabs(y - exact) / std::ldexp(1.0L, e - 53));
-}
-
 void finish(benchmark::State& state, const Buffers& b) {
     double ulps = 0.0, abs = 0.0;
     for (size_t i = 0; i < b.x.size(); ++i) {
         const long double exact = std::log10(static_cast<long double>(b.x[i]));
-        ulps = std::max(ulps, ulpsOff(b.y[i], exact));
+        ulps = std::max(ulps, testsupport::ulpError(b.y[i], exact));
         abs = std::max(abs, static_cast<double>(std::fabs(b.y[i] - exact)));
     }
     state.counters["ulp"] = ulps;

@@ -13,7 +13,6 @@ namespace {
 
 using vmtest::bitsOf;
 using vmtest::fromBits;
-using vmtest::Log10Class;
 using vmtest::Log10Kernel;
 
 struct EntryRow {
@@ -138,7 +137,7 @@ TEST(VmLog10Environment, DirectedRoundingKeepsEveryKernelNearItsClassBound) {
             }
             double worst = 0.0;
             for (int32_t i = 0; i < n; ++i) {
-                const double ratio = vmtest::log10ErrorRatio(k.cls, y[i], exact[i]);
+                const double ratio = vmtest::log10ErrorRatio(k.bound, y[i], exact[i]);
                 if (std::fabs(y[i] - exact[i]) > 0x1p-52) worst = std::max(worst, ratio);
             }
             EXPECT_LE(worst, 4.0) << k.name << " rounding mode " << (mode >> 13);

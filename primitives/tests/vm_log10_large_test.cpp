@@ -14,24 +14,12 @@ TEST(VmLog10Sweep, EveryKernelStaysWithinItsClassBound) {
     const std::vector<double> x = vmtest::log10Corpus(400000, 77);
     std::vector<long double> exact;
     for (double v : x) exact.push_back(vmtest::exactLog10(v));
-    const auto n = static_cast<int32_t>(x.size());
     std::vector<double> y(x.size());
     for (const vmtest::Log10Kernel& k : vmtest::runnableLog10Kernels()) {
-        ASSERT_EQ(k.fn(x.data(), y.data(), n), vspStatusOk) << k.name;
-        double worstUlp = 0.0, worstAbs = 0.0, worstRatio = 0.0, worstAt = 1.0;
-        for (int32_t i = 0; i < n; ++i) {
-            const double ratio = vmtest::log10ErrorRatio(k.cls, y[i], exact[i]);
-            if (ratio > worstRatio) {
-                worstRatio = ratio;
-                worstAt = x[i];
-            }
-            worstUlp = std::max(worstUlp, testsupport::ulpError(y[i], exact[i]));
-            worstAbs = std::max(worstAbs, static_cast<double>(std::fabs(y[i] - exact[i])));
-        }
-        std::cout << k.name << ": " << n << " arguments, largest error " << worstUlp << " ulp, "
-                  << worstAbs << " absolute (" << worstRatio << " of the class bound, at "
-                  << worstAt << ")\n";
-        EXPECT_LE(worstRatio, 1.0) << k.name;
+        ASSERT_EQ(k.fn(x.data(), y.data(), static_cast<int32_t>(x.size())), vspStatusOk) << k.name;
+        const vmtest::Log10Errors errors = vmtest::log10Errors(k.bound, x, y, exact);
+        std::cout << k.name << ": " << x.size() << " arguments, " << errors << "\n";
+        EXPECT_LE(errors.ratio, 1.0) << k.name << ": " << errors;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,46 +41,55 @@ enum class Log10Family {
     kHiLo,        // approximate reciprocal quantised by 111/256, head and tail table
 };
 
-// Accuracy classes: the 53-bit class holds 1 ulp; the slot-0 kernels add a rounded table
-// value to a polynomial that may cancel half of it (within about 2^-10 of 1), so the table's
-// half ulp can count as a whole one of the result: 3 ulp with the polynomial's and the sum's
-// roundings (2.01 measured); the 26-bit class is held to an absolute bound (the SSE2 kernel drops
-// the cubic term of log10(1 + v), |v| < 2^-9: up to about 2^-29.8) and, where its result is small,
-// to a relative one (v^2/3 < 2^-19.5).
-enum class Log10Class { k53, kSlot0, k26 };
+// What a kernel's accuracy class lets it miss the exact value by: `ulps` units in the last
+// place, or, for the 26-bit class (ulps 0), `abs` absolute and `rel` relative at once.
+struct Log10Bound {
+    double ulps;
+    double abs;
+    double rel;
+};
 
-inline constexpr double kLog10ShortAbsBound = 0x1p-29;
-inline constexpr double kLog10ShortRelBound = 0x1p-19;
+// The 53-bit class: 1 ulp.
+inline constexpr Log10Bound kLog10Bound53{1.0, 0.0, 0.0};
+// The slot-0 kernels add a rounded table value to a polynomial that may cancel half of it
+// (within about 2^-10 of 1), so the table's half ulp can count as a whole one of the result:
+// 3 ulp with the polynomial's and the sum's roundings (2.01 measured).
+inline constexpr Log10Bound kLog10BoundSlot0{3.0, 0.0, 0.0};
+// The SSE2 26-bit kernel drops the cubic term of log10(1 + v), |v| <= 2^-9: up to 2^-29.8
+// absolute, and v^2/3 < 2^-19.5 relative where the result is small.
+inline constexpr Log10Bound kLog10BoundTable257{0.0, 0x1p-29, 0x1p-19};
+// The AVX2 26-bit kernel drops the quartic term of log10(1 + z), |z| <= 0.00134 for any
+// estimate within the reciprocal's error bound: up to 2^-41.4 absolute (plus the rounding of
+// results up to 324), and z^3/4 < 2^-30.6 relative.
+inline constexpr Log10Bound kLog10BoundReciprocal26{0.0, 0x1p-39, 0x1p-29};
 
 struct Log10Kernel {
     const char* name;
     VspVmKernel fn;
     int variant;  // the processor variant whose instructions it uses
-    Log10Class cls;
+    Log10Bound bound;
     Log10Family family;
     const char* hookName;
 };
 
 inline const Log10Kernel kLog10Kernels[] = {
-    {"pt_ownVmLog10", pt_ownVmLog10, kVspVariantPt, Log10Class::k53, Log10Family::kPortable,
+    {"pt_ownVmLog10", pt_ownVmLog10, kVspVariantPt, kLog10Bound53, Log10Family::kPortable,
      "vdLog10"},
-    {"sa_ownVmLog10_A26", sa_ownVmLog10_A26, kVspVariantSa, Log10Class::k26, Log10Family::kTable257,
-     "vdLog10"},
-    {"sa_ownVmLog10_A53", sa_ownVmLog10_A53, kVspVariantSa, Log10Class::k53, Log10Family::kTable513,
+    {"sa_ownVmLog10_A26", sa_ownVmLog10_A26, kVspVariantSa, kLog10BoundTable257,
+     Log10Family::kTable257, "vdLog10"},
+    {"sa_ownVmLog10_A53", sa_ownVmLog10_A53, kVspVariantSa, kLog10Bound53, Log10Family::kTable513,
      ""},
-    {"sb_ownVmLog10_Slot0", sb_ownVmLog10_Slot0, kVspVariantSb, Log10Class::kSlot0,
+    {"sb_ownVmLog10_Slot0", sb_ownVmLog10_Slot0, kVspVariantSb, kLog10BoundSlot0,
      Log10Family::kReciprocal, ""},
-    {"sc_ownVmLog10_Slot0", sc_ownVmLog10_Slot0, kVspVariantSc, Log10Class::kSlot0,
+    {"sc_ownVmLog10_Slot0", sc_ownVmLog10_Slot0, kVspVariantSc, kLog10BoundSlot0,
      Log10Family::kReciprocal, ""},
-    {"va_ownVmLog10_Slot0", va_ownVmLog10_Slot0, kVspVariantVa, Log10Class::kSlot0,
+    {"va_ownVmLog10_Slot0", va_ownVmLog10_Slot0, kVspVariantVa, kLog10BoundSlot0,
      Log10Family::kReciprocal, ""},
-    {"va_ownVmLog10_A53", va_ownVmLog10_A53, kVspVariantVa, Log10Class::k53, Log10Family::kHiLo,
-     ""},
-    {"vb_ownVmLog10_Slot0", vb_ownVmLog10_Slot0, kVspVariantVb, Log10Class::kSlot0,
+    {"va_ownVmLog10_A53", va_ownVmLog10_A53, kVspVariantVa, kLog10Bound53, Log10Family::kHiLo, ""},
+    {"vb_ownVmLog10_Slot0", vb_ownVmLog10_Slot0, kVspVariantVb, kLog10BoundSlot0,
      Log10Family::kReciprocal, ""},
-    {"vb_ownVmLog10_A53", vb_ownVmLog10_A53, kVspVariantVb, Log10Class::k53, Log10Family::kHiLo,
-     ""},
-    {"vb_ownVmLog10_A26", vb_ownVmLog10_A26, kVspVariantVb, Log10Class::k26,
+    {"vb_ownVmLog10_A53", vb_ownVmLog10_A53, kVspVariantVb, kLog10Bound53, Log10Family::kHiLo, ""},
+    {"vb_ownVmLog10_A26", vb_ownVmLog10_A26, kVspVariantVb, kLog10BoundReciprocal26,
      Log10Family::kReciprocal, ""},
 };
 
@@ -91,15 +102,47 @@ inline std::vector<Log10Kernel> runnableLog10Kernels() {
     return out;
 }
 
-// The error of y against the exact value as a multiple of the class bound (the larger of the
-// two for the 26-bit class): at most 1 passes.
-inline double log10ErrorRatio(Log10Class cls, double y, long double exact) {
-    if (cls == Log10Class::k53) return testsupport::ulpError(y, exact);
-    if (cls == Log10Class::kSlot0) return testsupport::ulpError(y, exact) / 3.0;
+// The error of y against the exact value as a multiple of the bound (the larger of the two
+// for the 26-bit class): at most 1 passes.
+inline double log10ErrorRatio(const Log10Bound& bound, double y, long double exact) {
+    if (bound.ulps > 0.0) return testsupport::ulpError(y, exact) / bound.ulps;
     const long double err = std::fabs(static_cast<long double>(y) - exact);
     if (exact == 0.0L) return err == 0.0L ? 0.0 : INFINITY;
-    return static_cast<double>(
-        std::max(err / kLog10ShortAbsBound, err / (kLog10ShortRelBound * std::fabs(exact))));
+    return static_cast<double>(std::max(err / bound.abs, err / (bound.rel * std::fabs(exact))));
+}
+
+// The errors of a kernel's results over a set of arguments, with the worst case.
+struct Log10Errors {
+    double ratio = 0.0;  // the largest error as a multiple of the bound
+    double ulps = 0.0;
+    double absolute = 0.0;
+    double at = 1.0;      // the argument of the largest ratio
+    double result = 0.0;  // and the kernel's result there
+};
+
+inline Log10Errors log10Errors(const Log10Bound& bound, const std::vector<double>& x,
+                               const std::vector<double>& y,
+                               const std::vector<long double>& exact) {
+    Log10Errors e;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double ratio = log10ErrorRatio(bound, y[i], exact[i]);
+        if (ratio > e.ratio) {
+            e.ratio = ratio;
+            e.at = x[i];
+            e.result = y[i];
+        }
+        e.ulps = std::max(e.ulps, testsupport::ulpError(y[i], exact[i]));
+        e.absolute = std::max(e.absolute, static_cast<double>(std::fabs(y[i] - exact[i])));
+    }
+    return e;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Log10Errors& e) {
+    const std::streamsize precision = out.precision();
+    out << "largest error " << e.ulps << " ulp, " << e.absolute << " absolute (" << e.ratio
+        << " of the bound, at " << std::setprecision(17) << e.at << ": " << e.result << ")";
+    out.precision(precision);
+    return out;
 }
 
 // Positive finite arguments that reach every path: values near 1 (the polynomial-only path

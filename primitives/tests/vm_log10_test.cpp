@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "primitives/tests/vm_hook_recorder.h"
 #include "primitives/tests/vm_log10_reference.h"
 #include "testsupport/guarded_buffer.h"
 
@@ -21,35 +22,11 @@ using vmtest::fromBits;
 using vmtest::Log10Family;
 using vmtest::Log10Kernel;
 
-struct HookCall {
-    VspStatus status;
-    int32_t index;
-    const double* arg1;
-    const double* arg2;
-    double* res1;
-    double* res2;
-    std::string name;
-    uint64_t seenBits;  // what res1[index] held when the hook ran
-};
+using vmtest::HookCall;
+using vmtest::hookCalls;
+using vmtest::kHookMarker;
 
-// The hook writes this over the element it is shown; the kernel must keep what it finds.
-constexpr double kHookMarker = -12345.5;
-std::vector<HookCall> hookCalls;
-
-void recordHook(VspStatus status, int32_t index, const double* arg1, const double* arg2,
-                double* res1, double* res2, const char* name) {
-    hookCalls.push_back({status, index, arg1, arg2, res1, res2, name, bitsOf(res1[index])});
-    res1[index] = kHookMarker;
-}
-
-class VmLog10 : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hookCalls.clear();
-        ownVmSetErrorObserver(recordHook);
-    }
-    void TearDown() override { ownVmSetErrorObserver(nullptr); }
-};
+class VmLog10 : public vmtest::HookRecordingTest {};
 
 // Positive normal arguments of assorted sizes: every kernel takes them on its vector path.
 std::vector<double> plainArguments(size_t n) {
@@ -157,7 +134,7 @@ TEST_F(VmLog10, StatusIsThatOfTheLastSpecialElement) {
             EXPECT_EQ(indices, c.hookIndices) << k.name << " len " << len;
             for (int32_t i = 0; i < len; ++i) {
                 if (!(c.x[i] > 0.0 && std::isfinite(c.x[i]))) continue;
-                EXPECT_LE(vmtest::log10ErrorRatio(k.cls, y[i], vmtest::exactLog10(c.x[i])), 1.0)
+                EXPECT_LE(vmtest::log10ErrorRatio(k.bound, y[i], vmtest::exactLog10(c.x[i])), 1.0)
                     << k.name << " len " << len << " at " << i;
             }
         }
@@ -168,25 +145,12 @@ TEST(VmLog10Accuracy, EveryKernelStaysWithinItsClassBound) {
     const std::vector<double> x = vmtest::log10Corpus(2000, 20240611);
     std::vector<long double> exact;
     for (double v : x) exact.push_back(vmtest::exactLog10(v));
-    const auto n = static_cast<int32_t>(x.size());
     std::vector<double> y(x.size());
     for (const Log10Kernel& k : vmtest::runnableLog10Kernels()) {
-        ASSERT_EQ(k.fn(x.data(), y.data(), n), vspStatusOk) << k.name;
-        double worst = 0.0, worstAt = 1.0;
-        int failures = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const double ratio = vmtest::log10ErrorRatio(k.cls, y[i], exact[i]);
-            if (ratio > worst) {
-                worst = ratio;
-                worstAt = x[i];
-            }
-            if (ratio > 1.0 && failures++ < 5) {
-                ADD_FAILURE() << k.name << "(" << x[i] << ") = " << y[i] << ", error " << ratio
-                              << " of the class bound";
-            }
-        }
-        std::cout << k.name << ": " << n << " arguments, largest error " << worst
-                  << " of the class bound, at " << worstAt << "\n";
+        ASSERT_EQ(k.fn(x.data(), y.data(), static_cast<int32_t>(x.size())), vspStatusOk) << k.name;
+        const vmtest::Log10Errors errors = vmtest::log10Errors(k.bound, x, y, exact);
+        std::cout << k.name << ": " << x.size() << " arguments, " << errors << "\n";
+        EXPECT_LE(errors.ratio, 1.0) << k.name << ": " << errors;
     }
 }
 
