@@ -3,6 +3,7 @@
 // vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -66,18 +67,22 @@ const SpecialCase kSpecialCases[] = {
            << "got " << got << " (0x" << std::hex << bitsOf(got) << "), want " << want;
 }
 
+// The source starts at an offset that changes with the length, so the special element also
+// lands in head groups of every size.
 TEST_F(VmLog10, SpecialElementAtEveryPositionGivesItsResultStatusAndOneHookCall) {
     for (const Log10Kernel& k : vmtest::runnableLog10Kernels()) {
         for (int32_t len = 1; len <= 20; ++len) {
             const std::vector<double> plain = plainArguments(len);
-            std::vector<double> calm(len);
+            std::vector<double> calm(len), source(len + 3);
             ASSERT_EQ(k.fn(plain.data(), calm.data(), len), vspStatusOk) << k.name;
+            double* const x = source.data() + len % 4;
             for (int32_t pos = 0; pos < len; ++pos) {
                 for (const SpecialCase& c : kSpecialCases) {
-                    std::vector<double> x = plain, y(len, 7.0);
+                    std::copy(plain.begin(), plain.end(), x);
                     x[pos] = c.x;
+                    std::vector<double> y(len, 7.0);
                     hookCalls.clear();
-                    const VspStatus status = k.fn(x.data(), y.data(), len);
+                    const VspStatus status = k.fn(x, y.data(), len);
                     const std::string where = std::string(k.name) + " len " + std::to_string(len) +
                                               " pos " + std::to_string(pos) + " x " +
                                               std::to_string(c.x);
@@ -87,7 +92,7 @@ TEST_F(VmLog10, SpecialElementAtEveryPositionGivesItsResultStatusAndOneHookCall)
                         const HookCall& h = hookCalls[0];
                         EXPECT_EQ(h.status, c.status) << where;
                         EXPECT_EQ(h.index, pos) << where;
-                        EXPECT_TRUE(h.arg1 == x.data() && h.arg2 == x.data()) << where;
+                        EXPECT_TRUE(h.arg1 == x && h.arg2 == x) << where;
                         EXPECT_TRUE(h.res1 == y.data() && h.res2 == y.data()) << where;
                         EXPECT_EQ(h.name, k.hookName) << where;
                         EXPECT_TRUE(isResult(fromBits(h.seenBits), c.result)) << where;

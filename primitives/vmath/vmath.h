@@ -15,9 +15,9 @@
 // argument, whose result is NaN; a NaN argument gives a quiet NaN and no status. log10 of a
 // zero gives minus infinity and vspStatusLogOfZero (18), of a negative number (minus infinity
 // included) NaN and vspStatusOutOfDomain (19); plus infinity and NaN give themselves (the NaN
-// quiet) without status. The caller's
-// MXCSR, flags included, is as it was when the call returns. Source and destination may be
-// the same vector; partly overlapping vectors are not supported.
+// quiet) without status. The caller's MXCSR, flags included, is as it was when the call
+// returns. Source and destination may be the same vector; partly overlapping vectors are not
+// supported.
 #pragma once
 
 #include <cstdint>
