@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "primitives/tests/vm_hook_recorder.h"
 #include "primitives/tests/vm_reference.h"
 #include "primitives/vmath/vm_kernels.h"
 #include "testsupport/ulp.h"
@@ -106,35 +107,11 @@ std::vector<Callable> allCallables() {
     return out;
 }
 
-struct HookCall {
-    VspStatus status;
-    int32_t index;
-    const double* arg1;
-    const double* arg2;
-    double* res1;
-    double* res2;
-    std::string name;
-    uint64_t seenBits;  // what res1[index] held when the hook ran
-};
+using vmtest::HookCall;
+using vmtest::hookCalls;
+using vmtest::kHookMarker;
 
-// The hook writes this over the element it is shown; the kernel must keep what it finds.
-constexpr double kHookMarker = -12345.5;
-std::vector<HookCall> hookCalls;
-
-void recordHook(VspStatus status, int32_t index, const double* arg1, const double* arg2,
-                double* res1, double* res2, const char* name) {
-    hookCalls.push_back({status, index, arg1, arg2, res1, res2, name, bitsOf(res1[index])});
-    res1[index] = kHookMarker;
-}
-
-class VmFrame : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hookCalls.clear();
-        ownVmSetErrorObserver(recordHook);
-    }
-    void TearDown() override { ownVmSetErrorObserver(nullptr); }
-};
+class VmFrame : public vmtest::HookRecordingTest {};
 
 TEST_F(VmFrame, LengthIsCheckedBeforePointersAndFailedChecksTouchNothing) {
     double x = 0.5, y = 7.0;

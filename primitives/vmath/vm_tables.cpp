@@ -1,7 +1,8 @@
-// The kernel tables, the cost tables and the exported sine and cosine wrappers.
+// The kernel tables, the cost tables, the exported wrappers and the log10 dispatch entry.
 //
 // The tables are constant: a kernel table that any module could write would let it redirect
-// every sine or cosine call of the program.
+// every sine, cosine or log10 call of the program.
+#include "primitives/vmath/log10_kernels.h"
 #include "primitives/vmath/vm_kernels.h"
 
 extern "C" {
@@ -18,6 +19,17 @@ const VspVmKernel own_vsp_dCos_SB_ttab[3] = {sb_ownVmCos_Slot0, sb_ownVmCos_A53,
 const VspVmKernel own_vsp_dCos_SC_ttab[3] = {sb_ownVmCos_Slot0, sb_ownVmCos_A53, sc_ownVmCos_A26};
 const VspVmKernel own_vsp_dCos_VA_ttab[3] = {va_ownVmCos_Slot0, va_ownVmCos_A53, va_ownVmCos_A26};
 const VspVmKernel own_vsp_dCos_VF_ttab[3] = {vb_ownVmCos_Slot0, vb_ownVmCos_A53, vb_ownVmCos_A26};
+const VspVmKernel own_vsp_dLog10_PT_ttab[3] = {pt_ownVmLog10, pt_ownVmLog10, pt_ownVmLog10};
+const VspVmKernel own_vsp_dLog10_SA_ttab[3] = {sa_ownVmLog10_A53, sa_ownVmLog10_A53,
+                                               sa_ownVmLog10_A26};
+const VspVmKernel own_vsp_dLog10_SB_ttab[3] = {sb_ownVmLog10_Slot0, sa_ownVmLog10_A53,
+                                               sa_ownVmLog10_A26};
+const VspVmKernel own_vsp_dLog10_SC_ttab[3] = {sc_ownVmLog10_Slot0, sa_ownVmLog10_A53,
+                                               sa_ownVmLog10_A26};
+const VspVmKernel own_vsp_dLog10_VA_ttab[3] = {va_ownVmLog10_Slot0, va_ownVmLog10_A53,
+                                               va_ownVmLog10_Slot0};
+const VspVmKernel own_vsp_dLog10_VF_ttab[3] = {vb_ownVmLog10_Slot0, vb_ownVmLog10_A53,
+                                               vb_ownVmLog10_A26};
 
 // Relative cost per element of each slot's kernel.
 const float own_vsp_dSin_PT_ctab[3] = {72.1f, 72.1f, 72.1f};
@@ -83,4 +95,42 @@ VspStatus vb_vspCos_64f_A53(const double* src, double* dst, int32_t len) {
     return own_vsp_dCos_VF_ttab[1](src, dst, len);
 }
 
+// Each log10 wrapper calls slot 2 of its variant's table; sm uses the SB table.
+VspStatus pt_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_PT_ttab[2](src, dst, len);
+}
+VspStatus sa_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SA_ttab[2](src, dst, len);
+}
+VspStatus sb_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SB_ttab[2](src, dst, len);
+}
+VspStatus sm_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SB_ttab[2](src, dst, len);
+}
+VspStatus sc_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SC_ttab[2](src, dst, len);
+}
+VspStatus va_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_VA_ttab[2](src, dst, len);
+}
+VspStatus vb_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_VF_ttab[2](src, dst, len);
+}
+
+VspStatus vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_Dispatch_vspLog10_64f_A26.current()(src, dst, len);
+}
+
 }  // extern "C"
+
+const VspDispatchRow<VspStatus(const double*, double*, int32_t)> own_vsp_Dispatch_vspLog10_64f_A26 =
+    {{
+        pt_vspLog10_64f_A26,
+        sa_vspLog10_64f_A26,
+        sb_vspLog10_64f_A26,
+        sm_vspLog10_64f_A26,
+        sc_vspLog10_64f_A26,
+        va_vspLog10_64f_A26,
+        vb_vspLog10_64f_A26,
+    }};
