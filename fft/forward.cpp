@@ -1,4 +1,5 @@
 #include "fft/kernels/avx/avx_kernels.h"
+#include "fft/kernels/sse/kernels_sse.h"
 #include "fft/kernels_pt.h"
 #include "fft/small_kernels.h"
 #include "primitives/dispatch.h"
@@ -10,14 +11,23 @@ constexpr FftSmallKernel scaled(FftSmallScaledFn* f) { return {.scaled = f}; }
 
 }  // namespace
 
-// The SSE columns hold the portable kernels until the variants' own small kernels replace
-// them. va and vb reach order 6; orders 0 and 1 of va serve vb too.
+// The sm column holds the portable kernels until its own small kernels replace them. va and
+// vb reach order 6.
 #define TOLVANE_PT_SMALL_COLUMN                                                          \
     plain(pt_ownFftFwdOrder0), plain(pt_ownFftFwdOrder1), plain(pt_ownFftFwdOrder2),     \
         plain(pt_ownFftFwdOrder3), plain(pt_ownFftFwdOrder4), plain(pt_ownFftFwdOrder5), \
         scaled(pt_ownFftFwdOrder0Scaled), scaled(pt_ownFftFwdOrder1Scaled),              \
         scaled(pt_ownFftFwdOrder2Scaled), scaled(pt_ownFftFwdOrder3Scaled),              \
         scaled(pt_ownFftFwdOrder4Scaled), scaled(pt_ownFftFwdOrder5Scaled)
+// sa, sb and sc share the sa kernels of orders 0 and 1 (and order 1 scaled).
+#define TOLVANE_SSE_SMALL_COLUMN(prefix)                                                   \
+    plain(sa_ownFftFwdOrder0), plain(sa_ownFftFwdOrder1), plain(prefix##_ownFftFwdOrder2), \
+        plain(prefix##_ownFftFwdOrder3), plain(prefix##_ownFftFwdOrder4),                  \
+        plain(prefix##_ownFftFwdOrder5), scaled(sa_ownFftFwdOrder0Scaled),                 \
+        scaled(sa_ownFftFwdOrder1Scaled), scaled(prefix##_ownFftFwdOrder2Scaled),          \
+        scaled(prefix##_ownFftFwdOrder3Scaled), scaled(prefix##_ownFftFwdOrder4Scaled),    \
+        scaled(prefix##_ownFftFwdOrder5Scaled)
+// va and vb share the va kernels of orders 0 and 1.
 #define TOLVANE_AVX_SMALL_COLUMN(v)                                                         \
     plain(va_ownFftFwdOrder0), plain(va_ownFftFwdOrder1), plain(v##_ownFftFwdOrder2),       \
         plain(v##_ownFftFwdOrder3), plain(v##_ownFftFwdOrder4), plain(v##_ownFftFwdOrder5), \
@@ -28,10 +38,10 @@ constexpr FftSmallKernel scaled(FftSmallScaledFn* f) { return {.scaled = f}; }
 
 extern "C" const FftSmallKernel own_vsp_FftFwdSmallTab[kFftSmallTabEntries] = {
     TOLVANE_PT_SMALL_COLUMN,       // pt
-    TOLVANE_PT_SMALL_COLUMN,       // sa
-    TOLVANE_PT_SMALL_COLUMN,       // sb
+    TOLVANE_SSE_SMALL_COLUMN(sa),  // sa
+    TOLVANE_SSE_SMALL_COLUMN(sb),  // sb
     TOLVANE_PT_SMALL_COLUMN,       // sm
-    TOLVANE_PT_SMALL_COLUMN,       // sc
+    TOLVANE_SSE_SMALL_COLUMN(sc),  // sc
     TOLVANE_AVX_SMALL_COLUMN(va),  // va
     TOLVANE_AVX_SMALL_COLUMN(vb),  // vb
 };
