@@ -1,5 +1,5 @@
-// The vb driver: small kernels up to order 6, the medium-order transform for 7..17; the large
-// road (18..27) opens with its kernels, until then those orders take the portable road.
+// The vb driver: small kernels up to order 6, the medium-order transform for 7..17, the
+// large-order path for 18..27.
 #include "fft/forward_driver.h"
 #include "fft/kernels/avx/avx_kernels.h"
 #include "primitives/aligned_memory.h"
@@ -16,8 +16,8 @@ constexpr FftRoads kRoads = {
     .bitRevCopy = nullptr,
     .radix4Passes = nullptr,
     .radix4WorkPasses = nullptr,
-    .large = kFftNoOrders,
-    .largeKernel = nullptr,
+    .large = {18, 27},
+    .largeKernel = vb_ownFftFwdLarge,
     .scale = vb_vspScale_64f_I,
     .alloc = sa_vspAlloc_8u,
     .release = sa_vspDealloc,

@@ -32,12 +32,16 @@ struct AvxSet {
     decltype(&va_ownFftFwdBlockPass) blockPass;
     decltype(&va_ownFftBitRevBlock) bitRevBlock;
     decltype(&va_ownFftInitBitRevPairs) swapList;
+    decltype(&va_ownFftBitRevInPlace) bitRevInPlace;
+    decltype(&va_ownFftBitRevCopy) bitRevCopy;
 };
 const AvxSet kSets[] = {
     {kVspVariantVa, false, Scale::kInput, va_ownFftFwdMedium, va_ownFftFwdSegment,
-     va_ownFftFwdBlockPass, va_ownFftBitRevBlock, va_ownFftInitBitRevPairs},
+     va_ownFftFwdBlockPass, va_ownFftBitRevBlock, va_ownFftInitBitRevPairs, va_ownFftBitRevInPlace,
+     va_ownFftBitRevCopy},
     {kVspVariantVb, true, Scale::kFusedInput, vb_ownFftFwdMedium, vb_ownFftFwdSegment,
-     vb_ownFftFwdBlockPass, vb_ownFftBitRevBlock, vb_ownFftInitBitRevPairs},
+     vb_ownFftFwdBlockPass, vb_ownFftBitRevBlock, vb_ownFftInitBitRevPairs, vb_ownFftBitRevInPlace,
+     vb_ownFftBitRevCopy},
 };
 
 // The sets this machine runs; the test is skipped when there is none.
@@ -292,6 +296,27 @@ TEST(AvxTransforms, GiveTheSameBitsWhereverTheyRun) {
     }
 }
 
+// The large road of the driver: blocked bit reversal, segments scaled one by one, column
+// passes with the half-length last run. At order 19 the factor 1/sqrt(N) is not a power of
+// two, so the bits also tell where the scaling happens.
+TEST(AvxTransforms, LargeRoadMatchesItsDefinitionToTheBit) {
+    FOR_EACH_AVX_SET(set) {
+        for (const auto& [order, flag] : {std::pair{18, 1}, std::pair{19, 4}}) {
+            ffttest::FftRecord rec(set.variant, order, flag);
+            const FftSpec_64fc* spec = rec.spec();
+            const std::vector<Cx> x = testsupport::randomComplex(size_t{1} << order, order);
+            std::vector<Cx> y = x;
+            ASSERT_EQ(rec.forwardInPlace(y.data()), vspStatusOk);
+            std::vector<Cx> model = avxmodel::bitReversed(x.data(), order);
+            const FftSplit sp = fftLargeSplit(set.variant, order);
+            avxmodel::largeLevel(
+                model.data(), order, sp.split, sp.block, fftTable<double>(spec, spec->pTwdTab),
+                fftTable<double>(spec, spec->pTwdDepth[0]), spec->normFactor, set.fused);
+            EXPECT_TRUE(sameBits(y, model)) << testsupport::variantCode(set.variant) << order;
+        }
+    }
+}
+
 // Column blocks: a gather followed by a plain scatter moves every byte back, at any
 // alignment; the interleaving scatter turns quad-split groups into complex values.
 TEST(AvxColumnKernels, GatherAndScatterMoveBlocksExactly) {
@@ -381,6 +406,21 @@ TEST(AvxBitReversal, BuildsSwapListsAndPermutesBlocks) {
         EXPECT_TRUE(sameBits(y, avxmodel::bitReversed(x.data(), 10)));
         set.bitRevBlock(y.data(), 1024, table);
         EXPECT_TRUE(sameBits(y, x));
+
+        // The whole-array kernels with the full table, on both sides of the copy's switch
+        // from scattered writes to scattered reads.
+        for (int32_t order : {3, 4, 12, 16}) {
+            const size_t n = size_t{1} << order;
+            std::vector<int32_t> full(n / 4 + 32);
+            va_ownFftInitBitRevTab(order, reinterpret_cast<uint8_t*>(full.data()));
+            const std::vector<Cx> v = testsupport::randomComplex(n, order);
+            const std::vector<Cx> expect = avxmodel::bitReversed(v.data(), order);
+            std::vector<Cx> inPlace = v, copied(n);
+            set.bitRevInPlace(inPlace.data(), int32_t(n), full.data());
+            set.bitRevCopy(v.data(), copied.data(), int32_t(n), full.data());
+            EXPECT_TRUE(sameBits(inPlace, expect)) << order;
+            EXPECT_TRUE(sameBits(copied, expect)) << order;
+        }
     }
 }
 

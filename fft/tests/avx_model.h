@@ -89,16 +89,33 @@ inline std::vector<Cx> bitReversed(const Cx* x, int32_t order) {
     return y;
 }
 
+// The radix-4 butterfly with twiddles of span c at p: W2 on the quarter at c (residue 2 of
+// the bit-reversed order), W1 on the one at 2c.
+inline void radix4(Cx* p, size_t c, Cx w1, Cx w2, Cx w3, bool fused) {
+    const Cx x0 = p[0], y1 = mulQuad(p[c], w2, fused);
+    const Cx y2 = mulQuad(p[2 * c], w1, fused), y3 = mulQuad(p[3 * c], w3, fused);
+    const Cx u = add(x0, y1), v = sub(x0, y1), e = add(y2, y3), f = sub(y2, y3);
+    p[0] = add(u, e);
+    p[2 * c] = sub(u, e);
+    p[c] = {v.re + f.im, v.im - f.re};
+    p[3 * c] = {v.re - f.im, v.im + f.re};
+}
+
+// Twiddle `power` (0: W1, 1: W2, 2: W3) of butterfly k from a run of entries of
+// `powers` x 8 doubles per four butterflies (real parts, then imaginary parts).
+inline Cx runTwiddle(const double* run, size_t k, int powers, int power) {
+    const double* e = run + 8 * powers * (k / 4) + 8 * power + k % 4;
+    return {e[0], e[4]};
+}
+
 // Bit-reversed points -> transform in natural order: the first pass (4-point groups for
 // even orders, 8-point groups for odd ones) and the radix-4 passes with the record's
-// stage-quad runs (entry k/4 of the run of span c: W1, W2, W3, real parts then imaginary
-// parts, lane k%4).
-inline void passes(std::vector<Cx>& y, bool fused, const double* runs) {
-    const size_t n = y.size();
+// stage-quad runs.
+inline void passes(Cx* y, size_t n, bool fused, const double* runs) {
     const bool even = (n & 0x55555555u) != 0;
     size_t c = even ? 4 : 8;
     for (size_t g = 0; g < n; g += c) {
-        Cx* p = &y[g];
+        Cx* p = y + g;
         if (even) {
             butterfly4(p[0], p[2], p[1], p[3], p);
         } else {
@@ -107,21 +124,69 @@ inline void passes(std::vector<Cx>& y, bool fused, const double* runs) {
         }
     }
     for (; c < n; c *= 4) {
-        for (size_t block = 0; block < n; block += 4 * c) {
-            for (size_t k = 0; k < c; ++k) {
-                const double* e = runs + 24 * (k / 4) + k % 4;
-                const Cx w1 = {e[0], e[4]}, w2 = {e[8], e[12]}, w3 = {e[16], e[20]};
-                Cx* p = &y[block + k];
-                const Cx x0 = p[0], y1 = mulQuad(p[c], w2, fused);
-                const Cx y2 = mulQuad(p[2 * c], w1, fused), y3 = mulQuad(p[3 * c], w3, fused);
-                const Cx u = add(x0, y1), v = sub(x0, y1), e2 = add(y2, y3), f = sub(y2, y3);
-                p[0] = add(u, e2);
-                p[2 * c] = sub(u, e2);
-                p[c] = {v.re + f.im, v.im - f.re};
-                p[3 * c] = {v.re - f.im, v.im + f.re};
-            }
-        }
+        for (size_t block = 0; block < n; block += 4 * c)
+            for (size_t k = 0; k < c; ++k)
+                radix4(y + block + k, c, runTwiddle(runs, k, 3, 0), runTwiddle(runs, k, 3, 1),
+                       runTwiddle(runs, k, 3, 2), fused);
         runs += 6 * c;
+    }
+}
+inline void passes(std::vector<Cx>& y, bool fused, const double* runs) {
+    passes(y.data(), y.size(), fused, runs);
+}
+
+// One level of the large-order path on 2^order bit-reversed points: 2^split segments, each
+// transformed and then scaled by f (when f != 1), then radix-4 passes across the segments
+// on column blocks of 2^(block - split) columns with the level's table; the last pass reads
+// the half-length run (Ta = W^k, Tb = W^2k for the first half of its butterflies, the second
+// half taking Ta*exp(-i*pi/4) and -i*Tb). The order's segments must be medium-sized.
+inline void largeLevel(Cx* y, int32_t order, int32_t split, int32_t block, const double* segment,
+                       const double* table, double f, bool fused) {
+    const size_t h = size_t{1} << (order - split), rows = size_t{1} << split;
+    const size_t cols = size_t{1} << (block - split);
+    for (size_t r = 0; r < rows; ++r) {
+        passes(y + r * h, h, fused, segment);
+        if (f != 1.0)
+            for (size_t i = 0; i < h; ++i) y[r * h + i] = real(f, y[r * h + i]);
+    }
+    std::vector<Cx> b(rows * cols);
+    for (size_t l = 0; l < h; l += cols) {
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t x = 0; x < cols; ++x) b[r * cols + x] = y[r * h + l + x];
+        size_t u = cols;
+        for (size_t t = rows / 4; t >= 1; t /= 4, u *= 4) {
+            if (t > 1) {
+                for (size_t g = 0; g < t; ++g)
+                    for (size_t p = 0; p < u; ++p)
+                        radix4(&b[g * 4 * u + p], u, runTwiddle(table, p, 3, 0),
+                               runTwiddle(table, p, 3, 1), runTwiddle(table, p, 3, 2), fused);
+                table += 6 * u;
+                continue;
+            }
+            for (size_t p = 0; p < u; ++p) {
+                const size_t k = p % (u / 2);
+                Cx ta = runTwiddle(table, k, 2, 0), tb = runTwiddle(table, k, 2, 1);
+                const bool second = p >= u / 2;
+                if (second) ta = {(ta.re + ta.im) * kR, (ta.im - ta.re) * kR};
+                Cx* q = &b[p];
+                Cx y1 = mulQuad(q[u], tb, fused), y3 = mulQuad(q[3 * u], tb, fused);
+                if (second) {
+                    y1 = negI(y1);
+                    y3 = negI(y3);
+                }
+                const Cx c = add(q[0], y1), d = sub(q[0], y1);
+                const Cx a = mulQuad(add(q[2 * u], y3), ta, fused);
+                const Cx e = mulQuad(sub(q[2 * u], y3), ta, fused);
+                q[0] = add(c, a);
+                q[2 * u] = sub(c, a);
+                q[u] = {d.re + e.im, d.im - e.re};
+                q[3 * u] = {d.re - e.im, d.im + e.re};
+            }
+            table += 2 * u;
+            break;
+        }
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t x = 0; x < cols; ++x) y[r * h + l + x] = b[r * cols + x];
     }
 }
 

@@ -64,7 +64,7 @@ TEST(FftSharedRecord, ThreadsGiveTheSerialResult) {
 // fuses products into sums; the scalar models of the kernel tests pin where.
 TEST(FftSharedRecord, AvxVariantsDifferOnlyWhereVbFuses) {
     if (!testsupport::machineRunsVariant(kVspVariantVb)) GTEST_SKIP();
-    for (int32_t order = 0; order <= 17; ++order) {
+    for (int32_t order = 0; order <= 19; ++order) {
         FftRecord va(kVspVariantVa, order, 1), vb(kVspVariantVb, order, 1);
         std::vector<Vsp64fc> a = testsupport::randomComplex(size_t{1} << order, 500 + order);
         std::vector<Vsp64fc> b = a;

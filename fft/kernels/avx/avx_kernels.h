@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "fft/fft.h"
 #include "primitives/vsp_types.h"
 
 constexpr int kFftOrder6TabDoubles = 136;
@@ -106,7 +107,27 @@ void va_ownFftScatterBlock(Vsp64fc* data, const Vsp64fc* buffer, int32_t stride,
 void va_ownFftFwdBlockPass(Vsp64fc* block, int32_t u, int32_t t, const double* twd);
 void vb_ownFftFwdBlockPass(Vsp64fc* block, int32_t u, int32_t t, const double* twd);
 
+// ---- large orders (18..27) -------------------------------------------------------------
+// dst = transform of src (src == dst or no overlap), already scaled when the record asks:
+// blocked bit reversal, segments, column passes. The step is one level on bit-reversed data,
+// leaving it quad-split.
+void va_ownFftFwdLarge(const FftSpec_64fc* spec, const Vsp64fc* src, Vsp64fc* dst, int32_t order,
+                       uint8_t* work);
+void vb_ownFftFwdLarge(const FftSpec_64fc* spec, const Vsp64fc* src, Vsp64fc* dst, int32_t order,
+                       uint8_t* work);
+void va_ownFftFwdLargeStep(const FftSpec_64fc* spec, Vsp64fc* data, int32_t order, int32_t depth,
+                           uint8_t* work);
+void vb_ownFftFwdLargeStep(const FftSpec_64fc* spec, Vsp64fc* data, int32_t order, int32_t depth,
+                           uint8_t* work);
+
 // ---- bit reversal ----------------------------------------------------------------------
+// Whole arrays in 4 x 4 tiles with the full bit-reversal table, in place or into dst; the
+// large path never reaches them (its orders all take the block form), but they complete the
+// variant's set.
+void va_ownFftBitRevInPlace(Vsp64fc* data, int32_t n, const int32_t* bitRev);
+void vb_ownFftBitRevInPlace(Vsp64fc* data, int32_t n, const int32_t* bitRev);
+void va_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int32_t* bitRev);
+void vb_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int32_t* bitRev);
 // The len-point bit reversal of a gathered block, in place, by the swap list of its order.
 void va_ownFftBitRevBlock(Vsp64fc* block, int32_t len, const int32_t* swapList);
 void vb_ownFftBitRevBlock(Vsp64fc* block, int32_t len, const int32_t* swapList);
