@@ -140,3 +140,21 @@ function(tolvane_object_checks)
              COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-objects noweak ${noweak}
              COMMAND_EXPAND_LISTS)
 endfunction()
+
+# tolvane_export_vsp_symbols(<target>)
+# Makes program <target> export the vector-mathematics wrappers and tables that
+# primitives/vmath/exports.list names, under their plain C names, and nothing else of the
+# library. The list is the program's linker dynamic list; every name in it is also forced
+# into the link, since the program itself need not call them. <target> links primitives.
+function(tolvane_export_vsp_symbols target)
+    set(list ${PROJECT_SOURCE_DIR}/primitives/vmath/exports.list)
+    file(STRINGS ${list} lines REGEX "^[ \t]*[A-Za-z_][A-Za-z0-9_]*;")
+    set(options "LINKER:--dynamic-list=${list}")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*([A-Za-z0-9_]+);.*$" "\\1" name "${line}")
+        list(APPEND options "LINKER:--undefined=${name}")
+    endforeach()
+    target_link_options(${target} PRIVATE ${options})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+endfunction()

@@ -1,0 +1,116 @@
+// The forward transform of each variant this machine runs beside FFTW 3 (in place,
+// FFTW_MEASURE, one thread) on the same 64-byte-aligned buffer. Each iteration first copies
+// fresh input into the buffer, outside the timed region: repeated transforms of their own
+// output would run into infinities. Times are per transform (manual timing around the call).
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fft/fft.h"
+#include "primitives/aligned_memory.h"
+#include "testsupport/random_vectors.h"
+#include "testsupport/variants.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Bodies {
+    decltype(&pt_vspFftQuerySize_64fc) query;
+    decltype(&pt_vspFftSetup_64fc) setup;
+    decltype(&pt_vspFftForward_64fc_I) forward;
+};
+const Bodies kBodies[kVspVariantCount] = {
+    {pt_vspFftQuerySize_64fc, pt_vspFftSetup_64fc, pt_vspFftForward_64fc_I},
+    {sa_vspFftQuerySize_64fc, sa_vspFftSetup_64fc, sa_vspFftForward_64fc_I},
+    {sb_vspFftQuerySize_64fc, sb_vspFftSetup_64fc, sb_vspFftForward_64fc_I},
+    {sm_vspFftQuerySize_64fc, sm_vspFftSetup_64fc, sm_vspFftForward_64fc_I},
+    {sc_vspFftQuerySize_64fc, sc_vspFftSetup_64fc, sc_vspFftForward_64fc_I},
+    {va_vspFftQuerySize_64fc, va_vspFftSetup_64fc, va_vspFftForward_64fc_I},
+    {vb_vspFftQuerySize_64fc, vb_vspFftSetup_64fc, vb_vspFftForward_64fc_I},
+};
+
+// One 64-byte-aligned data buffer shared in shape by both peers, and the input it is
+// refreshed from.
+class Signal {
+public:
+    explicit Signal(int32_t order)
+        : n_(1 << order), data_(vspAlloc_64fc(n_)), input_(testsupport::randomComplex(n_, 7)) {}
+    ~Signal() { vspDealloc(data_); }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+
+    Vsp64fc* data() { return data_; }
+    int32_t size() const { return n_; }
+    void refresh() { std::memcpy(data_, input_.data(), sizeof(Vsp64fc) * n_); }
+
+private:
+    int32_t n_;
+    Vsp64fc* data_;
+    std::vector<Vsp64fc> input_;
+};
+
+template <typename Transform>
+void timeTransforms(benchmark::State& state, Signal& signal, Transform&& transform) {
+    for (auto _ : state) {
+        signal.refresh();
+        const auto start = Clock::now();
+        transform();
+        const auto stop = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * signal.size());
+}
+
+void BM_Ours(benchmark::State& state, int variant, int32_t order) {
+    const Bodies& b = kBodies[variant];
+    int32_t specBytes = 0, initBytes = 0, workBytes = 0;
+    b.query(order, kFftNoDivByAny, 0, &specBytes, &initBytes, &workBytes);
+    uint8_t* spec = vspAlloc_8u(specBytes);
+    uint8_t* init = initBytes > 0 ? vspAlloc_8u(initBytes) : nullptr;
+    uint8_t* work = workBytes > 0 ? vspAlloc_8u(workBytes) : nullptr;
+    FftSpec_64fc* record = nullptr;
+    if (b.setup(&record, order, kFftNoDivByAny, 0, spec, init) != vspStatusOk) {
+        state.SkipWithError("set-up failed");
+    } else {
+        Signal signal(order);
+        timeTransforms(state, signal, [&] { b.forward(signal.data(), record, work); });
+    }
+    vspDealloc(work);
+    vspDealloc(init);
+    vspDealloc(spec);
+}
+
+void BM_Fftw(benchmark::State& state, int32_t order) {
+    Signal signal(order);
+    auto* data = reinterpret_cast<fftw_complex*>(signal.data());
+    // Planning with FFTW_MEASURE overwrites the buffer; the input is copied in afterwards.
+    fftw_plan plan = fftw_plan_dft_1d(signal.size(), data, data, FFTW_FORWARD, FFTW_MEASURE);
+    timeTransforms(state, signal, [&] { fftw_execute(plan); });
+    fftw_destroy_plan(plan);
+}
+
+const int32_t kOrders[] = {8, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+const bool kRegistered = [] {
+    for (int32_t order : kOrders) {
+        benchmark::RegisterBenchmark(("Fftw/" + std::to_string(order)).c_str(), BM_Fftw, order)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        for (int v = 0; v < kVspVariantCount; ++v) {
+            if (!testsupport::machineRunsVariant(v)) continue;
+            const std::string name = std::string("FftForward/") + testsupport::variantCode(v) +
+                                     "/" + std::to_string(order);
+            benchmark::RegisterBenchmark(name.c_str(), BM_Ours, v, order)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Test helper: a record of one variant built in buffers of exactly the queried sizes, each
+// ending at an inaccessible page, so that any access past a queried size faults.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fft/fft.h"
+#include "testsupport/guarded_buffer.h"
+
+namespace ffttest {
+
+struct FftBodies {
+    decltype(&pt_vspFftQuerySize_64fc) query;
+    decltype(&pt_vspFftSetup_64fc) setup;
+    decltype(&pt_vspFftForward_64fc) forward;
+    decltype(&pt_vspFftForward_64fc_I) forwardInPlace;
+};
+
+inline const FftBodies& bodiesOf(int variant) {
+    static const FftBodies kBodies[kVspVariantCount] = {
+        {pt_vspFftQuerySize_64fc, pt_vspFftSetup_64fc, pt_vspFftForward_64fc,
+         pt_vspFftForward_64fc_I},
+        {sa_vspFftQuerySize_64fc, sa_vspFftSetup_64fc, sa_vspFftForward_64fc,
+         sa_vspFftForward_64fc_I},
+        {sb_vspFftQuerySize_64fc, sb_vspFftSetup_64fc, sb_vspFftForward_64fc,
+         sb_vspFftForward_64fc_I},
+        {sm_vspFftQuerySize_64fc, sm_vspFftSetup_64fc, sm_vspFftForward_64fc,
+         sm_vspFftForward_64fc_I},
+        {sc_vspFftQuerySize_64fc, sc_vspFftSetup_64fc, sc_vspFftForward_64fc,
+         sc_vspFftForward_64fc_I},
+        {va_vspFftQuerySize_64fc, va_vspFftSetup_64fc, va_vspFftForward_64fc,
+         va_vspFftForward_64fc_I},
+        {vb_vspFftQuerySize_64fc, vb_vspFftSetup_64fc, vb_vspFftForward_64fc,
+         vb_vspFftForward_64fc_I},
+    };
+    return kBodies[variant];
+}
+
+class FftRecord {
+public:
+    FftRecord(int variant, int32_t order, int32_t flag) : variant_(variant) {
+        const FftBodies& b = bodiesOf(variant);
+        EXPECT_EQ(b.query(order, flag, 0, &specBytes_, &initBytes_, &workBytes_), vspStatusOk);
+        spec_ = std::make_unique<testsupport::GuardedBuffer>(specBytes_);
+        if (initBytes_ > 0) init_ = std::make_unique<testsupport::GuardedBuffer>(initBytes_);
+        if (workBytes_ > 0) work_ = std::make_unique<testsupport::GuardedBuffer>(workBytes_);
+        status_ = b.setup(&record_, order, flag, 0, spec_->data(), init_ ? init_->data() : nullptr);
+        init_.reset();  // scratch during the set-up only
+    }
+
+    VspStatus status() const { return status_; }
+    const FftSpec_64fc* spec() const { return record_; }
+    int32_t workBytes() const { return workBytes_; }
+    uint8_t* work() { return work_ ? work_->data() : nullptr; }
+
+    VspStatus forward(const Vsp64fc* src, Vsp64fc* dst) {
+        return bodiesOf(variant_).forward(src, dst, record_, work());
+    }
+    VspStatus forwardInPlace(Vsp64fc* data) {
+        return bodiesOf(variant_).forwardInPlace(data, record_, work());
+    }
+
+private:
+    int variant_;
+    int32_t specBytes_ = 0, initBytes_ = 0, workBytes_ = 0;
+    std::unique_ptr<testsupport::GuardedBuffer> spec_, init_, work_;
+    FftSpec_64fc* record_ = nullptr;
+    VspStatus status_ = vspStatusOk;
+};
+
+}  // namespace ffttest
