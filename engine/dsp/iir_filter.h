@@ -29,8 +29,6 @@ protected:
 
     int32_t ringIndex_ = 0;  // the oldest past output
     Vsp64fc ring_[3] = {};
-    int32_t forwardCount_ = 4;
-    int32_t feedbackCount_ = 3;
     const double* forward_ = nullptr;   // b0..b3
     const double* feedback_ = nullptr;  // a0..a2
 
@@ -44,8 +42,8 @@ private:
 // Third-order Butterworth high-pass by the bilinear transform, with a small stability margin.
 class CDspHP3ButtCpxReal : public CDspIirCpxReal {
 public:
-    // Cut-offs are clamped into this range before the design: at 0 the section has a triple
-    // pole on the unit circle, towards 0.5 its coefficients grow without bound.
+    // Cut-offs are clamped into this range before the design: towards 0 and towards 0.5
+    // (tan(pi fc) going to 0 or to infinity) the poles reach the unit circle.
     static constexpr double kMinCutoff = 1e-6;
     static constexpr double kMaxCutoff = 0.499;
 
