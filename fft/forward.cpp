@@ -1,3 +1,4 @@
+#include "fft/kernels/kernels_sm.h"
 #include "fft/kernels_pt.h"
 #include "fft/portable_road.h"
 #include "fft/small_kernels.h"
@@ -27,10 +28,15 @@ constexpr FftSmallKernel scaled(FftSmallScaledFn* f) { return {.scaled = f}; }
         scaled(pt_ownFftFwdOrder5Scaled), scaled(ownFftFwdOrder6PortableScaled)
 
 extern "C" const FftSmallKernel own_vsp_FftFwdSmallTab[kFftSmallTabEntries] = {
-    TOLVANE_PT_SMALL_COLUMN,             // pt
-    TOLVANE_PT_SMALL_COLUMN,             // sa
-    TOLVANE_PT_SMALL_COLUMN,             // sb
-    TOLVANE_PT_SMALL_COLUMN,             // sm
+    TOLVANE_PT_SMALL_COLUMN,  // pt
+    TOLVANE_PT_SMALL_COLUMN,  // sa
+    TOLVANE_PT_SMALL_COLUMN,  // sb
+    // sm; order 0 unscaled is a plain copy, the same in every column.
+    plain(pt_ownFftFwdOrder0), plain(sm_ownFftFwdOrder1), plain(sm_ownFftFwdOrder2),
+    plain(sm_ownFftFwdOrder3), plain(sm_ownFftFwdOrder4), plain(sm_ownFftFwdOrder5),
+    scaled(sm_ownFftFwdOrder0Scaled), scaled(sm_ownFftFwdOrder1Scaled),
+    scaled(sm_ownFftFwdOrder2Scaled), scaled(sm_ownFftFwdOrder3Scaled),
+    scaled(sm_ownFftFwdOrder4Scaled), scaled(sm_ownFftFwdOrder5Scaled),
     TOLVANE_PT_SMALL_COLUMN,             // sc
     TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // va
     TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // vb

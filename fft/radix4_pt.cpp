@@ -1,8 +1,7 @@
-#include <utility>
-
 #include "fft/bitrev_count.h"
 #include "fft/complex_ops.h"
 #include "fft/kernels_pt.h"
+#include "fft/swap_list_walk.h"
 
 namespace {
 
@@ -63,44 +62,11 @@ void twiddledPass(FftCx* x, ptrdiff_t n, ptrdiff_t span, const double* tw) {
 extern "C" {
 
 void pt_ownFftBitRevInPlace(Vsp64fc* data, int32_t n, const int32_t* swapList) {
-    if (n < 4) return;
-    const ptrdiff_t half = n / 2;
-    const FftSwapListCounts counts = fftSwapListCounts(fftOrderOf(n));
-    const int32_t* e = swapList;
-    for (int64_t p = 0; p < counts.pairs; ++p, e += 2) {
-        const ptrdiff_t i = e[0] / 2;
-        const ptrdiff_t j = e[1] / 2;
-        std::swap(data[i], data[j]);
-        std::swap(data[i + 1], data[half + j]);
-        std::swap(data[half + i], data[j + 1]);
-        std::swap(data[half + i + 1], data[half + j + 1]);
-    }
-    // The entry that ends the pairs stands for quad 0; then the singles.
-    std::swap(data[1], data[half]);
-    ++e;
-    for (int64_t k = 0; k < counts.singles; ++k, ++e) {
-        const ptrdiff_t i = e[0] / 2;
-        std::swap(data[i + 1], data[half + i]);
-    }
+    fftSwapListInPlace(data, n, swapList);
 }
 
 void pt_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int32_t* swapList) {
-    const ptrdiff_t half = n / 2;
-    const auto quad = [&](ptrdiff_t i, ptrdiff_t j) {
-        dst[j] = src[i];
-        dst[j + 1] = src[half + i];
-        dst[half + j] = src[i + 1];
-        dst[half + j + 1] = src[half + i + 1];
-    };
-    const FftSwapListCounts counts = fftSwapListCounts(fftOrderOf(n));
-    const int32_t* e = swapList;
-    for (int64_t p = 0; p < counts.pairs; ++p, e += 2) {
-        quad(e[0] / 2, e[1] / 2);
-        quad(e[1] / 2, e[0] / 2);
-    }
-    quad(0, 0);
-    ++e;
-    for (int64_t k = 0; k < counts.singles; ++k, ++e) quad(e[0] / 2, e[0] / 2);
+    fftSwapListCopy(src, dst, n, swapList);
 }
 
 void pt_ownFftFwdRadix4(Vsp64fc* data, int32_t n32, const double* tw) {
