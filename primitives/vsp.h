@@ -3,8 +3,10 @@
 
 #include "primitives/aligned_memory.h"
 #include "primitives/complex_mul.h"
+#include "primitives/copy.h"
 #include "primitives/cpu_features.h"
 #include "primitives/fill.h"
+#include "primitives/move.h"
 #include "primitives/power_scale.h"
 #include "primitives/version.h"
 #include "primitives/vmath/vmath.h"
