@@ -44,5 +44,9 @@ void sm_ownFftFwdMerge(Vsp64fc* data, int32_t len, int32_t segLen, const double*
 // transform when the record asks), then the merge (order 13) or the column passes.
 void sm_ownFftFwdLarge(const FftSpec_64fc* spec, const Vsp64fc* src, Vsp64fc* dst, int32_t order,
                        uint8_t* work);
+// One level below the top: segment and column phases in place on 2^order bit-reversed points
+// with the merge table of `depth`.
+void sm_ownFftFwdLargeStep(const FftSpec_64fc* spec, Vsp64fc* data, int32_t order, int32_t depth,
+                           uint8_t* work);
 
 }  // extern "C"
