@@ -40,11 +40,11 @@ void twiddledPass(FftCx* x, ptrdiff_t n, ptrdiff_t span, const double* tw) {
 extern "C" {
 
 void pt_ownFftBitRevInPlace(Vsp64fc* data, int32_t n, const int32_t* swapList) {
-    fftSwapListInPlace(data, n, swapList);
+    fftSwapListWalkInPlace(data, n, swapList);
 }
 
 void pt_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int32_t* swapList) {
-    fftSwapListCopy(src, dst, n, swapList);
+    fftSwapListWalkCopy(src, dst, n, swapList);
 }
 
 void pt_ownFftFwdRadix4(Vsp64fc* data, int32_t n32, const double* tw) {

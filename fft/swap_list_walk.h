@@ -1,7 +1,7 @@
-// The two walks of a swap list (built by the swap-list builders of table_builders.h), shared
-// by every kernel that permutes by one: the portable and sm whole-array permutations and the
-// in-block permutation of the blocked bit reversal. Points move as opaque 16-byte units, so
-// the permutation is exact. Internal linkage: variant units include this header.
+// The two walks of a swap list (built by the swap-list builders of table_builders.h) over a
+// whole array, shared by the portable and sm permutations. Points move as opaque 16-byte
+// units whatever their alignment, so the permutation is exact. Internal linkage: variant
+// units include this header.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ inline void fftExchange(Vsp64fc* a, Vsp64fc* b) {
 // In place: afterwards point p holds what point rev_K(p) held, n = 2^K. Point n = u*n/2 +
 // 2k + v goes to v*n/2 + 2*rev_(K-2)(k) + u, so the four points of quad k trade places with
 // the four of its partner. n below 4 is left alone.
-inline void fftSwapListInPlace(Vsp64fc* data, int32_t n, const int32_t* list) {
+inline void fftSwapListWalkInPlace(Vsp64fc* data, int32_t n, const int32_t* list) {
     if (n < 4) return;
     const ptrdiff_t half = n / 2;
     const FftSwapListCounts counts = fftSwapListCounts(fftOrderOf(n));
@@ -45,7 +45,7 @@ inline void fftSwapListInPlace(Vsp64fc* data, int32_t n, const int32_t* list) {
 
 // dst[rev_K(p)] = src[p] for every p; the arrays must not overlap. Below 4 points the
 // permutation is the identity and the points are copied straight through.
-inline void fftSwapListCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int32_t* list) {
+inline void fftSwapListWalkCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int32_t* list) {
     if (n < 4) {
         for (int32_t p = 0; p < n; ++p) dst[p] = src[p];
         return;

@@ -31,6 +31,13 @@ void sm_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int3
 // The 1024-point permutation of one gathered 32 x 32 block, with the order-10 swap list.
 void sm_ownFftBitRevBlock(Vsp64fc* block, int32_t n, const int32_t* swapList);
 
+// rows x cols points (cols a multiple of 4), row r at src + r*stride, into the buffer (16-byte
+// boundary) row after row, and back; the scatter's interleave is always 0 for sm (a copy).
+void sm_ownFftGatherBlock(const Vsp64fc* src, Vsp64fc* buffer, int32_t stride, int32_t rows,
+                          int32_t cols);
+void sm_ownFftScatterBlock(Vsp64fc* dst, const Vsp64fc* buffer, int32_t stride, int32_t rows,
+                           int32_t cols, int32_t interleave);
+
 // Radix-4 passes in place: bit-reversed input to the unscaled transform in natural order.
 // n = 4..4096; tw holds the n/4 + 1 radix-4 records W^i, W^2i, W^3i of exactly this n.
 void sm_ownFftFwdRadix4(Vsp64fc* data, int32_t n, const double* tw);
