@@ -1,12 +1,12 @@
 // The forward driver shared by the seven variant bodies. Each body passes its own roads:
-// the order ranges its native kernels cover, with those kernels, and its scale, allocation
-// and release bodies. An order that no native range covers takes the portable road, which
-// reads the variant's own record; a body never runs a record another variant built.
+// the order ranges its kernels cover, with those kernels, and its scale, allocation and
+// release bodies. Between them the small kernels and the roads cover every order the
+// variant's set-up accepts (each body checks that at compile time), so a transform runs only
+// the kernels of the variant that built its record.
 #pragma once
 
 #include <cstdint>
 
-#include "fft/portable_road.h"
 #include "fft/small_kernels.h"
 #include "fft/spec.h"
 
@@ -18,7 +18,7 @@ struct FftOrderRange {
 };
 constexpr FftOrderRange kFftNoOrders = {1, 0};
 
-inline bool fftCovers(FftOrderRange r, int32_t order) { return r.lo <= order && order <= r.hi; }
+constexpr bool fftCovers(FftOrderRange r, int32_t order) { return r.lo <= order && order <= r.hi; }
 
 using FftMediumKernel = void(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const double* twiddles,
                              const int32_t* bitRev, uint8_t* work);
@@ -49,6 +49,17 @@ struct FftRoads {
     uint8_t* (*alloc)(int32_t);
     void (*release)(void*);
 };
+
+// Orders smallMax + 1 .. maxOrder of the variant each on exactly one road.
+constexpr bool fftRoadsCoverEveryOrder(const FftRoads& roads) {
+    const FftVariantLayout& lay = kFftLayouts[roads.variant];
+    for (int32_t order = lay.smallMax + 1; order <= lay.maxOrder; ++order) {
+        const int on = fftCovers(roads.medium, order) + fftCovers(roads.radix4, order) +
+                       fftCovers(roads.large, order);
+        if (on != 1) return false;
+    }
+    return true;
+}
 
 inline VspStatus fftForward(const FftRoads& roads, const Vsp64fc* src, Vsp64fc* dst,
                             const FftSpec_64fc* spec, uint8_t* work) {
@@ -94,11 +105,9 @@ inline VspStatus fftForward(const FftRoads& roads, const Vsp64fc* src, Vsp64fc* 
             roads.radix4WorkPasses(dst, n, twiddles, buffer, 1);
         else
             roads.radix4Passes(dst, n, twiddles);
-    } else if (fftCovers(roads.large, order)) {
+    } else {
         roads.largeKernel(spec, src, dst, order, buffer);
         scaleAfter = false;
-    } else {
-        ownFftFwdPortable(spec, src, dst);
     }
     if (scaleAfter && spec->fwdScaled != 0)
         roads.scale(spec->normFactor, reinterpret_cast<double*>(dst), 2 * n);

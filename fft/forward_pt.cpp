@@ -21,6 +21,7 @@ constexpr FftRoads kRoads = {
     .alloc = pt_vspAlloc_8u,
     .release = pt_vspDealloc,
 };
+static_assert(fftRoadsCoverEveryOrder(kRoads));
 
 }  // namespace
 

@@ -22,6 +22,7 @@ constexpr FftRoads kRoads = {
     .alloc = sa_vspAlloc_8u,
     .release = sa_vspDealloc,
 };
+static_assert(fftRoadsCoverEveryOrder(kRoads));
 
 }  // namespace
 

@@ -22,6 +22,7 @@ constexpr FftRoads kRoads = {
     .alloc = sb_vspAlloc_8u,
     .release = sb_vspDealloc,
 };
+static_assert(fftRoadsCoverEveryOrder(kRoads));
 
 }  // namespace
 
