@@ -10,8 +10,6 @@
 #include "fft/fft.h"
 #include "primitives/vsp_types.h"
 
-enum class FftBitRevForm { kSwapList, kFullTable };
-enum class FftTwiddleForm { kRadix4Records, kStagePairs, kStageQuads };
 enum class FftMergeForm { kPtColumns, kSmRecords, kColumnPairs, kColumnQuads };
 
 // Size classes and table forms of one variant: orders 0..smallMax need no table, up to
@@ -23,8 +21,6 @@ struct FftVariantLayout {
     int32_t baseLimit;
     int32_t segmentOrder;   // 0: the variant never leaves a large order unsplit
     int32_t blockFormFrom;  // large orders from here carry the block-form bit reversal
-    FftBitRevForm bitRev;   // medium orders, and large ones below blockFormFrom
-    FftTwiddleForm twiddles;
     FftMergeForm merge;
     bool workForMedium;  // medium orders need 16N bytes of work buffer
 };
@@ -55,26 +51,13 @@ constexpr int32_t kFftMaxOrder = 30;  // above this an order is rejected before 
 constexpr int32_t kFftStoredSinOrder = 10;
 
 constexpr FftVariantLayout kFftLayouts[kVspVariantCount] = {
-    /* pt */ {26, 5, 10, 10, 99, FftBitRevForm::kSwapList, FftTwiddleForm::kRadix4Records,
-              FftMergeForm::kPtColumns, false},
-    /* sa */
-    {27, 5, 13, 0, 16, FftBitRevForm::kFullTable, FftTwiddleForm::kStagePairs,
-     FftMergeForm::kColumnPairs, true},
-    /* sb */
-    {27, 5, 16, 0, 18, FftBitRevForm::kFullTable, FftTwiddleForm::kStagePairs,
-     FftMergeForm::kColumnPairs, true},
-    /* sm */
-    {26, 5, 12, 12, 14, FftBitRevForm::kSwapList, FftTwiddleForm::kRadix4Records,
-     FftMergeForm::kSmRecords, false},
-    /* sc */
-    {27, 5, 16, 0, 18, FftBitRevForm::kFullTable, FftTwiddleForm::kStagePairs,
-     FftMergeForm::kColumnPairs, true},
-    /* va */
-    {27, 6, 17, 0, 18, FftBitRevForm::kFullTable, FftTwiddleForm::kStageQuads,
-     FftMergeForm::kColumnQuads, true},
-    /* vb */
-    {27, 6, 17, 0, 18, FftBitRevForm::kFullTable, FftTwiddleForm::kStageQuads,
-     FftMergeForm::kColumnQuads, true},
+    {26, 5, 10, 10, 99, FftMergeForm::kPtColumns, false},  // pt
+    {27, 5, 13, 0, 16, FftMergeForm::kColumnPairs, true},  // sa
+    {27, 5, 16, 0, 18, FftMergeForm::kColumnPairs, true},  // sb
+    {26, 5, 12, 12, 14, FftMergeForm::kSmRecords, false},  // sm
+    {27, 5, 16, 0, 18, FftMergeForm::kColumnPairs, true},  // sc
+    {27, 6, 17, 0, 18, FftMergeForm::kColumnQuads, true},  // va
+    {27, 6, 17, 0, 18, FftMergeForm::kColumnQuads, true},  // vb
 };
 
 inline FftSplit fftLargeSplit(int32_t variant, int32_t order) {
