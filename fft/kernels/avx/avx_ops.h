@@ -45,9 +45,6 @@ inline void avxStore32(double* p, __m256d v) {
     }
 }
 
-inline void avxStoreLow(double* p, __m256d v) { _mm_storeu_pd(p, _mm256_castpd256_pd128(v)); }
-inline void avxStoreHigh(double* p, __m256d v) { _mm_storeu_pd(p, _mm256_extractf128_pd(v, 1)); }
-
 // ---- interleaved arithmetic --------------------------------------------------------------
 
 // -i*z for both complex values: (re, im) -> (im, -re), exact.
