@@ -1,6 +1,7 @@
 // The constants of the 64-point kernels, shared by va and vb. Built at compile time from
 // the stored magnitudes of cos(i*pi/32); nothing is computed at run time.
 #include "fft/kernels/avx/avx_kernels.h"
+#include "fft/kernels/avx/stored_trig.h"
 
 namespace {
 
@@ -24,17 +25,9 @@ constexpr double kCos32[17] = {1.0,
                                0.0980171403295606,
                                0.0};
 
-constexpr double neg(double v) { return 0.0 - v; }  // a zero stays +0.0
-
 // cos and sin of a*pi/32 (the angle of W64^a is 2*pi*a/64).
-constexpr double cos32(int a) {
-    a &= 63;
-    if (a <= 16) return kCos32[a];
-    if (a <= 32) return neg(kCos32[32 - a]);
-    if (a <= 48) return neg(kCos32[a - 32]);
-    return kCos32[64 - a];
-}
-constexpr double sin32(int a) { return cos32(16 - a); }
+constexpr double cos32(int a) { return avxStoredCos(kCos32, 16, a); }
+constexpr double sin32(int a) { return avxStoredSin(kCos32, 16, a); }
 
 // The exponents of W64 in the two lanes of twiddle entries 1..16: for the 2 x 2 blocks of
 // j*k1 on and above the diagonal (rows 2P, 2P+1, columns 2Q, 2Q+1, Q >= P, row 0 left
@@ -54,7 +47,7 @@ constexpr FftOrder6Table build() {
             const int a = kExponents[e][lane];
             c[2 * lane] = c[2 * lane + 1] = cos32(a);
             s[2 * lane] = sin32(a);
-            s[2 * lane + 1] = neg(sin32(a));
+            s[2 * lane + 1] = avxNegKeepZero(sin32(a));
         }
     }
     return t;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "fft/kernels/avx/avx_ops.h"
+#include "fft/kernels/avx/stored_trig.h"
 #include "primitives/vsp_types.h"
 
 namespace {
@@ -26,16 +27,8 @@ constexpr double kSmallCos[9] = {1.0,
                                  0.19509032201612825,
                                  0.0};
 
-// Negation that keeps a zero +0.0.
-constexpr double smallNeg(double v) { return 0.0 - v; }
-constexpr double smallCos(int e) {
-    e &= 31;
-    if (e <= 8) return kSmallCos[e];
-    if (e <= 16) return smallNeg(kSmallCos[16 - e]);
-    if (e <= 24) return smallNeg(kSmallCos[e - 16]);
-    return kSmallCos[32 - e];
-}
-constexpr double smallSin(int e) { return smallCos(8 - e); }
+constexpr double smallCos(int e) { return avxStoredCos(kSmallCos, 8, e); }
+constexpr double smallSin(int e) { return avxStoredSin(kSmallCos, 8, e); }
 
 // The (P, Q) pair of a register whose two values take W_N^m0 and W_N^m1:
 // P = (cos, cos, cos, cos), Q = (sin, -sin, sin, -sin) per value.
@@ -45,8 +38,9 @@ struct SmallTwiddle {
 };
 constexpr SmallTwiddle smallTwiddle(int n, int m0, int m1) {
     const int e0 = m0 * 32 / n, e1 = m1 * 32 / n;
-    return {{smallCos(e0), smallCos(e0), smallCos(e1), smallCos(e1)},
-            {smallSin(e0), smallNeg(smallSin(e0)), smallSin(e1), smallNeg(smallSin(e1))}};
+    return {
+        {smallCos(e0), smallCos(e0), smallCos(e1), smallCos(e1)},
+        {smallSin(e0), avxNegKeepZero(smallSin(e0)), smallSin(e1), avxNegKeepZero(smallSin(e1))}};
 }
 
 // Where the twiddles go. Orders 3 and 4 multiply after the exchange of halves, where a
