@@ -91,7 +91,9 @@ void CDspAgcCtl::ProcessBlock(void* output, void* input, int count) {
     peakLevel_ = peak;
 }
 
-CDspAgcCtlMuted::CDspAgcCtlMuted(CStatus* settings) : CDspAgcCtl(settings) {}
+CDspAgcCtlMuted::CDspAgcCtlMuted(CStatus* settings) : CDspAgcCtl(settings) {
+    assert(settings != nullptr);
+}
 
 void CDspAgcCtlMuted::SetMode(int32_t mode) {
     CDspAgcCtl::SetMode(mode);

@@ -28,7 +28,6 @@ public:
     // (fast), 0.6 s (medium), 1.8 s (slow) or 0.3 s (off, meter only). Before the sample rate
     // is known the coefficients keep their values.
     virtual void SetMode(int32_t mode);
-    int32_t GetMode() const { return agcMode_; }
 
     // Smoothed input level in dB, for the signal meter.
     double GetLevel() const { return averageLevel_; }

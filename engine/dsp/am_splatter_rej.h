@@ -15,7 +15,6 @@ public:
     // The interferer's carrier relative to the block's centre, in cycles per sample; the
     // loop restarts there.
     void SetParam(double cyclesPerSample);
-    double GetParam() const { return carrierOffset_; }
     // Restarts the loop at the interferer's frequency with phase 0 and empty lock filters.
     void Reset();
 

@@ -34,7 +34,6 @@ public:
 
     // Switches the mode and restarts its state (the SAM loop unlocked).
     void SetMode(int32_t mode);
-    int32_t GetMode() const { return mode_; }
     // Clears the AFC estimate as well.
     void SetAfc(int32_t flag);
     // Multiplier of the FM output: the output is gain * 2 f / fs for a deviation f.

@@ -19,7 +19,6 @@ public:
 
     // Adaptation step 10^(-x): larger x adapts more slowly and sheds more noise.
     void SetLevel(double x);
-    double GetStep() const { return step_; }
     // Under the chain lock: all weights 0.
     virtual void Reset();
 

@@ -12,12 +12,12 @@ public:
     // No history. Averaging coefficient 0.0001, off, threshold ratio 1 (level 0).
     explicit CDspNoiseBlanker(int blockLength);
 
+    // Switches the blanking on (nonzero) or off. This is the blanker's own flag: the
+    // framework's consumer flag, which this hides, stays 1 and the block keeps running.
     void SetEnabled(int32_t flag) { enabled_ = flag; }
-    int32_t GetEnabled() const { return enabled_; }
     // Threshold ratio 10^(-0.005 level): level 0 blanks everything above the average,
     // -200 only samples ten times the average.
     void SetLevel(double level);
-    double GetThresholdRatio() const { return thresholdRatio_; }
     // Weight of each new magnitude in the running average, per sample.
     void SetAverageCoeff(double coeff) { averageCoeff_ = coeff; }
 

@@ -23,7 +23,6 @@ public:
     void StartFadeIn() { fade_ = 0.0001; }
     // Nonzero: the output is silence.
     void SetMuted(int32_t muted) { muted_ = muted; }
-    int32_t GetMuted() const { return muted_; }
 
     int GetOutputType() const override { return kDspType32s; }
     // `output` receives count stereo pairs: 2 count 16-bit values, left (real part) first.
