@@ -1,7 +1,9 @@
 #include "engine/dsp/spectrum_estimator.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -101,7 +103,6 @@ int CFFT::Alloc(int fftSize, int order, int blocks) {
         return 0;
     }
     fftSize_ = fftSize;
-    order_ = static_cast<int16_t>(order);
     blocks_ = blocks;
 
     vspSet_64fc({1e-30, 1e-30}, transform_, fftSize);
@@ -125,7 +126,6 @@ void CFFT::Free() {
     specMem_ = initBuf_ = workBuf_ = nullptr;
     spec_ = nullptr;
     fftSize_ = 0;
-    order_ = 0;
 }
 
 void CFFT::ComputeWindow() {
@@ -189,9 +189,9 @@ const double* CFFT::GetPowerDb() {
 void CFFT::EstimateNoiseFloor(const double* power) {
     std::fill(std::begin(histogram_), std::end(histogram_), 0u);
     for (int k = CentralLo(); k < CentralHi(); ++k) {
-        const uint64_t bits = std::bit_cast<uint64_t>(power[k]);
-        const int32_t exponent = static_cast<int32_t>(bits >> 52) & 0x7FF;
-        const int32_t mantissaTop = static_cast<int32_t>(bits >> 44) & 0xFF;
+        const int32_t exponent = static_cast<int32_t>(BiasedExponent(power[k]));
+        const uint32_t mantissaTop =
+            static_cast<uint32_t>(std::bit_cast<uint64_t>(power[k]) >> 44) & 0xFF;
         // 200 log10 P, truncated towards zero, offset so that 0 dB falls on bin 4096.
         int bin = kHistogramBins + (exponent * 30103 + log10Table_[mantissaTop]) / 500;
         if (bin < 0) bin = 0;

@@ -60,7 +60,6 @@ public:
     double GetNoiseFloor() const { return noiseFloor_.load(std::memory_order_relaxed); }
 
     int GetFftSize() const { return fftSize_; }
-    int GetBlocks() const { return blocks_; }
 
 private:
     void ComputeWindow();
@@ -73,7 +72,6 @@ private:
     const double* Smooth(const double* power);
 
     int fftSize_ = 0;
-    int16_t order_ = 0;
     const Vsp64fc* input_ = nullptr;
     // The two alternate every frame: the transform's buffer becomes the power spectrum's,
     // and the other receives the dB values.
