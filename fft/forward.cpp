@@ -1,3 +1,4 @@
+#include "fft/kernels/sse/kernels_sse.h"
 #include "fft/kernels_pt.h"
 #include "fft/portable_road.h"
 #include "fft/small_kernels.h"
@@ -18,6 +19,14 @@ constexpr FftSmallKernel scaled(FftSmallScaledFn* f) { return {.scaled = f}; }
         scaled(pt_ownFftFwdOrder0Scaled), scaled(pt_ownFftFwdOrder1Scaled),              \
         scaled(pt_ownFftFwdOrder2Scaled), scaled(pt_ownFftFwdOrder3Scaled),              \
         scaled(pt_ownFftFwdOrder4Scaled), scaled(pt_ownFftFwdOrder5Scaled)
+// sa, sb and sc share the sa kernels of orders 0 and 1 (and order 1 scaled).
+#define TOLVANE_SSE_SMALL_COLUMN(prefix)                                                   \
+    plain(sa_ownFftFwdOrder0), plain(sa_ownFftFwdOrder1), plain(prefix##_ownFftFwdOrder2), \
+        plain(prefix##_ownFftFwdOrder3), plain(prefix##_ownFftFwdOrder4),                  \
+        plain(prefix##_ownFftFwdOrder5), scaled(sa_ownFftFwdOrder0Scaled),                 \
+        scaled(sa_ownFftFwdOrder1Scaled), scaled(prefix##_ownFftFwdOrder2Scaled),          \
+        scaled(prefix##_ownFftFwdOrder3Scaled), scaled(prefix##_ownFftFwdOrder4Scaled),    \
+        scaled(prefix##_ownFftFwdOrder5Scaled)
 #define TOLVANE_PORTABLE_SMALL_COLUMN_TO_6                                               \
     plain(pt_ownFftFwdOrder0), plain(pt_ownFftFwdOrder1), plain(pt_ownFftFwdOrder2),     \
         plain(pt_ownFftFwdOrder3), plain(pt_ownFftFwdOrder4), plain(pt_ownFftFwdOrder5), \
@@ -28,10 +37,10 @@ constexpr FftSmallKernel scaled(FftSmallScaledFn* f) { return {.scaled = f}; }
 
 extern "C" const FftSmallKernel own_vsp_FftFwdSmallTab[kFftSmallTabEntries] = {
     TOLVANE_PT_SMALL_COLUMN,             // pt
-    TOLVANE_PT_SMALL_COLUMN,             // sa
-    TOLVANE_PT_SMALL_COLUMN,             // sb
+    TOLVANE_SSE_SMALL_COLUMN(sa),        // sa
+    TOLVANE_SSE_SMALL_COLUMN(sb),        // sb
     TOLVANE_PT_SMALL_COLUMN,             // sm
-    TOLVANE_PT_SMALL_COLUMN,             // sc
+    TOLVANE_SSE_SMALL_COLUMN(sc),        // sc
     TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // va
     TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // vb
 };

@@ -1,6 +1,7 @@
-// The sa driver. Its medium orders (6..13) go to the medium kernel and its large orders (14..27) to
-// the large kernel once those exist; until then every order above 5 takes the portable road.
+// The sa driver: medium orders (6..13) by the medium kernel, large orders (14..27) by the
+// blocked large path.
 #include "fft/forward_driver.h"
+#include "fft/kernels/sse/kernels_sse.h"
 #include "primitives/aligned_memory.h"
 #include "primitives/power_scale.h"
 
@@ -8,15 +9,15 @@ namespace {
 
 constexpr FftRoads kRoads = {
     .variant = kVspVariantSa,
-    .medium = kFftNoOrders,
-    .mediumKernel = nullptr,
+    .medium = {6, 13},
+    .mediumKernel = sa_ownFftFwdMedium,
     .radix4 = kFftNoOrders,
     .bitRevInPlace = nullptr,
     .bitRevCopy = nullptr,
     .radix4Passes = nullptr,
     .radix4WorkPasses = nullptr,
-    .large = kFftNoOrders,
-    .largeKernel = nullptr,
+    .large = {14, 27},
+    .largeKernel = sa_ownFftFwdLarge,
     .scale = sa_vspScale_64f_I,
     .alloc = sa_vspAlloc_8u,
     .release = sa_vspDealloc,

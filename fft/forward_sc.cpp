@@ -1,6 +1,7 @@
-// The sc driver. Its medium (6..14), radix-4 (15, 16) and large (17..27) roads open as their
-// kernels arrive; until then every order above 5 takes the portable road.
+// The sc driver: medium orders (6..14) by the medium kernel, orders 15 and 16 by the tiled
+// bit reversal and the radix-4 passes, large orders (17..27) by the blocked large path.
 #include "fft/forward_driver.h"
+#include "fft/kernels/sse/kernels_sse.h"
 #include "primitives/aligned_memory.h"
 #include "primitives/power_scale.h"
 
@@ -8,15 +9,15 @@ namespace {
 
 constexpr FftRoads kRoads = {
     .variant = kVspVariantSc,
-    .medium = kFftNoOrders,
-    .mediumKernel = nullptr,
-    .radix4 = kFftNoOrders,
-    .bitRevInPlace = nullptr,
-    .bitRevCopy = nullptr,
+    .medium = {6, 14},
+    .mediumKernel = sc_ownFftFwdMedium,
+    .radix4 = {15, 16},
+    .bitRevInPlace = sc_ownFftBitRevInPlace,
+    .bitRevCopy = sc_ownFftBitRevCopy,
     .radix4Passes = nullptr,
-    .radix4WorkPasses = nullptr,
-    .large = kFftNoOrders,
-    .largeKernel = nullptr,
+    .radix4WorkPasses = sc_ownFftFwdRadix4,
+    .large = {17, 27},
+    .largeKernel = sc_ownFftFwdLarge,
     .scale = sc_vspScale_64f_I,
     .alloc = sa_vspAlloc_8u,
     .release = sa_vspDealloc,

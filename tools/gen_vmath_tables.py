@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Writes primitives/vmath/trig_tables.cpp: the constant tables of the vector sine and cosine.
+"""Writes primitives/vmath/trig_tables.cpp and primitives/vmath/log10_tables.cpp: the constant
+tables of the vector sine, cosine and decimal logarithm.
 
 Every value is derived from its mathematical rule with Python's exact integer arithmetic: pi
 is computed to PREC_BITS bits, the sines and cosines by their Taylor series in fixed point,
-and each field is then rounded (or cut) from the fixed-point value. A field whose fixed-point
+the logarithms by the series of atanh, and each field is then rounded (or cut) from the fixed-point value. A field whose fixed-point
 value lies so close to a rounding boundary that the error of the fixed-point value could
 decide the rounding stops the generator instead of guessing.
 
-Usage: tools/gen_vmath_tables.py [output-path]
+Usage: tools/gen_vmath_tables.py [output-path]   (both files when no path is given; a path
+                                                 names the table file by its base name)
        tools/gen_vmath_tables.py --check path   (exit 1 unless the file is what it would write)
 """
 
 import io
 import math
+import os
 import sys
+from fractions import Fraction
 
 PREC_BITS = 1600  # fixed-point fraction bits; the reciprocal table needs bits down to 2^-1164
 ONE = 1 << PREC_BITS
@@ -195,18 +199,170 @@ def emit(out):
     w("// clang-format on\n")
 
 
+# ---------------------------------------------------------------------------------------------
+# Decimal-logarithm tables (primitives/vmath/log10_tables.cpp).
+
+
+def ln_ratio(p, q):
+    """ln(p/q) * 2^PREC_BITS for integers p, q > 0 with 1/2 <= p/q <= 2, from the series
+    ln(p/q) = 2 atanh(z), z = (p - q)/(p + q), |z| <= 1/3."""
+    if p < q:
+        return -ln_ratio(q, p)
+    num, den = p - q, p + q
+    total = 0
+    power = ONE * num // den  # z^(2k+1), scaled
+    num2, den2 = num * num, den * den
+    k = 0
+    while power:
+        total += power // (2 * k + 1)
+        power = power * num2 // den2
+        k += 1
+    return 2 * total
+
+
+LN2 = ln_ratio(2, 1)
+LN10 = 3 * LN2 + ln_ratio(10, 8)
+
+
+def log10_ratio(p, q):
+    """log10(p/q) * 2^PREC_BITS for integers with 1/2 <= p/q <= 2."""
+    return ln_ratio(p, q) * ONE // LN10
+
+
+def to_grid(value, grid_bits):
+    """The fixed-point value rounded to the nearest multiple of 2^-grid_bits, as a float."""
+    shift = PREC_BITS - grid_bits
+    mag = abs(value)
+    check_clear(mag, shift, True)
+    q = (mag + (1 << (shift - 1))) >> shift
+    return math.ldexp(-q if value < 0 else q, -grid_bits)
+
+
+def head_tail(value, grid_bits):
+    """(head, tail): the value rounded to a multiple of 2^-grid_bits, and the rest rounded
+    to double."""
+    head = to_grid(value, grid_bits)
+    return head, to_float(value - fixed(head))
+
+
+def exact_float(fraction):
+    """A rational that a double holds exactly, as that double; refuses any other."""
+    x = float(fraction)
+    if Fraction(x) != fraction:
+        raise ValueError("value not exact in a double")
+    return x
+
+
+def log10_tab65():
+    """Row j = 0 .. 64: K*r_j, and -log10(r_j) as a head on 2^-42 and a tail,
+    r_j = round(8192/(64 + j))/128."""
+    rows = []
+    for j in range(65):
+        n = (2 * 8192 + (64 + j)) // (2 * (64 + j))  # nearest integer to 8192/(64 + j)
+        tr = exact_float(Fraction(111, 256) * Fraction(n, 128))
+        rows.append((tr,) + (head_tail(log10_ratio(128, n), 42) if n != 128 else (0.0, 0.0)))
+    return rows
+
+
+def log10_tab257():
+    """Row j = 0 .. 256: log10((256 + j)/256) as a head on 2^-39 and a tail, 256/(256 + j)."""
+    rows = []
+    for j in range(257):
+        lh, ll = head_tail(log10_ratio(256 + j, 256), 39) if j else (0.0, 0.0)
+        rows.append((lh, ll, 256 / (256 + j), 0.0))
+    return rows
+
+
+def log10_tab513():
+    """Row j = 0 .. 512: K*r_j twice, and -log10(r_j) as a head on 2^-44 and a tail,
+    r_j = floor(2^22/(512 + j))/2^13."""
+    rows = []
+    for j in range(513):
+        n = (1 << 22) // (512 + j)
+        r = exact_float(Fraction(111, 256) * Fraction(n, 1 << 13))
+        lh, ll = head_tail(log10_ratio(1 << 13, n), 44) if n != 1 << 13 else (0.0, 0.0)
+        rows.append((r, r, lh, ll))
+    return rows
+
+
+def log10_rcp_tab513():
+    """Entry c - 512, c = 512 .. 1024: log10(512/c) up to c = 724, log10(1024/c) above; the
+    entry of c = 1024 is minus zero."""
+    out = []
+    for c in range(512, 1025):
+        if c in (512, 1024):
+            out.append(0.0 if c == 512 else -0.0)
+        else:
+            out.append(to_float(log10_ratio(512 if c <= 724 else 1024, c)))
+    return out
+
+
+L2HI_B = float.fromhex("0x1.34413509f0000p-2")
+L2LO_B = float.fromhex("0x1.e7fbcc47c0000p-40")
+
+
+def log10_hilo_tab():
+    """Pair c' - 222, c' = 222 .. 444: log10(444/c') - 1023*log10(2) as (T_hi, T_lo), T_hi on a
+    grid of 2^-40 so that E*L2HI + T_hi is exact."""
+    # c' = 222 stands for log10(2) = L2HI + L2LO; c' = 444 for log10(1) = 0. Both pairs are
+    # exact.
+    rows = [(exact_float(-1022 * Fraction(L2HI_B)), exact_float(-1022 * Fraction(L2LO_B)))]
+    for c in range(223, 444):
+        value = log10_ratio(444, c)
+        h = to_grid(value, 40)
+        t_hi = exact_float(Fraction(h) - 1023 * Fraction(L2HI_B))
+        rows.append((t_hi, to_float(value - fixed(h) - 1023 * fixed(L2LO_B))))
+    rows.append((exact_float(-1023 * Fraction(L2HI_B)), exact_float(-1023 * Fraction(L2LO_B))))
+    return rows
+
+
+def emit_log10(out):
+    tab65, tab257, tab513 = log10_tab65(), log10_tab257(), log10_tab513()
+    rcp, hilo = log10_rcp_tab513(), log10_hilo_tab()
+
+    w = out.write
+    w("// Generated by tools/gen_vmath_tables.py from the mathematical rule of each table; do not\n")
+    w("// edit by hand. Doubles are written as hexadecimal literals, so every value is exact.\n")
+    w('#include "primitives/vmath/log10_tables.h"\n\n')
+    w("// clang-format off\n")
+    for name, rows, fields in (
+            ("own_vsp_VmLog10Tab65", tab65, "K*r, -log10(r) head, tail"),
+            ("own_vsp_VmLog10Tab257", tab257, "log10((256+j)/256) head, tail, 256/(256+j), 0"),
+            ("own_vsp_VmLog10Tab513", tab513, "K*r, K*r, -log10(r) head, tail")):
+        w(f"// Row j: {fields}.\n")
+        w(f"alignas(64) const double {name}[{len(rows)}][{len(rows[0])}] = {{\n")
+        for j, row in enumerate(rows):
+            w(f"    {{{', '.join(hexfloat(v) for v in row)}}},  // {j}\n")
+        w("};\n\n")
+    w("// Entry c - 512: log10(512/c) up to c = 724, log10(1024/c) above.\n")
+    w("alignas(64) const double own_vsp_VmLog10RcpTab513[513] = {\n")
+    for k, v in enumerate(rcp):
+        w(f"    {hexfloat(v)},  // {k + 512}\n")
+    w("};\n\n")
+    w("// Pair c' - 222: log10(444/c') - 1023*log10(2) as T_hi, T_lo.\n")
+    w("alignas(64) const double own_vsp_VmLog10HiLoTab[223][2] = {\n")
+    for k, (hi, lo) in enumerate(hilo):
+        w(f"    {{{hexfloat(hi)}, {hexfloat(lo)}}},  // {k + 222}\n")
+    w("};\n")
+    w("// clang-format on\n")
+
+
+EMITTERS = {"trig_tables.cpp": emit, "log10_tables.cpp": emit_log10}
+
+
 def main():
     args = sys.argv[1:]
     if args[:1] == ["--check"]:
         text = io.StringIO()
-        emit(text)
+        EMITTERS[os.path.basename(args[1])](text)
         with open(args[1]) as committed:
             if committed.read() != text.getvalue():
                 sys.exit(f"{args[1]} differs from what {sys.argv[0]} writes")
         return
-    path = args[0] if args else "primitives/vmath/trig_tables.cpp"
-    with open(path, "w") as out:
-        emit(out)
+    paths = args or [os.path.join("primitives/vmath", name) for name in EMITTERS]
+    for path in paths:
+        with open(path, "w") as out:
+            EMITTERS[os.path.basename(path)](out)
 
 
 if __name__ == "__main__":

@@ -127,6 +127,7 @@ TEST(FftForward, UsesWorkBuffersAtAnyOffset) {
         int32_t order;
     };
     for (const Case c : {Case{kVspVariantPt, 12}, Case{kVspVariantPt, 14}, Case{kVspVariantSa, 8},
+                         Case{kVspVariantSa, 16}, Case{kVspVariantSb, 14}, Case{kVspVariantSc, 18},
                          Case{kVspVariantSm, 14}, Case{kVspVariantVb, 18}}) {
         if (!machineRunsVariant(c.variant)) continue;
         FftRecord rec(c.variant, c.order, 1);

@@ -15,7 +15,7 @@
 #include "primitives/copy.h"
 #include "primitives/cpu_features.h"
 #include "primitives/move.h"
-#include "primitives/tests/intel_small_cache_cpu.h"
+#include "testsupport/fake_cpu.h"
 #include "testsupport/variants.h"
 
 namespace {
@@ -88,9 +88,9 @@ void moveLibrary(benchmark::State& state) {
 }
 
 void copyStreaming(benchmark::State& state, int variant) {
-    ownSetCpuProbe(&kIntelWithSmallCache);
+    testsupport::FakeCpu intel = testsupport::intelWithSmallCache();
+    testsupport::ScopedFakeCpu fake(intel);
     copyOurs(state, variant);
-    ownSetCpuProbe(nullptr);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

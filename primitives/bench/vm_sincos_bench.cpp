@@ -1,7 +1,7 @@
-// Vector sine and cosine of 1024 doubles: our kernels against SLEEF (1.0-ulp and 3.5-ulp
-// forms, SSE and AVX2), the C library's vector forms (SSE and AVX2) and its scalar sin/cos,
-// on the same buffers. Argument ranges: |x| < 4 (twiddle angles), |x| < 60000 (the table
-// path of the 53-bit class) and |x| < 1e6 (its exact reduction).
+// Vector sine and cosine of 1024 doubles: our kernels of every variant and slot against SLEEF
+// (1.0-ulp and 3.5-ulp forms, SSE and AVX2), the C library's vector forms (SSE and AVX2) and
+// its scalar sin/cos, on the same buffers. Argument ranges: |x| < 4 (twiddle angles), |x| < 60000
+// (the table path of the 53-bit class) and |x| < 1e6 (its exact reduction).
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -53,8 +53,24 @@ void finish(benchmark::State& state, const Buffers& b) {
     state.SetItemsProcessed(state.iterations() * kLength);
 }
 
-template <VspVmKernel Kernel>
+// Whether this processor has the instructions of the variant whose kernel is measured.
+bool runs(char variant) {
+    switch (variant) {
+        case 'b': return __builtin_cpu_supports("ssse3");
+        case 'c': return __builtin_cpu_supports("sse4.1");
+        case 'a': return __builtin_cpu_supports("avx");
+        case 'f': return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        default: return true;
+    }
+}
+
+// kVariant: the second letter of the kernel's prefix ('t' and 's' for pt and sa), 'f' for vb.
+template <VspVmKernel Kernel, char kVariant = 's'>
 void BM_Ours(benchmark::State& state) {
+    if (!runs(kVariant)) {
+        state.SkipWithError("this processor lacks the variant's instructions");
+        return;
+    }
     Buffers b = buffersFor(state);
     for (auto _ : state) {
         Kernel(b.x.data(), b.y.data(), kLength);
@@ -112,6 +128,15 @@ double libCos(double x) { return std::cos(x); }
 BENCHMARK(BM_Ours<pt_ownVmSin>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmSin_A53>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmSin_A26>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmSin_Slot0, 'b'>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmSin_A53, 'b'>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmSin_A26, 'b'>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmSin_Slot0, 'a'>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmSin_A53, 'a'>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmSin_A26, 'a'>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmSin_Slot0, 'f'>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmSin_A53, 'f'>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmSin_A26, 'f'>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_sind2_u10>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_sind2_u35>)->VM_RANGES;
 BENCHMARK(BM_Avx2<Sleef_sind4_u10avx2>)->VM_RANGES;
@@ -123,6 +148,16 @@ BENCHMARK(BM_Scalar<libSin>)->VM_RANGES;
 BENCHMARK(BM_Ours<pt_ownVmCos>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmCos_A53>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmCos_A26>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmCos_Slot0, 'b'>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmCos_A53, 'b'>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmCos_A26, 'b'>)->VM_RANGES;
+BENCHMARK(BM_Ours<sc_ownVmCos_A26, 'c'>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmCos_Slot0, 'a'>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmCos_A53, 'a'>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmCos_A26, 'a'>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmCos_Slot0, 'f'>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmCos_A53, 'f'>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmCos_A26, 'f'>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_cosd2_u10>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_cosd2_u35>)->VM_RANGES;
 BENCHMARK(BM_Avx2<Sleef_cosd4_u10avx2>)->VM_RANGES;

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "primitives/cpu_features.h"
 #include "primitives/tests/byte_cases.h"
+#include "testsupport/fake_cpu.h"
 #include "testsupport/guarded_buffer.h"
 #include "testsupport/variants.h"
 
@@ -114,49 +116,25 @@ TEST(CopyBytes, MatchesMemcpyAcrossPathBoundaries) {
     });
 }
 
-// A synthetic processor for the large paths: only CPUID leaves 0 (vendor) and 2 (cache
-// descriptors) answer; leaf-2 executions are counted.
-struct LeafTwoCpu {
-    const char* vendor;
-    uint32_t leafTwoEax;  // low byte 1 (one execution), then up to three descriptor bytes
-    int leafTwoCalls = 0;
-};
-LeafTwoCpu* fakeCpu = nullptr;
-
-void fakeCpuid(uint32_t leaf, uint32_t, uint32_t r[4]) {
-    r[0] = r[1] = r[2] = r[3] = 0;
-    if (leaf == 0) {
-        r[0] = 4;
-        std::memcpy(&r[1], fakeCpu->vendor, 4);
-        std::memcpy(&r[3], fakeCpu->vendor + 4, 4);
-        std::memcpy(&r[2], fakeCpu->vendor + 8, 4);
-    } else if (leaf == 2) {
-        ++fakeCpu->leafTwoCalls;
-        r[0] = fakeCpu->leafTwoEax;
-    }
-}
-
-const VspCpuProbe kFakeProbe = {
-    [] { return true; },
-    fakeCpuid,
-    [](uint32_t) { return uint64_t{0}; },
-};
-
 constexpr uint32_t kIntel512KiB = 0x00004301;        // descriptor 0x43: 512 KiB, half is 0x40000
 constexpr uint32_t kIntelNoLargeCache = 0x0000FF01;  // 0xFF: caches described by leaf 4 only
 
+// A synthetic processor for the large paths: what matters is its vendor and its leaf-2
+// cache descriptors.
 class CopyOnFakeProcessor : public ::testing::Test {
 protected:
     void present(const char* vendor, uint32_t leafTwoEax) {
-        cpu = {vendor, leafTwoEax};
-        fakeCpu = &cpu;
-        ownSetCpuProbe(&kFakeProbe);
+        cpu = testsupport::FakeCpu{};
+        cpu.vendor = vendor;
+        cpu.leaf2[0] = leafTwoEax;
+        if (fake) {
+            fake->refresh();
+        } else {
+            fake.emplace(cpu);
+        }
     }
-    void TearDown() override {
-        ownSetCpuProbe(nullptr);
-        fakeCpu = nullptr;
-    }
-    LeafTwoCpu cpu{"", 0};
+    testsupport::FakeCpu cpu;
+    std::optional<testsupport::ScopedFakeCpu> fake;
 };
 
 // With half the cache at 0x40000 bytes: sa streams from 0x40000 bytes, sb above it and sc
@@ -211,11 +189,11 @@ TEST_F(CopyOnFakeProcessor, AsksForTheCacheSizeOnceAndOnlyForLargeCopies) {
     testsupport::CanaryBuffer dst(0x50000, 0);
     const uint8_t* src = bytes.startingAtGuard(0);
     ASSERT_EQ(vspCopy_8u(src, dst.data(), 0x20000), vspStatusOk);
-    EXPECT_EQ(cpu.leafTwoCalls, 0) << "0x20000 bytes to an aligned destination";
+    EXPECT_EQ(cpu.callsOfLeaf(2), 0) << "0x20000 bytes to an aligned destination";
     ASSERT_EQ(vspCopy_8u(src, dst.data(), 0x20001), vspStatusOk);
-    EXPECT_EQ(cpu.leafTwoCalls, 1) << "0x20001 bytes";
+    EXPECT_EQ(cpu.callsOfLeaf(2), 1) << "0x20001 bytes";
     ASSERT_EQ(vspCopy_8u(src, dst.data(), 0x50000), vspStatusOk);
-    EXPECT_EQ(cpu.leafTwoCalls, 1) << "a second large copy";
+    EXPECT_EQ(cpu.callsOfLeaf(2), 1) << "a second large copy";
     EXPECT_EQ(std::memcmp(dst.data(), src, 0x50000), 0);
     EXPECT_TRUE(dst.intact());
 }

@@ -5,85 +5,33 @@
 #include <array>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "primitives/dispatch.h"
 #include "primitives/version.h"
+#include "testsupport/fake_cpu.h"
 #include "testsupport/variants.h"
 
 namespace {
 
-// A synthetic processor: the CPUID leaves the library reads, and XCR0.
-struct FakeCpu {
-    bool hasCpuid = true;
-    std::string vendor = "GenuineIntel";
-    uint32_t maxLeaf = 7;
-    uint32_t maxExtLeaf = 0x80000001;
-    uint32_t leaf1[4] = {0x000306C3, 0, 0, 0};
-    uint32_t leaf7Ebx = 0;
-    uint32_t ext1Ecx = 0;
-    uint32_t leaf2[4] = {0, 0, 0, 0};
-    std::vector<std::array<uint32_t, 4>> leaf4;  // subleaves, then type 0
-    uint32_t leaf20000001Edx = 0;
-    uint64_t xcr0 = 0x7;
-    int xgetbvCalls = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> cpuidCalls;
-};
-
-FakeCpu* fake = nullptr;
-
-void fakeCpuid(uint32_t leaf, uint32_t subleaf, uint32_t r[4]) {
-    fake->cpuidCalls.emplace_back(leaf, subleaf);
-    std::fill(r, r + 4, 0);
-    if (leaf == 0) {
-        r[0] = fake->maxLeaf;
-        std::memcpy(&r[1], fake->vendor.data() + 0, 4);
-        std::memcpy(&r[3], fake->vendor.data() + 4, 4);
-        std::memcpy(&r[2], fake->vendor.data() + 8, 4);
-    } else if (leaf == 1) {
-        std::copy(fake->leaf1, fake->leaf1 + 4, r);
-    } else if (leaf == 2) {
-        std::copy(fake->leaf2, fake->leaf2 + 4, r);
-    } else if (leaf == 4) {
-        if (subleaf < fake->leaf4.size())
-            std::copy(fake->leaf4[subleaf].begin(), fake->leaf4[subleaf].end(), r);
-    } else if (leaf == 7 && subleaf == 0) {
-        r[1] = fake->leaf7Ebx;
-    } else if (leaf == 0x80000000u) {
-        r[0] = fake->maxExtLeaf;
-    } else if (leaf == 0x80000001u) {
-        r[2] = fake->ext1Ecx;
-    } else if (leaf == 0x20000001u) {
-        r[3] = fake->leaf20000001Edx;
-    } else {
-        r[0] = leaf;  // echo, so tests can see which leaf ran
-        r[2] = subleaf;
-    }
-}
-
-const VspCpuProbe kFakeProbe = {
-    [] { return fake->hasCpuid; },
-    fakeCpuid,
-    [](uint32_t) {
-        ++fake->xgetbvCalls;
-        return fake->xcr0;
-    },
-};
+using testsupport::cacheLeaf;
+using testsupport::FakeCpu;
 
 // Every test presents its own processor and leaves the real one and its variant behind.
 class CpuFeatures : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fake = &cpu;
-        ownSetCpuProbe(&kFakeProbe);
-    }
+    void SetUp() override { fake.emplace(cpu); }
     void TearDown() override {
-        ownSetCpuProbe(nullptr);
+        fake.reset();
         vspSelectCpuVariant();
-        fake = nullptr;
     }
+    // Makes the library ask the changed processor again.
+    void present() { fake->refresh(); }
+
     FakeCpu cpu;
+    std::optional<testsupport::ScopedFakeCpu> fake;
 };
 
 // Leaf 1 EDX: MMX, SSE, SSE2. ECX bits as the features table names them.
@@ -137,7 +85,7 @@ TEST_F(CpuFeatures, SyntheticProcessorsGetTheirVariantMaskAndStatus) {
         cpu.leaf1[3] = kEdxBase;
         cpu.leaf7Ebx = c.leaf7Ebx;
         cpu.xcr0 = c.xcr0;
-        ownSetCpuProbe(&kFakeProbe);
+        present();
 
         EXPECT_EQ(vspSelectCpuVariant(), c.status) << c.name;
         EXPECT_EQ(own_vsp_CpuVariant.load(), c.variant) << c.name;
@@ -159,7 +107,7 @@ TEST_F(CpuFeatures, ScanSetsEveryBitFromItsLeaf) {
     // Without leaf 7 and the extended leaf, their bits stay clear.
     cpu.maxLeaf = 6;
     cpu.maxExtLeaf = 0x80000000u;
-    ownSetCpuProbe(&kFakeProbe);
+    present();
     ASSERT_EQ(vspQueryCpuFeatures(&mask, nullptr), vspStatusOk);
     EXPECT_EQ(mask & (vspFeature_AVX2 | vspFeature_ADX | vspFeature_RDSEED | vspFeature_PREFETCHW),
               0u);
@@ -177,7 +125,7 @@ TEST_F(CpuFeatures, XgetbvRunsOnlyWithOsxsaveAndAvx) {
 TEST_F(CpuFeatures, QueryReportsMissingCpuidBeforeNullMask) {
     EXPECT_EQ(vspQueryCpuFeatures(nullptr, nullptr), vspStatusNullPointer);
     cpu.hasCpuid = false;
-    ownSetCpuProbe(&kFakeProbe);
+    present();
     uint64_t mask = 0x1234;
     EXPECT_EQ(vspQueryCpuFeatures(nullptr, nullptr), vspStatusCpuNotSupported);
     EXPECT_EQ(vspQueryCpuFeatures(&mask, nullptr), vspStatusCpuNotSupported);
@@ -202,20 +150,14 @@ TEST_F(CpuFeatures, RegisterBufferRunsTheRequestedLeafOnlyAfterTheMagicText) {
 TEST_F(CpuFeatures, VersionRecordOfScFollowsTheEnabledSse42) {
     cpu.leaf1[2] = kSse3 | kSsse3 | kSse41;
     cpu.leaf1[3] = kEdxBase;
-    ownSetCpuProbe(&kFakeProbe);
+    present();
     vspSelectCpuVariant();
     EXPECT_STREQ(vspVersionInfo()->nameText, "dizED SSE4.1/4.2 (sc)");
 
     cpu.leaf1[2] |= kSse42;
-    ownSetCpuProbe(&kFakeProbe);
+    present();
     vspSelectCpuVariant();
     EXPECT_STREQ(vspVersionInfo()->nameText, "dizED SSE4.1/4.2 (sc)+");
-}
-
-// Leaf-4 subleaf: type in EAX[4:0]; EBX ways-1 [31:22], partitions-1 [21:12], line-1 [11:0];
-// ECX sets-1.
-std::array<uint32_t, 4> cacheLeaf(uint32_t type, uint32_t ways, uint32_t lineBytes, uint32_t sets) {
-    return {type, ((ways - 1) << 22) | (lineBytes - 1), sets - 1, 0};
 }
 
 struct CacheCase {
@@ -257,7 +199,7 @@ TEST_F(CpuFeatures, CacheSizeQueryTable) {
         cpu.vendor = c.vendor;
         cpu.leaf4 = c.leaf4;
         std::copy(c.leaf2.begin(), c.leaf2.end(), cpu.leaf2);
-        ownSetCpuProbe(&kFakeProbe);
+        present();
         for (int call = 0; call < 2; ++call) {
             int32_t size = -5;
             EXPECT_EQ(ownQueryCacheSize(&size), c.status) << c.name << " call " << call;
@@ -296,7 +238,7 @@ TEST_F(CpuFeatures, DescriptorCacheSizeNamesOnlyLargeCachesOnIntel) {
         cpu = FakeCpu{};
         cpu.vendor = c.vendor;
         std::copy(c.leaf2.begin(), c.leaf2.end(), cpu.leaf2);
-        ownSetCpuProbe(&kFakeProbe);
+        present();
         EXPECT_EQ(ownDescriptorCacheSize(), c.size) << c.vendor << " " << std::hex << c.leaf2[1];
         const size_t calls = cpu.cpuidCalls.size();
         EXPECT_EQ(ownDescriptorCacheSize(), c.size);

@@ -12,6 +12,7 @@ TEST(DispatchBeforeSelection, EveryEntryRunsThePortableBody) {
     EXPECT_EQ(own_vsp_Dispatch_vspAlloc_8u.current(), pt_vspAlloc_8u);
     EXPECT_EQ(own_vsp_Dispatch_vspAlloc_64fc.current(), pt_vspAlloc_64fc);
     EXPECT_EQ(own_vsp_Dispatch_vspDealloc.current(), pt_vspDealloc);
+    EXPECT_EQ(own_vsp_Dispatch_vspLog10_64f_A26.current(), pt_vspLog10_64f_A26);
     EXPECT_EQ(ownEnabledFeatures(), 0x3u);
 
     const VspStatus status = vspSelectCpuVariant();

@@ -7,7 +7,7 @@
 #include "primitives/cpu_features.h"
 #include "primitives/fill.h"
 #include "primitives/tests/clear_bodies.h"
-#include "primitives/tests/intel_small_cache_cpu.h"
+#include "testsupport/fake_cpu.h"
 #include "testsupport/guarded_buffer.h"
 #include "testsupport/variants.h"
 
@@ -39,9 +39,7 @@ TEST(FillLarge, VectorsOfMoreThanTwoGibibytesAreWrittenWhole) {
     std::memcpy(realPattern, &value.re, 8);
     std::memcpy(realPattern + 8, &value.re, 8);
     std::memcpy(complexPattern, &value, 16);
-    for (const VspCpuProbe* probe :
-         {static_cast<const VspCpuProbe*>(nullptr), &kIntelWithSmallCache}) {
-        ownSetCpuProbe(probe);
+    auto fillAll = [&] {
         testsupport::forEachRunnableVariant([&](int v) {
             ASSERT_EQ(vspSet_64f(value.re, buffer.as<double>(), kDoubles), vspStatusOk);
             EXPECT_TRUE(holdsPattern(data, realPattern)) << variantCode(v);
@@ -50,8 +48,11 @@ TEST(FillLarge, VectorsOfMoreThanTwoGibibytesAreWrittenWhole) {
             ASSERT_EQ(vspSet_64fc(value, buffer.as<Vsp64fc>(), kDoubles / 2), vspStatusOk);
             EXPECT_TRUE(holdsPattern(data, complexPattern)) << variantCode(v);
         });
-    }
-    ownSetCpuProbe(nullptr);
+    };
+    fillAll();
+    testsupport::FakeCpu intel = testsupport::intelWithSmallCache();
+    testsupport::ScopedFakeCpu fake(intel);
+    fillAll();
 }
 
 }  // namespace

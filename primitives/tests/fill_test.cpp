@@ -8,7 +8,7 @@
 #include "primitives/cpu_features.h"
 #include "primitives/tests/clear_bodies.h"
 #include "primitives/tests/element_check.h"
-#include "primitives/tests/intel_small_cache_cpu.h"
+#include "testsupport/fake_cpu.h"
 #include "testsupport/guarded_buffer.h"
 #include "testsupport/variants.h"
 
@@ -139,18 +139,19 @@ bool runsLargeCase(int v, const LargeCase& c) {
 // small cache sends every case through the non-temporal stores. Both must write exactly the
 // vector.
 TEST(Fill, LargeFillsWriteTheSameBytesWhateverCacheTheProcessorReports) {
-    for (const VspCpuProbe* probe :
-         {static_cast<const VspCpuProbe*>(nullptr), &kIntelWithSmallCache}) {
-        ownSetCpuProbe(probe);
+    auto runAll = [](const char* stores) {
         forEachRunnableVariant([&](int v) {
             for (const LargeCase& c : kLargeCases) {
                 EXPECT_TRUE(runsLargeCase(v, c))
-                    << variantCode(v) << (probe ? " non-temporal" : " ordinary") << " op "
-                    << static_cast<int>(c.op) << " count " << c.count << " offset " << c.offset;
+                    << variantCode(v) << " " << stores << " op " << static_cast<int>(c.op)
+                    << " count " << c.count << " offset " << c.offset;
             }
         });
-    }
-    ownSetCpuProbe(nullptr);
+    };
+    runAll("ordinary");
+    testsupport::FakeCpu intel = testsupport::intelWithSmallCache();
+    testsupport::ScopedFakeCpu fake(intel);
+    runAll("non-temporal");
 }
 
 TEST(Fill, ChecksComeFirstAndLeaveTheVectorUntouched) {

@@ -11,21 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "primitives/tests/vm_hook_recorder.h"
 #include "primitives/tests/vm_reference.h"
 #include "primitives/vmath/vm_kernels.h"
 #include "testsupport/ulp.h"
+#include "testsupport/variants.h"
 
 namespace {
 
 using vmtest::bitsOf;
 using vmtest::fromBits;
+using vmtest::SinCosClass;
 
 struct Callable {
     std::string name;
     VspVmKernel fn;
     bool cosine;
-    bool shortClass;  // the 26-bit class: absolute error up to 2^-27
-    bool blockWide;   // a special lane sends its whole block through the exact reduction
+    SinCosClass cls;
+    bool blockWide;  // a special lane sends its whole block through the exact reduction
     const char* hookName;
 };
 
@@ -33,15 +36,16 @@ struct TableSet {
     const char* letters;
     const VspVmKernel* sin;
     const VspVmKernel* cos;
+    int variant;  // the first variant that uses the table's kernels
 };
 
 const TableSet kTables[] = {
-    {"PT", own_vsp_dSin_PT_ttab, own_vsp_dCos_PT_ttab},
-    {"SA", own_vsp_dSin_SA_ttab, own_vsp_dCos_SA_ttab},
-    {"SB", own_vsp_dSin_SB_ttab, own_vsp_dCos_SB_ttab},
-    {"SC", own_vsp_dSin_SC_ttab, own_vsp_dCos_SC_ttab},
-    {"VA", own_vsp_dSin_VA_ttab, own_vsp_dCos_VA_ttab},
-    {"VF", own_vsp_dSin_VF_ttab, own_vsp_dCos_VF_ttab},
+    {"PT", own_vsp_dSin_PT_ttab, own_vsp_dCos_PT_ttab, kVspVariantPt},
+    {"SA", own_vsp_dSin_SA_ttab, own_vsp_dCos_SA_ttab, kVspVariantSa},
+    {"SB", own_vsp_dSin_SB_ttab, own_vsp_dCos_SB_ttab, kVspVariantSb},
+    {"SC", own_vsp_dSin_SC_ttab, own_vsp_dCos_SC_ttab, kVspVariantSc},
+    {"VA", own_vsp_dSin_VA_ttab, own_vsp_dCos_VA_ttab, kVspVariantVa},
+    {"VF", own_vsp_dSin_VF_ttab, own_vsp_dCos_VF_ttab, kVspVariantVb},
 };
 
 struct Wrapper {
@@ -49,77 +53,65 @@ struct Wrapper {
     VspVmKernel fn;
     bool cosine;
     const VspVmKernel* table;  // the table whose slot 1 it calls
+    int variant;
 };
 
 const Wrapper kWrappers[] = {
-    {"pt_vspSin_64f_A53", pt_vspSin_64f_A53, false, own_vsp_dSin_PT_ttab},
-    {"sa_vspSin_64f_A53", sa_vspSin_64f_A53, false, own_vsp_dSin_SA_ttab},
-    {"sb_vspSin_64f_A53", sb_vspSin_64f_A53, false, own_vsp_dSin_SB_ttab},
-    {"sm_vspSin_64f_A53", sm_vspSin_64f_A53, false, own_vsp_dSin_SB_ttab},
-    {"sc_vspSin_64f_A53", sc_vspSin_64f_A53, false, own_vsp_dSin_SC_ttab},
-    {"va_vspSin_64f_A53", va_vspSin_64f_A53, false, own_vsp_dSin_VA_ttab},
-    {"vb_vspSin_64f_A53", vb_vspSin_64f_A53, false, own_vsp_dSin_VF_ttab},
-    {"pt_vspCos_64f_A53", pt_vspCos_64f_A53, true, own_vsp_dCos_PT_ttab},
-    {"sa_vspCos_64f_A53", sa_vspCos_64f_A53, true, own_vsp_dCos_SA_ttab},
-    {"sb_vspCos_64f_A53", sb_vspCos_64f_A53, true, own_vsp_dCos_SB_ttab},
-    {"sm_vspCos_64f_A53", sm_vspCos_64f_A53, true, own_vsp_dCos_SB_ttab},
-    {"sc_vspCos_64f_A53", sc_vspCos_64f_A53, true, own_vsp_dCos_SC_ttab},
-    {"va_vspCos_64f_A53", va_vspCos_64f_A53, true, own_vsp_dCos_VA_ttab},
-    {"vb_vspCos_64f_A53", vb_vspCos_64f_A53, true, own_vsp_dCos_VF_ttab},
+    {"pt_vspSin_64f_A53", pt_vspSin_64f_A53, false, own_vsp_dSin_PT_ttab, kVspVariantPt},
+    {"sa_vspSin_64f_A53", sa_vspSin_64f_A53, false, own_vsp_dSin_SA_ttab, kVspVariantSa},
+    {"sb_vspSin_64f_A53", sb_vspSin_64f_A53, false, own_vsp_dSin_SB_ttab, kVspVariantSb},
+    {"sm_vspSin_64f_A53", sm_vspSin_64f_A53, false, own_vsp_dSin_SB_ttab, kVspVariantSm},
+    {"sc_vspSin_64f_A53", sc_vspSin_64f_A53, false, own_vsp_dSin_SC_ttab, kVspVariantSc},
+    {"va_vspSin_64f_A53", va_vspSin_64f_A53, false, own_vsp_dSin_VA_ttab, kVspVariantVa},
+    {"vb_vspSin_64f_A53", vb_vspSin_64f_A53, false, own_vsp_dSin_VF_ttab, kVspVariantVb},
+    {"pt_vspCos_64f_A53", pt_vspCos_64f_A53, true, own_vsp_dCos_PT_ttab, kVspVariantPt},
+    {"sa_vspCos_64f_A53", sa_vspCos_64f_A53, true, own_vsp_dCos_SA_ttab, kVspVariantSa},
+    {"sb_vspCos_64f_A53", sb_vspCos_64f_A53, true, own_vsp_dCos_SB_ttab, kVspVariantSb},
+    {"sm_vspCos_64f_A53", sm_vspCos_64f_A53, true, own_vsp_dCos_SB_ttab, kVspVariantSm},
+    {"sc_vspCos_64f_A53", sc_vspCos_64f_A53, true, own_vsp_dCos_SC_ttab, kVspVariantSc},
+    {"va_vspCos_64f_A53", va_vspCos_64f_A53, true, own_vsp_dCos_VA_ttab, kVspVariantVa},
+    {"vb_vspCos_64f_A53", vb_vspCos_64f_A53, true, own_vsp_dCos_VF_ttab, kVspVariantVb},
 };
 
-// Every slot of every table, then every wrapper.
+// The class of a slot: the portable kernels fill all three with the 53-bit class, SA slot 0
+// holds its 53-bit kernel, the other tables a polynomial kernel.
+SinCosClass slotClass(const TableSet& t, int slot) {
+    if (t.variant == kVspVariantPt || slot == 1) return SinCosClass::k53;
+    if (slot == 2) return SinCosClass::k26;
+    return t.variant == kVspVariantSa ? SinCosClass::k53 : SinCosClass::kPolynomial;
+}
+
+// Every slot of every table, then every wrapper, of the variants this machine runs.
 std::vector<Callable> allCallables() {
     std::vector<Callable> out;
     for (const TableSet& t : kTables) {
-        const bool portable = std::strcmp(t.letters, "PT") == 0;
+        if (!testsupport::machineRunsVariant(t.variant)) continue;
+        const bool portable = t.variant == kVspVariantPt;
         for (int slot = 0; slot < 3; ++slot) {
+            const SinCosClass cls = slotClass(t, slot);
             for (bool cosine : {false, true}) {
                 out.push_back({std::string(cosine ? "own_vsp_dCos_" : "own_vsp_dSin_") + t.letters +
                                    "_ttab[" + std::to_string(slot) + "]",
-                               (cosine ? t.cos : t.sin)[slot], cosine, !portable && slot == 2,
-                               !portable && slot != 2,
+                               (cosine ? t.cos : t.sin)[slot], cosine, cls,
+                               !portable && cls == SinCosClass::k53,
                                portable ? (cosine ? "vdCos" : "vdSin") : ""});
             }
         }
     }
     for (const Wrapper& w : kWrappers) {
-        const bool portable = w.name[0] == 'p';
-        out.push_back({w.name, w.fn, w.cosine, false, !portable,
+        if (!testsupport::machineRunsVariant(w.variant)) continue;
+        const bool portable = w.variant == kVspVariantPt;
+        out.push_back({w.name, w.fn, w.cosine, SinCosClass::k53, !portable,
                        portable ? (w.cosine ? "vdCos" : "vdSin") : ""});
     }
     return out;
 }
 
-struct HookCall {
-    VspStatus status;
-    int32_t index;
-    const double* arg1;
-    const double* arg2;
-    double* res1;
-    double* res2;
-    std::string name;
-    uint64_t seenBits;  // what res1[index] held when the hook ran
-};
+using vmtest::HookCall;
+using vmtest::hookCalls;
+using vmtest::kHookMarker;
 
-// The hook writes this over the element it is shown; the kernel must keep what it finds.
-constexpr double kHookMarker = -12345.5;
-std::vector<HookCall> hookCalls;
-
-void recordHook(VspStatus status, int32_t index, const double* arg1, const double* arg2,
-                double* res1, double* res2, const char* name) {
-    hookCalls.push_back({status, index, arg1, arg2, res1, res2, name, bitsOf(res1[index])});
-    res1[index] = kHookMarker;
-}
-
-class VmFrame : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hookCalls.clear();
-        ownVmSetErrorObserver(recordHook);
-    }
-    void TearDown() override { ownVmSetErrorObserver(nullptr); }
-};
+class VmFrame : public vmtest::HookRecordingTest {};
 
 TEST_F(VmFrame, LengthIsCheckedBeforePointersAndFailedChecksTouchNothing) {
     double x = 0.5, y = 7.0;
@@ -138,16 +130,17 @@ const double kSignallingNaN = fromBits(0x7FF0000000000001);
 const double kSpecials[] = {INFINITY, -INFINITY, std::numeric_limits<double>::quiet_NaN(),
                             kSignallingNaN};
 
+// Up to 17 elements: every lane of blocks of 4, 8 and 16, and the tail after them.
 TEST_F(VmFrame, SpecialElementInEveryLanePositionAndInTheTail) {
     std::vector<double> plain;
     std::vector<long double> exactSin, exactCos;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 17; ++i) {
         plain.push_back(0.5 + 0.75 * i);
         exactSin.push_back(vmtest::exactSinCos(plain.back(), false));
         exactCos.push_back(vmtest::exactSinCos(plain.back(), true));
     }
     for (const Callable& c : allCallables()) {
-        for (int32_t len = 1; len <= 9; ++len) {
+        for (int32_t len = 1; len <= 17; ++len) {
             std::vector<double> calm(len);
             ASSERT_EQ(c.fn(plain.data(), calm.data(), len), vspStatusOk);
             for (int32_t pos = 0; pos < len; ++pos) {
@@ -182,7 +175,8 @@ TEST_F(VmFrame, SpecialElementInEveryLanePositionAndInTheTail) {
                             continue;
                         }
                         const long double exact = c.cosine ? exactCos[i] : exactSin[i];
-                        EXPECT_LE(testsupport::ulpError(y[i], exact), 1.0) << where << " " << i;
+                        EXPECT_LE(vmtest::classError(c.cls, y[i], exact), vmtest::classBound(c.cls))
+                            << where << " " << i;
                     }
                 }
             }
@@ -237,7 +231,7 @@ TEST_F(VmFrame, PortableKernelsIgnoreTheCallersRoundingAndFlushModes) {
     std::vector<double> x = vmtest::finiteCorpus(256, 997, 300);
     const int32_t n = static_cast<int32_t>(x.size());
     for (VspVmKernel fn : {pt_ownVmSin, pt_ownVmCos}) {
-        const Callable c{"pt", fn, false, false, false, ""};
+        const Callable c{"pt", fn, false, SinCosClass::k53, false, ""};
         std::vector<double> plain(x.size()), modal(x.size());
         VspStatus status;
         mxcsrAfterCall(0x1F80, c, x.data(), plain.data(), n, &status);
@@ -255,6 +249,7 @@ TEST(VmKernelTables, WrappersCallSlotOneOfTheirVariantsTable) {
     x.push_back(INFINITY);
     const int32_t n = static_cast<int32_t>(x.size());
     for (const Wrapper& w : kWrappers) {
+        if (!testsupport::machineRunsVariant(w.variant)) continue;
         std::vector<double> viaWrapper(x.size()), viaSlot(x.size());
         EXPECT_EQ(w.fn(x.data(), viaWrapper.data(), n), vspStatusOutOfDomain) << w.name;
         w.table[1](x.data(), viaSlot.data(), n);
@@ -263,12 +258,30 @@ TEST(VmKernelTables, WrappersCallSlotOneOfTheirVariantsTable) {
     }
 }
 
-TEST(VmKernelTables, PortableAndSse2RowsHoldTheirOwnKernels) {
-    for (int slot = 0; slot < 3; ++slot) {
-        EXPECT_EQ(own_vsp_dSin_PT_ttab[slot], pt_ownVmSin);
-        EXPECT_EQ(own_vsp_dCos_PT_ttab[slot], pt_ownVmCos);
-        EXPECT_EQ(own_vsp_dSin_SA_ttab[slot], slot == 2 ? sa_ownVmSin_A26 : sa_ownVmSin_A53);
-        EXPECT_EQ(own_vsp_dCos_SA_ttab[slot], slot == 2 ? sa_ownVmCos_A26 : sa_ownVmCos_A53);
+// The SB and SC tables share their kernels but for the SC cosine's slot 2, a copy.
+TEST(VmKernelTables, EveryRowHoldsItsOwnKernels) {
+    struct Row {
+        const VspVmKernel* table;
+        VspVmKernel slot[3];
+    };
+    const Row rows[] = {
+        {own_vsp_dSin_PT_ttab, {pt_ownVmSin, pt_ownVmSin, pt_ownVmSin}},
+        {own_vsp_dCos_PT_ttab, {pt_ownVmCos, pt_ownVmCos, pt_ownVmCos}},
+        {own_vsp_dSin_SA_ttab, {sa_ownVmSin_A53, sa_ownVmSin_A53, sa_ownVmSin_A26}},
+        {own_vsp_dCos_SA_ttab, {sa_ownVmCos_A53, sa_ownVmCos_A53, sa_ownVmCos_A26}},
+        {own_vsp_dSin_SB_ttab, {sb_ownVmSin_Slot0, sb_ownVmSin_A53, sb_ownVmSin_A26}},
+        {own_vsp_dCos_SB_ttab, {sb_ownVmCos_Slot0, sb_ownVmCos_A53, sb_ownVmCos_A26}},
+        {own_vsp_dSin_SC_ttab, {sb_ownVmSin_Slot0, sb_ownVmSin_A53, sb_ownVmSin_A26}},
+        {own_vsp_dCos_SC_ttab, {sb_ownVmCos_Slot0, sb_ownVmCos_A53, sc_ownVmCos_A26}},
+        {own_vsp_dSin_VA_ttab, {va_ownVmSin_Slot0, va_ownVmSin_A53, va_ownVmSin_A26}},
+        {own_vsp_dCos_VA_ttab, {va_ownVmCos_Slot0, va_ownVmCos_A53, va_ownVmCos_A26}},
+        {own_vsp_dSin_VF_ttab, {vb_ownVmSin_Slot0, vb_ownVmSin_A53, vb_ownVmSin_A26}},
+        {own_vsp_dCos_VF_ttab, {vb_ownVmCos_Slot0, vb_ownVmCos_A53, vb_ownVmCos_A26}},
+    };
+    for (const Row& row : rows) {
+        for (int slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(row.table[slot], row.slot[slot]) << (&row - rows) << " slot " << slot;
+        }
     }
 }
 
@@ -285,13 +298,8 @@ TEST(VmKernelTables, EverySlotMeetsTheBoundOfItsClass) {
         ASSERT_EQ(c.fn(x.data(), y.data(), n), vspStatusOk) << c.name;
         for (int32_t i = 0; i < n; ++i) {
             const long double exact = c.cosine ? exactCos[i] : exactSin[i];
-            if (c.shortClass) {
-                ASSERT_LE(std::fabs(static_cast<long double>(y[i]) - exact),
-                          vmtest::kShortClassBound)
-                    << c.name << " " << x[i];
-            } else {
-                ASSERT_LE(testsupport::ulpError(y[i], exact), 1.0) << c.name << " " << x[i];
-            }
+            ASSERT_LE(vmtest::classError(c.cls, y[i], exact), vmtest::classBound(c.cls))
+                << c.name << " " << x[i];
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "primitives/vmath/vm_kernels.h"
+#include "testsupport/ulp.h"
 
 namespace vmtest {
 
@@ -46,24 +47,68 @@ inline double nearestToHalfPiMultiple(int64_t k) {
     return x;
 }
 
-// The kernels with their accuracy class: the 26-bit class is held to an absolute bound of
-// 2^-27 (its degree-9 polynomial is fitted to about that), the 53-bit class to 1 ulp.
+// The accuracy classes of the sine and cosine kernels and the bound each is held to:
+//  - k53: the portable kernels and the table kernels, within 1 ulp;
+//  - kPolynomial: the slot-0 polynomial kernels (one degree-15 polynomial over a reduced
+//    argument of up to pi/2 in plain double arithmetic), within 4 ulp;
+//  - k26: the short kernels, within 2^-27 absolute (their degree-9 polynomial is fitted to
+//    about that).
+enum class SinCosClass { k53, kPolynomial, k26 };
+
+inline constexpr double kShortClassBound = 0x1p-27;
+
+// The error the class bound applies to: absolute for k26, in ulp of the exact value else.
+inline double classError(SinCosClass c, double y, long double exact) {
+    if (c == SinCosClass::k26)
+        return static_cast<double>(std::fabs(static_cast<long double>(y) - exact));
+    return testsupport::ulpError(y, exact);
+}
+
+inline double classBound(SinCosClass c) {
+    switch (c) {
+        case SinCosClass::k53: return 1.0;
+        case SinCosClass::kPolynomial: return 4.0;
+        case SinCosClass::k26: return kShortClassBound;
+    }
+    return 0.0;
+}
+
+// Every sine and cosine kernel with its class and the processor variant whose instructions
+// it needs (tests skip the kernels of variants this machine cannot run).
 struct SinCosKernel {
     const char* name;
     VspVmKernel fn;
     bool cosine;
-    bool shortClass;
+    SinCosClass cls;
+    int variant;
 };
 
-inline constexpr double kShortClassBound = 0x1p-27;
-
 inline const SinCosKernel kSinCosKernels[] = {
-    {"pt_ownVmSin", pt_ownVmSin, false, false},
-    {"pt_ownVmCos", pt_ownVmCos, true, false},
-    {"sa_ownVmSin_A53", sa_ownVmSin_A53, false, false},
-    {"sa_ownVmCos_A53", sa_ownVmCos_A53, true, false},
-    {"sa_ownVmSin_A26", sa_ownVmSin_A26, false, true},
-    {"sa_ownVmCos_A26", sa_ownVmCos_A26, true, true},
+    {"pt_ownVmSin", pt_ownVmSin, false, SinCosClass::k53, kVspVariantPt},
+    {"pt_ownVmCos", pt_ownVmCos, true, SinCosClass::k53, kVspVariantPt},
+    {"sa_ownVmSin_A53", sa_ownVmSin_A53, false, SinCosClass::k53, kVspVariantSa},
+    {"sa_ownVmCos_A53", sa_ownVmCos_A53, true, SinCosClass::k53, kVspVariantSa},
+    {"sa_ownVmSin_A26", sa_ownVmSin_A26, false, SinCosClass::k26, kVspVariantSa},
+    {"sa_ownVmCos_A26", sa_ownVmCos_A26, true, SinCosClass::k26, kVspVariantSa},
+    {"sb_ownVmSin_Slot0", sb_ownVmSin_Slot0, false, SinCosClass::kPolynomial, kVspVariantSb},
+    {"sb_ownVmCos_Slot0", sb_ownVmCos_Slot0, true, SinCosClass::kPolynomial, kVspVariantSb},
+    {"sb_ownVmSin_A53", sb_ownVmSin_A53, false, SinCosClass::k53, kVspVariantSb},
+    {"sb_ownVmCos_A53", sb_ownVmCos_A53, true, SinCosClass::k53, kVspVariantSb},
+    {"sb_ownVmSin_A26", sb_ownVmSin_A26, false, SinCosClass::k26, kVspVariantSb},
+    {"sb_ownVmCos_A26", sb_ownVmCos_A26, true, SinCosClass::k26, kVspVariantSb},
+    {"sc_ownVmCos_A26", sc_ownVmCos_A26, true, SinCosClass::k26, kVspVariantSc},
+    {"va_ownVmSin_Slot0", va_ownVmSin_Slot0, false, SinCosClass::kPolynomial, kVspVariantVa},
+    {"va_ownVmCos_Slot0", va_ownVmCos_Slot0, true, SinCosClass::kPolynomial, kVspVariantVa},
+    {"va_ownVmSin_A53", va_ownVmSin_A53, false, SinCosClass::k53, kVspVariantVa},
+    {"va_ownVmCos_A53", va_ownVmCos_A53, true, SinCosClass::k53, kVspVariantVa},
+    {"va_ownVmSin_A26", va_ownVmSin_A26, false, SinCosClass::k26, kVspVariantVa},
+    {"va_ownVmCos_A26", va_ownVmCos_A26, true, SinCosClass::k26, kVspVariantVa},
+    {"vb_ownVmSin_Slot0", vb_ownVmSin_Slot0, false, SinCosClass::kPolynomial, kVspVariantVb},
+    {"vb_ownVmCos_Slot0", vb_ownVmCos_Slot0, true, SinCosClass::kPolynomial, kVspVariantVb},
+    {"vb_ownVmSin_A53", vb_ownVmSin_A53, false, SinCosClass::k53, kVspVariantVb},
+    {"vb_ownVmCos_A53", vb_ownVmCos_A53, true, SinCosClass::k53, kVspVariantVb},
+    {"vb_ownVmSin_A26", vb_ownVmSin_A26, false, SinCosClass::k26, kVspVariantVb},
+    {"vb_ownVmCos_A26", vb_ownVmCos_A26, true, SinCosClass::k26, kVspVariantVb},
 };
 
 inline double fromBits(uint64_t bits) {

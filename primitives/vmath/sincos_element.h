@@ -142,14 +142,37 @@ inline int vmReduceLarge(double x, double out[2]) {
     return static_cast<int>(((sign * q) % 4 + 4) % 4);
 }
 
-// The two forms of the final sums: the portable kernels' and the scalar routines' of the
-// SIMD kernels. Both compute sin(a + r + rlo) of the same table angle a.
-enum class VmSumForm { kPortable, kScalar };
+// The forms of the final sums: the portable kernels' and the scalar routines' of the SIMD
+// kernels, the latter also with its multiply-adds fused (the AVX2 variant's copy: the
+// quotient, the polynomials and the rlo term round once). All compute sin(a + r + rlo) of
+// the same table angle a.
+enum class VmSumForm { kPortable, kScalar, kScalarFused };
+
+// a*b + c, rounded once when kFused (used only by code built for processors with FMA).
+template <bool kFused>
+inline double vmMulAdd(double a, double b, double c) {
+    if constexpr (kFused) {
+        return __builtin_fma(a, b, c);
+    } else {
+        return a * b + c;
+    }
+}
+
+// c - a*b, likewise.
+template <bool kFused>
+inline double vmNegMulAdd(double a, double b, double c) {
+    if constexpr (kFused) {
+        return __builtin_fma(-a, b, c);
+    } else {
+        return c - a * b;
+    }
+}
 
 // sin(x + xlo + m*pi/2) for |x| below about 2^17 (the sine a quarter turn on for cosine).
 template <VmSumForm kForm>
 inline double vmEvaluate(double x, double xlo, int m, bool cosine) {
-    const double t = x * kVmK32 + kVmShifter;
+    constexpr bool kFused = kForm == VmSumForm::kScalarFused;
+    const double t = vmMulAdd<kFused>(x, kVmK32, kVmShifter);
     const double k = t - kVmShifter;
     const int32_t kInt = static_cast<int32_t>(static_cast<uint32_t>(vmBits(t)));
     const int j = (16 * m + kInt + (cosine ? 16 : 0)) & 63;
@@ -167,21 +190,23 @@ inline double vmEvaluate(double x, double xlo, int m, bool cosine) {
     const double Clo = row[0], Shi = row[1], Slo = row[2], Chi = row[3];
     const double Ca = Clo + Chi;
     const double r2 = r * r;
-    const double ps = ((((kVmS9 * r2 + kVmS7) * r2 + kVmS5) * r2 + kVmS3) * r2 * r) * Ca;
-    const double h1 = Chi * r;  // exact: Chi is a power of two
+    const double sinPoly = vmMulAdd<kFused>(
+        vmMulAdd<kFused>(vmMulAdd<kFused>(kVmS9, r2, kVmS7), r2, kVmS5), r2, kVmS3);
+    const double cosPoly = vmMulAdd<kFused>(
+        vmMulAdd<kFused>(vmMulAdd<kFused>(kVmC8, r2, kVmC6), r2, kVmC4), r2, kVmC2);
+    const double ps = ((sinPoly * r2) * r) * Ca;  // (sin r - r)*cos a
+    const double pc = (cosPoly * r2) * Shi;       // (cos r - 1)*sin a
+    const double h1 = Chi * r;                    // exact: Chi is a power of two
     const double h2 = h1 + Shi;
     const double h3 = Clo * r;
     const double h4 = h3 + h2;
     if constexpr (kForm == VmSumForm::kPortable) {
-        const double pc = (r2 * (((kVmC8 * r2 + kVmC6) * r2 + kVmC4) * r2 + kVmC2)) * Shi;
         return h4 +
                (((((h1 + (Shi - h2)) + ((rlo * (Ca - r * Shi)) + Slo)) + (h3 + (h2 - h4))) + ps) +
                 pc);
     } else {
-        const double pc = ((((kVmC8 * r2 + kVmC6) * r2 + kVmC4) * r2 + kVmC2) * r2) * Shi;
-        return (((((((((ps + pc) + h1) + h3) + h2) - h2) + h4) - h4) + rlo * (Ca - r * Shi)) +
-                Slo) +
-               Shi;
+        const double s = ((((((ps + pc) + h1) + h3) + h2) - h2) + h4) - h4;
+        return (vmMulAdd<kFused>(rlo, vmNegMulAdd<kFused>(r, Shi, Ca), s) + Slo) + Shi;
     }
 }
 

@@ -1,9 +1,8 @@
 // The 53-bit sine and cosine of the SIMD kernels: a 512-entry table of angles j*pi/256,
 // short polynomials, and for large or non-finite arguments an exact reduction in turns
-// with the bits of 1/(2*pi). SSE2 forms, two lanes per vector.
+// with the bits of 1/(2*pi): the constants and the exact reduction of one element. The
+// vector forms are in sincos_blocks.h.
 #pragma once
-
-#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -16,10 +15,13 @@ namespace {
 // and Q1's lowest bit has weight 2^-37); above it the product rounds, which would cost up
 // to 2^-37 of absolute error, so larger arguments take the exact reduction.
 constexpr double kVmTableLimit = vmFromBits(0x40F0000000000000);  // 65536
-constexpr double kVmK256 = vmFromBits(0x40545F306DC9C883);        // 256/pi
-constexpr double kVmQ1 = vmFromBits(0x3F8921FB54400000);          // pi/256, leading bits
-constexpr double kVmQ2 = vmFromBits(0x3D60B4611A600000);          // next bits
-constexpr double kVmQ3 = vmFromBits(0x3B33198A2E037073);          // rest
+// With the first step of the reduction fused nothing rounds below 2^23 multiples of pi/256,
+// so the kernels with fused multiply-add keep the table path a little further.
+constexpr double kVmFusedTableLimit = vmFromBits(0x40F0020000000000);  // 65568
+constexpr double kVmK256 = vmFromBits(0x40545F306DC9C883);             // 256/pi
+constexpr double kVmQ1 = vmFromBits(0x3F8921FB54400000);               // pi/256, leading bits
+constexpr double kVmQ2 = vmFromBits(0x3D60B4611A600000);               // next bits
+constexpr double kVmQ3 = vmFromBits(0x3B33198A2E037073);               // rest
 constexpr double kVmTs3 = vmFromBits(0xBFC5555555554448);
 constexpr double kVmTs5 = vmFromBits(0x3F81110FABB3551C);
 constexpr double kVmTc2 = vmFromBits(0xBFE0000000000000);
@@ -81,49 +83,6 @@ inline VmTurnArg vmReduceTurns(double x, bool keepSign) {
         out.rlo = 0.0;
     }
     return out;
-}
-
-// sin(j*pi/256 + r + rlo) from the rows j0, j1 of `table` (the cosine table gives the
-// cosine), two lanes.
-inline __m128d vmEvaluateTurns(__m128d r, __m128d rlo, int32_t j0, int32_t j1,
-                               const double (*table)[4]) {
-    const __m128d row0lo = _mm_loadu_pd(&table[j0][0]), row1lo = _mm_loadu_pd(&table[j1][0]);
-    const __m128d row0hi = _mm_loadu_pd(&table[j0][2]), row1hi = _mm_loadu_pd(&table[j1][2]);
-    const __m128d Clo = _mm_unpacklo_pd(row0lo, row1lo), Chi = _mm_unpackhi_pd(row0lo, row1lo);
-    const __m128d Shi = _mm_unpacklo_pd(row0hi, row1hi), Slo = _mm_unpackhi_pd(row0hi, row1hi);
-
-    const __m128d Ca = _mm_add_pd(Clo, Chi);
-    const __m128d r2 = _mm_mul_pd(r, r);
-    const __m128d h1 = _mm_mul_pd(r, Chi);
-    const __m128d h2 = _mm_add_pd(Shi, h1);
-    const __m128d h3 = _mm_mul_pd(r, Clo);
-    const __m128d h4 = _mm_add_pd(h3, h2);
-
-    __m128d pc = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kVmTc6), r2), _mm_set1_pd(kVmTc4));
-    pc = _mm_add_pd(_mm_mul_pd(pc, r2), _mm_set1_pd(kVmTc2));
-    pc = _mm_mul_pd(_mm_mul_pd(pc, r2), Shi);
-    __m128d ps = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kVmTs5), r2), _mm_set1_pd(kVmTs3));
-    ps = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(ps, r2), r), Ca);
-
-    // h4 + ((pc + (ps + (((h2 - h4) + h3) + ((Shi - h2) + h1)))) + ((rlo*(Ca - r*Shi)) + Slo))
-    const __m128d tail =
-        _mm_add_pd(_mm_add_pd(_mm_sub_pd(h2, h4), h3), _mm_add_pd(_mm_sub_pd(Shi, h2), h1));
-    const __m128d low = _mm_add_pd(_mm_mul_pd(rlo, _mm_sub_pd(Ca, _mm_mul_pd(r, Shi))), Slo);
-    return _mm_add_pd(h4, _mm_add_pd(_mm_add_pd(pc, _mm_add_pd(ps, tail)), low));
-}
-
-// The table-path reduction of two lanes by pi/256 in three parts: v = N*pi/256 + r + rlo.
-inline void vmReduceTable(__m128d v, __m128d* r, __m128d* rlo, int32_t* j0, int32_t* j1) {
-    const __m128d shifter = _mm_set1_pd(kVmShifter);
-    const __m128d t = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(kVmK256)), shifter);
-    const __m128d N = _mm_sub_pd(t, shifter);
-    const __m128i ti = _mm_and_si128(_mm_castpd_si128(t), _mm_set1_epi64x(511));
-    *j0 = _mm_cvtsi128_si32(ti);
-    *j1 = _mm_cvtsi128_si32(_mm_unpackhi_epi64(ti, ti));
-    const __m128d nq2 = _mm_mul_pd(N, _mm_set1_pd(kVmQ2));
-    const __m128d u = _mm_sub_pd(v, _mm_mul_pd(N, _mm_set1_pd(kVmQ1)));
-    *r = _mm_sub_pd(u, nq2);
-    *rlo = _mm_sub_pd(_mm_sub_pd(_mm_sub_pd(u, *r), nq2), _mm_mul_pd(N, _mm_set1_pd(kVmQ3)));
 }
 
 }  // namespace

@@ -1,34 +1,37 @@
-// The kernel tables, the cost tables and the exported sine and cosine wrappers.
+// The kernel tables, the cost tables, the exported wrappers and the log10 dispatch entry.
 //
 // The tables are constant: a kernel table that any module could write would let it redirect
-// every sine or cosine call of the program.
-//
-// Provisional slots. The SSSE3, SSE4, AVX and AVX2 kernels are not built yet; until they
-// are, each of their slots names the SSE2 kernel of the same class, which computes the same
-// function to the same bound:
-//   SB and SC tables, sine and cosine: slot 0 and slot 1 hold sa_ownVm*_A53, slot 2
-//     sa_ownVm*_A26 (slot 1 stays: that kernel is the one the SSSE3 and SSE4 variants use);
-//   VA and VF tables, sine and cosine: slot 0 and slot 1 hold sa_ownVm*_A53, slot 2
-//     sa_ownVm*_A26.
+// every sine, cosine or log10 call of the program.
+#include "primitives/vmath/log10_kernels.h"
 #include "primitives/vmath/vm_kernels.h"
 
 extern "C" {
 
 const VspVmKernel own_vsp_dSin_PT_ttab[3] = {pt_ownVmSin, pt_ownVmSin, pt_ownVmSin};
 const VspVmKernel own_vsp_dSin_SA_ttab[3] = {sa_ownVmSin_A53, sa_ownVmSin_A53, sa_ownVmSin_A26};
-const VspVmKernel own_vsp_dSin_SB_ttab[3] = {sa_ownVmSin_A53, sa_ownVmSin_A53, sa_ownVmSin_A26};
-const VspVmKernel own_vsp_dSin_SC_ttab[3] = {sa_ownVmSin_A53, sa_ownVmSin_A53, sa_ownVmSin_A26};
-const VspVmKernel own_vsp_dSin_VA_ttab[3] = {sa_ownVmSin_A53, sa_ownVmSin_A53, sa_ownVmSin_A26};
-const VspVmKernel own_vsp_dSin_VF_ttab[3] = {sa_ownVmSin_A53, sa_ownVmSin_A53, sa_ownVmSin_A26};
+const VspVmKernel own_vsp_dSin_SB_ttab[3] = {sb_ownVmSin_Slot0, sb_ownVmSin_A53, sb_ownVmSin_A26};
+const VspVmKernel own_vsp_dSin_SC_ttab[3] = {sb_ownVmSin_Slot0, sb_ownVmSin_A53, sb_ownVmSin_A26};
+const VspVmKernel own_vsp_dSin_VA_ttab[3] = {va_ownVmSin_Slot0, va_ownVmSin_A53, va_ownVmSin_A26};
+const VspVmKernel own_vsp_dSin_VF_ttab[3] = {vb_ownVmSin_Slot0, vb_ownVmSin_A53, vb_ownVmSin_A26};
 const VspVmKernel own_vsp_dCos_PT_ttab[3] = {pt_ownVmCos, pt_ownVmCos, pt_ownVmCos};
 const VspVmKernel own_vsp_dCos_SA_ttab[3] = {sa_ownVmCos_A53, sa_ownVmCos_A53, sa_ownVmCos_A26};
-const VspVmKernel own_vsp_dCos_SB_ttab[3] = {sa_ownVmCos_A53, sa_ownVmCos_A53, sa_ownVmCos_A26};
-const VspVmKernel own_vsp_dCos_SC_ttab[3] = {sa_ownVmCos_A53, sa_ownVmCos_A53, sa_ownVmCos_A26};
-const VspVmKernel own_vsp_dCos_VA_ttab[3] = {sa_ownVmCos_A53, sa_ownVmCos_A53, sa_ownVmCos_A26};
-const VspVmKernel own_vsp_dCos_VF_ttab[3] = {sa_ownVmCos_A53, sa_ownVmCos_A53, sa_ownVmCos_A26};
+const VspVmKernel own_vsp_dCos_SB_ttab[3] = {sb_ownVmCos_Slot0, sb_ownVmCos_A53, sb_ownVmCos_A26};
+const VspVmKernel own_vsp_dCos_SC_ttab[3] = {sb_ownVmCos_Slot0, sb_ownVmCos_A53, sc_ownVmCos_A26};
+const VspVmKernel own_vsp_dCos_VA_ttab[3] = {va_ownVmCos_Slot0, va_ownVmCos_A53, va_ownVmCos_A26};
+const VspVmKernel own_vsp_dCos_VF_ttab[3] = {vb_ownVmCos_Slot0, vb_ownVmCos_A53, vb_ownVmCos_A26};
+const VspVmKernel own_vsp_dLog10_PT_ttab[3] = {pt_ownVmLog10, pt_ownVmLog10, pt_ownVmLog10};
+const VspVmKernel own_vsp_dLog10_SA_ttab[3] = {sa_ownVmLog10_A53, sa_ownVmLog10_A53,
+                                               sa_ownVmLog10_A26};
+const VspVmKernel own_vsp_dLog10_SB_ttab[3] = {sb_ownVmLog10_Slot0, sa_ownVmLog10_A53,
+                                               sa_ownVmLog10_A26};
+const VspVmKernel own_vsp_dLog10_SC_ttab[3] = {sc_ownVmLog10_Slot0, sa_ownVmLog10_A53,
+                                               sa_ownVmLog10_A26};
+const VspVmKernel own_vsp_dLog10_VA_ttab[3] = {va_ownVmLog10_Slot0, va_ownVmLog10_A53,
+                                               va_ownVmLog10_Slot0};
+const VspVmKernel own_vsp_dLog10_VF_ttab[3] = {vb_ownVmLog10_Slot0, vb_ownVmLog10_A53,
+                                               vb_ownVmLog10_A26};
 
-// Relative cost per element of each slot's kernel, as measured for the kernels each slot
-// is meant to hold.
+// Relative cost per element of each slot's kernel.
 const float own_vsp_dSin_PT_ctab[3] = {72.1f, 72.1f, 72.1f};
 const float own_vsp_dSin_SA_ctab[3] = {35.9f, 35.9f, 32.0f};
 const float own_vsp_dSin_SB_ctab[3] = {15.71f, 22.62f, 12.21f};
@@ -92,4 +95,42 @@ VspStatus vb_vspCos_64f_A53(const double* src, double* dst, int32_t len) {
     return own_vsp_dCos_VF_ttab[1](src, dst, len);
 }
 
+// Each log10 wrapper calls slot 2 of its variant's table; sm uses the SB table.
+VspStatus pt_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_PT_ttab[2](src, dst, len);
+}
+VspStatus sa_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SA_ttab[2](src, dst, len);
+}
+VspStatus sb_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SB_ttab[2](src, dst, len);
+}
+VspStatus sm_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SB_ttab[2](src, dst, len);
+}
+VspStatus sc_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_SC_ttab[2](src, dst, len);
+}
+VspStatus va_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_VA_ttab[2](src, dst, len);
+}
+VspStatus vb_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_dLog10_VF_ttab[2](src, dst, len);
+}
+
+VspStatus vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
+    return own_vsp_Dispatch_vspLog10_64f_A26.current()(src, dst, len);
+}
+
 }  // extern "C"
+
+const VspDispatchRow<VspStatus(const double*, double*, int32_t)> own_vsp_Dispatch_vspLog10_64f_A26 =
+    {{
+        pt_vspLog10_64f_A26,
+        sa_vspLog10_64f_A26,
+        sb_vspLog10_64f_A26,
+        sm_vspLog10_64f_A26,
+        sc_vspLog10_64f_A26,
+        va_vspLog10_64f_A26,
+        vb_vspLog10_64f_A26,
+    }};
