@@ -38,6 +38,29 @@ inline void cxRadix4(FftCx* x, ptrdiff_t span, FftCx a, FftCx t1, FftCx t2, FftC
     x[3 * span] = cxAdd(v, cxMulPosI(q));
 }
 
+// Radix-4 record e of a strided twiddle table (six doubles): W^e, W^2e, W^3e.
+struct CxRecord {
+    FftCx w1, w2, w3;
+};
+inline CxRecord cxRecordAt(const double* tw, ptrdiff_t e) {
+    const double* r = tw + 6 * e;
+    return {{r[0], r[1]}, {r[2], r[3]}, {r[4], r[5]}};
+}
+
+// The radix-4 pass of span 4 over every group of 16 points: W16 and W16^3 as full products,
+// W16^2 and W16^6 as W8 and W8^3 (c = cos(pi/4), s = -sin(pi/4)), W16^4 = -i by exchange,
+// and W16^9 as W16^3 with its components exchanged.
+inline void cxSpan4Pass(FftCx* x, ptrdiff_t n, FftCx w16, FftCx w16p3, double c, double s) {
+    const FftCx w16p9 = {w16p3.im, w16p3.re};
+    for (ptrdiff_t g = 0; g < n; g += 16) {
+        FftCx* p = x + g;
+        cxRadix4(p, 4, p[0], p[8], p[4], p[12]);
+        cxRadix4(p + 1, 4, p[1], cxMul(p[9], w16), cxMulW8(p[5], c), cxMul(p[13], w16p3));
+        cxRadix4(p + 2, 4, p[2], cxMulW8(p[10], c), cxMulNegI(p[6]), cxMulW8Cubed(p[14], s));
+        cxRadix4(p + 3, 4, p[3], cxMul(p[11], w16p3), cxMulW8Cubed(p[7], s), cxMul(p[15], w16p9));
+    }
+}
+
 // The passes that open every radix-4 decimation-in-time transform of bit-reversed data:
 // radix-4 over each group of four points, no twiddles; and, for odd orders, radix-2 over
 // each group of eight, E[k] +- W8^k O[k] with E = points 0..3 and O = points 4..7, where W8

@@ -1,3 +1,4 @@
+#include "fft/kernels/kernels_sm.h"
 #include "fft/kernels/sse/kernels_sse.h"
 #include "fft/kernels_pt.h"
 #include "fft/portable_road.h"
@@ -27,6 +28,13 @@ constexpr FftSmallKernel scaled(FftSmallScaledFn* f) { return {.scaled = f}; }
         scaled(sa_ownFftFwdOrder1Scaled), scaled(prefix##_ownFftFwdOrder2Scaled),          \
         scaled(prefix##_ownFftFwdOrder3Scaled), scaled(prefix##_ownFftFwdOrder4Scaled),    \
         scaled(prefix##_ownFftFwdOrder5Scaled)
+// sm has kernels of its own but for the copy of order 0.
+#define TOLVANE_SM_SMALL_COLUMN                                                          \
+    plain(sa_ownFftFwdOrder0), plain(sm_ownFftFwdOrder1), plain(sm_ownFftFwdOrder2),     \
+        plain(sm_ownFftFwdOrder3), plain(sm_ownFftFwdOrder4), plain(sm_ownFftFwdOrder5), \
+        scaled(sm_ownFftFwdOrder0Scaled), scaled(sm_ownFftFwdOrder1Scaled),              \
+        scaled(sm_ownFftFwdOrder2Scaled), scaled(sm_ownFftFwdOrder3Scaled),              \
+        scaled(sm_ownFftFwdOrder4Scaled), scaled(sm_ownFftFwdOrder5Scaled)
 #define TOLVANE_PORTABLE_SMALL_COLUMN_TO_6                                               \
     plain(pt_ownFftFwdOrder0), plain(pt_ownFftFwdOrder1), plain(pt_ownFftFwdOrder2),     \
         plain(pt_ownFftFwdOrder3), plain(pt_ownFftFwdOrder4), plain(pt_ownFftFwdOrder5), \
@@ -39,7 +47,7 @@ extern "C" const FftSmallKernel own_vsp_FftFwdSmallTab[kFftSmallTabEntries] = {
     TOLVANE_PT_SMALL_COLUMN,             // pt
     TOLVANE_SSE_SMALL_COLUMN(sa),        // sa
     TOLVANE_SSE_SMALL_COLUMN(sb),        // sb
-    TOLVANE_PT_SMALL_COLUMN,             // sm
+    TOLVANE_SM_SMALL_COLUMN,             // sm
     TOLVANE_SSE_SMALL_COLUMN(sc),        // sc
     TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // va
     TOLVANE_PORTABLE_SMALL_COLUMN_TO_6,  // vb

@@ -1,6 +1,7 @@
-// The sm driver. Its radix-4 (6..12) and large (13..26) roads open as their kernels arrive; until
-// then every order above 5 takes the portable road.
+// The sm driver: orders 6..12 by the swap-list bit reversal and the scalar radix-4 passes,
+// orders 13..26 by the large-order path. The variant has no medium road.
 #include "fft/forward_driver.h"
+#include "fft/kernels/kernels_sm.h"
 #include "primitives/aligned_memory.h"
 #include "primitives/power_scale.h"
 
@@ -10,13 +11,13 @@ constexpr FftRoads kRoads = {
     .variant = kVspVariantSm,
     .medium = kFftNoOrders,
     .mediumKernel = nullptr,
-    .radix4 = kFftNoOrders,
-    .bitRevInPlace = nullptr,
-    .bitRevCopy = nullptr,
-    .radix4Passes = nullptr,
+    .radix4 = {6, 12},
+    .bitRevInPlace = sm_ownFftBitRevInPlace,
+    .bitRevCopy = sm_ownFftBitRevCopy,
+    .radix4Passes = sm_ownFftFwdRadix4,
     .radix4WorkPasses = nullptr,
-    .large = kFftNoOrders,
-    .largeKernel = nullptr,
+    .large = {13, 26},
+    .largeKernel = sm_ownFftFwdLarge,
     .scale = sm_vspScale_64f_I,
     .alloc = sb_vspAlloc_8u,
     .release = sb_vspDealloc,

@@ -1,38 +1,15 @@
-#include <utility>
-
 #include "fft/bitrev_count.h"
 #include "fft/complex_ops.h"
 #include "fft/kernels_pt.h"
+#include "fft/swap_list_walk.h"
 
 namespace {
 
-// Twiddles of radix-4 record e: W^e, W^2e, W^3e.
-struct Record {
-    FftCx w1, w2, w3;
-};
-inline Record recordAt(const double* tw, ptrdiff_t e) {
-    const double* r = tw + 6 * e;
-    return {{r[0], r[1]}, {r[2], r[3]}, {r[4], r[5]}};
-}
-
-// First pass: radix-4 over every group of four points, no twiddles.
-// The pass with span 4 (16-point groups) reads only record n/16 (W16, W16^3) and the
-// cos(pi/4), -sin(pi/4) of record n/8: W16^2 and W16^6 are W8 and W8^3, W16^4 = -i, and
-// W16^9 is W16^3 with its components exchanged.
+// The pass with span 4 reads only record n/16 (W16, W16^3) and the cos(pi/4), -sin(pi/4) of
+// record n/8.
 void pass16(FftCx* x, ptrdiff_t n, const double* tw) {
-    const Record r = recordAt(tw, n / 16);
-    const FftCx w16 = r.w1;
-    const FftCx w16p3 = r.w3;
-    const FftCx w16p9 = {w16p3.im, w16p3.re};
-    const double c = tw[6 * (n / 8)];
-    const double s = tw[6 * (n / 8) + 1];
-    for (ptrdiff_t g = 0; g < n; g += 16) {
-        FftCx* p = x + g;
-        cxRadix4(p, 4, p[0], p[8], p[4], p[12]);
-        cxRadix4(p + 1, 4, p[1], cxMul(p[9], w16), cxMulW8(p[5], c), cxMul(p[13], w16p3));
-        cxRadix4(p + 2, 4, p[2], cxMulW8(p[10], c), cxMulNegI(p[6]), cxMulW8Cubed(p[14], s));
-        cxRadix4(p + 3, 4, p[3], cxMul(p[11], w16p3), cxMulW8Cubed(p[7], s), cxMul(p[15], w16p9));
-    }
+    const CxRecord r = cxRecordAt(tw, n / 16);
+    cxSpan4Pass(x, n, r.w1, r.w3, tw[6 * (n / 8)], tw[6 * (n / 8) + 1]);
 }
 
 // A pass with twiddles over groups of 4*span points; position j uses record j*n/(4*span).
@@ -51,7 +28,7 @@ void twiddledPass(FftCx* x, ptrdiff_t n, ptrdiff_t span, const double* tw) {
                          cxMulW8Cubed(q[3 * span], s));
                 continue;
             }
-            const Record r = recordAt(tw, j * stride);
+            const CxRecord r = cxRecordAt(tw, j * stride);
             cxRadix4(q, span, q[0], cxMul(q[2 * span], r.w1), cxMul(q[span], r.w2),
                      cxMul(q[3 * span], r.w3));
         }
@@ -63,44 +40,11 @@ void twiddledPass(FftCx* x, ptrdiff_t n, ptrdiff_t span, const double* tw) {
 extern "C" {
 
 void pt_ownFftBitRevInPlace(Vsp64fc* data, int32_t n, const int32_t* swapList) {
-    if (n < 4) return;
-    const ptrdiff_t half = n / 2;
-    const FftSwapListCounts counts = fftSwapListCounts(fftOrderOf(n));
-    const int32_t* e = swapList;
-    for (int64_t p = 0; p < counts.pairs; ++p, e += 2) {
-        const ptrdiff_t i = e[0] / 2;
-        const ptrdiff_t j = e[1] / 2;
-        std::swap(data[i], data[j]);
-        std::swap(data[i + 1], data[half + j]);
-        std::swap(data[half + i], data[j + 1]);
-        std::swap(data[half + i + 1], data[half + j + 1]);
-    }
-    // The entry that ends the pairs stands for quad 0; then the singles.
-    std::swap(data[1], data[half]);
-    ++e;
-    for (int64_t k = 0; k < counts.singles; ++k, ++e) {
-        const ptrdiff_t i = e[0] / 2;
-        std::swap(data[i + 1], data[half + i]);
-    }
+    fftSwapListWalkInPlace(data, n, swapList);
 }
 
 void pt_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int32_t* swapList) {
-    const ptrdiff_t half = n / 2;
-    const auto quad = [&](ptrdiff_t i, ptrdiff_t j) {
-        dst[j] = src[i];
-        dst[j + 1] = src[half + i];
-        dst[half + j] = src[i + 1];
-        dst[half + j + 1] = src[half + i + 1];
-    };
-    const FftSwapListCounts counts = fftSwapListCounts(fftOrderOf(n));
-    const int32_t* e = swapList;
-    for (int64_t p = 0; p < counts.pairs; ++p, e += 2) {
-        quad(e[0] / 2, e[1] / 2);
-        quad(e[1] / 2, e[0] / 2);
-    }
-    quad(0, 0);
-    ++e;
-    for (int64_t k = 0; k < counts.singles; ++k, ++e) quad(e[0] / 2, e[0] / 2);
+    fftSwapListWalkCopy(src, dst, n, swapList);
 }
 
 void pt_ownFftFwdRadix4(Vsp64fc* data, int32_t n32, const double* tw) {
