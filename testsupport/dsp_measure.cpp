@@ -227,8 +227,20 @@ std::vector<Vsp64fc> removeTone(const Record& r, double f, double& total) {
     return residual;
 }
 
+// Where the strongest tone lies. A real record's mean is no tone (it is fitted apart), and
+// an audio record's mean is often its strongest component, so it is left out of the search.
+double findTone(const Record& r) {
+    if (!r.real) return findPeak(applyWindow(r));
+    Record ac = r;
+    double mean = 0.0;
+    for (const Vsp64fc& z : r.z) mean += z.re;
+    mean /= static_cast<double>(r.z.size());
+    for (Vsp64fc& z : ac.z) z.re -= mean;
+    return findPeak(applyWindow(ac));
+}
+
 double sinad(const Record& r) {
-    const double f = findPeak(applyWindow(r));
+    const double f = findTone(r);
     double total = 0.0;
     const std::vector<Vsp64fc> residual = removeTone(r, f, total);
     double rest = 0.0;
@@ -238,7 +250,7 @@ double sinad(const Record& r) {
 
 SpurMeasurement spur(const Record& r, double rateHz) {
     const Windowed w = applyWindow(r);
-    const double f = findPeak(w);
+    const double f = findTone(r);
     const double tone = amplitudeAt(w, f);
     double total = 0.0;
     const Record rest{removeTone(r, f, total), r.real};

@@ -90,10 +90,13 @@ TEST(Sinad, MatchesTheKnownNoiseAndDistortionPower) {
         const auto y = sum(realTone(n, rate, 1000.3, 1.0), realNoise(n, noiseRms, 8));
         EXPECT_NEAR(sinadDb(y), expectedReal, 0.2) << noiseRms;
     }
-    // A third harmonic at -40 dBc and an offset of 0.3 (not counted for audio): 40 dB.
-    auto distorted = sum(realTone(n, rate, 1000.3, 1.0), realTone(n, rate, 3000.9, 0.01));
-    for (double& v : distorted) v += 0.3;
-    EXPECT_NEAR(sinadDb(distorted), 40.0, 0.01);
+    // A third harmonic at -40 dBc and an offset (not counted for audio, even when it is
+    // stronger than the tone): 40 dB.
+    for (double offset : {0.3, 3.0}) {
+        auto distorted = sum(realTone(n, rate, 1000.3, 1.0), realTone(n, rate, 3000.9, 0.01));
+        for (double& v : distorted) v += offset;
+        EXPECT_NEAR(sinadDb(distorted), 40.0, 0.01) << offset;
+    }
     // A clean tone leaves only rounding.
     EXPECT_GT(sinadDb(complexTone(n, rate, 1000.3)), 150.0);
 }
