@@ -1,5 +1,6 @@
 // Fills and clears of vectors longer than 2^31 - 1 bytes: every variant forms its byte
-// counts in size_t, so the whole vector is written. About 2 GiB of memory, written 36 times.
+// counts in size_t, so the whole vector is written. About 2 GiB of memory, written three
+// times per variant with the processor's own cache size and three more with a small one.
 #include <gtest/gtest.h>
 
 #include <cstring>
