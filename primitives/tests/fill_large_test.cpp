@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "primitives/cpu_features.h"
 #include "primitives/fill.h"
 #include "primitives/tests/clear_bodies.h"
 #include "testsupport/fake_cpu.h"
