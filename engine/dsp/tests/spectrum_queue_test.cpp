@@ -95,9 +95,11 @@ protected:
         for (int b = first; b < first + count; ++b) head_.Push(Block(b));
     }
 
+    // The display outlives the queue, whose worker may still be calling it until the
+    // queue's destructor has stopped it.
+    Display display_;
     dsptest::Head head_{kBlock};
     CDspFFTQueue queue_;
-    Display display_;
 };
 
 TEST_F(SpectrumQueueTest, AssemblesFramesHopBlocksApart) {
