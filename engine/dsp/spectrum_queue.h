@@ -61,8 +61,9 @@ public:
     void SetInterval(double seconds);
     // Frames start `hop` input blocks apart (at least 1).
     void SetFramesPerOutput(int hop);
-    // Each frame adds `increment` (at least 0.001) to a sum; whenever it reaches 1 the mean
-    // of the frames since the last delivery is delivered. 1/k delivers every k-th frame.
+    // Each frame adds `increment` (at least 0.001; NaN counts as 0.001, infinity as 1) to a
+    // sum; whenever it reaches 1 the mean of the frames since the last delivery is
+    // delivered. 1/k delivers every k-th frame.
     void SetIncrement(double increment);
     void SetCallback(SpectrumCallback callback, void* user);
 
