@@ -79,7 +79,7 @@ TEST(Delay, StaysExactWhenTheBlockLengthGrowsAfterTheLineWasSized) {
         int shortBlock;
         int seconds;
     };
-    // 976 samples in a line of whole 16-sample blocks; a 1-sample delay at 1 S/s.
+    // 976 samples set up with 16-sample blocks; 1 sample at 1 S/s with 1-sample blocks.
     const Case cases[] = {{0.9765625, 16, 1}, {0.001, 1, 1}};
     for (const Case& c : cases) {
         CDspDelay delay;
