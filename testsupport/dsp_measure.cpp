@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "fft/tests/reference_fft.h"
+
 namespace testsupport {
 
 namespace {
@@ -61,35 +63,6 @@ Vsp64fc transformAt(const std::vector<Vsp64fc>& y, double f) {
 
 double magnitude(Vsp64fc z) { return std::hypot(z.re, z.im); }
 
-// In-place forward radix-2 transform of a power-of-two length.
-void fft(std::vector<Vsp64fc>& a) {
-    const size_t m = a.size();
-    for (size_t i = 1, j = 0; i < m; ++i) {
-        size_t bit = m >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    std::vector<Vsp64fc> twiddle(m / 2);
-    for (size_t k = 0; k < m / 2; ++k) {
-        const double p = -kTwoPi * static_cast<double>(k) / static_cast<double>(m);
-        twiddle[k] = {std::cos(p), std::sin(p)};
-    }
-    for (size_t len = 2; len <= m; len <<= 1) {
-        const size_t stride = m / len;
-        for (size_t i = 0; i < m; i += len) {
-            for (size_t k = 0; k < len / 2; ++k) {
-                const Vsp64fc w = twiddle[k * stride];
-                Vsp64fc& u = a[i + k];
-                Vsp64fc& v = a[i + k + len / 2];
-                const Vsp64fc t = {v.re * w.re - v.im * w.im, v.re * w.im + v.im * w.re};
-                v = {u.re - t.re, u.im - t.im};
-                u = {u.re + t.re, u.im + t.im};
-            }
-        }
-    }
-}
-
 // The record times the window, and the window's sum (its gain for a tone on any frequency
 // once the frequency is exact).
 struct Windowed {
@@ -122,18 +95,19 @@ double wrapFrequency(double f) { return f - std::floor(f + 0.5); }
 // Frequency (cycles per sample) of the highest peak, leaving out everything within `guard`
 // cycles per sample of `avoid`.
 double findPeak(const Windowed& w, double avoid = 0.0, double guard = -1.0) {
-    size_t m = 1;
-    while (m < 2 * w.y.size()) m <<= 1;
-    std::vector<Vsp64fc> spectrum(m, Vsp64fc{0.0, 0.0});
-    std::copy(w.y.begin(), w.y.end(), spectrum.begin());
-    fft(spectrum);
+    int32_t order = 0;
+    while ((size_t{1} << order) < 2 * w.y.size()) ++order;
+    const size_t m = size_t{1} << order;
+    std::vector<Vsp64fc> padded(m, Vsp64fc{0.0, 0.0});
+    std::copy(w.y.begin(), w.y.end(), padded.begin());
+    const std::vector<fftref::CxL> spectrum = fftref::referenceFft(padded.data(), order);
     const size_t last = w.real ? m / 2 : m - 1;
-    double best = -1.0;
+    long double best = -1.0L;
     size_t bestBin = 0;
     for (size_t k = 0; k <= last; ++k) {
         const double f = static_cast<double>(k) / static_cast<double>(m);
         if (std::fabs(wrapFrequency(f - avoid)) <= guard) continue;
-        const double power = spectrum[k].re * spectrum[k].re + spectrum[k].im * spectrum[k].im;
+        const long double power = spectrum[k].re * spectrum[k].re + spectrum[k].im * spectrum[k].im;
         if (power > best) {
             best = power;
             bestBin = k;

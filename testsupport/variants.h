@@ -1,8 +1,6 @@
 // Running library code as each processor variant.
 #pragma once
 
-#include <string>
-
 #include "primitives/vsp_types.h"
 
 namespace testsupport {

@@ -14,7 +14,9 @@ public:
     // switched off, adaptation step 0.005.
     CDspVsaFir(int32_t taps, int32_t outputMode);
 
-    // Off, the input passes delayed by taps - 1 samples; the tracked vector is kept.
+    // Off, the input passes delayed by taps - 1 samples; the tracked vector is kept. This is
+    // the filter's own flag: the framework's consumer flag, which this hides, stays 1 and the
+    // block keeps running.
     void SetEnabled(int32_t flag) { enabled_ = flag; }
     // Adaptation step mu (0..1): how fast the vector follows the signal.
     void SetStep(double mu) { step_ = mu; }

@@ -31,7 +31,11 @@ void CDspDecimCpx::ProcessBlock(void* output, void* input, int count) {
                         coefficients_, taps_, count, factor_);
 }
 
-int CDspDecimCpx::SetBlockLength(int n) { return InputBuffer().SetBlockLength(factor_ * n); }
+int CDspDecimCpx::SetBlockLength(int n) {
+    // Checked before the product is formed, which a length near the int range would overflow.
+    if (n < 1 || n > InputBuffer().GetCapacity() / factor_) return -1;
+    return InputBuffer().SetBlockLength(factor_ * n);
+}
 
 CDspHBFDecimCpx::CDspHBFDecimCpx(int outputBlockLength, int32_t taps, const double* compactTable)
     : CDspDecimCpx(compactTable, taps, outputBlockLength), sideTaps_((taps + 1) / 4) {}

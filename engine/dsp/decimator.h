@@ -18,8 +18,8 @@ public:
     void Process() override;
     // y[m] = sum over j of h[N-1-j] x[2m+j].
     void ProcessBlock(void* output, void* input, int count) override;
-    // Sets the input block length to 2n: 0, or -1 with nothing changed when 2n exceeds the
-    // input buffer's capacity.
+    // Sets the input block length to 2n: 0, or -1 with nothing changed when n is below 1 or
+    // 2n exceeds the input buffer's capacity.
     int SetBlockLength(int n) override;
     const char* GetName() const override { return "CDspDecimCpx"; }
 

@@ -27,11 +27,13 @@ void CDspDelay::OnSampleRateChanged() {
 }
 
 // The ring holds at least the delay plus one block, in whole blocks. Each piece is read
-// before it is written, so the oldest samples the piece needs are still in the ring.
+// before it is written, so the oldest samples the piece needs are still in the ring. The
+// block is the input buffer's capacity, the longest piece any block length gives: the
+// length can grow again after the ring was sized for a shorter one.
 void CDspDelay::Reallocate() {
     const int64_t delay =
         static_cast<int64_t>(std::floor(GetSampleRate() * 1000.0 * delaySeconds_));
-    const int64_t block = std::max(InputBuffer().GetBlockLength(), 1);
+    const int64_t block = std::max(InputBuffer().GetCapacity(), 1);
     const int64_t length = ((delay + block - 1) / block + 1) * block;
     if (length != ringLength_ || ring_ == nullptr) {
         vspDealloc(ring_);

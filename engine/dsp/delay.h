@@ -28,8 +28,8 @@ public:
     const char* GetName() const override { return "CDspDelay"; }
 
 private:
-    // Sizes the ring for the current rate, delay and block length and clears it, under the
-    // chain lock.
+    // Sizes the ring for the current rate and delay and the largest block length, and
+    // clears it, under the chain lock.
     void Reallocate();
     // Copies count samples between the ring (from position `at`, wrapping at its end) and a
     // linear array.
@@ -37,7 +37,8 @@ private:
     void WriteRing(int64_t at, const Vsp64fc* from, int count);
 
     Vsp64fc* ring_ = nullptr;
-    int64_t ringLength_ = 0;  // samples: whole blocks, at least the delay plus one block
+    // Samples: whole blocks of the input capacity, at least the delay plus one such block.
+    int64_t ringLength_ = 0;
     int64_t writePos_ = 0;
     int64_t delaySamples_ = 0;
     int32_t delaySeconds_ = 0;

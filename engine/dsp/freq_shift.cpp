@@ -36,6 +36,9 @@ void CDspFreqShift::Recompute() {
     if (rateKHz != 0.0) increment = (shiftHz_ + frequencyHz_) * kTwoPi / (rateKHz * 1000.0);
     increment = std::fmod(increment, kTwoPi);
     while (increment < 0.0) increment += kTwoPi;
+    // A shift that is no finite number mixes nothing: a NaN increment would stay in the phase
+    // for good, through every later retuning.
+    if (!std::isfinite(increment)) increment = 0.0;
     phaseIncrement_ = increment;
     if (phaseIncrement_ == 0.0) phase_ = 0.0;
 }
@@ -79,7 +82,10 @@ CDspTabFreqShift::CDspTabFreqShift(int blockLength, int32_t tableSize, const dou
 // alias: +0.75 of the rate runs the accumulator backwards by a quarter turn per sample, and
 // exactly half the rate alternates the sign of every sample.
 void CDspTabFreqShift::Recompute() {
-    const double cycles = std::fmod(CyclesPerSample(), 1.0);
+    double cycles = std::fmod(CyclesPerSample(), 1.0);
+    // A shift that is no finite number leaves a NaN here, which no integer can hold: it
+    // mixes nothing.
+    if (std::isnan(cycles)) cycles = 0.0;
     // |cycles| < 1, so the product fits a 64-bit integer; its low 32 bits are the step, a
     // negative shift giving the two's-complement step that turns the accumulator backwards.
     phaseStep_ = static_cast<uint32_t>(static_cast<int64_t>(cycles * kAccumulatorUnits));

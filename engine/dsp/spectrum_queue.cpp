@@ -122,8 +122,14 @@ void CDspFFTQueue::SetFramesPerOutput(int hop) {
 }
 
 void CDspFFTQueue::SetIncrement(double increment) {
-    increment_.store(increment < kMinIncrement ? kMinIncrement : increment,
-                     std::memory_order_relaxed);
+    // Neither may reach the running sum, which would stay NaN and deliver nothing again: NaN
+    // counts as the smallest increment, infinity as 1 (every frame, as any increment >= 1).
+    if (!(increment >= kMinIncrement)) {
+        increment = kMinIncrement;
+    } else if (std::isinf(increment)) {
+        increment = 1.0;
+    }
+    increment_.store(increment, std::memory_order_relaxed);
 }
 
 void CDspFFTQueue::SetCallback(SpectrumCallback callback, void* user) {

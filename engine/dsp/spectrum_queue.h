@@ -36,7 +36,9 @@ public:
 
     // Input blocks of `blockLength` samples into a ring of `ringBlocks` blocks, and the
     // worker started. False, with nothing started, for a length or count below 1, a ring
-    // above 2 GiB, memory that ran out or a worker that already runs.
+    // above 2 GiB, memory that ran out or a worker that already runs. It replaces the input
+    // buffer and the ring, which the pushing thread uses without the queue's lock: no block
+    // may reach the queue meanwhile (call it before the chain starts, or under its lock).
     bool Start(int blockLength, int ringBlocks);
     // Ends the worker and waits for it. The caller must not hold the queue's lock.
     void Stop();
@@ -59,8 +61,9 @@ public:
     void SetInterval(double seconds);
     // Frames start `hop` input blocks apart (at least 1).
     void SetFramesPerOutput(int hop);
-    // Each frame adds `increment` (at least 0.001) to a sum; whenever it reaches 1 the mean
-    // of the frames since the last delivery is delivered. 1/k delivers every k-th frame.
+    // Each frame adds `increment` (at least 0.001; NaN counts as 0.001, infinity as 1) to a
+    // sum; whenever it reaches 1 the mean of the frames since the last delivery is
+    // delivered. 1/k delivers every k-th frame.
     void SetIncrement(double increment);
     void SetCallback(SpectrumCallback callback, void* user);
 

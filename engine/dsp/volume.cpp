@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "primitives/vsp_types.h"
-
 int16_t SaturateToInt16(double v) {
     if (v >= 32767.0) return 32767;
     if (v <= -32768.0) return -32768;

@@ -70,6 +70,30 @@ TEST(Delay, RestartsWithSilenceWhenTheRateChanges) {
     ExpectDelayed(rig.Run(Ramp(0, 1000)), 0, 500);
 }
 
+// The controller changes the block length of the demodulator path with the bandwidth: a
+// line set up while the block was short must still hold a full block when it grows again,
+// and keep the stream exact across the change.
+TEST(Delay, StaysExactWhenTheBlockLengthGrowsAfterTheLineWasSized) {
+    struct Case {
+        double rateKHz;
+        int shortBlock;
+        int seconds;
+    };
+    // 976 samples set up with 16-sample blocks; 1 sample at 1 S/s with 1-sample blocks.
+    const Case cases[] = {{0.9765625, 16, 1}, {0.001, 1, 1}};
+    for (const Case& c : cases) {
+        CDspDelay delay;
+        ASSERT_EQ(delay.SetBlockLength(c.shortBlock), 0);
+        BlockRig rig(delay, c.rateKHz, 500, 500);
+        delay.SetDelay(c.seconds);
+        const long samples = long(std::floor(c.rateKHz * 1000.0 * c.seconds));
+        // 2000 samples are whole short blocks, so none waits in the line's input.
+        ExpectDelayed(rig.Run(Ramp(0, 2000)), 0, samples);
+        ASSERT_EQ(delay.SetBlockLength(512), 0);
+        ExpectDelayed(rig.Run(Ramp(2000, 3000)), 2000, samples);
+    }
+}
+
 TEST(Delay, IgnoresSettingsOutsideZeroToThirtySeconds) {
     CDspDelay delay;
     BlockRig rig(delay, 0.5, 500, 500);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,31 @@ TEST(TabFreqShift, PassesTheInputWhenTheStepIsZero) {
             ASSERT_EQ(y[i].im, realOutput == 1 ? x[i].re : x[i].im);
         }
         EXPECT_EQ(static_cast<CDspTabFreqShift&>(*s).GetPhaseAccumulator(), 0u);
+    }
+}
+
+// A shift that is no finite number (a bad value from outside) mixes nothing, and the next
+// valid shift works as if it had never come.
+TEST(FreqShift, IgnoresAShiftThatIsNoNumber) {
+    const double kRateHz = 31250.0;
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const double kInfinity = std::numeric_limits<double>::infinity();
+    const std::vector<Vsp64fc> x = testsupport::complexTone(4000, kRateHz, 2000.0);
+    for (bool table : {false, true}) {
+        for (double bad : {kNaN, kInfinity, -kInfinity}) {
+            auto s = MakeShifter(table);
+            BlockRig rig(*s, kRateHz / 1000.0);
+            s->SetShift(bad);
+            const std::vector<Vsp64fc> y = rig.Run(x);
+            ASSERT_EQ(y.size(), x.size());
+            for (size_t i = 0; i < x.size(); ++i) {
+                ASSERT_EQ(y[i].re, x[i].re) << (table ? "table " : "") << bad << " at " << i;
+                ASSERT_EQ(y[i].im, x[i].im) << (table ? "table " : "") << bad << " at " << i;
+            }
+            s->SetShift(1500.0);
+            const double measured = testsupport::measureTone(rig.Run(x), kRateHz).frequencyHz;
+            EXPECT_NEAR(measured, 3500.0, 1e-3) << (table ? "table " : "") << bad;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // and against what each table promises: DC gain 1 and its stopband attenuation.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "engine/dsp/decimator.h"
@@ -154,8 +155,10 @@ TEST(HalfBand, ChangesTheRateAndKeepsBlockLengthsWithinCapacity) {
     // The decimator's input block is twice the output block it is given.
     EXPECT_EQ(decimator.SetBlockLength(256), 0);
     EXPECT_EQ(decimator.GetInputBuffer()->GetBlockLength(), 512);
-    EXPECT_EQ(decimator.SetBlockLength(513), -1);
-    EXPECT_EQ(decimator.GetInputBuffer()->GetBlockLength(), 512);
+    for (int n : {513, 0, -1, INT_MAX / 2 + 1, INT_MAX}) {
+        EXPECT_EQ(decimator.SetBlockLength(n), -1) << n;
+        EXPECT_EQ(decimator.GetInputBuffer()->GetBlockLength(), 512) << n;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -95,9 +96,11 @@ protected:
         for (int b = first; b < first + count; ++b) head_.Push(Block(b));
     }
 
+    // The display outlives the queue, whose worker may still be calling it until the
+    // queue's destructor has stopped it.
+    Display display_;
     dsptest::Head head_{kBlock};
     CDspFFTQueue queue_;
-    Display display_;
 };
 
 TEST_F(SpectrumQueueTest, AssemblesFramesHopBlocksApart) {
@@ -163,6 +166,15 @@ TEST_F(SpectrumQueueTest, DeliversTheMeanOfFramesByTheIncrement) {
 
     queue_.SetIncrement(0.0);
     EXPECT_EQ(queue_.GetIncrement(), 0.001);
+
+    // An increment that is no number must not stop the deliveries for good.
+    queue_.SetIncrement(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(queue_.GetIncrement(), 0.001);
+    queue_.SetIncrement(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(queue_.GetIncrement(), 1.0);
+    Push(8 * kBlocksPerFrame, 2 * kBlocksPerFrame);
+    ASSERT_TRUE(display_.WaitFor(4));
+    EXPECT_EQ(display_.Spectra()[3], FrameSpectrum(9 * kBlocksPerFrame));
 }
 
 // The hop is the whole number of blocks nearest to the interval, at least one; the block
