@@ -60,10 +60,12 @@ function(tolvane_library name)
 endfunction()
 
 # tolvane_tests(<name> LIBS <lib>... [SOURCES <extra>...])
-# One GoogleTest executable per folder from tests/*_test.cpp, with two exceptions:
-#   tests/*_alone_test.cpp  each in an executable of its own, for cases that need a fresh
-#                           process (state that the library sets once per process);
-#   tests/*_large_test.cpp  long runs, labelled "large" and left out of the default run.
+# One GoogleTest executable per folder from tests/*_test.cpp, with three exceptions:
+#   tests/*_alone_test.cpp    each in an executable of its own, for cases that need a fresh
+#                             process (state that the library sets once per process);
+#   tests/*_large_test.cpp    long runs, labelled "large" and left out of the default run;
+#   tests/*_threads_test.cpp  cases where threads meet, in <name>_threads labelled "threads":
+#                             the ThreadSanitizer preset builds and runs only these.
 function(tolvane_tests name)
     cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
@@ -71,10 +73,15 @@ function(tolvane_tests name)
     list(FILTER large INCLUDE REGEX "_large_test\\.cpp$")
     set(alone ${tests})
     list(FILTER alone INCLUDE REGEX "_alone_test\\.cpp$")
-    list(FILTER tests EXCLUDE REGEX "_(large|alone)_test\\.cpp$")
+    set(threads ${tests})
+    list(FILTER threads INCLUDE REGEX "_threads_test\\.cpp$")
+    list(FILTER tests EXCLUDE REGEX "_(large|alone|threads)_test\\.cpp$")
     list(APPEND tests ${ARG_SOURCES})
     if(tests)
         tolvane_test_executable(${name} "" "${ARG_LIBS}" ${tests})
+    endif()
+    if(threads)
+        tolvane_test_executable(${name}_threads threads "${ARG_LIBS}" ${threads})
     endif()
     if(large AND TOLVANE_BUILD_LARGE_TESTS)
         tolvane_test_executable(${name}_large large "${ARG_LIBS}" ${large})
