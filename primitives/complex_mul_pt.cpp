@@ -55,8 +55,9 @@ VspStatus pt_vspMulAccumulate_64fc(const Vsp64fc* src1, const Vsp64fc* src2, Vsp
 VspStatus pt_vspConj_64fc_I(Vsp64fc* srcDst, int32_t len) {
     const VspStatus status = checkVectorArgs(len, srcDst);
     if (status != vspStatusOk) return status;
+    // i <= len - 4, not i + 4 <= len: the sum would overflow for a count near INT32_MAX.
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    for (; i <= len - 4; i += 4) {
         for (int k = 0; k < 4; ++k) flipImaginarySign(srcDst + i + k);
     }
     for (; i < len; ++i) flipImaginarySign(srcDst + i);

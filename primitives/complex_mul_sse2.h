@@ -1,4 +1,4 @@
-// Element loads and the three store kinds of the SSE complex multiply kernels.
+// Element loads and the store kinds of the SSE complex multiply kernels.
 // Internal linkage: included by variant units.
 #pragma once
 

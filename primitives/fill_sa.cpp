@@ -5,7 +5,7 @@
 
 namespace {
 
-// From this many bytes on (512 KiB) a clear asks whether it outgrows the largest cache.
+// Above this many bytes (512 KiB) a clear asks whether it outgrows the largest cache.
 constexpr size_t kZeroLargeBytes = 0x80000;
 
 // 1 to 15 zero bytes: two overlapping 8- or 4-byte stores, or single bytes below 4.

@@ -9,17 +9,12 @@ namespace {
 void pt_ownMagSquared(const Vsp64fc* src, double* dst, size_t len) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst);
-    for (size_t i = 0; i < len; ++i) {
-        const double re = loadDouble(in + 16 * i), im = loadDouble(in + 16 * i + 8);
-        storeDouble(out + 8 * i, re * re + im * im);
-    }
+    for (size_t i = 0; i < len; ++i) storeDouble(out + 8 * i, magSquaredOne(in + 16 * i));
 }
 
 void pt_ownScale(double value, double* v, size_t len) {
     uint8_t* p = reinterpret_cast<uint8_t*>(v);
-    for (size_t i = 0; i < len; ++i) {
-        storeDouble(p + 8 * i, loadDouble(p + 8 * i) * value);
-    }
+    for (size_t i = 0; i < len; ++i) scaleOne(p + 8 * i, value);
 }
 
 }  // namespace

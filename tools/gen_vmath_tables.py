@@ -4,9 +4,10 @@ tables of the vector sine, cosine and decimal logarithm.
 
 Every value is derived from its mathematical rule with Python's exact integer arithmetic: pi
 is computed to PREC_BITS bits, the sines and cosines by their Taylor series in fixed point,
-the logarithms by the series of atanh, and each field is then rounded (or cut) from the fixed-point value. A field whose fixed-point
-value lies so close to a rounding boundary that the error of the fixed-point value could
-decide the rounding stops the generator instead of guessing.
+the logarithms by the series of atanh, and each field is then rounded (or cut) from the
+fixed-point value. A field whose fixed-point value lies so close to a rounding boundary that
+the error of the fixed-point value could decide the rounding stops the generator instead of
+guessing.
 
 Usage: tools/gen_vmath_tables.py [output-path]   (both files when no path is given; a path
                                                  names the table file by its base name)

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "primitives/aligned_memory.h"
-#include "primitives/cpu_features.h"
 #include "primitives/vsp_types.h"
+#include "testsupport/variants.h"
 
 namespace variantbench {
 
@@ -17,36 +17,12 @@ namespace variantbench {
 // cache of most processors, and one that fits in none.
 constexpr int64_t kSizes[] = {16 << 10, 1 << 20, 64 << 20};
 
-inline const char* code(int variant) {
-    static const char* const kCodes[kVspVariantCount] = {"pt", "sa", "sb", "sm", "sc", "va", "vb"};
-    return kCodes[variant];
-}
-
-// Whether this processor has every instruction set the variant's code uses, from the
-// library's own feature scan.
-inline bool runs(int variant) {
-    uint64_t f = 0;
-    if (vspQueryCpuFeatures(&f, nullptr) != vspStatusOk) return variant == kVspVariantPt;
-    auto has = [f](uint64_t bits) { return (f & bits) == bits; };
-    const bool ssse3 = has(vspFeature_SSE3 | vspFeature_SSSE3);
-    const bool sse41 = ssse3 && has(vspFeature_SSE41);
-    const bool avx = sse41 && has(vspFeature_SSE42 | vspFeature_AVX | vspFeature_AvxOsEnabled);
-    switch (variant) {
-        case kVspVariantSb: return ssse3;
-        case kVspVariantSm: return ssse3 && has(vspFeature_MOVBE);
-        case kVspVariantSc: return sse41;
-        case kVspVariantVa: return avx;
-        case kVspVariantVb: return avx && has(vspFeature_AVX2);
-        default: return true;
-    }
-}
-
 // "<op>/<variant>" for every variant this processor runs; fn(state, variant) measures it.
 template <typename Fn>
 void registerVariants(const std::string& op, Fn fn) {
     for (int v = 0; v < kVspVariantCount; ++v) {
-        if (!runs(v)) continue;
-        auto* b = benchmark::RegisterBenchmark((op + "/" + code(v)).c_str(),
+        if (!testsupport::machineRunsVariant(v)) continue;
+        auto* b = benchmark::RegisterBenchmark((op + "/" + testsupport::variantCode(v)).c_str(),
                                                [fn, v](benchmark::State& s) { fn(s, v); });
         for (int64_t bytes : kSizes) b->Arg(bytes);
         b->ArgName("bytes");

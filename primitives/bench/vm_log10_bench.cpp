@@ -14,6 +14,7 @@
 #include "primitives/cpu_features.h"
 #include "primitives/vmath/log10_kernels.h"
 #include "testsupport/ulp.h"
+#include "testsupport/variants.h"
 
 // The peers, declared here because their own headers declare the AVX forms only when the
 // whole file is built for AVX.
@@ -53,8 +54,13 @@ void finish(benchmark::State& state, const Buffers& b) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-template <VspVmKernel Kernel>
+// kVariant: the processor variant whose instructions the kernel uses.
+template <VspVmKernel Kernel, int kVariant = kVspVariantPt>
 void BM_Ours(benchmark::State& state) {
+    if (!testsupport::machineRunsVariant(kVariant)) {
+        state.SkipWithError("this processor lacks the variant's instructions");
+        return;
+    }
     Buffers b = buffersFor(state);
     const auto n = static_cast<int32_t>(b.x.size());
     for (auto _ : state) {
@@ -113,15 +119,15 @@ void BM_Scalar(benchmark::State& state) {
 #define VM_SIZES Arg(1024)->Arg(16384)
 
 BENCHMARK(BM_Entry)->VM_SIZES;
-BENCHMARK(BM_Ours<vb_ownVmLog10_A26>)->VM_SIZES;
-BENCHMARK(BM_Ours<vb_ownVmLog10_Slot0>)->VM_SIZES;
-BENCHMARK(BM_Ours<vb_ownVmLog10_A53>)->VM_SIZES;
-BENCHMARK(BM_Ours<va_ownVmLog10_Slot0>)->VM_SIZES;
-BENCHMARK(BM_Ours<va_ownVmLog10_A53>)->VM_SIZES;
-BENCHMARK(BM_Ours<sc_ownVmLog10_Slot0>)->VM_SIZES;
-BENCHMARK(BM_Ours<sb_ownVmLog10_Slot0>)->VM_SIZES;
-BENCHMARK(BM_Ours<sa_ownVmLog10_A26>)->VM_SIZES;
-BENCHMARK(BM_Ours<sa_ownVmLog10_A53>)->VM_SIZES;
+BENCHMARK(BM_Ours<vb_ownVmLog10_A26, kVspVariantVb>)->VM_SIZES;
+BENCHMARK(BM_Ours<vb_ownVmLog10_Slot0, kVspVariantVb>)->VM_SIZES;
+BENCHMARK(BM_Ours<vb_ownVmLog10_A53, kVspVariantVb>)->VM_SIZES;
+BENCHMARK(BM_Ours<va_ownVmLog10_Slot0, kVspVariantVa>)->VM_SIZES;
+BENCHMARK(BM_Ours<va_ownVmLog10_A53, kVspVariantVa>)->VM_SIZES;
+BENCHMARK(BM_Ours<sc_ownVmLog10_Slot0, kVspVariantSc>)->VM_SIZES;
+BENCHMARK(BM_Ours<sb_ownVmLog10_Slot0, kVspVariantSb>)->VM_SIZES;
+BENCHMARK(BM_Ours<sa_ownVmLog10_A26, kVspVariantSa>)->VM_SIZES;
+BENCHMARK(BM_Ours<sa_ownVmLog10_A53, kVspVariantSa>)->VM_SIZES;
 BENCHMARK(BM_Ours<pt_ownVmLog10>)->VM_SIZES;
 BENCHMARK(BM_Avx<Sleef_log10d4_u10avx2>)->VM_SIZES;
 BENCHMARK(BM_Avx<Sleef_log10d4_u10avx>)->VM_SIZES;

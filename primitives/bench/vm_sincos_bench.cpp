@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "primitives/vmath/vm_kernels.h"
+#include "testsupport/variants.h"
 
 // The peers, declared here because their own headers declare the AVX2 forms only when the
 // whole file is built for AVX2.
@@ -53,21 +54,10 @@ void finish(benchmark::State& state, const Buffers& b) {
     state.SetItemsProcessed(state.iterations() * kLength);
 }
 
-// Whether this processor has the instructions of the variant whose kernel is measured.
-bool runs(char variant) {
-    switch (variant) {
-        case 'b': return __builtin_cpu_supports("ssse3");
-        case 'c': return __builtin_cpu_supports("sse4.1");
-        case 'a': return __builtin_cpu_supports("avx");
-        case 'f': return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-        default: return true;
-    }
-}
-
-// kVariant: the second letter of the kernel's prefix ('t' and 's' for pt and sa), 'f' for vb.
-template <VspVmKernel Kernel, char kVariant = 's'>
+// kVariant: the processor variant whose instructions the kernel uses.
+template <VspVmKernel Kernel, int kVariant = kVspVariantSa>
 void BM_Ours(benchmark::State& state) {
-    if (!runs(kVariant)) {
+    if (!testsupport::machineRunsVariant(kVariant)) {
         state.SkipWithError("this processor lacks the variant's instructions");
         return;
     }
@@ -128,15 +118,15 @@ double libCos(double x) { return std::cos(x); }
 BENCHMARK(BM_Ours<pt_ownVmSin>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmSin_A53>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmSin_A26>)->VM_RANGES;
-BENCHMARK(BM_Ours<sb_ownVmSin_Slot0, 'b'>)->VM_RANGES;
-BENCHMARK(BM_Ours<sb_ownVmSin_A53, 'b'>)->VM_RANGES;
-BENCHMARK(BM_Ours<sb_ownVmSin_A26, 'b'>)->VM_RANGES;
-BENCHMARK(BM_Ours<va_ownVmSin_Slot0, 'a'>)->VM_RANGES;
-BENCHMARK(BM_Ours<va_ownVmSin_A53, 'a'>)->VM_RANGES;
-BENCHMARK(BM_Ours<va_ownVmSin_A26, 'a'>)->VM_RANGES;
-BENCHMARK(BM_Ours<vb_ownVmSin_Slot0, 'f'>)->VM_RANGES;
-BENCHMARK(BM_Ours<vb_ownVmSin_A53, 'f'>)->VM_RANGES;
-BENCHMARK(BM_Ours<vb_ownVmSin_A26, 'f'>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmSin_Slot0, kVspVariantSb>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmSin_A53, kVspVariantSb>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmSin_A26, kVspVariantSb>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmSin_Slot0, kVspVariantVa>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmSin_A53, kVspVariantVa>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmSin_A26, kVspVariantVa>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmSin_Slot0, kVspVariantVb>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmSin_A53, kVspVariantVb>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmSin_A26, kVspVariantVb>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_sind2_u10>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_sind2_u35>)->VM_RANGES;
 BENCHMARK(BM_Avx2<Sleef_sind4_u10avx2>)->VM_RANGES;
@@ -148,16 +138,16 @@ BENCHMARK(BM_Scalar<libSin>)->VM_RANGES;
 BENCHMARK(BM_Ours<pt_ownVmCos>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmCos_A53>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmCos_A26>)->VM_RANGES;
-BENCHMARK(BM_Ours<sb_ownVmCos_Slot0, 'b'>)->VM_RANGES;
-BENCHMARK(BM_Ours<sb_ownVmCos_A53, 'b'>)->VM_RANGES;
-BENCHMARK(BM_Ours<sb_ownVmCos_A26, 'b'>)->VM_RANGES;
-BENCHMARK(BM_Ours<sc_ownVmCos_A26, 'c'>)->VM_RANGES;
-BENCHMARK(BM_Ours<va_ownVmCos_Slot0, 'a'>)->VM_RANGES;
-BENCHMARK(BM_Ours<va_ownVmCos_A53, 'a'>)->VM_RANGES;
-BENCHMARK(BM_Ours<va_ownVmCos_A26, 'a'>)->VM_RANGES;
-BENCHMARK(BM_Ours<vb_ownVmCos_Slot0, 'f'>)->VM_RANGES;
-BENCHMARK(BM_Ours<vb_ownVmCos_A53, 'f'>)->VM_RANGES;
-BENCHMARK(BM_Ours<vb_ownVmCos_A26, 'f'>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmCos_Slot0, kVspVariantSb>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmCos_A53, kVspVariantSb>)->VM_RANGES;
+BENCHMARK(BM_Ours<sb_ownVmCos_A26, kVspVariantSb>)->VM_RANGES;
+BENCHMARK(BM_Ours<sc_ownVmCos_A26, kVspVariantSc>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmCos_Slot0, kVspVariantVa>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmCos_A53, kVspVariantVa>)->VM_RANGES;
+BENCHMARK(BM_Ours<va_ownVmCos_A26, kVspVariantVa>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmCos_Slot0, kVspVariantVb>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmCos_A53, kVspVariantVb>)->VM_RANGES;
+BENCHMARK(BM_Ours<vb_ownVmCos_A26, kVspVariantVb>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_cosd2_u10>)->VM_RANGES;
 BENCHMARK(BM_Sse<Sleef_cosd2_u35>)->VM_RANGES;
 BENCHMARK(BM_Avx2<Sleef_cosd4_u10avx2>)->VM_RANGES;

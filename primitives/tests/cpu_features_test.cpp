@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "primitives/dispatch.h"

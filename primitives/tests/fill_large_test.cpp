@@ -1,10 +1,10 @@
 // Fills and clears of vectors longer than 2^31 - 1 bytes: every variant forms its byte
-// counts in size_t, so the whole vector is written. About 2 GiB of memory, written 36 times.
+// counts in size_t, so the whole vector is written. About 2 GiB of memory, written three
+// times per variant with the processor's own cache size and three more with a small one.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "primitives/cpu_features.h"
 #include "primitives/fill.h"
 #include "primitives/tests/clear_bodies.h"
 #include "testsupport/fake_cpu.h"

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 
-#include "primitives/cpu_features.h"
 #include "primitives/tests/clear_bodies.h"
 #include "primitives/tests/element_check.h"
 #include "testsupport/fake_cpu.h"

@@ -1,5 +1,6 @@
-// The decimal-logarithm accuracy sweep at full size: a million log-uniform arguments, a
-// million in [1/2, 2] and the table-cell boundaries at many exponents, through every kernel.
+// The decimal-logarithm accuracy sweep at full size: 400000 log-uniform arguments, as many
+// in [1/2, 2] and as many subnormals, and the table-cell boundaries at many exponents,
+// through every kernel.
 #include <gtest/gtest.h>
 
 #include <cmath>

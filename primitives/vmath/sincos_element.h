@@ -233,4 +233,13 @@ inline double vmSinCosElement(double x, bool cosine, VspStatus* status) {
     return vmEvaluate<kForm>(reduced[0], reduced[1], q, cosine);
 }
 
+// The body of every scalar routine of the 26-bit kernels: always writes *y, returns
+// vspStatusOutOfDomain for an infinite *x, else 0; calls no hook.
+template <VmSumForm kForm, bool kCosine>
+inline VspStatus vmSinCosScalar(const double* x, double* y) noexcept {
+    VspStatus status = vspStatusOk;
+    *y = vmSinCosElement<kForm>(*x, kCosine, &status);
+    return status;
+}
+
 }  // namespace

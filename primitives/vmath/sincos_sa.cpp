@@ -25,15 +25,11 @@ VspStatus sa_ownVmCos_A26(const double* src, double* dst, int32_t len) {
 }
 
 VspStatus sa_ownVmSinScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalar>(*x, false, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalar, false>(x, y);
 }
 
 VspStatus sa_ownVmCosScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalar, true>(x, y);
 }
 
 }  // extern "C"

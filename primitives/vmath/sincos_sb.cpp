@@ -33,15 +33,11 @@ VspStatus sb_ownVmCos_A26(const double* src, double* dst, int32_t len) {
 }
 
 VspStatus sb_ownVmSinScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalar>(*x, false, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalar, false>(x, y);
 }
 
 VspStatus sb_ownVmCosScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalar, true>(x, y);
 }
 
 VspStatus sb_ownVmSinSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }

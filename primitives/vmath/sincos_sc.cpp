@@ -11,9 +11,7 @@ VspStatus sc_ownVmCos_A26(const double* src, double* dst, int32_t len) {
 }
 
 VspStatus sc_ownVmCosScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalar, true>(x, y);
 }
 
 }  // extern "C"

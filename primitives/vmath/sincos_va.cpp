@@ -32,15 +32,11 @@ VspStatus va_ownVmCos_A26(const double* src, double* dst, int32_t len) {
 }
 
 VspStatus va_ownVmSinScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalar>(*x, false, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalar, false>(x, y);
 }
 
 VspStatus va_ownVmCosScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalar>(*x, true, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalar, true>(x, y);
 }
 
 VspStatus va_ownVmSinSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }

@@ -154,15 +154,11 @@ VspStatus vb_ownVmCos_A26(const double* src, double* dst, int32_t len) {
 }
 
 VspStatus vb_ownVmSinScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalarFused>(*x, false, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalarFused, false>(x, y);
 }
 
 VspStatus vb_ownVmCosScalar(const double* x, double* y) noexcept {
-    VspStatus status = vspStatusOk;
-    *y = vmSinCosElement<VmSumForm::kScalarFused>(*x, true, &status);
-    return status;
+    return vmSinCosScalar<VmSumForm::kScalarFused, true>(x, y);
 }
 
 VspStatus vb_ownVmSinSpecial(const double* x, double* y) noexcept { return vmSpecialValue(x, y); }
