@@ -1,7 +1,6 @@
-#include "fft/bitrev_count.h"
 #include "fft/complex_ops.h"
 #include "fft/kernels_pt.h"
-#include "fft/swap_list_walk.h"
+#include "fft/swap_list.h"
 
 namespace {
 

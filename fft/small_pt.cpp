@@ -9,7 +9,8 @@
 
 namespace {
 
-// The doubles nearest to the constants of W32^t.
+// The doubles nearest to the constants of W32^t, except kSin16: sin(pi/16) is stored one
+// unit in the last place below the nearest double, as in every variant's order-5 kernels.
 constexpr double kCos4 = 0.7071067811865476;    // cos(pi/4)
 constexpr double kCos8 = 0.9238795325112867;    // cos(pi/8)
 constexpr double kSin8 = 0.3826834323650898;    // sin(pi/8)

@@ -22,6 +22,7 @@ namespace {
 
 using avxmodel::Cx;
 using avxmodel::Scale;
+using ffttest::sameBits;
 
 struct AvxSet {
     int variant;
@@ -54,11 +55,6 @@ std::vector<AvxSet> runnableSets() {
 #define FOR_EACH_AVX_SET(set)                                                          \
     if (runnableSets().empty()) GTEST_SKIP() << "this machine runs neither va nor vb"; \
     for (const AvxSet& set : runnableSets())
-
-bool sameBits(const Cx* a, const Cx* b, size_t n) { return std::memcmp(a, b, 16 * n) == 0; }
-bool sameBits(const std::vector<Cx>& a, const std::vector<Cx>& b) {
-    return a.size() == b.size() && sameBits(a.data(), b.data(), a.size());
-}
 
 const FftSmallKernel& smallKernel(int variant, int32_t order, bool scaled) {
     return own_vsp_FftFwdSmallTab[kFftSmallTabBase[variant] + order + (scaled ? 7 : 0)];

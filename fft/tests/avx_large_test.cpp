@@ -12,9 +12,7 @@
 
 namespace {
 
-bool sameBits(const std::vector<Vsp64fc>& a, const std::vector<Vsp64fc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), 16 * a.size()) == 0;
-}
+using ffttest::sameBits;
 
 // Order 22 splits into 256 segments joined by four column passes, three of them general.
 TEST(AvxLargeRoad, EightWaySplitMatchesItsDefinitionToTheBit) {

@@ -1,15 +1,33 @@
-// Test helper: a record of one variant built in buffers of exactly the queried sizes, each
-// ending at an inaccessible page, so that any access past a queried size faults.
+// Test helpers: a record of one variant built in buffers of exactly the queried sizes, each
+// ending at an inaccessible page, so that any access past a queried size faults; bit-exact
+// comparison of complex arrays; bit reversal of an index.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fft/fft.h"
 #include "testsupport/guarded_buffer.h"
 
 namespace ffttest {
+
+// Equal to the bit, signed zeros and NaN payloads included.
+inline bool sameBits(const Vsp64fc* a, const Vsp64fc* b, size_t n) {
+    return std::memcmp(a, b, n * sizeof(Vsp64fc)) == 0;
+}
+inline bool sameBits(const std::vector<Vsp64fc>& a, const std::vector<Vsp64fc>& b) {
+    return a.size() == b.size() && sameBits(a.data(), b.data(), a.size());
+}
+
+// The low `bits` bits of v in reverse order.
+inline int64_t reversedBits(int64_t v, int32_t bits) {
+    int64_t r = 0;
+    for (int32_t b = 0; b < bits; ++b) r |= ((v >> b) & 1) << (bits - 1 - b);
+    return r;
+}
 
 struct FftBodies {
     decltype(&pt_vspFftQuerySize_64fc) query;

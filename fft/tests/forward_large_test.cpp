@@ -29,7 +29,7 @@ TEST(FftForwardLarge, MatchesTheReferenceOnEveryVariant) {
     }
 }
 
-// The deepest decompositions: sm 26 and pt 26 split three and two times.
+// The deepest decompositions: sm 26 splits three times, pt 26 and vb 26 twice.
 TEST(FftForwardLarge, SplitsTheLargestOrdersIntoLevels) {
     struct Case {
         int variant;

@@ -13,10 +13,7 @@
 namespace {
 
 using ffttest::FftRecord;
-
-bool sameBits(const std::vector<Vsp64fc>& a, const std::vector<Vsp64fc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), 16 * a.size()) == 0;
-}
+using ffttest::sameBits;
 
 // Four threads transform their own data with their own work buffers through one va or vb
 // record, on every road; each result equals the serial one bit for bit.

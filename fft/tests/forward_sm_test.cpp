@@ -20,6 +20,8 @@
 namespace {
 
 using ffttest::FftRecord;
+using ffttest::reversedBits;
+using ffttest::sameBits;
 
 class SmFft : public testing::Test {
 protected:
@@ -28,16 +30,6 @@ protected:
             GTEST_SKIP() << "this machine cannot run the sm variant";
     }
 };
-
-bool sameBits(const Vsp64fc* a, const Vsp64fc* b, size_t n) {
-    return std::memcmp(a, b, n * sizeof(Vsp64fc)) == 0;
-}
-
-int64_t reversed(int64_t v, int32_t bits) {
-    int64_t r = 0;
-    for (int32_t b = 0; b < bits; ++b) r |= ((v >> b) & 1) << (bits - 1 - b);
-    return r;
-}
 
 // Points at 8 bytes past a 16-byte boundary: the kernels may assume the alignment of a double
 // and nothing more.
@@ -130,7 +122,8 @@ TEST_F(SmFft, SwapListPermutationsReverseTheIndexBits) {
         sm_ownFftBitRevCopy(x.data(), copied.data(), n, list.data());
         sm_ownFftBitRevInPlace(inPlace.data(), n, list.data());
         size_t wrong = 0;
-        for (int64_t p = 0; p < n; ++p) wrong += !sameBits(&copied[reversed(p, order)], &x[p], 1);
+        for (int64_t p = 0; p < n; ++p)
+            wrong += !sameBits(&copied[reversedBits(p, order)], &x[p], 1);
         EXPECT_EQ(wrong, 0u) << "order " << order;
         EXPECT_TRUE(sameBits(inPlace.data(), copied.data(), n)) << "order " << order;
         sm_ownFftBitRevInPlace(inPlace.data(), n, list.data());

@@ -19,17 +19,12 @@
 namespace {
 
 using ffttest::FftRecord;
+using ffttest::reversedBits;
+using ffttest::sameBits;
 using testsupport::CanaryBuffer;
 using testsupport::machineRunsVariant;
 
 constexpr int kSseVariants[] = {kVspVariantSa, kVspVariantSb, kVspVariantSc};
-
-bool sameBits(const Vsp64fc* a, const Vsp64fc* b, size_t n) {
-    return std::memcmp(a, b, n * sizeof(Vsp64fc)) == 0;
-}
-bool sameBits(const std::vector<Vsp64fc>& a, const std::vector<Vsp64fc>& b) {
-    return a.size() == b.size() && sameBits(a.data(), b.data(), a.size());
-}
 
 std::vector<Vsp64fc> inputOf(int32_t order) {
     return testsupport::randomComplex(size_t{1} << order, 300 + order);
@@ -170,13 +165,6 @@ TEST_F(SseFft, SmallKernelsScaleTheirResultExactly) {
     }
 }
 
-// Reversal of the low `bits` bits of v.
-int64_t reversed(int64_t v, int32_t bits) {
-    int64_t r = 0;
-    for (int32_t b = 0; b < bits; ++b) r |= ((v >> b) & 1) << (bits - 1 - b);
-    return r;
-}
-
 // The tiled kernels (on both sides of the copy's switch at 32768 points, aligned and not) and
 // the swap-list block kernel put point p at rev(p), exactly.
 TEST_F(SseFft, BitReversalKernelsPermuteExactly) {
@@ -187,7 +175,7 @@ TEST_F(SseFft, BitReversalKernelsPermuteExactly) {
         const auto* tab = reinterpret_cast<const int32_t*>(table.data());
         const std::vector<Vsp64fc> x = inputOf(order);
         std::vector<Vsp64fc> expect(n);
-        for (int32_t p = 0; p < n; ++p) expect[reversed(p, order)] = x[p];
+        for (int32_t p = 0; p < n; ++p) expect[reversedBits(p, order)] = x[p];
         for (size_t offset : {0, 8}) {
             const size_t bytes = x.size() * sizeof(Vsp64fc);
             CanaryBuffer a(bytes, offset), b(bytes, 8 - offset);
@@ -205,7 +193,8 @@ TEST_F(SseFft, BitReversalKernelsPermuteExactly) {
     const std::vector<Vsp64fc> x = inputOf(10);
     std::vector<Vsp64fc> got = x;
     sa_ownFftBitRevBlock(got.data(), 1024, reinterpret_cast<const int32_t*>(block.data()) + 64);
-    for (int32_t p = 0; p < 1024; ++p) ASSERT_TRUE(sameBits(&got[reversed(p, 10)], &x[p], 1)) << p;
+    for (int32_t p = 0; p < 1024; ++p)
+        ASSERT_TRUE(sameBits(&got[reversedBits(p, 10)], &x[p], 1)) << p;
 }
 
 // The radix-4 kernels on permuted data: sa's segment kernel and the sb and sc kernels give the

@@ -18,6 +18,7 @@ namespace {
 
 using ffttest::bodiesOf;
 using ffttest::FftRecord;
+using ffttest::sameBits;
 using testsupport::machineRunsVariant;
 
 struct Signal {
@@ -47,10 +48,6 @@ protected:
     }
     int variant() const { return GetParam(); }
 };
-
-bool sameBits(const std::vector<Vsp64fc>& a, const std::vector<Vsp64fc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vsp64fc)) == 0;
-}
 
 TEST(ReferenceFft, AgreesWithTheDirectSum) {
     for (int32_t order = 0; order <= 8; ++order) {

@@ -16,6 +16,7 @@ namespace {
 
 using ffttest::bodiesOf;
 using ffttest::FftRecord;
+using ffttest::reversedBits;
 using testsupport::machineRunsVariant;
 
 // W_f^t to long-double accuracy.
@@ -28,12 +29,6 @@ void expectTwiddle(double re, double im, int64_t f, int64_t t, const char* where
     const fftref::CxL w = exactTwiddle(f, t);
     EXPECT_NEAR(re, static_cast<double>(w.re), 5e-16) << where << " W_" << f << "^" << t;
     EXPECT_NEAR(im, static_cast<double>(w.im), 5e-16) << where << " W_" << f << "^" << t;
-}
-
-int64_t reversed(int64_t v, int32_t bits) {
-    int64_t r = 0;
-    for (int32_t b = 0; b < bits; ++b) r |= ((v >> b) & 1) << (bits - 1 - b);
-    return r;
 }
 
 TEST(FftSetup, ChecksEveryArgumentBeforeTouchingTheMemory) {
@@ -179,7 +174,7 @@ TEST(FftSetup, BitReversalTablesDescribeTheReversal) {
         EXPECT_EQ(pt_ownFftInitBitRevPairs(order, at), fftA64(at + 4 * (quads + 1)));
         std::vector<int64_t> expectPairs, expectSingles;
         for (int64_t k = 1; k < quads; ++k) {
-            const int64_t r = reversed(k, order - 2);
+            const int64_t r = reversedBits(k, order - 2);
             if (k < r) expectPairs.insert(expectPairs.end(), {4 * k, 4 * r});
             if (k == r) expectSingles.insert(expectSingles.begin(), 4 * k);
         }
@@ -190,14 +185,15 @@ TEST(FftSetup, BitReversalTablesDescribeTheReversal) {
         EXPECT_EQ(std::vector<int64_t>(t.begin(), t.begin() + quads + 1), expect) << order;
         // Full table: 2*rev(i), then 0.
         EXPECT_EQ(sa_ownFftInitBitRevTab(order, at), fftA64(at + 4 * (quads + 1)));
-        for (int64_t i = 0; i < quads; ++i) ASSERT_EQ(t[i], 2 * reversed(i, order - 2)) << order;
+        for (int64_t i = 0; i < quads; ++i)
+            ASSERT_EQ(t[i], 2 * reversedBits(i, order - 2)) << order;
         EXPECT_EQ(t[quads], 0);
     }
     // Block form: 32*rev(j) per 32 x 32 block, then the swap list of order 10.
     for (int32_t order : {14, 16}) {
         const int64_t blocks = int64_t{1} << (order - 10);
         EXPECT_EQ(sa_ownFftInitBitRevBlk(order, 5, at), fftA64(at + 4 * (blocks + 257)));
-        for (int64_t j = 0; j < blocks; ++j) EXPECT_EQ(t[j], 32 * reversed(j, order - 10));
+        for (int64_t j = 0; j < blocks; ++j) EXPECT_EQ(t[j], 32 * reversedBits(j, order - 10));
         std::vector<int32_t> list(257 + 16);
         pt_ownFftInitBitRevPairs(10, reinterpret_cast<uint8_t*>(list.data()));
         EXPECT_TRUE(std::equal(list.begin(), list.begin() + 257, t.begin() + blocks)) << order;
@@ -286,7 +282,7 @@ TEST(FftSetup, MergeTablesHoldTheirLayouts) {
         for (int64_t q = 0; q < 256; q += 4)
             for (int64_t k = 0; k < 16; ++k)
                 for (int64_t i = 0; i < 4; ++i, m += 2)
-                    expectTwiddle(m[0], m[1], 4096, (q + i) * reversed(k, 4), "pt merge");
+                    expectTwiddle(m[0], m[1], 4096, (q + i) * reversedBits(k, 4), "pt merge");
     }
     struct Case {
         int variant;

@@ -1,9 +1,7 @@
-// The sm variant's bit-reversal permutations, all by the swap-list method: the whole array
-// up to order 13 with 16-byte moves at any alignment, and the gathered 32 x 32 blocks of the
-// larger orders with the block kernel every SSE variant shares.
-#include "fft/kernels/bitrev/bitrev_sse.h"
+// The sm variant's bit-reversal permutations, all by the swap-list walk: the whole array up
+// to order 13 and the gathered 32 x 32 blocks of the larger orders.
 #include "fft/kernels/kernels_sm.h"
-#include "fft/swap_list_walk.h"
+#include "fft/swap_list.h"
 
 extern "C" {
 
@@ -16,7 +14,7 @@ void sm_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, const int3
 }
 
 void sm_ownFftBitRevBlock(Vsp64fc* block, int32_t n, const int32_t* swapList) {
-    fftBitRevSwapList(block, n, swapList);
+    fftSwapListWalkInPlace(block, n, swapList);
 }
 
 }  // extern "C"

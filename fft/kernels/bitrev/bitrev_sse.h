@@ -6,8 +6,8 @@
 // (rev2(t), 4*rev(j) + rev2(r)), so tile j trades places with tile rev(j) = table[j]/8,
 // transposed with both indices reversed over 2 bits.
 //
-// Swap-list method (the 1024-point blocks of the large orders): a list entry 4k stands for
-// the points 2k, 2k+1, n/2+2k, n/2+2k+1, which map onto those of rev(k).
+// The 1024-point blocks of the large orders are permuted by the swap-list walk of
+// fft/swap_list.h, the one the pt and sm whole-array permutations use.
 // Internal linkage: included by variant units.
 #pragma once
 
@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fft/bitrev_count.h"
 #include "fft/kernels/sse/sse_complex.h"
+#include "fft/swap_list.h"
 #include "primitives/vsp_types.h"
 
 namespace {
@@ -119,36 +119,20 @@ inline void fftBitRevTiledCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n, cons
     }
 }
 
-template <bool kAligned>
-inline void fftSwapListInPlace(double* d, ptrdiff_t n, const int32_t* list) {
-    const ptrdiff_t h = n;  // n/2 points, in doubles
-    const auto swap = [d](ptrdiff_t a, ptrdiff_t b) {
-        const __m128d x = fftLoad<kAligned>(d + a), y = fftLoad<kAligned>(d + b);
-        fftStore<kAligned>(d + a, y);
-        fftStore<kAligned>(d + b, x);
-    };
-    const FftSwapListCounts counts = fftSwapListCounts(fftOrderOf(n));
-    const int32_t* e = list;
-    for (int64_t k = 0; k < counts.pairs; ++k, e += 2) {
-        const ptrdiff_t i = e[0], j = e[1];  // points 2k and 2k', in doubles
-        swap(i, j);
-        swap(i + 2, h + j);
-        swap(h + i, j + 2);
-        swap(h + i + 2, h + j + 2);
-    }
-    // The entry that ends the pairs stands for k = 0; the singles follow it.
-    swap(2, h);
-    ++e;
-    for (int64_t k = 0; k < counts.singles; ++k, ++e) swap(e[0] + 2, h + e[0]);
-}
-
-inline void fftBitRevSwapList(Vsp64fc* data, int32_t n, const int32_t* list) {
-    if (n < 4) return;
-    double* d = reinterpret_cast<double*>(data);
-    if (fftAligned16(d))
-        fftSwapListInPlace<true>(d, n, list);
-    else
-        fftSwapListInPlace<false>(d, n, list);
-}
-
 }  // namespace
+
+// The three permutation entries of a variant with the full table (sa, sb, sc, va, vb): whole
+// arrays in tiles, in place and by copy, and the 1024-point blocks by the swap-list walk.
+#define TOLVANE_FFT_TILED_BITREV(prefix)                                                  \
+    extern "C" {                                                                          \
+    void prefix##_ownFftBitRevInPlace(Vsp64fc* data, int32_t n, const int32_t* bitRev) {  \
+        fftBitRevTiledInPlace(data, n, bitRev);                                           \
+    }                                                                                     \
+    void prefix##_ownFftBitRevCopy(const Vsp64fc* src, Vsp64fc* dst, int32_t n,           \
+                                   const int32_t* bitRev) {                               \
+        fftBitRevTiledCopy(src, dst, n, bitRev);                                          \
+    }                                                                                     \
+    void prefix##_ownFftBitRevBlock(Vsp64fc* block, int32_t n, const int32_t* swapList) { \
+        fftSwapListWalkInPlace(block, n, swapList);                                       \
+    }                                                                                     \
+    }
