@@ -7,11 +7,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include "primitives/tests/element_check.h"
 #include "primitives/vmath/vm_kernels.h"
 #include "testsupport/ulp.h"
 
@@ -111,17 +111,8 @@ inline const SinCosKernel kSinCosKernels[] = {
     {"vb_ownVmCos_A26", vb_ownVmCos_A26, true, SinCosClass::k26, kVspVariantVb},
 };
 
-inline double fromBits(uint64_t bits) {
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-inline uint64_t bitsOf(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
+using elementcheck::bitsOf;
+using elementcheck::fromBits;
 
 // Finite arguments of every size with their path boundaries, both signs: the doubles
 // nearest every multiple of pi/2 up to `dense` and every `stride`-th beyond it up to 2^18,
