@@ -59,13 +59,14 @@ int16_t AudioSampleToWire(double x) {
 
 uint8_t AudioLevelByte(double levelDb) {
     const double v = -levelDb;
-    // Outside the int range (or NaN) the truncation has no value; those levels never come
-    // from a meter and are sent as 0 dB below.
-    if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+    // Outside the int range (or NaN) the truncation has no value; no meter gives such a
+    // level, and it is sent as the level of a packet before the first block.
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return AudioPacketHeader::kNoLevel;
     return static_cast<uint8_t>(static_cast<int32_t>(v));
 }
 
-CDataAudioOverIp::CDataAudioOverIp() : CDataAudioOverIp(kFrames, 16, 2, AudioPacketHeader::kCodingPcm) {}
+CDataAudioOverIp::CDataAudioOverIp()
+    : CDataAudioOverIp(kFrames, 16, 2, AudioPacketHeader::kCodingPcm) {}
 
 CDataAudioOverIp::CDataAudioOverIp(int frames, int bits, int channels, int coding)
     : frameCapacity_(static_cast<uint16_t>(frames)),

@@ -20,8 +20,8 @@ struct AudioPacketHeader {
     uint8_t packetKind = kKindAudio;
     uint8_t coding = kCodingPcm;
     uint8_t bitsPerSample = 16;
-    uint8_t channels = 1;  // 1 mono, 2 I/Q pairs
-    uint16_t length = 0;   // datagram bytes: payload + 10
+    uint8_t channels = 1;       // 1 mono, 2 I/Q pairs
+    uint16_t length = 0;        // datagram bytes: payload + 10
     uint8_t modeBandwidth = 0;  // demodulator index << 4 | bandwidth index
     uint8_t flags = 0;
     uint8_t level = kNoLevel;  // the signal level is minus this, in dB
@@ -51,7 +51,8 @@ struct SpectrumPacketHeader {
 // is clipped instead of wrapping into a full-scale click of the other sign.
 int16_t AudioSampleToWire(double x);
 inline double AudioSampleFromWire(int16_t v) { return v * 0.0001220703125; }
-// The header's level byte for a signal level in dB: trunc(-level), kept to its low 8 bits.
+// The header's level byte for a signal level in dB: trunc(-level), kept to its low 8 bits;
+// 130 for a level that is not a number or beyond the int range.
 uint8_t AudioLevelByte(double levelDb);
 
 class CDataOverIp {

@@ -68,7 +68,8 @@ const double* CQmWaveletCodec::Decode(const uint8_t* record, int length) {
     for (int i = kLevels - 1; i >= 0; --i) {
         const int bandBytes = LoadU16(record + pos + wr::kBandBytes);
         const int w = kBandBits[i];
-        const double step = LoadU16(record + pos + wr::kBandScale) / static_cast<double>(1 << (w - 1));
+        const double step =
+            LoadU16(record + pos + wr::kBandScale) / static_cast<double>(1 << (w - 1));
         WaveletBitReader reader(record + pos + wr::kBandHeaderBytes, bandBytes);
         double* d = t.GetDetailBand(i);
         const int c = t.GetLength(i + 1);

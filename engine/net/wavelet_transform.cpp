@@ -43,8 +43,7 @@ void CQmWaveletTransform::Forward(const double* line) {
 // most L - 2 samples at the start and L - 1 at the end, so with n >= L one reflection about
 // the end sample, x[-i] and x[2n - 2 - i], always lands inside. Outputs whose window lies
 // inside the line (all but about L of them) skip the reflection.
-void CQmWaveletTransform::ForwardLevel(const double* x, int n, double* a, double* d,
-                                       int m) const {
+void CQmWaveletTransform::ForwardLevel(const double* x, int n, double* a, double* d, int m) const {
     const double* fal = filter_->AnalysisLow();
     const double* fah = filter_->AnalysisHigh();
     const int taps = taps_;
@@ -85,8 +84,7 @@ const double* CQmWaveletTransform::Inverse() {
 // O[j] = sum over t of S_L[q + 2t] A[j/2 + t] + S_H[q + 2t] D[j/2 + t], q = 1 for even j and
 // 0 for odd j, q + 2t < L. With len[l+1] = (n + L - 1) / 2 the index j/2 + t stays below
 // len[l+1] for every j < n.
-void CQmWaveletTransform::InverseLevel(const double* a, const double* d, double* out,
-                                       int n) const {
+void CQmWaveletTransform::InverseLevel(const double* a, const double* d, double* out, int n) const {
     const double* sl = filter_->SynthesisLow();
     const double* sh = filter_->SynthesisHigh();
     const int taps = taps_;

@@ -35,7 +35,8 @@ void BM_AdpcmEncode(benchmark::State& state) {
     CQmAdpcmG727Encoder encoder;
     for (auto _ : state) {
         for (int k = 0; k < kPacket / 2; ++k) {
-            packet[k] = static_cast<uint8_t>(encoder.Encode(x[2 * k]) | encoder.Encode(x[2 * k + 1]) << 4);
+            packet[k] =
+                static_cast<uint8_t>(encoder.Encode(x[2 * k]) | encoder.Encode(x[2 * k + 1]) << 4);
         }
         benchmark::DoNotOptimize(packet.data());
     }
@@ -48,7 +49,8 @@ void BM_AdpcmDecode(benchmark::State& state) {
     std::vector<uint8_t> packet(kPacket / 2);
     CQmAdpcmG727Encoder encoder;
     for (int k = 0; k < kPacket / 2; ++k) {
-        packet[k] = static_cast<uint8_t>(encoder.Encode(x[2 * k]) | encoder.Encode(x[2 * k + 1]) << 4);
+        packet[k] =
+            static_cast<uint8_t>(encoder.Encode(x[2 * k]) | encoder.Encode(x[2 * k + 1]) << 4);
     }
     std::vector<int16_t> y(kPacket);
     CQmAdpcmG727Decoder decoder;

@@ -2,11 +2,10 @@
 // its B-spline wavelet 309 on 1024 points; record encode and decode per line at the two
 // line lengths the server sends (822 main, 206 passband).
 #include <benchmark/benchmark.h>
+#include <gsl/gsl_wavelet.h>
 
 #include <algorithm>
 #include <vector>
-
-#include <gsl/gsl_wavelet.h>
 
 #include "engine/net/wave_filter.h"
 #include "engine/net/wavelet_codec.h"

@@ -22,10 +22,10 @@ const ResetCase kResetCases[] = {
     // 2^(1.0625 - 1.06) truncates to 1; 0.96875 x 1.0625 + 0.03125 x -0.75 is below 1.06.
     {0, 1, 1.06},
     {8, -1, 1.06},  // negative sign, magnitude 0: the smallest step below the prediction
-    {1, 3, 1.06},  // 2^1.5925 = 3.02; the weight 0.25 still leaves yu below 1.06
-    {7, 21, 0.96875 * 1.0625 + 0.03125 * 69.25},         // 2^4.4025 = 21.15
+    {1, 3, 1.06},   // 2^1.5925 = 3.02; the weight 0.25 still leaves yu below 1.06
+    {7, 21, 0.96875 * 1.0625 + 0.03125 * 69.25},  // 2^4.4025 = 21.15
     {15, -21, 0.96875 * 1.0625 + 0.03125 * 69.25},
-    {0x17, 21, 0.96875 * 1.0625 + 0.03125 * 69.25},      // bits above 3 are ignored
+    {0x17, 21, 0.96875 * 1.0625 + 0.03125 * 69.25},  // bits above 3 are ignored
 };
 
 TEST(AdpcmG727, DecodesFromResetState) {
@@ -63,9 +63,9 @@ const EncodeCase kEncodeCases[] = {
     {1, 0},        // L = -106
     {2, 0},        // L = -6
     {3, 1},        // L = 52
-    {-3, 9},
+    {-3, 9},       // the same magnitude, negative
     {5, 2},        // L = 126
-    {-5, 10},
+    {-5, 10},      // the same magnitude, negative
     {32767, 7},    // L = 1394
     {-32768, 15},  // no 16-bit magnitude: coded as -32767
 };
@@ -105,7 +105,9 @@ std::vector<int16_t> Signal(const std::string& name) {
         for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(t[i]);
     } else if (name == "noise") {
         const std::vector<double> t = testsupport::realNoise(n, 4000.0, 42);
-        for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(std::clamp(t[i], -32768.0, 32767.0));
+        for (size_t i = 0; i < n; ++i) {
+            s[i] = static_cast<int16_t>(std::clamp(t[i], -32768.0, 32767.0));
+        }
     } else {
         for (size_t i = 0; i < n; ++i) s[i] = (i & 1) != 0 ? 32767 : -32768;
     }

@@ -181,8 +181,14 @@ struct LevelCase {
     uint8_t level;
 };
 const LevelCase kLevelCases[] = {
-    {-73.6, 73}, {-130.0, 130}, {-0.4, 0}, {-255.9, 255}, {-256.0, 0}, {2.0, 254},
-    {std::numeric_limits<double>::quiet_NaN(), 0},
+    {-73.6, 73},
+    {-130.0, 130},
+    {-0.4, 0},
+    {-255.9, 255},
+    {-256.0, 0},
+    {2.0, 254},
+    {std::numeric_limits<double>::quiet_NaN(), 130},
+    {-1e300, 130},
 };
 
 TEST(AudioSamples, LevelByteIsMinusTheLevelTruncated) {

@@ -68,9 +68,7 @@ const PatternCase kPatternCases[] = {
     {-1, 4, 0x1F},  // code bits 1111
     {7, 4, 0x0F},   // 0111
     {-8, 4, 0x11},  // 1000
-    {1, 4, 0x03},
-    {-32, 6, 0x41},
-    {31, 6, 0x3F},
+    {1, 4, 0x03},  {-32, 6, 0x41}, {31, 6, 0x3F},
 };
 
 TEST(WaveletBits, CodesAreTwosComplementLeastSignificantFirst) {

@@ -139,8 +139,8 @@ std::vector<double> SpectrumLine(int points, uint64_t seed) {
 
 struct RoundTripCase {
     int points;
-    double maxRmsDb;    // over the line
-    double maxPeakDb;   // worst single point
+    double maxRmsDb;   // over the line
+    double maxPeakDb;  // worst single point
 };
 // Measured over seeds 1..20 with the server's gain 0.7, worst line: 822 points rms 1.56 dB,
 // worst point 6.02 dB; 206 points rms 2.18 dB, worst point 6.40 dB. Most of it is the 3 dB
@@ -196,7 +196,8 @@ TEST(WaveletCodec, DecodedBandsMatchTheEncodersCodes) {
     CQmWaveletTransform* got = decoder.GetTransform();
     int pos = wr::kApproxCodes + 10;
     for (int level = 6; level >= 0; --level) {
-        const double step = LoadU16(record + pos + 2) / double(1 << (CQmWaveletCodec::kBandBits[level] - 1));
+        const double step =
+            LoadU16(record + pos + 2) / double(1 << (CQmWaveletCodec::kBandBits[level] - 1));
         for (int k = 0; k < got->GetLength(level + 1); ++k) {
             EXPECT_NEAR(got->GetDetailBand(level)[k], sent->GetDetailBand(level)[k], step) << level;
         }

@@ -92,14 +92,14 @@ TEST_P(HostileRecords, HeaderFieldsAtTheirExtremes) {
         bool decodes;
     };
     const Field fields[] = {
-        {wr::kPointCount, 0, false},        {wr::kPointCount, 0xFFFF, false},
+        {wr::kPointCount, 0, false},           {wr::kPointCount, 0xFFFF, false},
         {wr::kPointCount, points_ + 1, false}, {wr::kCodecId, 0, false},
-        {wr::kCodecId, 0xFF, false},        {wr::kApproxBytes, 0, false},
-        {wr::kApproxBytes, n - 1, false},   {wr::kApproxBytes, n + 1, false},
-        {wr::kApproxBytes, 0xFFFF, false},  {wr::kApproxOffset, 0x8000, true},
-        {wr::kApproxOffset, 0x7FFF, true},  {wr::kApproxScale, 0x8000, true},
-        {wr::kApproxScale, 0x7FFF, true},   {wr::kApproxScale, 0, true},
-        {wr::kRecordLength, 0, true},       {wr::kRecordLength, 0xFFFF, true},
+        {wr::kCodecId, 0xFF, false},           {wr::kApproxBytes, 0, false},
+        {wr::kApproxBytes, n - 1, false},      {wr::kApproxBytes, n + 1, false},
+        {wr::kApproxBytes, 0xFFFF, false},     {wr::kApproxOffset, 0x8000, true},
+        {wr::kApproxOffset, 0x7FFF, true},     {wr::kApproxScale, 0x8000, true},
+        {wr::kApproxScale, 0x7FFF, true},      {wr::kApproxScale, 0, true},
+        {wr::kRecordLength, 0, true},          {wr::kRecordLength, 0xFFFF, true},
     };
     for (const auto& f : fields) {
         std::vector<uint8_t> r = record_;
@@ -142,10 +142,12 @@ TEST_P(HostileRecords, BandLengthsPastTheEndAreRefused) {
     }
 }
 
-// Every coefficient coded with its largest code: the longest bit streams a record can hold.
+// Every coefficient sent with its flag and w bits, approximation codes at -128: the longest
+// bit streams a band can hold, at the extremes of every scale.
 TEST_P(HostileRecords, AllOnesStreamsDecode) {
     std::vector<uint8_t> r = testrecords::AllZeroRecord(points_, 0x7FFF, 0x7FFF);
-    std::vector<uint8_t> full(r.begin(), r.begin() + wr::kApproxCodes + LoadU16(r.data() + wr::kApproxBytes));
+    std::vector<uint8_t> full(r.begin(),
+                              r.begin() + wr::kApproxCodes + LoadU16(r.data() + wr::kApproxBytes));
     std::fill(full.begin() + wr::kApproxCodes, full.end(), 0x80);
     CQmWaveletTransform* t = codec_->GetTransform();
     for (int l = CQmWaveletCodec::kLevels - 1; l >= 0; --l) {
