@@ -183,7 +183,9 @@ TEST(WaveletCodec, RoundTripOfSpectrumLinesStaysWithinMeasuredError) {
     }
 }
 
-// Without thresholds (gain 0) only the quantisation remains: half a code step per band.
+// Without thresholds (gain 0) only the quantisation remains, less than a code step per band,
+// and the largest coefficient of a band codes to at most 2^(w-1) - 1 since bandScale exceeds
+// its magnitude.
 TEST(WaveletCodec, DecodedBandsMatchTheEncodersCodes) {
     CQmWaveletCodec encoder(206);
     encoder.ResetGain(0.0);
@@ -198,9 +200,15 @@ TEST(WaveletCodec, DecodedBandsMatchTheEncodersCodes) {
     for (int level = 6; level >= 0; --level) {
         const double step =
             LoadU16(record + pos + 2) / double(1 << (CQmWaveletCodec::kBandBits[level] - 1));
+        const int largest = (1 << (CQmWaveletCodec::kBandBits[level] - 1)) - 1;
+        int largestCode = 0;
         for (int k = 0; k < got->GetLength(level + 1); ++k) {
             EXPECT_NEAR(got->GetDetailBand(level)[k], sent->GetDetailBand(level)[k], step) << level;
+            largestCode = std::max(
+                largestCode, static_cast<int>(std::fabs(got->GetDetailBand(level)[k] / step)));
         }
+        EXPECT_LE(largestCode, largest) << level;
+        EXPECT_GE(largestCode, largest / 2) << level;
         pos += 4 + LoadU16(record + pos);
     }
     EXPECT_EQ(pos, length);
