@@ -4,13 +4,14 @@
 // samples into 4-bit codes; the client's decoder turns them back. Both run the same
 // adaptation on the same values, so they stay in step as long as no code is lost; a decoder
 // that starts against a running encoder converges through the leakage of the coefficients.
+// A 4-bit code is a sign (bit 3: the difference is negative) and a magnitude code (bits 0-2).
 #pragma once
 
 #include <cstdint>
 
 class CQmAdpcmG727 {
 public:
-    // A 4-bit code: bit 3 says the difference is negative, bits 0-2 are its magnitude code.
+    // Entries of the encoder's index table: L - lMin runs from 0 to 320.
     static constexpr int kIndexTableSize = 512;
 
     CQmAdpcmG727();
