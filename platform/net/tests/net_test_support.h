@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "platform/net/net_trace.h"
+#include "platform/net/tests/watched.h"
 
 namespace platform::testing {
-
-// Generous: it only matters when a test fails.
-constexpr auto kWait = std::chrono::seconds(10);
 
 // Records every trace text while it lives.
 class TraceRecorder {
@@ -45,35 +43,6 @@ public:
 private:
     mutable std::mutex lock_;
     std::vector<std::string> texts_;
-};
-
-// State changed by callbacks on other threads; tests wait for a condition on it.
-template <class State>
-class Watched {
-public:
-    template <class Change>
-    void Update(Change&& change) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            change(state_);
-        }
-        changed_.notify_all();
-    }
-    // True when pred(state) held within kWait.
-    template <class Pred>
-    bool WaitFor(Pred&& pred) {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, kWait, [&] { return pred(state_); });
-    }
-    State Get() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return state_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    State state_{};
 };
 
 inline sockaddr_in Loopback(int port) {
