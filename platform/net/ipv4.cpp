@@ -36,6 +36,4 @@ std::string Ipv4Text(std::uint32_t address) {
     return text;
 }
 
-int NetStartup() { return 1; }
-
 }  // namespace platform

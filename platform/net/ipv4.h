@@ -26,8 +26,4 @@ std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
 // "a.b.c.d" of an address in network byte order.
 std::string Ipv4Text(std::uint32_t address);
 
-// 1 when Windows-style socket start-up succeeded; on this system there is nothing to start,
-// so it always does.
-int NetStartup();
-
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/net/ipv4.h"
+#include "platform/net/net_startup.h"
 
 #include <gtest/gtest.h>
 
