@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/net/tests/net_test_support.h"
@@ -162,6 +163,28 @@ TEST(CQmTcpClient, SendingToAPeerThatHasGoneLeavesTheProcessAlive) {
         EXPECT_TRUE(probe.state.WaitFor([](const ClientState& s) { return s.closes == 1; }));
         close(listener);
     }
+}
+
+// A listener whose accept queue is full drops further connection requests, so the attempt
+// gets no answer at all and only the time-out ends it.
+TEST(CQmTcpClient, ConnectGivesUpAfterItsTimeOutWhenNoAnswerComes) {
+    TraceRecorder trace;
+    const int listener = Listener(0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const sockaddr_in a = Loopback(PortOf(listener));
+        connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        fillers.push_back(fd);
+    }
+    const int before = OpenDescriptors();
+    CQmTcpClient client;
+    EXPECT_EQ(client.ConnectTo("127.0.0.1", PortOf(listener), 1), 0);
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(trace.Contains("CQmTcpClient:ConnectTo: connect() timed out"));
+    for (const int fd : fillers) close(fd);
+    close(listener);
 }
 
 }  // namespace
