@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/control/cipher_exponents.h"
 #include "platform/profile_store.h"
 
 namespace {
@@ -193,7 +194,8 @@ void ForEachTextValue(Record& s, Visit&& visit) {
 
 }  // namespace
 
-CStatus::CStatus() {
+CStatus::CStatus()
+    : CipherExponentE(cipher::kDefaultExponents.e), CipherExponentD(cipher::kDefaultExponents.d) {
     ForEachIntValue(*this, 0, 0,
                     [](std::string_view, int& field, int defaultValue, Check, unsigned) {
                         field = defaultValue;
@@ -224,6 +226,13 @@ int CStatus::Load(std::string_view applicationTitle, int desktopWidth, int deskt
     ForEachTextValue(*this, [&](std::string_view name, std::string& field, const char* def) {
         field = store.GetProfileString(kSection, name, def);
     });
+    const auto exponent = [&](std::string_view name, std::uint64_t defaultValue) {
+        const std::string text =
+            store.GetProfileString(kSection, name, cipher::FormatExponent(defaultValue));
+        return cipher::ParseExponent(text).value_or(0);
+    };
+    CipherExponentE = exponent("CipherExponentE", cipher::kDefaultExponents.e);
+    CipherExponentD = exponent("CipherExponentD", cipher::kDefaultExponents.d);
 
     if (ExtDCOffsetIdx > 0) {
         ConverterOffset = ExtDCOffset[ExtDCOffsetIdx - 1];
@@ -249,6 +258,8 @@ int CStatus::Save(std::string_view applicationTitle) const {
     ForEachTextValue(*this, [&](std::string_view name, const std::string& field, const char*) {
         store.WriteProfileString(kSection, name, field);
     });
+    store.WriteProfileString(kSection, "CipherExponentE", cipher::FormatExponent(CipherExponentE));
+    store.WriteProfileString(kSection, "CipherExponentD", cipher::FormatExponent(CipherExponentD));
     return store.Save() ? 0 : -1;
 }
 

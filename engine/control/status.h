@@ -117,6 +117,11 @@ public:
     std::string ClientNickname, ClientCountry, ClientLong, ClientLat;
     std::string ServerLastIpAddr;
     std::string ServerLastPassw;
+    // Exponent pair of the session cipher (engine/control/cipher_exponents.h), 48-bit values
+    // kept as hexadecimal text. A text that is not 1 to 12 hexadecimal digits loads as 0,
+    // which no cipher accepts: a broken pair is refused with a clear error where a session
+    // starts, never replaced by the default behind the user's back.
+    std::uint64_t CipherExponentE, CipherExponentD;
 
     // ---- Run-time state. ----
     double CurrentRateKsps = 500.0;  // from DdcSamplingRateIdx at load

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/cipher_exponents.h"
 #include "platform/profile_store.h"
 #include "platform/tests/config_home_fixture.h"
 
@@ -443,3 +444,46 @@ TEST(CStatus, ChooseFFTSizesFollowsTheDisplayWidth) {
 }
 
 }  // namespace
+
+TEST(CStatus, CipherExponentsLoadAsHexadecimalAndSaveAsTwelveDigits) {
+    {
+        ScopedConfigHome home;
+        CStatus s;
+        EXPECT_EQ(s.CipherExponentE, cipher::kDefaultExponents.e);
+        EXPECT_EQ(s.CipherExponentD, cipher::kDefaultExponents.d);
+        s.Load(kTitle, kDesktopW, kDesktopH);
+        EXPECT_EQ(s.CipherExponentE, cipher::kDefaultExponents.e);
+        EXPECT_EQ(s.CipherExponentD, cipher::kDefaultExponents.d);
+        s.CipherExponentE = 0x1234;
+        s.CipherExponentD = 0xABCDEF012345;
+        ASSERT_EQ(s.Save(kTitle), 0);
+        const ProfileStore store("Quillmarsh s.r.l.", kTitle);
+        EXPECT_EQ(store.GetProfileString("v5.0b - V5 alpha version", "CipherExponentE", ""),
+                  "000000001234");
+        CStatus loaded;
+        loaded.Load(kTitle, kDesktopW, kDesktopH);
+        EXPECT_EQ(loaded.CipherExponentE, 0x1234u);
+        EXPECT_EQ(loaded.CipherExponentD, 0xABCDEF012345u);
+    }
+    // A stored text that is no 48-bit hexadecimal value loads as 0, which no cipher accepts,
+    // rather than as the default pair.
+    struct Case {
+        const char* text;
+        std::uint64_t loaded;
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {"9e03deda7161", 0x9E03DEDA7161},
+        {"FFFFFFFFFFFF", 0xFFFFFFFFFFFF},
+        {"1000000000000", 0},  // 49 bits
+        {"0x1234", 0},
+        {"12G4", 0},
+        {"-1", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        CStatus s = LoadFromLines(std::string("CipherExponentE=") + c.text + "\n");
+        EXPECT_EQ(s.CipherExponentE, c.loaded) << c.text;
+        EXPECT_EQ(s.CipherExponentD, cipher::kDefaultExponents.d) << c.text;
+    }
+}

@@ -1,0 +1,57 @@
+#include "platform/net/connection_list.h"
+
+#include <cassert>
+
+namespace platform {
+
+CQmConnectionDescriptor::CQmConnectionDescriptor() : receiveBuffer_(kReceiveSize + 1) { Reset(); }
+
+void CQmConnectionDescriptor::Reset() {
+    socket_.store(-1);
+    address_.store(0);
+    port_.store(0);
+    server_.store(nullptr);
+    closeRequested_.store(0);
+}
+
+CQmConnectionList::CQmConnectionList(int capacity)
+    : capacity_(capacity), descriptors_(std::make_unique<CQmConnectionDescriptor[]>(static_cast<std::size_t>(capacity))) {
+    for (int i = 0; i < capacity_; ++i) {
+        CQmConnectionDescriptor& d = At(i);
+        d.Reset();
+        d.nextFree_ = freeHead_;
+        freeHead_ = &d;
+    }
+}
+
+CQmConnectionDescriptor* CQmConnectionList::Take(int socket, const Ipv4Endpoint& peer,
+                                                 CQmTcpServer* server) {
+    std::lock_guard<std::mutex> guard(lock_);
+    CQmConnectionDescriptor* d = freeHead_;
+    if (!d) return nullptr;
+    freeHead_ = d->nextFree_;
+    d->nextFree_ = nullptr;
+    d->socket_.store(socket);
+    d->address_.store(peer.address);
+    d->port_.store(peer.port);
+    d->server_.store(server);
+    d->closeRequested_.store(0);
+    ++inUse_;
+    return d;
+}
+
+void CQmConnectionList::Release(CQmConnectionDescriptor* descriptor) {
+    std::lock_guard<std::mutex> guard(lock_);
+    assert(inUse_ > 0);
+    descriptor->Reset();
+    descriptor->nextFree_ = freeHead_;
+    freeHead_ = descriptor;
+    --inUse_;
+}
+
+int CQmConnectionList::InUse() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return inUse_;
+}
+
+}  // namespace platform

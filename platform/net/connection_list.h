@@ -1,0 +1,81 @@
+#pragma once
+
+// The fixed pool of connection records of a TCP server. Its size bounds how many
+// connections may exist at once: the server's pool of 2 holds one session and one
+// connection that is being refused while the session runs.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/ipv4.h"
+
+namespace platform {
+
+class CQmTcpServer;
+
+class CQmConnectionDescriptor {
+public:
+    static constexpr int kReceiveSize = 1024;  // bytes asked of one recv
+
+    CQmConnectionDescriptor();
+    virtual ~CQmConnectionDescriptor() = default;
+
+    // Free state: no socket, peer 0.0.0.0 port 0, no server, no close request.
+    void Reset();
+
+    std::uint32_t GetAddress() const { return address_.load(); }  // network byte order
+    std::string GetAddressText() const { return Ipv4Text(GetAddress()); }
+    int GetPort() const { return port_.load(); }  // host byte order
+    CQmTcpServer* Server() const { return server_.load(); }
+
+    // Asks the receive thread to end the connection; it notices within one poll (10 ms),
+    // calls the close callback and frees the record.
+    void RequestClose() { closeRequested_.store(1); }
+    bool CloseRequested() const { return closeRequested_.load() != 0; }
+
+private:
+    friend class CQmConnectionList;
+    friend class CQmTcpServer;
+
+    std::atomic<int> closeRequested_{0};
+    std::atomic<int> socket_{-1};
+    std::atomic<std::uint32_t> address_{0};
+    std::atomic<int> port_{0};
+    std::atomic<CQmTcpServer*> server_{nullptr};
+    std::vector<std::uint8_t> receiveBuffer_;  // kReceiveSize + 1 bytes
+    CQmConnectionDescriptor* nextFree_ = nullptr;
+    std::mutex sendLock_;   // keeps the socket open while a Send uses it
+    std::thread receiver_;  // the last receive thread that served this record
+};
+
+class CQmConnectionList {
+public:
+    // Builds the free list by resetting records 0 .. capacity-1 in turn and pushing each,
+    // so the last record is handed out first.
+    explicit CQmConnectionList(int capacity);
+    virtual ~CQmConnectionList() = default;
+
+    // Take and Release run under one lock: the accept thread takes and may release, each
+    // receive thread releases its own record, Stop reads the count.
+    // A record holding socket, peer and server, or nullptr when all are in use.
+    CQmConnectionDescriptor* Take(int socket, const Ipv4Endpoint& peer, CQmTcpServer* server);
+    void Release(CQmConnectionDescriptor* descriptor);
+
+    int Capacity() const { return capacity_; }
+    int InUse() const;
+    CQmConnectionDescriptor& At(int i) { return descriptors_[static_cast<std::size_t>(i)]; }
+
+private:
+    const int capacity_;
+    std::unique_ptr<CQmConnectionDescriptor[]> descriptors_;
+    mutable std::mutex lock_;
+    int inUse_ = 0;
+    CQmConnectionDescriptor* freeHead_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+#include "platform/net/tcp_server.h"
+
+#include <cassert>
+
+#include "platform/net/net_trace.h"
+#include "platform/net/socket_util.h"
+
+namespace platform {
+
+using namespace net_detail;
+
+namespace {
+// The server whose accept or receive thread this is.
+thread_local const CQmTcpServer* tServingServer = nullptr;
+}
+
+CQmTcpServer::CQmTcpServer() = default;
+
+CQmTcpServer::~CQmTcpServer() {
+    assert(!OnOwnThread());
+    Stop();
+}
+
+bool CQmTcpServer::OnOwnThread() const { return tServingServer == this; }
+
+void CQmTcpServer::SetCallbacks(void* user, AcceptCallback onAccept, CloseCallback onClose,
+                                ReceiveCallback onReceive) {
+    user_ = user;
+    onAccept_ = onAccept;
+    onClose_ = onClose;
+    onReceive_ = onReceive;
+}
+
+int CQmTcpServer::Start(int port, const char* bindAddress) {
+    if (OnOwnThread()) return 0;
+    std::lock_guard<std::mutex> life(lifeLock_);
+    if (listenSocket_.load() != -1) return 0;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) {
+        NetTrace("CQmTcpServer::Start: socket() failed rc =%d\n", errno);
+        return 0;
+    }
+    // SO_REUSEADDR only lets a restarted server bind while old connections linger in
+    // TIME_WAIT; a port that a listening socket holds still makes the bind fail.
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const auto address = bindAddress ? ParseDottedQuad(bindAddress) : std::optional<std::uint32_t>(htonl(INADDR_ANY));
+    const sockaddr_in local = ToSockaddr({address.value_or(0), port});
+    if (!address || port < 0 || port > 65535 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        NetTrace("CQmTcpServer::Start: bind() failed rc =%d\n", address ? errno : EINVAL);
+        close(fd);
+        return 0;
+    }
+    if (listen(fd, kBacklog) != 0) {
+        NetTrace("CQmTcpServer::Start: listen() failed rc =%d\n", errno);
+        close(fd);
+        return 0;
+    }
+    if (const int rc = SetNonBlocking(fd)) {
+        NetTrace("CQmTcpServer::Start: ioctlsocket() failed to set Async Mode rc =%d\n", rc);
+        close(fd);
+        return 0;
+    }
+    port_.store(BoundPort(fd));
+    stopRequested_.store(false);
+    listenSocket_.store(fd);
+    acceptor_ = std::thread(&CQmTcpServer::Accept, this);
+    return 1;
+}
+
+void CQmTcpServer::Accept() {
+    tServingServer = this;
+    const int listenFd = listenSocket_.load();
+    while (!stopRequested_.load()) {
+        const int ready = PollOne(listenFd, POLLIN, kAcceptPollMs);
+        if (ready < 0) {
+            NetTrace("CQmTcpServer::QmTcpServerAccept: select() failed rc =%d\n", errno);
+            break;
+        }
+        if (ready != 1) continue;
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (const int rc = SetAbortiveClose(fd)) {
+            NetTrace("CQmTcpServerAccept : setsockopt(SO_LINGER) failed rc =%d\n", rc);
+        }
+        if (const int rc = SetNoDelay(fd)) {
+            NetTrace("CQmTcpServerAccept : setsockopt(TCP_NODELAY) failed rc =%d\n", rc);
+        }
+        if (const int rc = SetNonBlocking(fd)) {
+            NetTrace("CQmTcpServerAccept ioctlsocket() failed to set Async Mode rc =%d\n", rc);
+        }
+        const Ipv4Endpoint peer = FromSockaddr(from);
+        CQmConnectionDescriptor* d = pool_.Take(fd, peer, this);
+        if (!d) {
+            NetTrace("CQmTcpServer: Connection limit reached. Connection from [%s:%d] dropped.\n",
+                     Ipv4Text(peer.address).c_str(), peer.port);
+            close(fd);
+            continue;
+        }
+        NetTrace("CQmTcpServer: Connection from [%s:%d] accepted.\n", d->GetAddressText().c_str(),
+                 d->GetPort());
+        // The thread that served this record before has released it as its last act.
+        if (d->receiver_.joinable()) d->receiver_.join();
+        const int verdict = onAccept_ ? onAccept_(user_, d) : 1;
+        if (verdict == 1) {
+            d->receiver_ = std::thread(&CQmTcpServer::Receive, this, d);
+        } else {
+            CloseConnection(d);
+        }
+    }
+    tServingServer = nullptr;
+}
+
+void CQmTcpServer::Receive(CQmConnectionDescriptor* d) {
+    tServingServer = this;
+    const int fd = d->socket_.load();
+    std::uint8_t* buffer = d->receiveBuffer_.data();
+    while (!stopRequested_.load() && !d->CloseRequested()) {
+        const int ready = PollOne(fd, POLLIN, kReceivePollMs);
+        if (ready < 0) {
+            NetTrace("CQmTcpServer::QmTcpServerConnection: select() failed rc =%d\n", errno);
+            break;
+        }
+        if (ready == 0) continue;
+        const ssize_t n = recv(fd, buffer, CQmConnectionDescriptor::kReceiveSize, 0);
+        if (n > 0) {
+            if (onReceive_) onReceive_(user_, d, buffer, static_cast<int>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+        if (n < 0 && errno == ECONNRESET) {
+            NetTrace("CQmTcpServer: Connection closed by remote host\n");
+        } else if (n < 0) {
+            NetTrace("CQmTcpServer::QmTcpServerConnection: recv() returned rc =%d\n", errno);
+        }
+        break;
+    }
+    if (onClose_) onClose_(user_, d);
+    CloseConnection(d);
+    tServingServer = nullptr;
+}
+
+void CQmTcpServer::CloseConnection(CQmConnectionDescriptor* d) {
+    NetTrace("CQmTcpServer: Connection with [%s:%d] closed.\n", d->GetAddressText().c_str(), d->GetPort());
+    {
+        std::lock_guard<std::mutex> guard(d->sendLock_);
+        close(d->socket_.load());
+        d->socket_.store(-1);
+    }
+    pool_.Release(d);
+}
+
+int CQmTcpServer::Stop() {
+    if (OnOwnThread()) return 0;
+    std::lock_guard<std::mutex> life(lifeLock_);
+    if (listenSocket_.load() == -1) return 1;
+    stopRequested_.store(true);
+    // The accept thread first, so that no new receive thread can start behind the joins.
+    acceptor_.join();
+    for (int i = 0; i < pool_.Capacity(); ++i) {
+        std::thread& t = pool_.At(i).receiver_;
+        if (t.joinable()) t.join();
+    }
+    assert(pool_.InUse() == 0);
+    close(listenSocket_.load());
+    listenSocket_.store(-1);
+    return 1;
+}
+
+int CQmTcpServer::Send(CQmConnectionDescriptor* d, const void* bytes, int length) {
+    if (!d || length < 0) return 0;
+    std::lock_guard<std::mutex> guard(d->sendLock_);
+    const int fd = d->socket_.load();
+    if (fd == -1) return 0;
+    int error = 0;
+    const int r = SendAll(fd, static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(length),
+                          kSendTimeoutMs, &error);
+    if (r == 1) return 1;
+    if (r == 0) return 0;
+    if (r == -1) {
+        NetTrace("CQmTcpServer::Send: select() failed rc =%d\n", error);
+        return 0;
+    }
+    if (error == ECONNRESET || error == EPIPE) return 1;
+    NetTrace("CQmTcpServer:Send: send() failed rc =%d\n", error);
+    return 0;
+}
+
+}  // namespace platform

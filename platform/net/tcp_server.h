@@ -1,0 +1,83 @@
+#pragma once
+
+// TCP server: listens on one port, accepts connections on an accept thread and runs one
+// receive thread per accepted connection, handing what arrives to three callbacks. The pool
+// (2 records) bounds the connections; one more is closed at once, unseen by the callbacks.
+// IPv4 only.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/net/connection_list.h"
+
+namespace platform {
+
+class CQmTcpServer {
+public:
+    // On the accept thread, for each accepted connection: 1 lets it live and starts its
+    // receive thread; anything else closes it at once, without the close callback. No
+    // callback counts as 1.
+    using AcceptCallback = int (*)(void* user, CQmConnectionDescriptor* descriptor);
+    // On the connection's receive thread when it ends, for whatever reason.
+    using CloseCallback = void (*)(void* user, CQmConnectionDescriptor* descriptor);
+    // On the connection's receive thread with every non-empty receive (up to 1024 bytes; the
+    // layer neither joins nor splits what TCP delivers).
+    using ReceiveCallback = void (*)(void* user, CQmConnectionDescriptor* descriptor,
+                                     const std::uint8_t* bytes, int count);
+
+    static constexpr int kBacklog = 4;
+    static constexpr int kPoolSize = 2;
+    static constexpr int kAcceptPollMs = 50;
+    static constexpr int kReceivePollMs = 10;
+    static constexpr int kSendTimeoutMs = 1000;
+
+    CQmTcpServer();
+    // Stops. A subclass whose callbacks reach its own members stops in its own destructor.
+    virtual ~CQmTcpServer();
+
+    CQmTcpServer(const CQmTcpServer&) = delete;
+    CQmTcpServer& operator=(const CQmTcpServer&) = delete;
+
+    // Set while stopped.
+    void SetCallbacks(void* user, AcceptCallback onAccept, CloseCallback onClose,
+                      ReceiveCallback onReceive);
+
+    // Listens on the port (0: any free port, see LocalPort) of all local addresses, or of
+    // the given dotted address. 1 started; 0 already started or failed (port in use, bad
+    // address), after which Start may be tried again.
+    int Start(int port, const char* bindAddress = nullptr);
+
+    // Ends every connection (each calls the close callback) and the accept thread, waits
+    // for all of them, then closes the listening socket. 1, also when not started. Must not
+    // be called from a callback; there it does nothing and returns 0.
+    int Stop();
+
+    // Sends all bytes to the connection, waiting at most 1 s for room. 1 sent, or the peer
+    // had reset the connection; 0 not connected, no room within the time, or another error.
+    int Send(CQmConnectionDescriptor* descriptor, const void* bytes, int length);
+
+    int LocalPort() const { return port_.load(); }
+    bool Running() const { return listenSocket_.load() != -1; }
+    CQmConnectionList& Pool() { return pool_; }
+
+private:
+    void Accept();
+    void Receive(CQmConnectionDescriptor* descriptor);
+    void CloseConnection(CQmConnectionDescriptor* descriptor);
+    bool OnOwnThread() const;
+
+    std::atomic<int> listenSocket_{-1};
+    std::atomic<int> port_{0};
+    CQmConnectionList pool_{kPoolSize};
+    std::atomic<bool> stopRequested_{false};
+    void* user_ = nullptr;
+    AcceptCallback onAccept_ = nullptr;
+    CloseCallback onClose_ = nullptr;
+    ReceiveCallback onReceive_ = nullptr;
+    std::thread acceptor_;
+    std::mutex lifeLock_;  // serialises Start and Stop
+};
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+#include "platform/net/tcp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/net/tests/net_test_support.h"
+
+namespace {
+
+using platform::CQmConnectionDescriptor;
+using platform::CQmTcpServer;
+using namespace platform::testing;
+
+struct ServerState {
+    int accepts = 0;
+    int closes = 0;
+    std::string data;
+    std::vector<CQmConnectionDescriptor*> live;
+};
+
+struct ServerProbe {
+    Watched<ServerState> state;
+    int verdict = 1;
+    bool echo = false;
+
+    static int OnAccept(void* user, CQmConnectionDescriptor* d) {
+        auto* p = static_cast<ServerProbe*>(user);
+        p->state.Update([&](ServerState& s) {
+            ++s.accepts;
+            if (p->verdict == 1) s.live.push_back(d);
+        });
+        return p->verdict;
+    }
+    static void OnClose(void* user, CQmConnectionDescriptor* d) {
+        static_cast<ServerProbe*>(user)->state.Update([&](ServerState& s) {
+            ++s.closes;
+            std::erase(s.live, d);
+        });
+    }
+    static void OnReceive(void* user, CQmConnectionDescriptor* d, const std::uint8_t* bytes, int count) {
+        auto* p = static_cast<ServerProbe*>(user);
+        p->state.Update([&](ServerState& s) { s.data.append(reinterpret_cast<const char*>(bytes), count); });
+        if (p->echo) d->Server()->Send(d, bytes, count);
+    }
+    void Attach(CQmTcpServer& server) { server.SetCallbacks(this, OnAccept, OnClose, OnReceive); }
+};
+
+TEST(CQmTcpServer, ServesAConnectionAndClosesItOnceWhenThePeerCloses) {
+    ServerProbe probe;
+    probe.echo = true;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    EXPECT_EQ(server.Start(0, "127.0.0.1"), 0);  // already started
+    const int client = ConnectedTo(server.LocalPort());
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+    CQmConnectionDescriptor* d = probe.state.Get().live[0];
+    EXPECT_EQ(d->GetAddressText(), "127.0.0.1");
+    EXPECT_EQ(d->GetPort(), PortOf(client));
+
+    const std::string message(2500, 'm');  // more than one receive of 1024 bytes
+    send(client, message.data(), message.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(ReadBytes(client, message.size()), message);
+    EXPECT_EQ(probe.state.Get().data, message);
+
+    close(client);
+    EXPECT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+    EXPECT_EQ(server.Stop(), 1);
+    EXPECT_EQ(server.Pool().InUse(), 0);
+    EXPECT_EQ(probe.state.Get().closes, 1);
+}
+
+TEST(CQmTcpServer, AThirdConnectionIsDroppedUnseenWhileTwoAreTaken) {
+    TraceRecorder trace;
+    ServerProbe probe;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int a = ConnectedTo(server.LocalPort());
+    const int b = ConnectedTo(server.LocalPort());
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.accepts == 2; }));
+    const int c = ConnectedTo(server.LocalPort());
+    ASSERT_GE(c, 0);
+    EXPECT_TRUE(PeerEnds(c));  // reset at once, nothing sent
+    EXPECT_TRUE(trace.Contains("Connection limit reached"));
+    EXPECT_EQ(probe.state.Get().accepts, 2);
+    EXPECT_EQ(probe.state.Get().closes, 0);
+    server.Stop();
+    EXPECT_EQ(probe.state.Get().closes, 2);
+    for (const int fd : {a, b, c}) close(fd);
+}
+
+TEST(CQmTcpServer, ARefusedConnectionClosesWithoutReceiveThreadOrCloseCallback) {
+    ServerProbe probe;
+    probe.verdict = 0;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int client = ConnectedTo(server.LocalPort());
+    ASSERT_GE(client, 0);
+    EXPECT_TRUE(PeerEnds(client));
+    server.Stop();
+    EXPECT_EQ(server.Pool().InUse(), 0);
+    EXPECT_EQ(probe.state.Get().accepts, 1);
+    EXPECT_EQ(probe.state.Get().closes, 0);
+    close(client);
+}
+
+TEST(CQmTcpServer, RequestCloseEndsOneConnectionAndItsRecordReturnsToThePool) {
+    ServerProbe probe;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int client = ConnectedTo(server.LocalPort());
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+    probe.state.Get().live[0]->RequestClose();
+    EXPECT_TRUE(PeerEnds(client));
+    EXPECT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+    // The record serves a new connection (its old thread is joined on the way).
+    const int again = ConnectedTo(server.LocalPort());
+    EXPECT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1 && s.accepts == 2; }));
+    server.Stop();
+    EXPECT_EQ(probe.state.Get().closes, 2);
+    close(client);
+    close(again);
+}
+
+TEST(CQmTcpServer, StopJoinsEveryThreadAlsoWithSilentClientsAndBeforeStart) {
+    ServerProbe probe;
+    CQmTcpServer server;
+    probe.Attach(server);
+    EXPECT_EQ(server.Stop(), 1);  // never started
+    for (int clients = 0; clients <= 2; ++clients) {
+        ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+        std::vector<int> fds;
+        for (int i = 0; i < clients; ++i) fds.push_back(ConnectedTo(server.LocalPort()));
+        ASSERT_TRUE(probe.state.WaitFor([&](const ServerState& s) { return static_cast<int>(s.live.size()) == clients; }));
+        EXPECT_EQ(server.Stop(), 1);
+        EXPECT_FALSE(server.Running());
+        EXPECT_EQ(server.Pool().InUse(), 0);
+        EXPECT_TRUE(probe.state.Get().live.empty());
+        for (const int fd : fds) {
+            EXPECT_TRUE(PeerEnds(fd));
+            close(fd);
+        }
+    }
+}
+
+TEST(CQmTcpServer, StartFailsOnAPortInUseAndCanBeTriedAgain) {
+    const int holder = Listener();
+    CQmTcpServer server;
+    EXPECT_EQ(server.Start(PortOf(holder), "127.0.0.1"), 0);
+    EXPECT_FALSE(server.Running());
+    EXPECT_EQ(server.Start(0, "127.0.0.300"), 0);
+    close(holder);
+    EXPECT_EQ(server.Start(0, "127.0.0.1"), 1);
+    EXPECT_EQ(server.Stop(), 1);
+}
+
+TEST(CQmTcpServer, SendingToAPeerThatHasGoneLeavesTheProcessAlive) {
+    ServerProbe probe;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int client = ConnectedTo(server.LocalPort());
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+    CQmConnectionDescriptor* d = probe.state.Get().live[0];
+    ResetAndClose(client);
+    const std::string chunk(1000, 'q');
+    // Until the receive thread has seen the reset; at most 50 sends.
+    for (int i = 0; i < 50 && probe.state.Get().closes == 0; ++i) {
+        const int r = server.Send(d, chunk.data(), static_cast<int>(chunk.size()));
+        EXPECT_TRUE(r == 0 || r == 1);
+    }
+    EXPECT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+    server.Stop();
+    EXPECT_EQ(server.Send(d, "x", 1), 0);  // the record is free
+}
+
+}  // namespace

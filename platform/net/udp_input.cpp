@@ -1,0 +1,115 @@
+#include "platform/net/udp_input.h"
+
+#include <cassert>
+#include <vector>
+
+#include "platform/net/net_trace.h"
+#include "platform/net/socket_util.h"
+
+namespace platform {
+
+using namespace net_detail;
+
+namespace {
+thread_local const CQmUdpInput* tReceivingInput = nullptr;
+}
+
+CQmUdpInput::CQmUdpInput(int pollUs, int bufferSize)
+    : pollMs_(pollUs > 0 ? (pollUs + 999) / 1000 : 1), bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
+
+CQmUdpInput::~CQmUdpInput() {
+    assert(!OnOwnThread());
+    Stop();
+}
+
+bool CQmUdpInput::OnOwnThread() const { return tReceivingInput == this; }
+
+int CQmUdpInput::Start(int port, DatagramCallback onDatagram, void* user, const char* bindAddress) {
+    if (OnOwnThread()) {
+        stopRequested_.store(true);
+        return 0;
+    }
+    std::lock_guard<std::mutex> life(lifeLock_);
+    if (receiver_.joinable()) {
+        // Running: this call ends it. Ended by a socket error: only the join is left.
+        const bool wasRunning = socket_.load() != -1;
+        stopRequested_.store(true);
+        receiver_.join();
+        if (wasRunning) return 0;
+    }
+
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) {
+        NetTrace("CQmUdpInput:Start: socket() failed rc =%d\n", errno);
+        return 0;
+    }
+    // No SO_REUSEADDR or SO_REUSEPORT: a port that another socket holds makes the bind fail.
+    const auto address = bindAddress ? ParseDottedQuad(bindAddress) : std::optional<std::uint32_t>(htonl(INADDR_ANY));
+    const sockaddr_in local = ToSockaddr({address.value_or(0), port});
+    if (!address || port < 0 || port > 65535 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        NetTrace("CQmUdpInput:Start: bind() failed rc =%d\n", address ? errno : EINVAL);
+        close(fd);
+        return 0;
+    }
+    if (const int rc = SetNonBlocking(fd)) {
+        NetTrace("CQmUdpInput::Start: ioctlsocket() failed to set Async Mode rc =%d\n", rc);
+        close(fd);
+        return 0;
+    }
+    localPort_.store(BoundPort(fd));
+    onDatagram_ = onDatagram;
+    user_ = user;
+    stopRequested_.store(false);
+    socket_.store(fd);
+    receiver_ = std::thread(&CQmUdpInput::Receive, this);
+    return 1;
+}
+
+void CQmUdpInput::Receive() {
+    tReceivingInput = this;
+    const int fd = socket_.load();
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferSize_));
+    while (!stopRequested_.load()) {
+        const int ready = PollOne(fd, POLLIN, pollMs_);
+        if (ready < 0) {
+            NetTrace("CQmUdpInput::QmUdpInputReceive: select() failed rc =%d\n", errno);
+            break;
+        }
+        if (ready == 0) continue;
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        // MSG_TRUNC makes the result the datagram's whole length, so that an oversized one
+        // is seen as such.
+        const ssize_t n = recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            NetTrace("CQmUdpInput::CQmUdpInputReceive: recvfrom() returned rc =%d\n", errno);
+            break;
+        }
+        if (n > bufferSize_) {
+            NetTrace("CQmUdpInput: datagram of %zd bytes dropped, larger than the %d-byte buffer\n",
+                     n, bufferSize_);
+            continue;
+        }
+        if (onDatagram_) onDatagram_(user_, this, buffer.data(), static_cast<int>(n), FromSockaddr(from));
+    }
+    NetTrace("CQmUdpInputReceive: terminated.\n");
+    close(fd);
+    socket_.store(-1);
+    tReceivingInput = nullptr;
+}
+
+void CQmUdpInput::Stop() {
+    if (OnOwnThread()) {
+        stopRequested_.store(true);
+        return;
+    }
+    std::lock_guard<std::mutex> life(lifeLock_);
+    if (!receiver_.joinable()) return;
+    stopRequested_.store(true);
+    receiver_.join();
+}
+
+}  // namespace platform
