@@ -65,7 +65,8 @@ endfunction()
 #                             process (state that the library sets once per process);
 #   tests/*_large_test.cpp    long runs, labelled "large" and left out of the default run;
 #   tests/*_threads_test.cpp  cases where threads meet, in <name>_threads labelled "threads":
-#                             the ThreadSanitizer preset builds and runs only these.
+#                             the ThreadSanitizer preset builds and runs only these, through
+#                             the umbrella target threads_tests (no preset edit needed).
 function(tolvane_tests name)
     cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
@@ -82,6 +83,7 @@ function(tolvane_tests name)
     endif()
     if(threads)
         tolvane_test_executable(${name}_threads threads "${ARG_LIBS}" ${threads})
+        set_property(GLOBAL APPEND PROPERTY TOLVANE_THREADS_TESTS ${name}_threads)
     endif()
     if(large AND TOLVANE_BUILD_LARGE_TESTS)
         tolvane_test_executable(${name}_large large "${ARG_LIBS}" ${large})
@@ -150,6 +152,17 @@ function(tolvane_object_checks)
     add_test(NAME ObjectCheck.NoWeakSymbolsInVariantUnits
              COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-objects noweak ${noweak}
              COMMAND_EXPAND_LISTS)
+endfunction()
+
+# tolvane_threads_umbrella()
+# Target threads_tests builds every <name>_threads executable; the ThreadSanitizer build
+# preset names only this target, so a folder's new *_threads_test.cpp joins it by itself.
+function(tolvane_threads_umbrella)
+    get_property(exes GLOBAL PROPERTY TOLVANE_THREADS_TESTS)
+    add_custom_target(threads_tests)
+    if(exes)
+        add_dependencies(threads_tests ${exes})
+    endif()
 endfunction()
 
 # tolvane_export_vsp_symbols(<target>)
