@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "engine/control/status.h"
 #include "engine/dsp/demod/db_convert.h"
+#include "engine/dsp/framework/critical_section.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr double kPreselectorDb[11] = {0.6, 2.5, 2.4, 1.7, 1.1, 1.1, 2.8, 1.9, 1
 
 }  // namespace
 
-CDspAgcCtl::CDspAgcCtl(CStatus* settings) : CDsp(kDspType64fc, 0, 1024), settings_(settings) {}
+CDspAgcCtl::CDspAgcCtl() : CDsp(kDspType64fc, 0, 1024) {}
 
 void CDspAgcCtl::SetMode(int32_t mode) {
     agcMode_ = mode;
@@ -91,8 +91,18 @@ void CDspAgcCtl::ProcessBlock(void* output, void* input, int count) {
     peakLevel_ = peak;
 }
 
-CDspAgcCtlMuted::CDspAgcCtlMuted(CStatus* settings) : CDspAgcCtl(settings) {
-    assert(settings != nullptr);
+CDspAgcCtlMuted::CDspAgcCtlMuted() = default;
+
+void CDspAgcCtlMuted::SetCalibration(const CDspAgcCalibration& calibration) {
+    assert(calibration.attenuatorIdx >= 0 && calibration.attenuatorIdx < 4);
+    assert(calibration.preselectorBand >= 0 && calibration.preselectorBand < 11);
+    CDspLockGuard guard(GetLock());
+    calibration_ = calibration;
+}
+
+CDspAgcCalibration CDspAgcCtlMuted::GetCalibration() const {
+    CDspLockGuard guard(GetLock());
+    return calibration_;
 }
 
 void CDspAgcCtlMuted::SetMode(int32_t mode) {
@@ -133,11 +143,9 @@ void CDspAgcCtlMuted::SetDigitalMode(int32_t flag) {
 }
 
 double CDspAgcCtlMuted::CalibrationDb() const {
-    const CStatus& s = *settings_;
-    assert(s.AttenuatorIdx >= 0 && s.AttenuatorIdx < 4);
-    assert(s.PreselectorBand >= 0 && s.PreselectorBand < 11);
-    double cal = s.SmeterCalOffset + kAttenuatorDb[s.AttenuatorIdx] - s.ConverterGain;
-    if (s.Preselector != 0) cal += kPreselectorDb[s.PreselectorBand];
+    const CDspAgcCalibration& c = calibration_;
+    double cal = c.smeterCalOffsetDb + kAttenuatorDb[c.attenuatorIdx] - c.converterGainDb;
+    if (c.preselector != 0) cal += kPreselectorDb[c.preselectorBand];
     return cal;
 }
 
@@ -146,7 +154,7 @@ void CDspAgcCtlMuted::ProcessBlock(void* output, void* input, int count) {
     Vsp64fc* y = static_cast<Vsp64fc*>(output);
 
     // The threshold is an amplitude as the meter shows it; 1.414 takes it from RMS to peak.
-    const double floorAmplitude = threshold_ / DbToLinear(settings_->SmeterCalOffset) * 1.414;
+    const double floorAmplitude = threshold_ / DbToLinear(calibration_.smeterCalOffsetDb) * 1.414;
     const double floor2 = floorAmplitude * floorAmplitude;
     const double cal = CalibrationDb();
 

@@ -14,15 +14,25 @@
 #include "engine/dsp/framework/dsp_block.h"
 #include "primitives/vsp_types.h"
 
-class CStatus;
+// The values of the receiver's settings that take the muted AGC's internal levels to the
+// level the signal meter shows. The controller that owns the settings record fills it and
+// hands it over through SetCalibration whenever one of them changes; the block keeps its own
+// copy, so the stream thread never reads the settings record.
+struct CDspAgcCalibration {
+    double smeterCalOffsetDb = -4.0;  // -7.5 with the ADC preamplifier on
+    int32_t attenuatorIdx = 0;        // 0..3: 0, 10, 20, 30 dB of attenuation
+    double converterGainDb = 0.0;     // of the selected down-converter, 0 without one
+    int32_t preselector = 0;          // non-zero: the preselector is in the signal path
+    int32_t preselectorBand = 0;      // 0..10, the preselector band (10: none selected)
+};
 
 class CDspAgcCtl : public CDsp {
 public:
     // AGC speeds; every other mode is off (fixed gain).
     enum Mode : int32_t { kFast = 0, kMedium = 1, kSlow = 2, kOff = 3 };
 
-    // Block length 1024. `settings` is read by the muted variant only; not owned.
-    explicit CDspAgcCtl(CStatus* settings);
+    // Block length 1024.
+    CDspAgcCtl();
 
     // Sets the speed: the decay and the meter's averaging take the time constant 0.15 s
     // (fast), 0.6 s (medium), 1.8 s (slow) or 0.3 s (off, meter only). Before the sample rate
@@ -51,7 +61,6 @@ protected:
     double RateHz() const { return GetSampleRate() * 1000.0; }
 
     int32_t agcMode_ = kFast;
-    CStatus* settings_;
     // Newest first: [3] is the sample three positions back, which is the one output.
     double delayRe_[4] = {};
     double delayIm_[4] = {};
@@ -77,8 +86,15 @@ public:
     static constexpr int kLookAhead = 39;
 
     // Block length 1024, not digital, threshold 1e-6, rise time 25 ms, Drake mode off,
-    // squelch and mute-above off. `settings` supplies the level calibration; not owned.
-    explicit CDspAgcCtlMuted(CStatus* settings);
+    // squelch and mute-above off, the default calibration (-4 dB, no attenuator, converter or
+    // preselector).
+    CDspAgcCtlMuted();
+
+    // Takes a new level calibration under the chain lock, so that a block being processed
+    // sees either the old or the new values, never a mix. The indices must lie in their
+    // ranges (the settings record's load checks them).
+    void SetCalibration(const CDspAgcCalibration& calibration);
+    CDspAgcCalibration GetCalibration() const;
 
     // The base's speed, then the attack: in Drake mode an exponential approach with the rise
     // time as time constant, else the fast quadratic attack (0.5 d + 0.01 d^2 per sample).
@@ -113,6 +129,7 @@ private:
     // dB added to an internal level to give the level shown on the signal meter.
     double CalibrationDb() const;
 
+    CDspAgcCalibration calibration_;
     int32_t digitalMode_ = 0;
     double threshold_ = 1e-6;
     Vsp64fc ring_[kRingLength] = {};

@@ -5,7 +5,6 @@
 #include <complex>
 #include <vector>
 
-#include "engine/control/status.h"
 #include "engine/dsp/demod/agc.h"
 #include "engine/dsp/framework/bench/block_driver.h"
 #include "engine/dsp/framework/bench/peer_library.h"
@@ -16,8 +15,7 @@ namespace {
 constexpr int kBlock = 1024;
 
 void BM_AgcCtl(benchmark::State& state) {
-    CStatus settings;
-    CDspAgcCtl agc(&settings);
+    CDspAgcCtl agc;
     filterbench::BlockDriver driver(agc, 31.25, kBlock);
     agc.SetMode(CDspAgcCtl::kMedium);
     for (auto _ : state) state.SetItemsProcessed(state.items_processed() + driver.Step());
@@ -26,8 +24,7 @@ BENCHMARK(BM_AgcCtl);
 
 // range(0): Drake mode (rise-time attack and limiter).
 void BM_AgcCtlMuted(benchmark::State& state) {
-    CStatus settings;
-    CDspAgcCtlMuted agc(&settings);
+    CDspAgcCtlMuted agc;
     filterbench::BlockDriver driver(agc, 31.25, kBlock);
     agc.SetDrakeMode(static_cast<int32_t>(state.range(0)));
     agc.SetMode(CDspAgcCtl::kMedium);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/control/status.h"
 #include "engine/dsp/demod/db_convert.h"
 #include "engine/dsp/framework/tests/block_rig.h"
 #include "engine/dsp/framework/tests/signal_ops.h"
@@ -23,15 +22,22 @@ using signalops::Then;
 
 constexpr double kRateHz = 7812.5;
 
-// Settings with a signal-meter calibration of `calDb`: calibration offset, 10 dB attenuator,
-// no converter, no preselector.
-CStatus Settings(double calDb) {
-    CStatus s;
-    s.SmeterCalOffset = calDb - 10.0;
-    s.AttenuatorIdx = 1;
-    s.ConverterGain = 0.0;
-    s.Preselector = 0;
-    return s;
+// A signal-meter calibration of `calDb`: calibration offset, 10 dB attenuator, no converter,
+// no preselector.
+CDspAgcCalibration Calibration(double calDb) {
+    CDspAgcCalibration c;
+    c.smeterCalOffsetDb = calDb - 10.0;
+    c.attenuatorIdx = 1;
+    c.converterGainDb = 0.0;
+    c.preselector = 0;
+    return c;
+}
+
+// A muted AGC holding `calibration`.
+std::unique_ptr<CDspAgcCtlMuted> MutedAgc(const CDspAgcCalibration& calibration) {
+    auto agc = std::make_unique<CDspAgcCtlMuted>();
+    agc->SetCalibration(calibration);
+    return agc;
 }
 
 std::vector<Vsp64fc> Tone(size_t count, double amplitude) {
@@ -81,16 +87,16 @@ TEST(AgcCtl, OffGivesTheFixedGainAfterTheLookAhead) {
         double gainDb;
     };
     const Case cases[] = {{false, false, 3, 42.0}, {true, false, 39, 42.0}, {true, true, 39, 18.0}};
-    CStatus settings = Settings(-4.0);
+    const CDspAgcCalibration calibration = Calibration(-4.0);
     const auto x = testsupport::complexNoise(3000, 0.001, 5);
     for (const Case& c : cases) {
         std::unique_ptr<CDspAgcCtl> agc;
         if (c.muted) {
-            auto m = std::make_unique<CDspAgcCtlMuted>(&settings);
+            auto m = MutedAgc(calibration);
             m->SetDigitalMode(c.digital ? 1 : 0);
             agc = std::move(m);
         } else {
-            agc = std::make_unique<CDspAgcCtl>(&settings);
+            agc = std::make_unique<CDspAgcCtl>();
         }
         agc->SetMode(CDspAgcCtl::kOff);
         BlockRig rig(*agc, kRateHz / 1000.0);
@@ -115,15 +121,15 @@ TEST(AgcCtl, DecayFollowsTheTimeConstantOfEachSpeed) {
     const Case cases[] = {{true, CDspAgcCtl::kFast, 0.15},   {true, CDspAgcCtl::kMedium, 0.6},
                           {true, CDspAgcCtl::kSlow, 1.8},    {false, CDspAgcCtl::kFast, 0.15},
                           {false, CDspAgcCtl::kMedium, 0.6}, {false, CDspAgcCtl::kSlow, 1.8}};
-    CStatus settings = Settings(-4.0);
+    const CDspAgcCalibration calibration = Calibration(-4.0);
     for (const Case& c : cases) {
         std::unique_ptr<CDspAgcCtl> agc;
         if (c.muted) {
-            auto m = std::make_unique<CDspAgcCtlMuted>(&settings);
+            auto m = MutedAgc(calibration);
             m->SetThreshold(1e-10);
             agc = std::move(m);
         } else {
-            agc = std::make_unique<CDspAgcCtl>(&settings);
+            agc = std::make_unique<CDspAgcCtl>();
         }
         agc->SetMode(c.mode);
         // Whole blocks of the AGC, so that every sample comes out.
@@ -166,9 +172,10 @@ TEST(AgcCtlMuted, AttackFollowsTheRiseTimeOrActsBeforeTheStep) {
         {false, 25.0, 0, 30, 0.6},
         {false, 25.0, 20000, 30, 0.6},
     };
-    CStatus settings = Settings(-4.0);
+    const CDspAgcCalibration calibration = Calibration(-4.0);
     for (const Case& c : cases) {
-        CDspAgcCtlMuted agc(&settings);
+        CDspAgcCtlMuted agc;
+        agc.SetCalibration(calibration);
         agc.SetThreshold(1e-10);
         agc.SetRiseTime(c.riseMs);
         agc.SetDrakeMode(c.drake ? 1 : 0);
@@ -201,20 +208,22 @@ TEST(AgcCtlMuted, ThresholdCapsTheGain) {
         double threshold, amplitude;
     };
     const Case cases[] = {{1e-3, 1e-6}, {1e-3, 1e-3}, {1e-3, 0.5}, {1e-6, 1e-6}, {1e-6, 1e-3}};
-    CStatus settings = Settings(-4.0);
+    const CDspAgcCalibration calibration = Calibration(-4.0);
     for (const Case& c : cases) {
-        CDspAgcCtlMuted agc(&settings);
+        CDspAgcCtlMuted agc;
+        agc.SetCalibration(calibration);
         agc.SetThreshold(c.threshold);
         BlockRig rig(agc, kRateHz / 1000.0);
         const auto y = rig.Run(Tone(4000, c.amplitude));
-        const double floor = c.threshold / DbToLinear(settings.SmeterCalOffset) * 1.414;
+        const double floor = c.threshold / DbToLinear(calibration.smeterCalOffsetDb) * 1.414;
         const double toTarget = c.amplitude / DbToLinear(-6.0);
         const double expected = c.amplitude / std::sqrt(floor * floor + toTarget * toTarget);
         EXPECT_NEAR(Magnitude(y.back()), expected, 1e-6 * expected)
             << c.threshold << " " << c.amplitude;
         EXPECT_LE(Magnitude(y.back()) / c.amplitude, 1.0 / floor);
     }
-    CDspAgcCtlMuted agc(&settings);
+    CDspAgcCtlMuted agc;
+    agc.SetCalibration(calibration);
     agc.SetThreshold(0.0);
     EXPECT_EQ(agc.GetThreshold(), 1e-10);
 }
@@ -222,8 +231,9 @@ TEST(AgcCtlMuted, ThresholdCapsTheGain) {
 // A digital signal keeps its gain for 15 000 samples, then the gain ramps in dB over the next
 // 15 000 towards the level measured then, when that lies more than 15 dB away.
 TEST(AgcCtlMuted, DigitalModeRampsTheGainOver15000Samples) {
-    CStatus settings = Settings(-4.0);
-    CDspAgcCtlMuted agc(&settings);
+    const CDspAgcCalibration calibration = Calibration(-4.0);
+    CDspAgcCtlMuted agc;
+    agc.SetCalibration(calibration);
     agc.SetDigitalMode(1);
     BlockRig rig(agc, kRateHz / 1000.0);
     const auto x = Tone(32000, 0.01);  // -40 dB against the -30 dB target
@@ -254,9 +264,10 @@ TEST(AgcCtlMuted, SquelchAndMuteAboveHaveHysteresisAndMuteWholeBlocks) {
     };
     constexpr double kCal = 6.0;
     constexpr size_t kBlock = 1024, kSegment = 8 * kBlock;
-    CStatus settings = Settings(kCal);
+    const CDspAgcCalibration calibration = Calibration(kCal);
     for (const Case& c : cases) {
-        CDspAgcCtlMuted agc(&settings);
+        CDspAgcCtlMuted agc;
+        agc.SetCalibration(calibration);
         if (c.squelch) {
             agc.SetSquelch(1, -50);
         } else {
