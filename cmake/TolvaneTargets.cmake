@@ -154,6 +154,18 @@ function(tolvane_object_checks)
              COMMAND_EXPAND_LISTS)
 endfunction()
 
+# Checks on the sources: every #include of every C++ file follows the layer table in
+# cmake/check-layers (a new folder adds its row there), and the checker still finds
+# forbidden includes planted in a scratch tree.
+function(tolvane_layer_checks)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME LayerCheck.IncludesFollowTheLayerTable
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check-layers
+                     ${PROJECT_SOURCE_DIR})
+    add_test(NAME LayerCheck.FindsPlantedForbiddenIncludes
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check-layers --selftest)
+endfunction()
+
 # tolvane_threads_umbrella()
 # Target threads_tests builds every <name>_threads executable; the ThreadSanitizer build
 # preset names only this target, so a folder's new *_threads_test.cpp joins it by itself.
