@@ -166,6 +166,54 @@ function(tolvane_layer_checks)
              COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check-layers --selftest)
 endfunction()
 
+# tolvane_fuzz_target(<name> <source>... [LIBS <lib>...] [CORPUS <folder>])
+# A fuzz target for one parser of outside input, callable from any folder's CMakeLists.txt:
+#   tolvane_fuzz_target(hex_file fuzz/hex_file_fuzz.cpp LIBS platform_usb)
+# <source> defines extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t), which
+# aborts on a finding (a failed check beyond "no crash" calls abort() too), and may define
+# LLVMFuzzerInitialize. The committed seed corpus is CORPUS, by default
+# fuzz/<name>_corpus/ beside the calling CMakeLists.txt: one file per input, each a small
+# valid input the parser accepts.
+# Builds executable <name>_fuzz:
+#   - in the fuzz preset (clang, TOLVANE_FUZZ) a libFuzzer binary, linked with
+#     -fsanitize=fuzzer,address,undefined; scripts/fuzz <name> <seconds> runs it;
+#   - in every other preset, the same source with the replay driver
+#     (testsupport/fuzz/replay_main.cpp) as its main.
+# In every preset, test Fuzz.<name>.ReplaysSeedCorpus (label "fuzz") runs each seed once.
+function(tolvane_fuzz_target name)
+    cmake_parse_arguments(ARG "" "CORPUS" "LIBS" ${ARGN})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_corpus)
+    if(ARG_CORPUS)
+        set(corpus ${ARG_CORPUS})
+    endif()
+    set(exe ${name}_fuzz)
+    add_executable(${exe} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    if(TOLVANE_FUZZ)
+        target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+        set(options -runs=0)
+    else()
+        target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/fuzz/replay_main.cpp)
+        set(options "")
+    endif()
+    add_test(NAME Fuzz.${name}.ReplaysSeedCorpus COMMAND ${exe} ${options} ${corpus})
+    set_tests_properties(Fuzz.${name}.ReplaysSeedCorpus PROPERTIES LABELS fuzz)
+    set_property(GLOBAL APPEND PROPERTY TOLVANE_FUZZ_TARGETS ${exe})
+    # scripts/fuzz finds the executable and its seeds here.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
+         CONTENT "$<TARGET_FILE:${exe}>\n${corpus}\n")
+endfunction()
+
+# tolvane_fuzz_umbrella()
+# Target fuzz_targets builds every fuzz target; the fuzz build preset names only this.
+function(tolvane_fuzz_umbrella)
+    get_property(exes GLOBAL PROPERTY TOLVANE_FUZZ_TARGETS)
+    add_custom_target(fuzz_targets)
+    if(exes)
+        add_dependencies(fuzz_targets ${exes})
+    endif()
+endfunction()
+
 # tolvane_threads_umbrella()
 # Target threads_tests builds every <name>_threads executable; the ThreadSanitizer build
 # preset names only this target, so a folder's new *_threads_test.cpp joins it by itself.
