@@ -62,7 +62,8 @@ endfunction()
 # tolvane_tests(<name> LIBS <lib>... [SOURCES <extra>...])
 # One GoogleTest executable per folder from tests/*_test.cpp, with three exceptions:
 #   tests/*_alone_test.cpp    each in an executable of its own, for cases that need a fresh
-#                             process (state that the library sets once per process);
+#                             process (state that the library sets once per process); its main
+#                             is GoogleTest's own and makes no start-up call;
 #   tests/*_large_test.cpp    long runs, labelled "large" and left out of the default run;
 #   tests/*_threads_test.cpp  cases where threads meet, in <name>_threads labelled "threads":
 #                             the ThreadSanitizer preset builds and runs only these, through
@@ -78,26 +79,28 @@ function(tolvane_tests name)
     list(FILTER threads INCLUDE REGEX "_threads_test\\.cpp$")
     list(FILTER tests EXCLUDE REGEX "_(large|alone|threads)_test\\.cpp$")
     list(APPEND tests ${ARG_SOURCES})
+    # Every other test executable's main makes the programs' start-up call (vspStartUp).
+    set(main testsupport_test_main)
     if(tests)
-        tolvane_test_executable(${name} "" "${ARG_LIBS}" ${tests})
+        tolvane_test_executable(${name} "" "${ARG_LIBS};${main}" ${tests})
     endif()
     if(threads)
-        tolvane_test_executable(${name}_threads threads "${ARG_LIBS}" ${threads})
+        tolvane_test_executable(${name}_threads threads "${ARG_LIBS};${main}" ${threads})
         set_property(GLOBAL APPEND PROPERTY TOLVANE_THREADS_TESTS ${name}_threads)
     endif()
     if(large AND TOLVANE_BUILD_LARGE_TESTS)
-        tolvane_test_executable(${name}_large large "${ARG_LIBS}" ${large})
+        tolvane_test_executable(${name}_large large "${ARG_LIBS};${main}" ${large})
     endif()
     foreach(src IN LISTS alone)
         get_filename_component(stem ${src} NAME_WE)
-        tolvane_test_executable(${name}_${stem} "" "${ARG_LIBS}" ${src})
+        tolvane_test_executable(${name}_${stem} "" "${ARG_LIBS};GTest::gtest_main" ${src})
     endforeach()
 endfunction()
 
 # tolvane_test_executable(<exe> <label or ""> <libs> <source>...)
 function(tolvane_test_executable exe label libs)
     add_executable(${exe} ${ARGN})
-    target_link_libraries(${exe} PRIVATE ${libs} testsupport GTest::gtest GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${libs} testsupport GTest::gtest)
     if(label)
         gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                              PROPERTIES LABELS ${label})
@@ -108,6 +111,7 @@ endfunction()
 
 # tolvane_benchmarks(<name> LIBS <lib>...)
 # One Google Benchmark executable per folder from bench/*_bench.cpp; scripts/bench runs them.
+# Its main makes the programs' start-up call (vspStartUp) first.
 function(tolvane_benchmarks name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     if(NOT TOLVANE_BUILD_BENCHMARKS)
@@ -116,7 +120,7 @@ function(tolvane_benchmarks name)
     file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_bench.cpp)
     if(benches)
         add_executable(${name} ${benches})
-        target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport_bench_main benchmark::benchmark)
         set_property(GLOBAL APPEND PROPERTY TOLVANE_BENCHMARKS ${name})
     endif()
 endfunction()
