@@ -62,10 +62,12 @@ endfunction()
 # tolvane_tests(<name> LIBS <lib>... [SOURCES <extra>...])
 # One GoogleTest executable per folder from tests/*_test.cpp, with three exceptions:
 #   tests/*_alone_test.cpp    each in an executable of its own, for cases that need a fresh
-#                             process (state that the library sets once per process);
+#                             process (state that the library sets once per process); its main
+#                             is GoogleTest's own and makes no start-up call;
 #   tests/*_large_test.cpp    long runs, labelled "large" and left out of the default run;
 #   tests/*_threads_test.cpp  cases where threads meet, in <name>_threads labelled "threads":
-#                             the ThreadSanitizer preset builds and runs only these.
+#                             the ThreadSanitizer preset builds and runs only these, through
+#                             the umbrella target threads_tests (no preset edit needed).
 function(tolvane_tests name)
     cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
@@ -77,25 +79,28 @@ function(tolvane_tests name)
     list(FILTER threads INCLUDE REGEX "_threads_test\\.cpp$")
     list(FILTER tests EXCLUDE REGEX "_(large|alone|threads)_test\\.cpp$")
     list(APPEND tests ${ARG_SOURCES})
+    # Every other test executable's main makes the programs' start-up call (vspStartUp).
+    set(main testsupport_test_main)
     if(tests)
-        tolvane_test_executable(${name} "" "${ARG_LIBS}" ${tests})
+        tolvane_test_executable(${name} "" "${ARG_LIBS};${main}" ${tests})
     endif()
     if(threads)
-        tolvane_test_executable(${name}_threads threads "${ARG_LIBS}" ${threads})
+        tolvane_test_executable(${name}_threads threads "${ARG_LIBS};${main}" ${threads})
+        set_property(GLOBAL APPEND PROPERTY TOLVANE_THREADS_TESTS ${name}_threads)
     endif()
     if(large AND TOLVANE_BUILD_LARGE_TESTS)
-        tolvane_test_executable(${name}_large large "${ARG_LIBS}" ${large})
+        tolvane_test_executable(${name}_large large "${ARG_LIBS};${main}" ${large})
     endif()
     foreach(src IN LISTS alone)
         get_filename_component(stem ${src} NAME_WE)
-        tolvane_test_executable(${name}_${stem} "" "${ARG_LIBS}" ${src})
+        tolvane_test_executable(${name}_${stem} "" "${ARG_LIBS};GTest::gtest_main" ${src})
     endforeach()
 endfunction()
 
 # tolvane_test_executable(<exe> <label or ""> <libs> <source>...)
 function(tolvane_test_executable exe label libs)
     add_executable(${exe} ${ARGN})
-    target_link_libraries(${exe} PRIVATE ${libs} testsupport GTest::gtest GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${libs} testsupport GTest::gtest)
     if(label)
         gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                              PROPERTIES LABELS ${label})
@@ -106,6 +111,7 @@ endfunction()
 
 # tolvane_benchmarks(<name> LIBS <lib>...)
 # One Google Benchmark executable per folder from bench/*_bench.cpp; scripts/bench runs them.
+# Its main makes the programs' start-up call (vspStartUp) first.
 function(tolvane_benchmarks name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     if(NOT TOLVANE_BUILD_BENCHMARKS)
@@ -114,7 +120,7 @@ function(tolvane_benchmarks name)
     file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_bench.cpp)
     if(benches)
         add_executable(${name} ${benches})
-        target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport_bench_main benchmark::benchmark)
         set_property(GLOBAL APPEND PROPERTY TOLVANE_BENCHMARKS ${name})
     endif()
 endfunction()
@@ -150,6 +156,77 @@ function(tolvane_object_checks)
     add_test(NAME ObjectCheck.NoWeakSymbolsInVariantUnits
              COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-objects noweak ${noweak}
              COMMAND_EXPAND_LISTS)
+endfunction()
+
+# Checks on the sources: every #include of every C++ file follows the layer table in
+# cmake/check-layers (a new folder adds its row there), and the checker still finds
+# forbidden includes planted in a scratch tree.
+function(tolvane_layer_checks)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME LayerCheck.IncludesFollowTheLayerTable
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check-layers
+                     ${PROJECT_SOURCE_DIR})
+    add_test(NAME LayerCheck.FindsPlantedForbiddenIncludes
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check-layers --selftest)
+endfunction()
+
+# tolvane_fuzz_target(<name> <source>... [LIBS <lib>...] [CORPUS <folder>])
+# A fuzz target for one parser of outside input, callable from any folder's CMakeLists.txt:
+#   tolvane_fuzz_target(hex_file fuzz/hex_file_fuzz.cpp LIBS platform_usb)
+# <source> defines extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t), which
+# aborts on a finding (a failed check beyond "no crash" calls abort() too), and may define
+# LLVMFuzzerInitialize. The committed seed corpus is CORPUS, by default
+# fuzz/<name>_corpus/ beside the calling CMakeLists.txt: one file per input, each a small
+# valid input the parser accepts.
+# Builds executable <name>_fuzz:
+#   - in the fuzz preset (clang, TOLVANE_FUZZ) a libFuzzer binary, linked with
+#     -fsanitize=fuzzer,address,undefined; scripts/fuzz <name> <seconds> runs it;
+#   - in every other preset, the same source with the replay driver
+#     (testsupport/fuzz/replay_main.cpp) as its main.
+# In every preset, test Fuzz.<name>.ReplaysSeedCorpus (label "fuzz") runs each seed once.
+function(tolvane_fuzz_target name)
+    cmake_parse_arguments(ARG "" "CORPUS" "LIBS" ${ARGN})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_corpus)
+    if(ARG_CORPUS)
+        set(corpus ${ARG_CORPUS})
+    endif()
+    set(exe ${name}_fuzz)
+    add_executable(${exe} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    if(TOLVANE_FUZZ)
+        target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+        set(options -runs=0)
+    else()
+        target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/fuzz/replay_main.cpp)
+        set(options "")
+    endif()
+    add_test(NAME Fuzz.${name}.ReplaysSeedCorpus COMMAND ${exe} ${options} ${corpus})
+    set_tests_properties(Fuzz.${name}.ReplaysSeedCorpus PROPERTIES LABELS fuzz)
+    set_property(GLOBAL APPEND PROPERTY TOLVANE_FUZZ_TARGETS ${exe})
+    # scripts/fuzz finds the executable and its seeds here.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
+         CONTENT "$<TARGET_FILE:${exe}>\n${corpus}\n")
+endfunction()
+
+# tolvane_fuzz_umbrella()
+# Target fuzz_targets builds every fuzz target; the fuzz build preset names only this.
+function(tolvane_fuzz_umbrella)
+    get_property(exes GLOBAL PROPERTY TOLVANE_FUZZ_TARGETS)
+    add_custom_target(fuzz_targets)
+    if(exes)
+        add_dependencies(fuzz_targets ${exes})
+    endif()
+endfunction()
+
+# tolvane_threads_umbrella()
+# Target threads_tests builds every <name>_threads executable; the ThreadSanitizer build
+# preset names only this target, so a folder's new *_threads_test.cpp joins it by itself.
+function(tolvane_threads_umbrella)
+    get_property(exes GLOBAL PROPERTY TOLVANE_THREADS_TESTS)
+    add_custom_target(threads_tests)
+    if(exes)
+        add_dependencies(threads_tests ${exes})
+    endif()
 endfunction()
 
 # tolvane_export_vsp_symbols(<target>)

@@ -55,55 +55,8 @@ VspStatus vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int
 // least the queried work size) may be null: the call then allocates its own when it needs one.
 VspStatus vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
 
-// Variant bodies. A record is transformed only by the bodies of the variant that built it.
-VspStatus pt_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes);
-VspStatus pt_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf);
-VspStatus pt_vspFftForward_64fc(const Vsp64fc* src, Vsp64fc* dst, const FftSpec_64fc* spec,
-                                uint8_t* workBuf);
-VspStatus pt_vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
-VspStatus sa_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes);
-VspStatus sa_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf);
-VspStatus sa_vspFftForward_64fc(const Vsp64fc* src, Vsp64fc* dst, const FftSpec_64fc* spec,
-                                uint8_t* workBuf);
-VspStatus sa_vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
-VspStatus sb_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes);
-VspStatus sb_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf);
-VspStatus sb_vspFftForward_64fc(const Vsp64fc* src, Vsp64fc* dst, const FftSpec_64fc* spec,
-                                uint8_t* workBuf);
-VspStatus sb_vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
-VspStatus sm_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes);
-VspStatus sm_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf);
-VspStatus sm_vspFftForward_64fc(const Vsp64fc* src, Vsp64fc* dst, const FftSpec_64fc* spec,
-                                uint8_t* workBuf);
-VspStatus sm_vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
-VspStatus sc_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes);
-VspStatus sc_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf);
-VspStatus sc_vspFftForward_64fc(const Vsp64fc* src, Vsp64fc* dst, const FftSpec_64fc* spec,
-                                uint8_t* workBuf);
-VspStatus sc_vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
-VspStatus va_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes);
-VspStatus va_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf);
-VspStatus va_vspFftForward_64fc(const Vsp64fc* src, Vsp64fc* dst, const FftSpec_64fc* spec,
-                                uint8_t* workBuf);
-VspStatus va_vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
-VspStatus vb_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes);
-VspStatus vb_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf);
-VspStatus vb_vspFftForward_64fc(const Vsp64fc* src, Vsp64fc* dst, const FftSpec_64fc* spec,
-                                uint8_t* workBuf);
-VspStatus vb_vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec, uint8_t* workBuf);
-
 }  // extern "C"
+
+// Variant bodies (fft/entries.h). A record is transformed only by the bodies of the variant
+// that built it.
+#include "fft/entries.h"

@@ -318,18 +318,3 @@ TOLVANE_FFT_FORWARD_BODIES(va, kVaRoads)
 TOLVANE_FFT_FORWARD_BODIES(vb, kVbRoads)
 
 }  // extern "C"
-
-const VspDispatchRow<decltype(pt_vspFftForward_64fc_I)> own_vsp_Dispatch_vspFftForward_64fc_I = {{
-    pt_vspFftForward_64fc_I,
-    sa_vspFftForward_64fc_I,
-    sb_vspFftForward_64fc_I,
-    sm_vspFftForward_64fc_I,
-    sc_vspFftForward_64fc_I,
-    va_vspFftForward_64fc_I,
-    vb_vspFftForward_64fc_I,
-}};
-
-extern "C" VspStatus vspFftForward_64fc_I(Vsp64fc* srcDst, const FftSpec_64fc* spec,
-                                          uint8_t* workBuf) {
-    return own_vsp_Dispatch_vspFftForward_64fc_I.current()(srcDst, spec, workBuf);
-}

@@ -90,53 +90,13 @@ VspStatus querySize(int32_t variant, int32_t order, int32_t flag, int32_t* specB
 
 extern "C" {
 
-VspStatus pt_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes) {
-    return querySize(kVspVariantPt, order, flag, specBytes, initBytes, workBytes);
-}
-VspStatus sa_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes) {
-    return querySize(kVspVariantSa, order, flag, specBytes, initBytes, workBytes);
-}
-VspStatus sb_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes) {
-    return querySize(kVspVariantSb, order, flag, specBytes, initBytes, workBytes);
-}
-VspStatus sm_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes) {
-    return querySize(kVspVariantSm, order, flag, specBytes, initBytes, workBytes);
-}
-VspStatus sc_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes) {
-    return querySize(kVspVariantSc, order, flag, specBytes, initBytes, workBytes);
-}
-VspStatus va_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes) {
-    return querySize(kVspVariantVa, order, flag, specBytes, initBytes, workBytes);
-}
-VspStatus vb_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t, int32_t* specBytes,
-                                  int32_t* initBytes, int32_t* workBytes) {
-    return querySize(kVspVariantVb, order, flag, specBytes, initBytes, workBytes);
-}
-
-}  // extern "C"
-
-const VspDispatchRow<decltype(pt_vspFftQuerySize_64fc)> own_vsp_Dispatch_vspFftQuerySize_64fc = {{
-    pt_vspFftQuerySize_64fc,
-    sa_vspFftQuerySize_64fc,
-    sb_vspFftQuerySize_64fc,
-    sm_vspFftQuerySize_64fc,
-    sc_vspFftQuerySize_64fc,
-    va_vspFftQuerySize_64fc,
-    vb_vspFftQuerySize_64fc,
-}};
-
-extern "C" {
-
-VspStatus vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes,
-                               int32_t* initBytes, int32_t* workBytes) {
-    return own_vsp_Dispatch_vspFftQuerySize_64fc.current()(order, flag, hint, specBytes, initBytes,
-                                                           workBytes);
-}
+// One body per variant, each reading its own variant's layouts.
+#define TOLVANE_FFT_QUERY_SIZE_BODY(prefix, index)                                           \
+    VspStatus prefix##_vspFftQuerySize_64fc(int32_t order, int32_t flag, int32_t,            \
+                                            int32_t* specBytes, int32_t* initBytes,          \
+                                            int32_t* workBytes) {                            \
+        return querySize(index, order, flag, specBytes, initBytes, workBytes);               \
+    }
+VSP_VARIANTS(TOLVANE_FFT_QUERY_SIZE_BODY)
 
 }  // extern "C"

@@ -75,60 +75,22 @@ VspStatus setup(const SetupBody& body, FftSpec_64fc** result, int32_t order, int
     return vspStatusOk;
 }
 
-constexpr SetupBody kPt = {kVspVariantPt, pt_vspClear_8u, pt_ownFftInitSinTab, pt_ownFftInitLarge};
-constexpr SetupBody kSa = {kVspVariantSa, sa_vspClear_8u, sa_ownFftInitSinTab, sa_ownFftInitLarge};
-constexpr SetupBody kSb = {kVspVariantSb, sb_vspClear_8u, sb_ownFftInitSinTab, sb_ownFftInitLarge};
-constexpr SetupBody kSm = {kVspVariantSm, sm_vspClear_8u, sm_ownFftInitSinTab, sm_ownFftInitLarge};
-constexpr SetupBody kSc = {kVspVariantSc, sc_vspClear_8u, sc_ownFftInitSinTab, sc_ownFftInitLarge};
-constexpr SetupBody kVa = {kVspVariantVa, va_vspClear_8u, va_ownFftInitSinTab, va_ownFftInitLarge};
-constexpr SetupBody kVb = {kVspVariantVb, vb_vspClear_8u, vb_ownFftInitSinTab, vb_ownFftInitLarge};
+// Each variant's own set-up routines, kSetup_pt .. kSetup_vb.
+#define TOLVANE_FFT_SETUP_ROUTINES(prefix, index)                                     \
+    constexpr SetupBody kSetup_##prefix = {index, prefix##_vspClear_8u,               \
+                                           prefix##_ownFftInitSinTab, prefix##_ownFftInitLarge};
+VSP_VARIANTS(TOLVANE_FFT_SETUP_ROUTINES)
 
 }  // namespace
 
 extern "C" {
 
-VspStatus pt_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf) {
-    return setup(kPt, spec, order, flag, hint, specMem, initBuf);
-}
-VspStatus sa_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf) {
-    return setup(kSa, spec, order, flag, hint, specMem, initBuf);
-}
-VspStatus sb_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf) {
-    return setup(kSb, spec, order, flag, hint, specMem, initBuf);
-}
-VspStatus sm_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf) {
-    return setup(kSm, spec, order, flag, hint, specMem, initBuf);
-}
-VspStatus sc_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf) {
-    return setup(kSc, spec, order, flag, hint, specMem, initBuf);
-}
-VspStatus va_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf) {
-    return setup(kVa, spec, order, flag, hint, specMem, initBuf);
-}
-VspStatus vb_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag, int32_t hint,
-                              uint8_t* specMem, uint8_t* initBuf) {
-    return setup(kVb, spec, order, flag, hint, specMem, initBuf);
-}
+// One body per variant, each on its own variant's set-up routines.
+#define TOLVANE_FFT_SETUP_BODY(prefix, index)                                                 \
+    VspStatus prefix##_vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag,     \
+                                        int32_t hint, uint8_t* specMem, uint8_t* initBuf) {   \
+        return setup(kSetup_##prefix, spec, order, flag, hint, specMem, initBuf);             \
+    }
+VSP_VARIANTS(TOLVANE_FFT_SETUP_BODY)
 
 }  // extern "C"
-
-const VspDispatchRow<decltype(pt_vspFftSetup_64fc)> own_vsp_Dispatch_vspFftSetup_64fc = {{
-    pt_vspFftSetup_64fc,
-    sa_vspFftSetup_64fc,
-    sb_vspFftSetup_64fc,
-    sm_vspFftSetup_64fc,
-    sc_vspFftSetup_64fc,
-    va_vspFftSetup_64fc,
-    vb_vspFftSetup_64fc,
-}};
-
-extern "C" VspStatus vspFftSetup_64fc(FftSpec_64fc** spec, int32_t order, int32_t flag,
-                                      int32_t hint, uint8_t* specMem, uint8_t* initBuf) {
-    return own_vsp_Dispatch_vspFftSetup_64fc.current()(spec, order, flag, hint, specMem, initBuf);
-}

@@ -17,12 +17,6 @@ T* allocElements(int32_t count) {
     return static_cast<T*>(vspCoreAlloc(static_cast<int32_t>(bytes)));
 }
 
-// Columns pt, sa, sb, sm, sc, va, vb: sa serves sc, va and vb; sb serves sm.
-template <typename Fn>
-constexpr VspDispatchRow<Fn> threeBodyRow(Fn* pt, Fn* sa, Fn* sb) {
-    return {{pt, sa, sb, sb, sa, sa, sa}};
-}
-
 }  // namespace
 
 extern "C" {
@@ -64,36 +58,18 @@ void sb_vspDealloc(void* block) { vspCoreRelease(block); }
 
 }  // extern "C"
 
-const VspDispatchRow<uint8_t*(int32_t)> own_vsp_Dispatch_vspAlloc_8u =
-    threeBodyRow(pt_vspAlloc_8u, sa_vspAlloc_8u, sb_vspAlloc_8u);
-const VspDispatchRow<int16_t*(int32_t)> own_vsp_Dispatch_vspAlloc_16s =
-    threeBodyRow(pt_vspAlloc_16s, sa_vspAlloc_16s, sb_vspAlloc_16s);
-const VspDispatchRow<float*(int32_t)> own_vsp_Dispatch_vspAlloc_32f =
-    threeBodyRow(pt_vspAlloc_32f, sa_vspAlloc_32f, sb_vspAlloc_32f);
-const VspDispatchRow<double*(int32_t)> own_vsp_Dispatch_vspAlloc_64f =
-    threeBodyRow(pt_vspAlloc_64f, sa_vspAlloc_64f, sb_vspAlloc_64f);
-const VspDispatchRow<Vsp64fc*(int32_t)> own_vsp_Dispatch_vspAlloc_64fc =
-    threeBodyRow(pt_vspAlloc_64fc, sa_vspAlloc_64fc, sb_vspAlloc_64fc);
-const VspDispatchRow<void(void*)> own_vsp_Dispatch_vspDealloc =
-    threeBodyRow(pt_vspDealloc, sa_vspDealloc, sb_vspDealloc);
-
-// Entries that share another entry's bodies read that entry's row.
+// Entries that share another entry's bodies read that entry's row; the others come from
+// primitives/entries.h.
 extern "C" {
 
-uint8_t* vspAlloc_8u(int32_t count) { return own_vsp_Dispatch_vspAlloc_8u.current()(count); }
 int8_t* vspAlloc_8s(int32_t count) {
-    return reinterpret_cast<int8_t*>(own_vsp_Dispatch_vspAlloc_8u.current()(count));
+    return reinterpret_cast<int8_t*>(own_vsp_Dispatch_vspAlloc_8u.selected()(count));
 }
-int16_t* vspAlloc_16s(int32_t count) { return own_vsp_Dispatch_vspAlloc_16s.current()(count); }
-float* vspAlloc_32f(int32_t count) { return own_vsp_Dispatch_vspAlloc_32f.current()(count); }
 int32_t* vspAlloc_32s(int32_t count) {
-    return reinterpret_cast<int32_t*>(own_vsp_Dispatch_vspAlloc_32f.current()(count));
+    return reinterpret_cast<int32_t*>(own_vsp_Dispatch_vspAlloc_32f.selected()(count));
 }
-double* vspAlloc_64f(int32_t count) { return own_vsp_Dispatch_vspAlloc_64f.current()(count); }
 Vsp32fc* vspAlloc_32fc(int32_t count) {
-    return reinterpret_cast<Vsp32fc*>(own_vsp_Dispatch_vspAlloc_64f.current()(count));
+    return reinterpret_cast<Vsp32fc*>(own_vsp_Dispatch_vspAlloc_64f.selected()(count));
 }
-Vsp64fc* vspAlloc_64fc(int32_t count) { return own_vsp_Dispatch_vspAlloc_64fc.current()(count); }
-void vspDealloc(void* block) { own_vsp_Dispatch_vspDealloc.current()(block); }
 
 }  // extern "C"

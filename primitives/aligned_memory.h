@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/dispatch.h"
+#include "primitives/entries.h"
 #include "primitives/vsp_types.h"
 
 // The heap functions the library allocates through; it calls only `allocate` and `release`.
@@ -40,31 +40,7 @@ Vsp32fc* vspAlloc_32fc(int32_t count);
 Vsp64fc* vspAlloc_64fc(int32_t count);
 void vspDealloc(void* block);
 
-// Variant bodies: pt; sa serving sa, sc, va, vb; sb serving sb, sm. They behave alike.
-uint8_t* pt_vspAlloc_8u(int32_t count);
-uint8_t* sa_vspAlloc_8u(int32_t count);
-uint8_t* sb_vspAlloc_8u(int32_t count);
-int16_t* pt_vspAlloc_16s(int32_t count);
-int16_t* sa_vspAlloc_16s(int32_t count);
-int16_t* sb_vspAlloc_16s(int32_t count);
-float* pt_vspAlloc_32f(int32_t count);
-float* sa_vspAlloc_32f(int32_t count);
-float* sb_vspAlloc_32f(int32_t count);
-double* pt_vspAlloc_64f(int32_t count);
-double* sa_vspAlloc_64f(int32_t count);
-double* sb_vspAlloc_64f(int32_t count);
-Vsp64fc* pt_vspAlloc_64fc(int32_t count);
-Vsp64fc* sa_vspAlloc_64fc(int32_t count);
-Vsp64fc* sb_vspAlloc_64fc(int32_t count);
-void pt_vspDealloc(void* block);
-void sa_vspDealloc(void* block);
-void sb_vspDealloc(void* block);
+// Variant bodies (primitives/entries.h): pt; sa serving sa, sc, va, vb; sb serving sb, sm.
+// They behave alike.
 
 }  // extern "C"
-
-extern const VspDispatchRow<uint8_t*(int32_t)> own_vsp_Dispatch_vspAlloc_8u;
-extern const VspDispatchRow<int16_t*(int32_t)> own_vsp_Dispatch_vspAlloc_16s;
-extern const VspDispatchRow<float*(int32_t)> own_vsp_Dispatch_vspAlloc_32f;
-extern const VspDispatchRow<double*(int32_t)> own_vsp_Dispatch_vspAlloc_64f;
-extern const VspDispatchRow<Vsp64fc*(int32_t)> own_vsp_Dispatch_vspAlloc_64fc;
-extern const VspDispatchRow<void(void*)> own_vsp_Dispatch_vspDealloc;

@@ -18,11 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/dispatch.h"
+#include "primitives/entries.h"
 #include "primitives/vsp_types.h"
-
-using VspMulFn = VspStatus(const Vsp64fc*, const Vsp64fc*, Vsp64fc*, int32_t);
-using VspConjFn = VspStatus(Vsp64fc*, int32_t);
 
 extern "C" {
 
@@ -31,17 +28,7 @@ VspStatus vspMulAccumulate_64fc(const Vsp64fc* src1, const Vsp64fc* src2, Vsp64f
                                 int32_t len);
 VspStatus vspConj_64fc_I(Vsp64fc* srcDst, int32_t len);
 
-// Multiply bodies: sc uses the sb body.
-VspMulFn pt_vspMul_64fc, sa_vspMul_64fc, sb_vspMul_64fc, sm_vspMul_64fc, va_vspMul_64fc,
-    vb_vspMul_64fc;
-// Multiply-accumulate and conjugate bodies: sm uses the sb bodies.
-VspMulFn pt_vspMulAccumulate_64fc, sa_vspMulAccumulate_64fc, sb_vspMulAccumulate_64fc,
-    sc_vspMulAccumulate_64fc, va_vspMulAccumulate_64fc, vb_vspMulAccumulate_64fc;
-VspConjFn pt_vspConj_64fc_I, sa_vspConj_64fc_I, sb_vspConj_64fc_I, sc_vspConj_64fc_I,
-    va_vspConj_64fc_I, vb_vspConj_64fc_I;
+// Variant bodies: primitives/entries.h. The multiply of sc is the sb body; the
+// multiply-accumulate and conjugate of sm are the sb bodies.
 
 }  // extern "C"
-
-extern const VspDispatchRow<VspMulFn> own_vsp_Dispatch_vspMul_64fc;
-extern const VspDispatchRow<VspMulFn> own_vsp_Dispatch_vspMulAccumulate_64fc;
-extern const VspDispatchRow<VspConjFn> own_vsp_Dispatch_vspConj_64fc_I;

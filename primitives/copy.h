@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/dispatch.h"
+#include "primitives/entries.h"
 #include "primitives/vsp_types.h"
 
 extern "C" {
@@ -21,44 +21,8 @@ VspStatus vspCopy_64f(const double* src, double* dst, int32_t len);
 VspStatus vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
 VspStatus vspCopy_64sc(const Vsp64sc* src, Vsp64sc* dst, int32_t len);
 
-// Variant bodies, checking as the entries do. The sm column runs the sb bodies except for the
-// 16-byte elements; vspCopy_32fc runs the vspCopy_64f bodies and vspCopy_64sc those of
-// vspCopy_64fc. Code of one variant may call that variant's vspCopy_8u body with a byte count.
-VspStatus pt_vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len);
-VspStatus sa_vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len);
-VspStatus sb_vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len);
-VspStatus sc_vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len);
-VspStatus va_vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len);
-VspStatus vb_vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len);
-
-VspStatus pt_vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len);
-VspStatus sa_vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len);
-VspStatus sb_vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len);
-VspStatus sc_vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len);
-VspStatus va_vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len);
-VspStatus vb_vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len);
-
-VspStatus pt_vspCopy_32f(const float* src, float* dst, int32_t len);
-VspStatus sa_vspCopy_32f(const float* src, float* dst, int32_t len);
-VspStatus sb_vspCopy_32f(const float* src, float* dst, int32_t len);
-VspStatus sc_vspCopy_32f(const float* src, float* dst, int32_t len);
-VspStatus va_vspCopy_32f(const float* src, float* dst, int32_t len);
-VspStatus vb_vspCopy_32f(const float* src, float* dst, int32_t len);
-
-VspStatus pt_vspCopy_64f(const double* src, double* dst, int32_t len);
-VspStatus sa_vspCopy_64f(const double* src, double* dst, int32_t len);
-VspStatus sb_vspCopy_64f(const double* src, double* dst, int32_t len);
-VspStatus sc_vspCopy_64f(const double* src, double* dst, int32_t len);
-VspStatus va_vspCopy_64f(const double* src, double* dst, int32_t len);
-VspStatus vb_vspCopy_64f(const double* src, double* dst, int32_t len);
-
-VspStatus pt_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus sa_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus sb_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus sm_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus sc_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus va_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus vb_vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
+// Variant bodies (primitives/entries.h) check as the entries do. Code of one variant may
+// call that variant's vspCopy_8u body with a byte count.
 
 // Byte-copy kernels: n >= 1 bytes, any alignment, no overlap. The SSE2-family kernels store
 // non-temporally (and fence) when n is large against the cache that ownDescriptorCacheSize
@@ -75,15 +39,4 @@ void sb_ownCopyBytesSsse3(const void* src, void* dst, int32_t n);
 
 }  // extern "C"
 
-using VspCopy8uFn = VspStatus(const uint8_t*, uint8_t*, int32_t);
-using VspCopy16sFn = VspStatus(const int16_t*, int16_t*, int32_t);
-using VspCopy32fFn = VspStatus(const float*, float*, int32_t);
-using VspCopy64fFn = VspStatus(const double*, double*, int32_t);
-using VspCopy64fcFn = VspStatus(const Vsp64fc*, Vsp64fc*, int32_t);
-
 // vspCopy_32fc reads the vspCopy_64f row and vspCopy_64sc the vspCopy_64fc row.
-extern const VspDispatchRow<VspCopy8uFn> own_vsp_Dispatch_vspCopy_8u;
-extern const VspDispatchRow<VspCopy16sFn> own_vsp_Dispatch_vspCopy_16s;
-extern const VspDispatchRow<VspCopy32fFn> own_vsp_Dispatch_vspCopy_32f;
-extern const VspDispatchRow<VspCopy64fFn> own_vsp_Dispatch_vspCopy_64f;
-extern const VspDispatchRow<VspCopy64fcFn> own_vsp_Dispatch_vspCopy_64fc;

@@ -8,6 +8,7 @@
 #include "primitives/dispatch.h"
 
 std::atomic<int32_t> own_vsp_CpuVariant{kVspVariantPt};
+std::atomic<bool> own_vsp_VariantSelected{false};
 
 namespace {
 
@@ -325,8 +326,11 @@ VspStatus vspSelectCpuVariant() {
         }
     }
     if (!ownHasCpuid() || !ownIsGenuineIntel()) status = vspStatusNotIntelCpu;
+    own_vsp_VariantSelected.store(true, std::memory_order_relaxed);
     return status;
 }
+
+VspStatus vspStartUp() { return vspSelectCpuVariant(); }
 
 VspStatus ownQueryCacheSize(int32_t* sizeBytes) {
     if (sizeBytes == nullptr) return vspStatusNullPointer;

@@ -46,6 +46,12 @@ extern "C" {
 // processor, 20 on any other (the choice is made from the features all the same).
 VspStatus vspSelectCpuVariant();
 
+// The start-up call of both programs and of every test and benchmark main, made once before
+// any dispatched call: selects the processor variant (vspSelectCpuVariant, whose status it
+// returns). In builds with assertions a dispatched entry called before any selection stops
+// the program.
+VspStatus vspStartUp();
+
 // Stores the detected feature mask. When `regs` is not null, also runs one CPUID into it:
 // leaf 1, or the leaf and subleaf of regs[0] and regs[2] when *mask held "rlbgxeqr".
 VspStatus vspQueryCpuFeatures(uint64_t* mask, uint32_t regs[4]);

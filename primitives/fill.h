@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/dispatch.h"
+#include "primitives/entries.h"
 #include "primitives/vsp_types.h"
 
 extern "C" {
@@ -15,19 +15,7 @@ extern "C" {
 VspStatus vspSet_64f(double value, double* dst, int32_t len);
 VspStatus vspSet_64fc(Vsp64fc value, Vsp64fc* dst, int32_t len);
 
-// Variant bodies of the two entries; sm uses the sb bodies.
-VspStatus pt_vspSet_64f(double value, double* dst, int32_t len);
-VspStatus sa_vspSet_64f(double value, double* dst, int32_t len);
-VspStatus sb_vspSet_64f(double value, double* dst, int32_t len);
-VspStatus sc_vspSet_64f(double value, double* dst, int32_t len);
-VspStatus va_vspSet_64f(double value, double* dst, int32_t len);
-VspStatus vb_vspSet_64f(double value, double* dst, int32_t len);
-VspStatus pt_vspSet_64fc(Vsp64fc value, Vsp64fc* dst, int32_t len);
-VspStatus sa_vspSet_64fc(Vsp64fc value, Vsp64fc* dst, int32_t len);
-VspStatus sb_vspSet_64fc(Vsp64fc value, Vsp64fc* dst, int32_t len);
-VspStatus sc_vspSet_64fc(Vsp64fc value, Vsp64fc* dst, int32_t len);
-VspStatus va_vspSet_64fc(Vsp64fc value, Vsp64fc* dst, int32_t len);
-VspStatus vb_vspSet_64fc(Vsp64fc value, Vsp64fc* dst, int32_t len);
+// Variant bodies: primitives/entries.h; sm uses the sb bodies.
 
 // Clears have no dispatch entry: code of one variant calls its own variant's body. len
 // counts bytes for _8u and doubles for _64f; checks and statuses as for the sets.
@@ -63,6 +51,3 @@ void va_ownZeroBytesLarge(uint8_t* dst, size_t n);
 void vb_ownSet64(double value, double* dst, size_t len);
 
 }  // extern "C"
-
-extern const VspDispatchRow<VspStatus(double, double*, int32_t)> own_vsp_Dispatch_vspSet_64f;
-extern const VspDispatchRow<VspStatus(Vsp64fc, Vsp64fc*, int32_t)> own_vsp_Dispatch_vspSet_64fc;

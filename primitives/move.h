@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "primitives/dispatch.h"
+#include "primitives/entries.h"
 #include "primitives/vsp_types.h"
 
 extern "C" {
@@ -17,13 +17,7 @@ extern "C" {
 // for len <= 0, 0 otherwise; nothing is written on an error.
 VspStatus vspMove_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
 
-// Variant bodies; sb serves the sm column.
-VspStatus pt_vspMove_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus sa_vspMove_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus sb_vspMove_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus sc_vspMove_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus va_vspMove_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
-VspStatus vb_vspMove_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
+// Variant bodies: primitives/entries.h; sb serves the sm column.
 
 // Move kernels: n >= 1 bytes, any alignment, any overlap. The pt body uses the C library's
 // memmove.
@@ -37,7 +31,3 @@ void va_ownMoveBytesSimd(const void* src, void* dst, size_t n);
 void vb_ownMoveBytes(const void* src, void* dst, size_t n);  // AVX, 32-byte pieces
 
 }  // extern "C"
-
-using VspMove64fcFn = VspStatus(const Vsp64fc*, Vsp64fc*, int32_t);
-
-extern const VspDispatchRow<VspMove64fcFn> own_vsp_Dispatch_vspMove_64fc;

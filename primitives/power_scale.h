@@ -10,25 +10,15 @@
 
 #include <cstdint>
 
-#include "primitives/dispatch.h"
+#include "primitives/entries.h"
 #include "primitives/vsp_types.h"
-
-using VspMagSquaredFn = VspStatus(const Vsp64fc*, double*, int32_t);
-using VspScaleFn = VspStatus(double, double*, int32_t);
 
 extern "C" {
 
 VspStatus vspMagSquared_64fc(const Vsp64fc* src, double* dst, int32_t len);
 VspStatus vspScale_64f_I(double value, double* srcDst, int32_t len);
 
-// Power spectrum bodies: sm uses the sb body.
-VspMagSquaredFn pt_vspMagSquared_64fc, sa_vspMagSquared_64fc, sb_vspMagSquared_64fc,
-    sc_vspMagSquared_64fc, va_vspMagSquared_64fc, vb_vspMagSquared_64fc;
-// Scaling bodies, one per variant; the FFT kernels call their own variant's directly.
-VspScaleFn pt_vspScale_64f_I, sa_vspScale_64f_I, sb_vspScale_64f_I, sm_vspScale_64f_I,
-    sc_vspScale_64f_I, va_vspScale_64f_I, vb_vspScale_64f_I;
+// Variant bodies: primitives/entries.h. sm uses the sb power spectrum body; every variant
+// has its own scaling body, which the FFT kernels call directly.
 
 }  // extern "C"
-
-extern const VspDispatchRow<VspMagSquaredFn> own_vsp_Dispatch_vspMagSquared_64fc;
-extern const VspDispatchRow<VspScaleFn> own_vsp_Dispatch_vspScale_64f_I;

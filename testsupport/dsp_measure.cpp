@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "fft/tests/reference_fft.h"
+#include "testsupport/reference_fft.h"
 
 namespace testsupport {
 

@@ -24,15 +24,10 @@ struct Bodies {
     decltype(&pt_vspFftSetup_64fc) setup;
     decltype(&pt_vspFftForward_64fc_I) forward;
 };
-const Bodies kBodies[kVspVariantCount] = {
-    {pt_vspFftQuerySize_64fc, pt_vspFftSetup_64fc, pt_vspFftForward_64fc_I},
-    {sa_vspFftQuerySize_64fc, sa_vspFftSetup_64fc, sa_vspFftForward_64fc_I},
-    {sb_vspFftQuerySize_64fc, sb_vspFftSetup_64fc, sb_vspFftForward_64fc_I},
-    {sm_vspFftQuerySize_64fc, sm_vspFftSetup_64fc, sm_vspFftForward_64fc_I},
-    {sc_vspFftQuerySize_64fc, sc_vspFftSetup_64fc, sc_vspFftForward_64fc_I},
-    {va_vspFftQuerySize_64fc, va_vspFftSetup_64fc, va_vspFftForward_64fc_I},
-    {vb_vspFftQuerySize_64fc, vb_vspFftSetup_64fc, vb_vspFftForward_64fc_I},
-};
+#define TOLVANE_FFT_BODIES_OF(prefix, index) \
+    {prefix##_vspFftQuerySize_64fc, prefix##_vspFftSetup_64fc, prefix##_vspFftForward_64fc_I},
+const Bodies kBodies[kVspVariantCount] = {VSP_VARIANTS(TOLVANE_FFT_BODIES_OF)};
+#undef TOLVANE_FFT_BODIES_OF
 
 // One 64-byte-aligned data buffer shared in shape by both peers, and the input it is
 // refreshed from.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fft/tests/fft_record.h"
-#include "fft/tests/reference_fft.h"
 #include "testsupport/random_vectors.h"
+#include "testsupport/reference_fft.h"
 #include "testsupport/variants.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "fft/spec.h"
 #include "fft/table_builders.h"
 #include "fft/tests/fft_record.h"
-#include "fft/tests/reference_fft.h"
 #include "testsupport/guarded_buffer.h"
 #include "testsupport/random_vectors.h"
+#include "testsupport/reference_fft.h"
 #include "testsupport/variants.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "fft/fft.h"
 #include "fft/tests/fft_record.h"
-#include "fft/tests/reference_fft.h"
 #include "primitives/aligned_memory.h"
 #include "testsupport/guarded_buffer.h"
 #include "testsupport/random_vectors.h"
+#include "testsupport/reference_fft.h"
 #include "testsupport/variants.h"
 
 namespace {

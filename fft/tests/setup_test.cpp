@@ -7,8 +7,8 @@
 #include "fft/spec.h"
 #include "fft/table_builders.h"
 #include "fft/tests/fft_record.h"
-#include "fft/tests/reference_fft.h"
 #include "primitives/vmath/vmath.h"
+#include "testsupport/reference_fft.h"
 #include "testsupport/ulp.h"
 #include "testsupport/variants.h"
 

@@ -118,19 +118,4 @@ VspStatus vb_vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
     return own_vsp_dLog10_VF_ttab[2](src, dst, len);
 }
 
-VspStatus vspLog10_64f_A26(const double* src, double* dst, int32_t len) {
-    return own_vsp_Dispatch_vspLog10_64f_A26.current()(src, dst, len);
-}
-
 }  // extern "C"
-
-const VspDispatchRow<VspStatus(const double*, double*, int32_t)> own_vsp_Dispatch_vspLog10_64f_A26 =
-    {{
-        pt_vspLog10_64f_A26,
-        sa_vspLog10_64f_A26,
-        sb_vspLog10_64f_A26,
-        sm_vspLog10_64f_A26,
-        sc_vspLog10_64f_A26,
-        va_vspLog10_64f_A26,
-        vb_vspLog10_64f_A26,
-    }};

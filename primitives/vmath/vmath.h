@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "primitives/dispatch.h"
+#include "primitives/entries.h"
 #include "primitives/vsp_types.h"
 
 using VspVmKernel = VspStatus (*)(const double* src, double* dst, int32_t len);
@@ -86,20 +86,9 @@ VspStatus sc_vspCos_64f_A53(const double* src, double* dst, int32_t len);
 VspStatus va_vspCos_64f_A53(const double* src, double* dst, int32_t len);
 VspStatus vb_vspCos_64f_A53(const double* src, double* dst, int32_t len);
 
-// Slot 2 of the variant's log10 table.
-VspStatus pt_vspLog10_64f_A26(const double* src, double* dst, int32_t len);
-VspStatus sa_vspLog10_64f_A26(const double* src, double* dst, int32_t len);
-VspStatus sb_vspLog10_64f_A26(const double* src, double* dst, int32_t len);
-VspStatus sm_vspLog10_64f_A26(const double* src, double* dst, int32_t len);
-VspStatus sc_vspLog10_64f_A26(const double* src, double* dst, int32_t len);
-VspStatus va_vspLog10_64f_A26(const double* src, double* dst, int32_t len);
-VspStatus vb_vspLog10_64f_A26(const double* src, double* dst, int32_t len);
-
-// Dispatch entry: the log10 wrapper of the selected variant. The receiver converts power
-// spectra to decibels through it.
+// The log10 wrappers, slot 2 of each variant's log10 table, are the bodies of the dispatch
+// entry vspLog10_64f_A26 (primitives/entries.h); the receiver converts power spectra to
+// decibels through it.
 VspStatus vspLog10_64f_A26(const double* src, double* dst, int32_t len);
 
 }  // extern "C"
-
-extern const VspDispatchRow<VspStatus(const double*, double*, int32_t)>
-    own_vsp_Dispatch_vspLog10_64f_A26;

@@ -1,0 +1,77 @@
+#include "engine/dsp/filters/adaptive_fir.h"
+
+#include <cmath>
+
+#include "primitives/copy.h"
+
+CDspVsaFir::CDspVsaFir(int32_t taps, int32_t outputMode)
+    : CDspFirCpxCpx(taps),
+      vector_(std::make_unique<Vsp64fc[]>(taps)),
+      length_(taps),
+      outputMode_(outputMode) {
+    vector_[0] = {1.0, 0.0};
+    coefficients_ = vector_.get();
+}
+
+// Per output, over the window w = x[i .. i+n-1]:
+//   r = <w, c> / (|w|^2 + 1e-40)           the window's projection onto the vector
+//   c = (1 - mu) c + mu r w, normalised    one step of a power iteration towards the
+//                                          dominant direction of the windows
+//   z = <c, w> / sqrt(n)                   the component along the updated vector
+// and the output is z (peak) or the newest sample minus its part along c (notch).
+void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
+    const Vsp64fc* x = static_cast<const Vsp64fc*>(input);
+    Vsp64fc* y = static_cast<Vsp64fc*>(output);
+    if (enabled_ == 0) {
+        vspCopy_64fc(x, y, count);
+        return;
+    }
+    const int n = length_;
+    Vsp64fc* c = vector_.get();
+    const double mu = step_;
+    const double rootN = std::sqrt(static_cast<double>(n));
+    const double invRootN = 1.0 / rootN;
+    for (int i = 0; i < count; ++i) {
+        const Vsp64fc* w = x + i;
+        double energy = 0.0;
+        double pr = 0.0, pi = 0.0;  // sum of conj(w[j]) c[n-1-j]
+        for (int j = 0; j < n; ++j) {
+            const Vsp64fc v = w[j];
+            const Vsp64fc k = c[n - 1 - j];
+            energy += v.re * v.re + v.im * v.im;
+            pr += v.re * k.re + v.im * k.im;
+            pi += v.re * k.im - v.im * k.re;
+        }
+        energy += 1e-40;
+        const double mr = mu * (pr / energy);
+        const double mi = mu * (pi / energy);
+        double norm = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const Vsp64fc v = w[j];
+            Vsp64fc& k = c[n - 1 - j];
+            k = {(1.0 - mu) * k.re + (mr * v.re - mi * v.im),
+                 (1.0 - mu) * k.im + (mr * v.im + mi * v.re)};
+            norm += k.re * k.re + k.im * k.im;
+        }
+        const double scale = std::sqrt(norm + 1e-40);
+        double zr = 0.0, zi = 0.0;  // sum of w[j] conj(c[n-1-j])
+        for (int j = 0; j < n; ++j) {
+            Vsp64fc& k = c[n - 1 - j];
+            k = {k.re / scale, k.im / scale};
+            const Vsp64fc v = w[j];
+            zr += v.re * k.re + v.im * k.im;
+            zi += v.im * k.re - v.re * k.im;
+        }
+        zr *= invRootN;
+        zi *= invRootN;
+        if (outputMode_ == 1) {
+            y[i] = {zr, zi};
+        } else {
+            const double sr = rootN * zr;
+            const double si = rootN * zi;
+            const Vsp64fc newest = w[n - 1];
+            y[i] = {newest.re - (sr * c[0].re - si * c[0].im),
+                    newest.im - (sr * c[0].im + si * c[0].re)};
+        }
+    }
+}

@@ -1,0 +1,79 @@
+#include "engine/dsp/filters/delay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "primitives/aligned_memory.h"
+#include "primitives/copy.h"
+#include "primitives/fill.h"
+
+CDspDelay::CDspDelay() : CDsp(kDspType64fc, 0, 512) {}
+
+CDspDelay::~CDspDelay() { vspDealloc(ring_); }
+
+void CDspDelay::SetDelay(int32_t seconds) {
+    if (seconds < 0 || seconds > kMaxDelaySeconds) return;
+    CDspLockGuard guard(GetLock());
+    delaySeconds_ = seconds;
+    Reallocate();
+}
+
+void CDspDelay::OnSampleRateChanged() {
+    {
+        CDspLockGuard guard(GetLock());
+        Reallocate();
+    }
+    CDsp::OnSampleRateChanged();
+}
+
+// The ring holds at least the delay plus one block, in whole blocks. Each piece is read
+// before it is written, so the oldest samples the piece needs are still in the ring. The
+// block is the input buffer's capacity, the longest piece any block length gives: the
+// length can grow again after the ring was sized for a shorter one.
+void CDspDelay::Reallocate() {
+    const int64_t delay =
+        static_cast<int64_t>(std::floor(GetSampleRate() * 1000.0 * delaySeconds_));
+    const int64_t block = std::max(InputBuffer().GetCapacity(), 1);
+    const int64_t length = ((delay + block - 1) / block + 1) * block;
+    if (length != ringLength_ || ring_ == nullptr) {
+        vspDealloc(ring_);
+        // Null when the ring would exceed the allocator's 2^31 bytes: the block then passes
+        // its input undelayed.
+        ring_ = length <= INT32_MAX / static_cast<int64_t>(sizeof(Vsp64fc))
+                    ? vspAlloc_64fc(static_cast<int32_t>(length))
+                    : nullptr;
+        ringLength_ = ring_ != nullptr ? length : 0;
+    }
+    if (ring_ != nullptr) vspSet_64fc({0.0, 0.0}, ring_, static_cast<int32_t>(ringLength_));
+    delaySamples_ = ring_ != nullptr ? delay : 0;
+    writePos_ = 0;
+}
+
+void CDspDelay::ReadRing(int64_t at, Vsp64fc* to, int count) const {
+    const int first = static_cast<int>(std::min<int64_t>(count, ringLength_ - at));
+    vspCopy_64fc(ring_ + at, to, first);
+    if (first < count) vspCopy_64fc(ring_, to + first, count - first);
+}
+
+void CDspDelay::WriteRing(int64_t at, const Vsp64fc* from, int count) {
+    const int first = static_cast<int>(std::min<int64_t>(count, ringLength_ - at));
+    vspCopy_64fc(from, ring_ + at, first);
+    if (first < count) vspCopy_64fc(from + first, ring_, count - first);
+}
+
+// Output sample k is input sample k - D of the stream. For k < D it was written into the ring
+// by an earlier piece; when the piece is longer than the delay, the rest comes straight from
+// this piece's input.
+void CDspDelay::ProcessBlock(void* output, void* input, int count) {
+    const Vsp64fc* x = static_cast<const Vsp64fc*>(input);
+    Vsp64fc* y = static_cast<Vsp64fc*>(output);
+    if (delaySamples_ == 0) {
+        vspCopy_64fc(x, y, count);
+        return;
+    }
+    const int fromRing = static_cast<int>(std::min<int64_t>(count, delaySamples_));
+    ReadRing((writePos_ + ringLength_ - delaySamples_) % ringLength_, y, fromRing);
+    if (fromRing < count) vspCopy_64fc(x, y + fromRing, count - fromRing);
+    WriteRing(writePos_, x, count);
+    writePos_ = (writePos_ + count) % ringLength_;
+}

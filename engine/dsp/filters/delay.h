@@ -1,0 +1,45 @@
+// Delay line of whole seconds for the demodulator path (the stream delay).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/dsp/framework/dsp_block.h"
+#include "primitives/vsp_types.h"
+
+class CDspDelay : public CDsp {
+public:
+    static constexpr int32_t kMaxDelaySeconds = 30;
+
+    // Block length 512, no delay.
+    CDspDelay();
+    ~CDspDelay() override;
+
+    // Delay in whole seconds, 0..30 (other values are ignored). The line restarts with
+    // silence.
+    void SetDelay(int32_t seconds);
+    int64_t GetDelaySamples() const { return delaySamples_; }
+
+    // A new rate changes the length in samples: the line is rebuilt and restarts with silence.
+    void OnSampleRateChanged() override;
+    int GetOutputType() const override { return kDspType64fc; }
+    // The output is the input delayed by floor(rate x seconds) samples, zeros until the line
+    // has filled.
+    void ProcessBlock(void* output, void* input, int count) override;
+    const char* GetName() const override { return "CDspDelay"; }
+
+private:
+    // Sizes the ring for the current rate and delay and the largest block length, and
+    // clears it, under the chain lock.
+    void Reallocate();
+    // Copies count samples between the ring (from position `at`, wrapping at its end) and a
+    // linear array.
+    void ReadRing(int64_t at, Vsp64fc* to, int count) const;
+    void WriteRing(int64_t at, const Vsp64fc* from, int count);
+
+    Vsp64fc* ring_ = nullptr;
+    // Samples: whole blocks of the input capacity, at least the delay plus one such block.
+    int64_t ringLength_ = 0;
+    int64_t writePos_ = 0;
+    int64_t delaySamples_ = 0;
+    int32_t delaySeconds_ = 0;
+};

@@ -1,0 +1,244 @@
+#include "engine/dsp/spectrum/spectrum_queue.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+#include "platform/thread_priority.h"
+#include "primitives/vsp.h"
+
+namespace {
+
+constexpr int32_t kDefaultHop = 40;
+constexpr double kMinIncrement = 0.001;
+// The allocator counts bytes in 32 bits.
+constexpr int64_t kMaxRingSamples = std::numeric_limits<int32_t>::max() / sizeof(Vsp64fc);
+
+}  // namespace
+
+CDspFFTQueue::CDspFFTQueue() : CDspConsumer(kDspType64fc, 0, 0), frame_(kDspType64fc, 0, 0) {}
+
+CDspFFTQueue::~CDspFFTQueue() {
+    Stop();
+    FreeRing();
+    vspDealloc(accumulator_);
+}
+
+bool CDspFFTQueue::IsValidFrameBlocks(int frameBlocks) {
+    return frameBlocks == 1 || frameBlocks == 2 || frameBlocks == 4;
+}
+
+bool CDspFFTQueue::Start(int blockLength, int ringBlocks) {
+    if (worker_.joinable() || blockLength < 1 || ringBlocks < 1 ||
+        static_cast<int64_t>(blockLength) * ringBlocks > kMaxRingSamples) {
+        return false;
+    }
+    FreeRing();
+    if (InputBuffer().Allocate(blockLength, 0) != 0) return false;
+    ring_ = vspAlloc_64fc(blockLength * ringBlocks);
+    if (ring_ == nullptr) return false;
+    {
+        std::lock_guard<CCriticalSection> hold(lock_);
+        blockLength_ = blockLength;
+        ringBlocks_ = ringBlocks;
+        ringWrite_.store(0, std::memory_order_relaxed);
+        ringRead_.store(0, std::memory_order_relaxed);
+        gathered_ = 0;
+        blocksPerFrame_ = 0;
+        hop_ = kDefaultHop;
+    }
+    stopRequested_.store(false, std::memory_order_relaxed);
+    worker_ = std::thread(&CDspFFTQueue::WorkerLoop, this);
+    return true;
+}
+
+void CDspFFTQueue::Stop() {
+    if (!worker_.joinable()) return;
+    stopRequested_.store(true, std::memory_order_release);
+    event_.Set();
+    worker_.join();
+}
+
+void CDspFFTQueue::FreeRing() {
+    vspDealloc(ring_);
+    ring_ = nullptr;
+    ringBlocks_ = 0;
+}
+
+int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
+    // The size and block count may come from a remote client: both are checked before
+    // anything is allocated, which also keeps their product within 4 x 2^20.
+    if (!CFFT::IsValidSize(fftSize) || !IsValidFrameBlocks(frameBlocks)) return 0;
+
+    std::lock_guard<CCriticalSection> hold(lock_);
+    fftSize_ = fftSize;
+    frameBlocks_ = frameBlocks;
+    blocksPerFrame_ = 0;
+    gathered_ = 0;
+    frameWrite_ = 0;
+    ringRead_.store(ringWrite_.load(std::memory_order_acquire), std::memory_order_release);
+
+    if (frame_.Allocate(fftSize * frameBlocks, 0) != 0) return 0;
+    if (accumulatorSize_ != fftSize) {
+        vspDealloc(accumulator_);
+        accumulator_ = vspAlloc_64f(fftSize);
+        accumulatorSize_ = accumulator_ != nullptr ? fftSize : 0;
+        if (accumulator_ == nullptr) return 0;
+    }
+    ClearAverage();
+    if (fft_.Init(fftSize, static_cast<const Vsp64fc*>(frame_.GetStorage()), frameBlocks) == 0) {
+        return 0;
+    }
+    if (blockLength_ > 0) blocksPerFrame_ = fftSize * frameBlocks / blockLength_;
+    return blocksPerFrame_;
+}
+
+void CDspFFTQueue::SetInterval(double seconds) {
+    const double rateHz = rateKHz_.load(std::memory_order_relaxed) * 1000.0;
+    if (rateHz <= 1.0 || blockLength_ == 0) return;
+    const double blockSeconds = blockLength_ / rateHz;
+    const double blocks = std::trunc(seconds / blockSeconds + 0.5);
+    // At least one block; the upper limit only keeps the conversion defined.
+    int32_t hop = 1;
+    if (blocks > std::numeric_limits<int32_t>::max()) {
+        hop = std::numeric_limits<int32_t>::max();
+    } else if (blocks > 1.0) {
+        hop = static_cast<int32_t>(blocks);
+    }
+    SetFramesPerOutput(hop);
+    interval_.store(hop * blockSeconds, std::memory_order_relaxed);
+}
+
+void CDspFFTQueue::SetFramesPerOutput(int hop) {
+    if (hop < 1) hop = 1;
+    std::lock_guard<CCriticalSection> hold(lock_);
+    // Blocks still to skip follow the new spacing from the end of the last frame.
+    if (gathered_ < 0) {
+        gathered_ += hop_ - hop;
+        if (gathered_ > 0) gathered_ = 0;
+    }
+    hop_ = hop;
+}
+
+void CDspFFTQueue::SetIncrement(double increment) {
+    // Neither may reach the running sum, which would stay NaN and deliver nothing again: NaN
+    // counts as the smallest increment, infinity as 1 (every frame, as any increment >= 1).
+    if (!(increment >= kMinIncrement)) {
+        increment = kMinIncrement;
+    } else if (std::isinf(increment)) {
+        increment = 1.0;
+    }
+    increment_.store(increment, std::memory_order_relaxed);
+}
+
+void CDspFFTQueue::SetCallback(SpectrumCallback callback, void* user) {
+    std::lock_guard<CCriticalSection> hold(lock_);
+    callback_ = callback;
+    callbackUser_ = user;
+}
+
+int32_t CDspFFTQueue::GetFramesComputed() {
+    std::lock_guard<CCriticalSection> hold(lock_);
+    return framesComputed_;
+}
+
+void CDspFFTQueue::OnSampleRateChanged() {
+    InputBuffer().Reset();
+    rateKHz_.store(GetSampleRate(), std::memory_order_relaxed);
+    averageReset_.store(true, std::memory_order_release);
+}
+
+void CDspFFTQueue::Consume() {
+    CDspDataBuffer& input = InputBuffer();
+    if (ring_ != nullptr) {
+        const uint64_t write = ringWrite_.load(std::memory_order_relaxed);
+        const uint64_t read = ringRead_.load(std::memory_order_acquire);
+        if (write - read >= static_cast<uint64_t>(ringBlocks_)) {
+            // Full: the worker has fallen behind. The newest block goes, so the blocks it is
+            // reading stay intact and the frames keep their order.
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            Vsp64fc* slot = ring_ + static_cast<int64_t>(write % ringBlocks_) * blockLength_;
+            vspCopy_64fc(static_cast<const Vsp64fc*>(input.GetData()), slot, blockLength_);
+            ringWrite_.store(write + 1, std::memory_order_release);
+        }
+    }
+    input.Compact();
+    event_.Set();
+}
+
+void CDspFFTQueue::WorkerLoop() {
+    // Spectrum work yields to the chain and the sound output; nice 19 (not the idle class)
+    // still runs, only later.
+    platform::LowerCurrentThreadPriority();
+    for (;;) {
+        event_.Wait();
+        if (stopRequested_.load(std::memory_order_acquire)) {
+            stopRequested_.store(false, std::memory_order_relaxed);
+            return;
+        }
+        std::lock_guard<CCriticalSection> hold(lock_);
+        ProcessRing();
+    }
+}
+
+void CDspFFTQueue::ProcessRing() {
+    auto* frame = static_cast<Vsp64fc*>(frame_.GetStorage());
+    const int32_t length = blockLength_;
+    uint64_t read = ringRead_.load(std::memory_order_relaxed);
+    while (read != ringWrite_.load(std::memory_order_acquire)) {
+        // Until a size is set there is no frame to fill: the blocks are only taken out.
+        const bool framing = blocksPerFrame_ > 0;
+        if (framing && gathered_ >= 0) {
+            const Vsp64fc* block = ring_ + static_cast<int64_t>(read % ringBlocks_) * length;
+            vspCopy_64fc(block, frame + frameWrite_, length);
+            frameWrite_ += length;
+        }
+        ++read;
+        ringRead_.store(read, std::memory_order_release);
+        if (!framing) continue;
+
+        ++gathered_;
+        if (gathered_ != blocksPerFrame_) continue;
+        ComputeFrame();
+        if (hop_ >= blocksPerFrame_) {
+            frameWrite_ = 0;
+        } else {
+            // The frames overlap: the newest blocksPerFrame_ - hop_ blocks open the next one.
+            const int32_t kept = (blocksPerFrame_ - hop_) * length;
+            vspMove_64fc(frame + hop_ * length, frame, kept);
+            frameWrite_ = kept;
+        }
+        gathered_ -= hop_;
+    }
+}
+
+void CDspFFTQueue::ClearAverage() {
+    vspSet_64f(0.0, accumulator_, accumulatorSize_);
+    accumulated_ = 0;
+}
+
+void CDspFFTQueue::ComputeFrame() {
+    ++framesComputed_;
+    fft_.Transform();
+    const double* spectrum = fft_.GetPowerDb();
+
+    if (averageReset_.exchange(false, std::memory_order_acq_rel)) ClearAverage();
+    const int32_t n = fftSize_;
+    for (int32_t k = 0; k < n; ++k) accumulator_[k] += spectrum[k];
+    ++accumulated_;
+
+    incrementSum_ += increment_.load(std::memory_order_relaxed);
+    if (incrementSum_ >= 1.0) {
+        if (accumulated_ >= 2) {
+            for (int32_t k = 0; k < n; ++k) accumulator_[k] /= accumulated_;
+        }
+        if (callback_ != nullptr) {
+            callback_(accumulator_, n, rateKHz_.load(std::memory_order_relaxed), callbackUser_);
+        }
+        ClearAverage();
+    }
+    // The fraction left over, in [0, 1): an increment of 1/k delivers every k-th frame.
+    incrementSum_ = std::fmod(incrementSum_, 1.0);
+}

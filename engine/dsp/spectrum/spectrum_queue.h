@@ -1,0 +1,133 @@
+// The spectrum queue: the consumer at the end of a chain branch that feeds a spectrum
+// display without holding up the chain.
+//
+// The pushing thread only copies each block into a ring and signals the worker. The worker,
+// at a low priority, assembles the blocks into frames of N x M samples whose starts lie
+// `hop` blocks apart (overlapping when hop < blocks per frame, with blocks skipped between
+// frames when hop is larger), runs the embedded CFFT on each frame, averages the dB spectra
+// by the increment and hands the result to the display's callback. A busy machine therefore
+// loses spectrum frames, never audio.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "engine/dsp/framework/critical_section.h"
+#include "engine/dsp/framework/dsp_block.h"
+#include "engine/dsp/framework/dsp_data_buffer.h"
+#include "engine/dsp/spectrum/spectrum_estimator.h"
+#include "platform/auto_reset_event.h"
+#include "primitives/vsp_types.h"
+
+// Receives one spectrum: n levels in dB, lowest frequency first and zero frequency at index
+// n/2, valid only during the call; the queue's input rate in kHz; the user value given with
+// the callback. Called on the queue's worker thread with the queue's lock held.
+using SpectrumCallback = void (*)(const double* spectrumDb, int32_t n, double rateKHz, void* user);
+
+class CDspFFTQueue : public CDspConsumer {
+public:
+    CDspFFTQueue();
+    // Stops the worker first.
+    ~CDspFFTQueue() override;
+
+    // True for the numbers of blocks the estimator sums per transform: 1, 2 or 4.
+    static bool IsValidFrameBlocks(int frameBlocks);
+
+    // Input blocks of `blockLength` samples into a ring of `ringBlocks` blocks, and the
+    // worker started. False, with nothing started, for a length or count below 1, a ring
+    // above 2 GiB, memory that ran out or a worker that already runs. It replaces the input
+    // buffer and the ring, which the pushing thread uses without the queue's lock: no block
+    // may reach the queue meanwhile (call it before the chain starts, or under its lock).
+    bool Start(int blockLength, int ringBlocks);
+    // Ends the worker and waits for it. The caller must not hold the queue's lock.
+    void Stop();
+
+    // The queue's lock: held by the worker around each run through the ring (and so around
+    // the callback); the user interface holds it around resizing.
+    void Lock() { lock_.lock(); }
+    void Unlock() { lock_.unlock(); }
+
+    // Frames of `frameBlocks` blocks of `fftSize` points. Drops what is queued and restarts
+    // the frame and the averaging. Returns the number of input blocks per frame, or 0 when
+    // no frame can be computed: a size or block count outside what IsValidSize and
+    // IsValidFrameBlocks accept (nothing is changed then), memory that ran out, no Start yet,
+    // or a frame shorter than one input block.
+    int SetFFTSize(int fftSize, int frameBlocks);
+    // Smoothing strength of the estimator, 0 (off) .. below 1.
+    void SetAveraging(double s) { fft_.SetSmoothing(s); }
+    // Frames start about `seconds` apart: a whole number of input blocks, at least one.
+    // Ignored until the input rate exceeds 1 Hz.
+    void SetInterval(double seconds);
+    // Frames start `hop` input blocks apart (at least 1).
+    void SetFramesPerOutput(int hop);
+    // Each frame adds `increment` (at least 0.001; NaN counts as 0.001, infinity as 1) to a
+    // sum; whenever it reaches 1 the mean of the frames since the last delivery is
+    // delivered. 1/k delivers every k-th frame.
+    void SetIncrement(double increment);
+    void SetCallback(SpectrumCallback callback, void* user);
+
+    double GetNoiseFloor() const { return fft_.GetNoiseFloor(); }
+    // Seconds between frame starts, as last set by SetInterval (1.0 until then).
+    double GetInterval() const { return interval_.load(std::memory_order_relaxed); }
+    double GetIncrement() const { return increment_.load(std::memory_order_relaxed); }
+    double GetRateKHz() const { return rateKHz_.load(std::memory_order_relaxed); }
+    // Input blocks dropped because the ring was full.
+    uint64_t GetDroppedBlocks() const { return dropped_.load(std::memory_order_relaxed); }
+    // Frames transformed since Start.
+    int32_t GetFramesComputed();
+
+    void OnSampleRateChanged() override;
+    void Consume() override;
+    const char* GetName() const override { return "CDspFFTQueue"; }
+
+private:
+    void WorkerLoop();
+    void ProcessRing();
+    void ComputeFrame();
+    void ClearAverage();
+    void FreeRing();
+
+    std::atomic<double> interval_{1.0};
+    std::atomic<double> increment_{1.0};
+    double incrementSum_ = 0.0;  // in [0, 1) between frames
+    int32_t frameBlocks_ = 0;
+    int32_t fftSize_ = 0;
+    CCriticalSection lock_;
+
+    // FFT input: blocksPerFrame_ x blockLength_ samples; frameWrite_ counts samples.
+    CDspDataBuffer frame_;
+    int32_t frameWrite_ = 0;
+
+    // The ring holds ringBlocks_ blocks. The positions count blocks since Start and never
+    // wrap (2^64 blocks); a block's slot is its position modulo ringBlocks_. Only the pushing
+    // thread advances ringWrite_; only the worker, and the resizers under the lock, advance
+    // ringRead_. The release store of each position publishes the block copied before it.
+    Vsp64fc* ring_ = nullptr;
+    int32_t ringBlocks_ = 0;
+    std::atomic<uint64_t> ringWrite_{0};
+    std::atomic<uint64_t> ringRead_{0};
+    std::atomic<uint64_t> dropped_{0};
+    int32_t blockLength_ = 0;
+
+    platform::AutoResetEvent event_;
+    std::atomic<bool> stopRequested_{false};
+    std::thread worker_;
+
+    int32_t framesComputed_ = 0;
+    // Blocks already in the frame; negative: blocks still to skip before the next one.
+    int32_t gathered_ = 0;
+    int32_t blocksPerFrame_ = 0;
+    int32_t hop_ = 40;
+    CFFT fft_;
+    SpectrumCallback callback_ = nullptr;
+    void* callbackUser_ = nullptr;
+
+    double* accumulator_ = nullptr;  // sum of the dB spectra since the last delivery, N values
+    int32_t accumulatorSize_ = 0;
+    int32_t accumulated_ = 0;
+    // A rate announcement (on the pushing thread, which does not take the queue's lock)
+    // asks the worker to restart the average before its next frame.
+    std::atomic<bool> averageReset_{false};
+    std::atomic<double> rateKHz_{0.0};
+};

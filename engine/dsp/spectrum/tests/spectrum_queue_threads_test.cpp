@@ -1,0 +1,318 @@
+#include "engine/dsp/spectrum/spectrum_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/dsp/spectrum/spectrum_estimator.h"
+#include "engine/dsp/framework/tests/dsp_test_blocks.h"
+#include "platform/thread_priority.h"
+#include "testsupport/random_vectors.h"
+
+namespace {
+
+constexpr int kBlock = 128;       // samples per input block, as the local main spectrum
+constexpr int kRingBlocks = 400;  // ring of the local main spectrum
+constexpr int kFftSize = 2048;    // 16 input blocks per frame
+constexpr int kBlocksPerFrame = kFftSize / kBlock;
+constexpr double kRateKHz = 2000.0;
+
+// Collects what the worker delivers and lets the test wait for it.
+class Display {
+public:
+    static void Callback(const double* db, int32_t n, double rateKHz, void* user) {
+        auto* self = static_cast<Display*>(user);
+        std::lock_guard<std::mutex> hold(self->mutex_);
+        self->spectra_.emplace_back(db, db + n);
+        self->rateKHz_ = rateKHz;
+        self->workerNice_ = platform::CurrentThreadNice();
+        self->arrived_.notify_all();
+    }
+
+    // True once `count` spectra have arrived; the time limit only matters when they never do.
+    bool WaitFor(size_t count) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return arrived_.wait_for(hold, std::chrono::seconds(30),
+                                 [&] { return spectra_.size() >= count; });
+    }
+
+    std::vector<std::vector<double>> Spectra() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return spectra_;
+    }
+    double RateKHz() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return rateKHz_;
+    }
+    int WorkerNice() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return workerNice_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::vector<double>> spectra_;
+    double rateKHz_ = 0.0;
+    int workerNice_ = 0;
+};
+
+// Input block i is noise of its own seed, so any frame put together from other blocks
+// gives another spectrum.
+std::vector<Vsp64fc> Block(int i) { return testsupport::randomComplex(kBlock, 1000 + i); }
+
+// The spectrum of the frame made of blocks first .. first + blocksPerFrame - 1, as a lone
+// estimator without smoothing computes it.
+std::vector<double> FrameSpectrum(int first, int fftSize = kFftSize) {
+    std::vector<Vsp64fc> frame;
+    for (int b = first; b < first + fftSize / kBlock; ++b) {
+        const auto block = Block(b);
+        frame.insert(frame.end(), block.begin(), block.end());
+    }
+    CFFT fft;
+    EXPECT_EQ(fft.Init(fftSize, frame.data(), 1), 1);
+    fft.Transform();
+    const double* db = fft.GetPowerDb();
+    return {db, db + fftSize};
+}
+
+// A chain head feeding the queue, as the local main spectrum is fed.
+class SpectrumQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        head_.Connect(&queue_);
+        ASSERT_TRUE(queue_.Start(kBlock, kRingBlocks));
+        queue_.SetCallback(&Display::Callback, &display_);
+        head_.SetSampleRate(kRateKHz);
+        ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);
+    }
+
+    void Push(int first, int count) {
+        for (int b = first; b < first + count; ++b) head_.Push(Block(b));
+    }
+
+    // The display outlives the queue, whose worker may still be calling it until the
+    // queue's destructor has stopped it.
+    Display display_;
+    dsptest::Head head_{kBlock};
+    CDspFFTQueue queue_;
+};
+
+TEST_F(SpectrumQueueTest, AssemblesFramesHopBlocksApart) {
+    struct Case {
+        int hop;
+        bool byInterval;  // set through SetInterval(hop x block duration)
+        int pushed;
+        std::vector<int> frameStarts;
+    };
+    const Case kCases[] = {
+        // After each frame of 16 blocks the next 24 are skipped.
+        {40, false, 96, {0, 40, 80}},
+        // Successive frames share 12 blocks.
+        {4, false, 28, {0, 4, 8, 12}},
+        {4, true, 28, {0, 4, 8, 12}},
+        {16, false, 48, {0, 16, 32}},
+        {1, false, 18, {0, 1, 2}},
+    };
+    int base = 0;
+    size_t delivered = 0;
+    for (const Case& c : kCases) {
+        ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);  // a fresh frame
+        if (c.byInterval) {
+            queue_.SetInterval(c.hop * kBlock / (kRateKHz * 1000.0));
+        } else {
+            queue_.SetFramesPerOutput(c.hop);
+        }
+        Push(base, c.pushed);
+        // The last block pushed completes the last frame, so every block has been taken
+        // when it arrives.
+        delivered += c.frameStarts.size();
+        ASSERT_TRUE(display_.WaitFor(delivered)) << "hop " << c.hop;
+        const auto spectra = display_.Spectra();
+        ASSERT_EQ(spectra.size(), delivered) << "hop " << c.hop;
+        for (size_t f = 0; f < c.frameStarts.size(); ++f) {
+            const size_t index = delivered - c.frameStarts.size() + f;
+            EXPECT_EQ(spectra[index], FrameSpectrum(base + c.frameStarts[f]))
+                << "hop " << c.hop << " frame " << f;
+        }
+        base += c.pushed;
+    }
+    EXPECT_EQ(display_.RateKHz(), kRateKHz);
+    EXPECT_EQ(display_.WorkerNice(), platform::kLowThreadNice);
+}
+
+// An increment of 1/4 delivers the mean of four frames' dB spectra every fourth frame.
+TEST_F(SpectrumQueueTest, DeliversTheMeanOfFramesByTheIncrement) {
+    queue_.SetFramesPerOutput(kBlocksPerFrame);
+    queue_.SetIncrement(0.25);
+    Push(0, 8 * kBlocksPerFrame);
+    ASSERT_TRUE(display_.WaitFor(2));
+    const auto spectra = display_.Spectra();
+    EXPECT_EQ(queue_.GetFramesComputed(), 8);
+    ASSERT_EQ(spectra.size(), 2u);
+    for (int d = 0; d < 2; ++d) {
+        std::vector<double> mean(kFftSize, 0.0);
+        for (int f = 4 * d; f < 4 * d + 4; ++f) {
+            const auto s = FrameSpectrum(f * kBlocksPerFrame);
+            for (int k = 0; k < kFftSize; ++k) mean[k] += s[k] / 4.0;
+        }
+        for (int k = 0; k < kFftSize; ++k) ASSERT_NEAR(spectra[d][k], mean[k], 1e-9) << d;
+    }
+
+    queue_.SetIncrement(0.0);
+    EXPECT_EQ(queue_.GetIncrement(), 0.001);
+
+    // An increment that is no number must not stop the deliveries for good.
+    queue_.SetIncrement(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(queue_.GetIncrement(), 0.001);
+    queue_.SetIncrement(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(queue_.GetIncrement(), 1.0);
+    Push(8 * kBlocksPerFrame, 2 * kBlocksPerFrame);
+    ASSERT_TRUE(display_.WaitFor(4));
+    EXPECT_EQ(display_.Spectra()[3], FrameSpectrum(9 * kBlocksPerFrame));
+}
+
+// The hop is the whole number of blocks nearest to the interval, at least one; the block
+// duration is the block length over the input rate in hertz.
+TEST_F(SpectrumQueueTest, SetIntervalCountsBlocksAtEveryInputRate) {
+    struct Case {
+        double rateKHz;
+        double seconds;
+        double interval;  // seconds between frames, hop x 128 / rate
+    };
+    const Case kCases[] = {
+        // Main spectrum at the receiver's five rates.
+        {2000.0, 0.1, 1563 * 64e-6},
+        {1000.0, 0.1, 781 * 128e-6},
+        {500.0, 0.1, 391 * 256e-6},
+        {250.0, 0.1, 195 * 512e-6},
+        {125.0, 0.1, 98 * 1.024e-3},
+        // Passband spectrum at 62.5 / 2^t kHz; the lowest lies below 1 kHz.
+        {62.5, 0.1, 49 * 2.048e-3},
+        {31.25, 0.1, 24 * 4.096e-3},
+        {15.625, 0.1, 12 * 8.192e-3},
+        {7.8125, 0.1, 6 * 16.384e-3},
+        {3.90625, 0.1, 3 * 32.768e-3},
+        {1.953125, 0.1, 2 * 65.536e-3},
+        {0.9765625, 0.1, 1 * 131.072e-3},
+        {0.9765625, 1.0, 8 * 131.072e-3},
+        // Shorter than half a block still waits one block.
+        {2000.0, 0.0, 64e-6},
+        {0.002, 100.0, 2 * 64.0},
+    };
+    for (const Case& c : kCases) {
+        head_.SetSampleRate(c.rateKHz);
+        queue_.SetInterval(c.seconds);
+        EXPECT_NEAR(queue_.GetInterval(), c.interval, 1e-12 * c.interval)
+            << c.rateKHz << " kHz, " << c.seconds << " s";
+    }
+
+    // At 1 Hz or below (0 before the first announcement) the interval stays as it was.
+    for (double rateKHz : {0.0, 0.001}) {
+        head_.SetSampleRate(rateKHz);
+        queue_.SetInterval(0.5);
+        EXPECT_EQ(queue_.GetInterval(), 2 * 64.0) << rateKHz;
+    }
+}
+
+TEST_F(SpectrumQueueTest, AFullRingDropsTheNewestBlocksAndKeepsRunning) {
+    queue_.SetFramesPerOutput(kBlocksPerFrame);
+    // Holding the lock keeps the worker from emptying the ring.
+    queue_.Lock();
+    Push(0, kRingBlocks + 5);
+    EXPECT_EQ(queue_.GetDroppedBlocks(), 5u);
+    queue_.Unlock();
+
+    const size_t frames = kRingBlocks / kBlocksPerFrame;
+    ASSERT_TRUE(display_.WaitFor(frames));
+    Push(kRingBlocks + 5, kBlocksPerFrame);
+    ASSERT_TRUE(display_.WaitFor(frames + 1));
+    const auto spectra = display_.Spectra();
+    EXPECT_EQ(spectra[frames - 1], FrameSpectrum(kRingBlocks - kBlocksPerFrame));
+    EXPECT_EQ(spectra[frames], FrameSpectrum(kRingBlocks + 5));
+    EXPECT_EQ(queue_.GetDroppedBlocks(), 5u);
+}
+
+// Sizes arrive from remote clients: anything but 2^1 .. 2^20 points of 1, 2 or 4 blocks is
+// refused and leaves the queue as it was. A frame shorter than one block computes nothing.
+TEST_F(SpectrumQueueTest, RefusesSizesOutsideTheDisplaysAndDropsWhatIsQueuedOnAResize) {
+    queue_.SetFramesPerOutput(kBlocksPerFrame);
+    const int kRefused[][2] = {{1000, 1},    {1, 1},       {0, 1},          {-2048, 1},
+                               {1 << 21, 1}, {2048, 0},    {2048, 3},       {2048, 8},
+                               {2048, -4},   {1 << 30, 4}, {65536, 1 << 16}};
+    for (const auto& r : kRefused)
+        EXPECT_EQ(queue_.SetFFTSize(r[0], r[1]), 0) << r[0] << "x" << r[1];
+    Push(0, kBlocksPerFrame);
+    ASSERT_TRUE(display_.WaitFor(1));
+    EXPECT_EQ(display_.Spectra()[0], FrameSpectrum(0));
+
+    EXPECT_EQ(queue_.SetFFTSize(64, 1), 0);  // half a block
+    Push(100, 20);                           // taken out of the ring and dropped
+
+    queue_.Lock();
+    Push(200, 10);
+    EXPECT_EQ(queue_.SetFFTSize(4096, 1), 2 * kBlocksPerFrame);  // drops blocks 200 .. 209
+    queue_.Unlock();
+    Push(300, 2 * kBlocksPerFrame);
+    ASSERT_TRUE(display_.WaitFor(2));
+    const auto spectra = display_.Spectra();
+    ASSERT_EQ(spectra.size(), 2u);
+    EXPECT_EQ(spectra[1], FrameSpectrum(300, 4096));
+}
+
+// Stop waits for the worker even while it is inside the callback, so the queue can be
+// destroyed right after it.
+TEST(SpectrumQueue, StopJoinsTheWorker) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool left = false;
+    } gate;
+    auto callback = [](const double*, int32_t, double, void* user) {
+        auto* g = static_cast<Gate*>(user);
+        std::unique_lock<std::mutex> hold(g->mutex);
+        g->entered = true;
+        g->changed.notify_all();
+        g->changed.wait(hold, [&] { return g->released; });
+        g->left = true;
+    };
+
+    dsptest::Head head(kBlock);
+    auto queue = std::make_unique<CDspFFTQueue>();
+    head.Connect(queue.get());
+    ASSERT_TRUE(queue->Start(kBlock, 64));
+    ASSERT_FALSE(queue->Start(kBlock, 64));  // one worker per queue
+    queue->SetCallback(callback, &gate);
+    head.SetSampleRate(kRateKHz);
+    ASSERT_EQ(queue->SetFFTSize(kFftSize, 1), kBlocksPerFrame);
+    for (int b = 0; b < kBlocksPerFrame; ++b) head.Push(Block(b));
+    {
+        std::unique_lock<std::mutex> hold(gate.mutex);
+        ASSERT_TRUE(
+            gate.changed.wait_for(hold, std::chrono::seconds(30), [&] { return gate.entered; }));
+    }
+
+    bool leftWhenStopped = false;
+    std::thread stopper([&] {
+        queue->Stop();
+        std::lock_guard<std::mutex> hold(gate.mutex);
+        leftWhenStopped = gate.left;
+    });
+    {
+        std::lock_guard<std::mutex> hold(gate.mutex);
+        gate.released = true;
+    }
+    gate.changed.notify_all();
+    stopper.join();
+    EXPECT_TRUE(leftWhenStopped);
+    queue.reset();
+}
+
+}  // namespace
