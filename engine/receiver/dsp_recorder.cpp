@@ -115,6 +115,8 @@ int CDspRecorder::Start(const std::filesystem::path& path) {
         ring_.Free();
         return 0;
     }
+    wakeBlocks_ = ringBlocks_ / 4 > 1 ? ringBlocks_ / 4 : 1;
+    sinceWake_ = 0;
     pending_.store(false, std::memory_order_relaxed);
     stopRequested_.store(false, std::memory_order_relaxed);
     writer_ = std::thread(&CDspRecorder::WriterLoop, this);
@@ -147,6 +149,9 @@ void CDspRecorder::JoinWriter() {
 
 void CDspRecorder::PutUsbBlock(const std::uint8_t* block) {
     {
+        // The writer looks at the ring every kWriterPeriod by itself; the stream thread wakes
+        // it early only when a quarter of the ring has filled since its last call, so a block
+        // seldom costs a system call.
         std::lock_guard<std::mutex> hold(producerLock_);
         if (!accepting_.load(std::memory_order_relaxed)) return;
         std::uint8_t* slot = ring_.WriteSlot();
@@ -155,11 +160,15 @@ void CDspRecorder::PutUsbBlock(const std::uint8_t* block) {
             return;
         }
         if (bits_ == 24) {
-            std::memcpy(slot, block, kUsbBlockBytes);
+            // The size from the ring, not the constant: a constant makes the compiler inline
+            // a string move that takes twice as long as the library's copy.
+            std::memcpy(slot, block, static_cast<std::size_t>(ring_.SlotBytes()));
         } else {
             NarrowTo16(block, slot, 2 * kRecordingBlockFrames);
         }
         ring_.Publish();
+        if (++sinceWake_ < wakeBlocks_) return;
+        sinceWake_ = 0;
     }
     if (!pending_.exchange(true, std::memory_order_acq_rel)) {
         std::lock_guard<std::mutex> hold(wakeLock_);
@@ -171,7 +180,7 @@ void CDspRecorder::WriterLoop() {
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(wakeLock_);
-            wake_.wait(hold, [this] {
+            wake_.wait_for(hold, kWriterPeriod, [this] {
                 return pending_.load(std::memory_order_acquire) ||
                        stopRequested_.load(std::memory_order_acquire);
             });

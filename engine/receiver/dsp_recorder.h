@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -127,8 +128,11 @@ private:
     std::int32_t ringBlocks_ = 0;
     std::atomic<std::uint64_t> dropped_{0};
 
-    // Wakes the writer: pending_ is set by each block that finds it clear, and cleared by the
-    // writer before it empties the ring, so no block is left waiting.
+    // The writer empties the ring every kWriterPeriod, or earlier when the stream thread sets
+    // pending_ after each wakeBlocks_ blocks (a quarter of the ring).
+    static constexpr std::chrono::milliseconds kWriterPeriod{50};
+    std::int32_t wakeBlocks_ = 1;
+    std::int32_t sinceWake_ = 0;  // the stream thread's, under producerLock_
     std::mutex wakeLock_;
     std::condition_variable wake_;
     std::atomic<bool> pending_{false};
