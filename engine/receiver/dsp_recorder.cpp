@@ -248,6 +248,9 @@ bool CDspRecorder::OpenFile() {
         notifier_.Notify(kCaption, "Writing " + Quoted(name) + " failed: " + file_->LastError() + ".");
         file_->Close();
         file_.reset();
+        // Created by us a moment ago and holding no samples: leave no half header behind.
+        std::error_code ignored;
+        std::filesystem::remove(name, ignored);
         return false;
     }
     return true;

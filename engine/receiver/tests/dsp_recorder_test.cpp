@@ -144,9 +144,9 @@ TEST_F(DspRecorderTest, SplitsIntoNumberedFilesOfWholeBlocksThatHoldTheStream) {
         ASSERT_EQ(1, recorder->Start(where / "band_007.wav"));
         EXPECT_EQ(where, recorder->GetFolder());
         Push(*recorder, medium, blocks, 0, 300, 100);
+        ASSERT_EQ(1, recorder->Stop());
         EXPECT_EQ(where / "band_009.wav", recorder->GetFileName());
         EXPECT_EQ((300 - 2 * c.blocksPerFile) * blockBytes, recorder->GetDataBytes());
-        ASSERT_EQ(1, recorder->Stop());
         EXPECT_TRUE(notifier_.Messages().empty());
 
         const char* names[] = {"band_007.wav", "band_008.wav", "band_009.wav"};
