@@ -44,8 +44,9 @@ public:
     static constexpr int kRingSeconds = 2;
     static constexpr const char* kCaption = "Recording";
 
-    // 24 bits, limit kDefaultFileLimit, the system clock. `settings` supplies the receiver
-    // state of each header and must outlive the recorder, as must the notifier and medium.
+    // 24 bits, limit kDefaultFileLimit, the system clock. Start reads the receiver state of
+    // the recording's headers from `settings`, which must outlive the recorder, as must the
+    // notifier and the medium.
     explicit CDspRecorder(CStatus* settings, CNotifier& notifier = NullNotifier(),
                           CRecordingMedium& medium = DiskMedium());
     ~CDspRecorder() override;  // stops a recording

@@ -143,6 +143,7 @@ TEST_F(DspRecorderTest, SplitsIntoNumberedFilesOfWholeBlocksThatHoldTheStream) {
         ASSERT_EQ(c.blocksPerFile * blockBytes, recorder->GetFileLimit());
         ASSERT_EQ(1, recorder->Start(where / "band_007.wav"));
         EXPECT_EQ(where, recorder->GetFolder());
+        EXPECT_GT(std::filesystem::space(recorder->GetFolder()).available, 0u);
         Push(*recorder, medium, blocks, 0, 300, 100);
         ASSERT_EQ(1, recorder->Stop());
         EXPECT_EQ(where / "band_009.wav", recorder->GetFileName());
