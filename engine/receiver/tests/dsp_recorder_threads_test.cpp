@@ -45,4 +45,33 @@ TEST(DspRecorderThreads, StartStopAndSetBitsWhileTheStreamRuns) {
     for (const auto& m : notifier.Messages()) EXPECT_NE(std::string::npos, m.text.find("lost")) << m.text;
 }
 
+// A write that fails ends the recording on the writer thread while the stream thread keeps
+// delivering; the next Start begins afresh.
+TEST(DspRecorderThreads, AFailedWriteEndsTheRecordingWhileTheStreamRuns) {
+    CStatus settings;
+    CRecordingNotifier notifier;
+    recorder_test::CTestMedium medium(/*discard=*/true, /*failingBlock=*/50);
+    CDspRecorder recorder(&settings, notifier, medium);
+    recorder.SetSampleRate(125.0);
+    const auto blocks = recorder_test::RandomBlocks(1, 10);
+
+    ASSERT_EQ(1, recorder.Start("/nowhere/band.wav"));
+    std::atomic<bool> done{false};
+    std::thread stream([&] {
+        while (!done.load(std::memory_order_relaxed)) recorder.PutUsbBlock(blocks[0].data());
+    });
+    ASSERT_TRUE(medium.WaitForAppends(50));
+    recorder.Stop();
+    EXPECT_FALSE(recorder.IsRecording());
+    const auto messages = notifier.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(std::string::npos, messages[0].text.find("No space left on device")) << messages[0].text;
+    // The medium fails every block from now on: the new recording ends by itself as well.
+    notifier.Clear();
+    EXPECT_EQ(1, recorder.Start("/nowhere/band.wav"));
+    recorder.Stop();
+    done = true;
+    stream.join();
+}
+
 }  // namespace

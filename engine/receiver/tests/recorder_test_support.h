@@ -98,10 +98,13 @@ inline std::vector<std::vector<std::uint8_t>> RandomBlocks(int count, unsigned s
 }
 
 // Passes files to the disk (or discards them when `discard`), counts the blocks appended,
-// and holds block appends while closed. Headers (86-byte appends) always pass.
+// and holds block appends while closed. Headers (86-byte appends) always pass. With
+// `failingBlock` above 0, that block append (counted over all files) and every later one
+// fails as a full disk would.
 class CTestMedium final : public CRecordingMedium {
 public:
-    explicit CTestMedium(bool discard = false) : discard_(discard) {}
+    explicit CTestMedium(bool discard = false, std::int64_t failingBlock = 0)
+        : discard_(discard), failingBlock_(failingBlock) {}
 
     std::unique_ptr<CRecordingFile> Create(const std::filesystem::path& path, std::string& error) override {
         std::unique_ptr<CRecordingFile> inner;
@@ -135,7 +138,10 @@ private:
         File(CTestMedium* medium, std::unique_ptr<CRecordingFile> inner)
             : medium_(medium), inner_(std::move(inner)) {}
         bool Append(const void* data, std::size_t n) override {
-            if (n != kRecordingHeaderBytes) medium_->PassBlock();
+            if (n != kRecordingHeaderBytes && !medium_->PassBlock()) {
+                error_ = "No space left on device";
+                return false;
+            }
             return inner_ ? inner_->Append(data, n) : true;
         }
         bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
@@ -143,23 +149,31 @@ private:
         }
         bool Truncate(std::uint64_t size) override { return inner_ ? inner_->Truncate(size) : true; }
         bool Close() override { return inner_ ? inner_->Close() : true; }
-        std::string LastError() const override { return inner_ ? inner_->LastError() : ""; }
+        std::string LastError() const override {
+            return !error_.empty() || !inner_ ? error_ : inner_->LastError();
+        }
 
     private:
         CTestMedium* medium_;
+        std::string error_;
         std::unique_ptr<CRecordingFile> inner_;
     };
 
-    void PassBlock() {
+    // False when the append is to fail.
+    bool PassBlock() {
+        bool pass;
         {
             std::unique_lock<std::mutex> hold(lock_);
             changed_.wait(hold, [&] { return open_; });
-            ++appends_;
+            pass = failingBlock_ <= 0 || ++appends_ < failingBlock_;
+            if (failingBlock_ <= 0) ++appends_;
         }
         changed_.notify_all();
+        return pass;
     }
 
     const bool discard_;
+    const std::int64_t failingBlock_;
     std::mutex lock_;
     std::condition_variable changed_;
     bool open_ = true;
