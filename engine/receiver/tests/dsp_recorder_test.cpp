@@ -1,0 +1,345 @@
+#include "engine/receiver/dsp_recorder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine/control/status.h"
+#include "engine/receiver/tests/recorder_test_support.h"
+#include "engine/receiver/recording_narrow.h"
+
+namespace {
+
+using recorder_test::CTestMedium;
+using recorder_test::Le32;
+using recorder_test::RandomBlocks;
+using recorder_test::ReadAll;
+using recorder_test::ScratchFolder;
+using recorder_test::WriteAll;
+
+using Blocks = std::vector<std::vector<std::uint8_t>>;
+
+// A clock that counts seconds from `start`, one per file.
+CDspRecorder::Clock CountingClock(std::int64_t start) {
+    auto next = std::make_shared<std::atomic<std::int64_t>>(start);
+    return [next] { return next->fetch_add(1); };
+}
+
+// Pushes blocks [from, to), waiting after each `batch` until the writer has taken them, so
+// that a small ring never overflows.
+void Push(CDspRecorder& recorder, CTestMedium& medium, const Blocks& blocks, int from, int to, int batch) {
+    for (int i = from; i < to; ++i) {
+        recorder.PutUsbBlock(blocks[i].data());
+        if ((i + 1 - from) % batch == 0) {
+            ASSERT_TRUE(medium.WaitForAppends(i + 1));
+        }
+    }
+}
+
+// The sample data of `blocks` as a file of `bits` holds them.
+std::vector<std::uint8_t> Expected(const Blocks& blocks, int from, int to, int bits) {
+    std::vector<std::uint8_t> data;
+    for (int i = from; i < to; ++i) {
+        if (bits == 24) {
+            data.insert(data.end(), blocks[i].begin(), blocks[i].end());
+        } else {
+            std::vector<std::uint8_t> narrow(4096);
+            pt_NarrowTo16(blocks[i].data(), narrow.data(), 2048);
+            data.insert(data.end(), narrow.begin(), narrow.end());
+        }
+    }
+    return data;
+}
+
+// The sizes at 4 and 82 agree with the file's length; the data that follow the header.
+std::vector<std::uint8_t> CheckedData(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> file = ReadAll(path);
+    EXPECT_GE(file.size(), std::size_t(kRecordingHeaderBytes)) << path;
+    if (file.size() < std::size_t(kRecordingHeaderBytes)) return {};
+    EXPECT_EQ(file.size() - 8, Le32(file, 4)) << path;
+    EXPECT_EQ(file.size() - kRecordingHeaderBytes, Le32(file, 82)) << path;
+    return {file.begin() + kRecordingHeaderBytes, file.end()};
+}
+
+// One line of `sox --i <option> <file>`; empty when sox fails.
+std::string SoxInfo(const char* option, const std::filesystem::path& path) {
+    const std::string command = "sox --i " + std::string(option) + " '" + path.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    std::string text = got ? line : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+bool HaveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
+
+// sox reads the file as 2 channels at `rateHz` with `bits`, holding its data's frames.
+void ExpectSoxReads(const std::filesystem::path& path, int rateHz, int bits, std::uint64_t dataBytes) {
+    EXPECT_EQ("2", SoxInfo("-c", path)) << path;
+    EXPECT_EQ(std::to_string(rateHz), SoxInfo("-r", path)) << path;
+    EXPECT_EQ(std::to_string(bits), SoxInfo("-b", path)) << path;
+    EXPECT_EQ(std::to_string(dataBytes / (bits / 8 * 2)), SoxInfo("-s", path)) << path;
+}
+
+// Runs `body` in a child process; its result (0..255) is the child's exit status, -1 when
+// it did not exit normally.
+int RunInChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DspRecorderTest : public ::testing::Test {
+protected:
+    CStatus settings_;
+    CRecordingNotifier notifier_;
+    CTestMedium medium_;
+    ScratchFolder folder_;
+
+    std::unique_ptr<CDspRecorder> MakeRecorder(double rateKHz, CRecordingMedium* medium = nullptr) {
+        auto recorder = std::make_unique<CDspRecorder>(&settings_, notifier_, medium ? *medium : medium_);
+        recorder->SetClock(CountingClock(1000));
+        if (rateKHz > 0) recorder->SetSampleRate(rateKHz);
+        return recorder;
+    }
+};
+
+struct SplitCase {
+    int bits;
+    int blocksPerFile;  // one second at 125 kS/s: 122 blocks
+};
+const SplitCase kSplitCases[] = {{24, 122}, {16, 122}};
+
+TEST_F(DspRecorderTest, SplitsIntoNumberedFilesOfWholeBlocksThatHoldTheStream) {
+    const bool sox = HaveSox();
+    if (!sox) std::printf("sox is not installed: the files are not checked with sox --i\n");
+    const Blocks blocks = RandomBlocks(300, 1);
+    for (const auto& c : kSplitCases) {
+        SCOPED_TRACE(c.bits);
+        const std::filesystem::path where = folder_.path() / std::to_string(c.bits);
+        std::filesystem::create_directory(where);
+        CTestMedium medium;
+        auto recorder = MakeRecorder(125.0, &medium);
+        ASSERT_EQ(1, recorder->SetBits(c.bits));
+        recorder->SetFileTime(1);
+        const std::uint64_t blockBytes = c.bits / 8 * 2 * 1024;
+        ASSERT_EQ(c.blocksPerFile * blockBytes, recorder->GetFileLimit());
+        ASSERT_EQ(1, recorder->Start(where / "band_007.wav"));
+        EXPECT_EQ(where, recorder->GetFolder());
+        EXPECT_GT(std::filesystem::space(recorder->GetFolder()).available, 0u);
+        Push(*recorder, medium, blocks, 0, 300, 100);
+        ASSERT_EQ(1, recorder->Stop());
+        EXPECT_EQ(where / "band_009.wav", recorder->GetFileName());
+        EXPECT_EQ((300 - 2 * c.blocksPerFile) * blockBytes, recorder->GetDataBytes());
+        EXPECT_TRUE(notifier_.Messages().empty());
+
+        const char* names[] = {"band_007.wav", "band_008.wav", "band_009.wav"};
+        std::vector<std::uint8_t> series;
+        for (int f = 0; f < 3; ++f) {
+            const auto data = CheckedData(where / names[f]);
+            if (f < 2) {
+                EXPECT_EQ(c.blocksPerFile * blockBytes, data.size()) << names[f];
+            }
+            EXPECT_EQ(0u, data.size() % blockBytes);
+            // Each file's header carries the time at which that file was opened.
+            EXPECT_EQ(1000u + f, Le32(ReadAll(where / names[f]), 52));
+            series.insert(series.end(), data.begin(), data.end());
+            if (sox) ExpectSoxReads(where / names[f], 125000, c.bits, data.size());
+        }
+        EXPECT_EQ(Expected(blocks, 0, 300, c.bits), series);
+        EXPECT_EQ(3u, std::distance(std::filesystem::directory_iterator(where), {}));
+    }
+}
+
+TEST_F(DspRecorderTest, WritesTheGoldenHeader) {
+    settings_ = recorder_test::GoldenSettings();
+    auto recorder = MakeRecorder(recorder_test::kGoldenRate / 1000.0);
+    recorder->SetClock([] { return recorder_test::kGoldenStart; });
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "golden.wav"));
+    const Blocks blocks = RandomBlocks(2, 2);
+    for (const auto& b : blocks) recorder->PutUsbBlock(b.data());
+    ASSERT_EQ(1, recorder->Stop());
+    const auto file = ReadAll(folder_.path() / "golden_000.wav");
+    ASSERT_EQ(std::size_t(kRecordingHeaderBytes + 2 * kUsbBlockBytes), file.size());
+    EXPECT_EQ(0, std::memcmp(recorder_test::kGoldenHeader, file.data(), kRecordingHeaderBytes));
+    EXPECT_EQ(Expected(blocks, 0, 2, 24), CheckedData(folder_.path() / "golden_000.wav"));
+}
+
+TEST_F(DspRecorderTest, NeverReplacesAnExistingFirstFile) {
+    WriteAll(folder_.path() / "band_000.wav", "keep");
+    auto recorder = MakeRecorder(125.0);
+    EXPECT_EQ(0, recorder->Start(folder_.path() / "band.wav"));
+    EXPECT_FALSE(recorder->IsRecording());
+    ASSERT_EQ(1u, notifier_.Messages().size());
+    EXPECT_NE(std::string::npos, notifier_.Messages()[0].text.find("band_000.wav"));
+    EXPECT_EQ(std::vector<std::uint8_t>({'k', 'e', 'e', 'p'}), ReadAll(folder_.path() / "band_000.wav"));
+    EXPECT_EQ(0, recorder->Stop());
+}
+
+TEST_F(DspRecorderTest, StopsAtAnExistingLaterFileAndKeepsWhatItRecorded) {
+    WriteAll(folder_.path() / "band_001.wav", "keep");
+    auto recorder = MakeRecorder(125.0);
+    recorder->SetFileTime(1);  // 122 blocks per file
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "band.wav"));
+    const Blocks blocks = RandomBlocks(130, 3);
+    Push(*recorder, medium_, blocks, 0, 122, 61);
+    // The next block needs band_001, which exists: the recording ends.
+    recorder->PutUsbBlock(blocks[122].data());
+    recorder->Stop();
+    EXPECT_FALSE(recorder->IsRecording());
+    EXPECT_EQ(Expected(blocks, 0, 122, 24), CheckedData(folder_.path() / "band_000.wav"));
+    EXPECT_EQ(std::vector<std::uint8_t>({'k', 'e', 'e', 'p'}), ReadAll(folder_.path() / "band_001.wav"));
+    ASSERT_EQ(1u, notifier_.Messages().size());
+    EXPECT_NE(std::string::npos, notifier_.Messages()[0].text.find("band_001.wav"));
+    EXPECT_NE(std::string::npos, notifier_.Messages()[0].text.find("stopped"));
+    EXPECT_EQ((std::vector<std::string>{"band_000.wav", "band_001.wav"}), folder_.Names());
+}
+
+TEST_F(DspRecorderTest, RefusesBadPathsAndCreatesNothing) {
+    WriteAll(folder_.path() / "plain", "");
+    const std::filesystem::path cases[] = {
+        "",
+        folder_.path() / "missing" / "band.wav",
+        folder_.path() / "plain" / "band.wav",  // a file where the folder should be
+        folder_.path() / (std::string(300, 'a') + ".wav"),
+        folder_.path() / "",
+    };
+    for (const auto& path : cases) {
+        notifier_.Clear();
+        auto recorder = MakeRecorder(125.0);
+        EXPECT_EQ(0, recorder->Start(path)) << path;
+        EXPECT_EQ(1u, notifier_.Messages().size()) << path;
+        EXPECT_EQ(std::vector<std::string>{"plain"}, folder_.Names()) << path;
+    }
+}
+
+TEST_F(DspRecorderTest, RefusesAFolderItMayNotWriteTo) {
+    const std::filesystem::path locked = folder_.path() / "locked";
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(0, chmod(locked.c_str(), 0555));
+    ASSERT_EQ(0, chmod(folder_.path().c_str(), 0755));
+    // The superuser may write anywhere: the attempt runs as an ordinary user in a child.
+    const bool root = geteuid() == 0;
+    const int result = RunInChild([&] {
+        if (root && setuid(65534) != 0) return 2;
+        CRecordingNotifier notifier;
+        CDspRecorder recorder(&settings_, notifier);
+        recorder.SetSampleRate(125.0);
+        if (recorder.Start(locked / "band.wav") != 0) return 3;
+        return notifier.Messages().size() == 1 ? 0 : 4;
+    });
+    if (result == 2) GTEST_SKIP() << "cannot take an ordinary user's identity";
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+}
+
+TEST_F(DspRecorderTest, RefusesToStartWithoutARate) {
+    auto recorder = MakeRecorder(0.0);
+    EXPECT_EQ(0, recorder->Start(folder_.path() / "band.wav"));
+    EXPECT_EQ(1u, notifier_.Messages().size());
+    EXPECT_TRUE(folder_.Names().empty());
+}
+
+TEST_F(DspRecorderTest, AFullDiskEndsTheRecordingWithAReadableFile) {
+    // The child may write files of at most 10 blocks and 1000 bytes; the write that passes
+    // the limit fails with EFBIG, as a full disk would.
+    const std::filesystem::path path = folder_.path() / "full.wav";
+    const Blocks blocks = RandomBlocks(20, 4);
+    const int result = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kRecordingHeaderBytes + 10 * kUsbBlockBytes + 1000,
+                           kRecordingHeaderBytes + 10 * kUsbBlockBytes + 1000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        CRecordingNotifier notifier;
+        CDspRecorder recorder(&settings_, notifier);
+        recorder.SetSampleRate(125.0);
+        if (recorder.Start(path) != 1) return 3;
+        for (const auto& b : blocks) recorder.PutUsbBlock(b.data());
+        recorder.Stop();
+        if (recorder.IsRecording()) return 4;
+        const auto messages = notifier.Messages();
+        if (messages.size() != 1 || messages[0].text.find("failed") == std::string::npos) return 5;
+        return 0;
+    });
+    ASSERT_EQ(0, result);
+    const std::filesystem::path file = folder_.path() / "full_000.wav";
+    EXPECT_EQ(Expected(blocks, 0, 10, 24), CheckedData(file));
+    if (HaveSox()) ExpectSoxReads(file, 125000, 24, 10 * kUsbBlockBytes);
+}
+
+TEST_F(DspRecorderTest, ASlowDiskNeverHoldsUpTheStreamAndDropsAreCounted) {
+    auto recorder = MakeRecorder(125.0);
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "slow.wav"));
+    const int ring = recorder->GetRingBlocks();
+    EXPECT_GE(ring * 1024, 2 * 125000);  // at least 2 s
+    const Blocks blocks = RandomBlocks(ring + 10, 5);
+    medium_.Close();
+    // The writer now stalls in its first block; every call must still return.
+    auto pushing = std::async(std::launch::async, [&] {
+        for (const auto& b : blocks) recorder->PutUsbBlock(b.data());
+    });
+    const bool returned = pushing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    medium_.Open();
+    pushing.wait();
+    ASSERT_TRUE(returned) << "PutUsbBlock waited for the disk";
+    EXPECT_EQ(10u, recorder->GetDroppedBlocks());
+    ASSERT_EQ(1, recorder->Stop());
+    EXPECT_EQ(Expected(blocks, 0, ring, 24), CheckedData(folder_.path() / "slow_000.wav"));
+    ASSERT_EQ(1u, notifier_.Messages().size());
+    EXPECT_EQ(0u, notifier_.Messages()[0].text.find("10 blocks"));
+}
+
+TEST_F(DspRecorderTest, BitsChangeOnlyWhileIdleAndOnlyTo16Or24) {
+    auto recorder = MakeRecorder(125.0);
+    for (int bits : {0, 8, 20, 32, -24}) EXPECT_EQ(0, recorder->SetBits(bits)) << bits;
+    EXPECT_EQ(24, recorder->GetBits());
+    EXPECT_EQ(1, recorder->SetBits(16));
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "bits.wav"));
+    EXPECT_EQ(0, recorder->SetBits(24));
+    EXPECT_EQ(16, recorder->GetBits());
+    EXPECT_EQ(0, recorder->Start(folder_.path() / "other.wav"));  // already recording
+    EXPECT_EQ(1, recorder->Stop());
+    EXPECT_EQ(0, recorder->Stop());
+    EXPECT_EQ(1, recorder->SetBits(24));
+    EXPECT_EQ(std::vector<std::string>{"bits_000.wav"}, folder_.Names());
+}
+
+struct FileTimeCase {
+    double rateKHz;
+    int bits;
+    std::int64_t seconds;
+    std::uint64_t limit;
+};
+const FileTimeCase kFileTimeCases[] = {
+    {2000.0, 16, 60, 479997952},
+    {2000.0, 24, 3600, 2699999232},
+    {0.0, 16, 60, CDspRecorder::kDefaultFileLimit},  // no rate yet: unchanged
+};
+
+TEST_F(DspRecorderTest, FileTimeFollowsRateAndWidth) {
+    for (const auto& c : kFileTimeCases) {
+        auto recorder = MakeRecorder(c.rateKHz);
+        ASSERT_EQ(1, recorder->SetBits(c.bits));
+        recorder->SetFileTime(c.seconds);
+        EXPECT_EQ(c.limit, recorder->GetFileLimit()) << c.seconds;
+    }
+}
+
+}  // namespace
