@@ -62,7 +62,8 @@ void NullAudioSink::AdvanceClock(double seconds) {
     if (!running_ || !options_.simulatedClock) return;
     const double ppm = errorPpm_.load(std::memory_order_relaxed);
     clockFrames_ += seconds * rateHz_ * (1.0 + ppm * 1e-6);
-    while (clockFrames_ - pulledFrames_ >= options_.periodFrames) {
+    // A clock advanced by exactly a period's time plays that period despite rounding.
+    while (clockFrames_ - pulledFrames_ >= options_.periodFrames - 1e-6) {
         PlayPeriod();
         pulledFrames_ += options_.periodFrames;
     }

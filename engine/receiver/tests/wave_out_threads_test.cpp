@@ -1,0 +1,84 @@
+// The sound output where its three threads meet: the stream thread writing blocks under the
+// chain lock, the device's thread playing them, and the user-interface thread stopping,
+// changing the latency and closing.
+#include "engine/receiver/wave_out.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/receiver/tests/wave_out_rig.h"
+#include "platform/audio/null_audio_sink.h"
+#include "platform/auto_reset_event.h"
+
+namespace {
+
+// Stores the value, as the acquisition object does, and tells the test a buffer has played.
+class SignallingListener : public CWaveOutListener {
+public:
+    int SetPlaybackPreBuffer(double seconds) override {
+        seconds_.store(seconds, std::memory_order_relaxed);
+        played.Set();
+        return 1;
+    }
+    platform::AutoResetEvent played;
+
+private:
+    std::atomic<double> seconds_{0.0};
+};
+
+TEST(CWaveOut, StreamDeviceAndUserInterfaceThreadsMeetSafely) {
+    for (const bool takes31250 : {true, false}) {
+        platform::NullAudioSink::Options device;
+        device.periodFrames = 64;  // real time: a pull every 2 ms (1.3 ms at 48 kHz)
+        device.acceptsAnyRate = takes31250;
+        device.errorPpm = 500.0;
+        CCriticalSection chainLock;
+        SignallingListener listener;
+        CWaveOut out(NullNotifier(), std::make_unique<platform::NullAudioSink>(device));
+        out.SetLock(&chainLock);
+        out.SetListener(&listener);
+        out.SetListenerEnabled(1);
+        out.SetLatency(3);
+        ASSERT_EQ(out.Open(), 1);
+
+        std::atomic<bool> closed{false};
+        std::thread stream([&] {
+            const std::vector<int16_t> block = waveouttest::RampBlock(3);
+            for (int i = 0; i < 200000 && !closed.load(); ++i) {
+                {
+                    CDspLockGuard hold(&chainLock);
+                    out.Write(block.data());
+                }
+                std::this_thread::yield();
+            }
+        });
+
+        // The user interface, while blocks stream and the device plays: each step waits
+        // until the device has played a buffer since the previous one.
+        listener.played.Wait();
+        out.SetAdaptive(1);
+        out.SetLatency(20);
+        listener.played.Wait();
+        out.Stop();  // the next block starts the device again
+        listener.played.Wait();
+        out.SetLatency(4);
+        out.SetListenerEnabled(0);
+        out.SetListenerEnabled(1);
+        listener.played.Wait();
+        out.Stop();
+        listener.played.Wait();
+        out.Close();
+        closed.store(true);
+        stream.join();
+
+        EXPECT_EQ(out.GetDeviceRateHz(), 0);
+        EXPECT_EQ(out.GetLatency(), 4);
+    }
+}
+
+}  // namespace
