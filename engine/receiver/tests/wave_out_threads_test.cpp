@@ -6,10 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/dsp/tests/dsp_test_blocks.h"
+#include "engine/dsp/volume.h"
+#include "testsupport/signal_gen.h"
 
 #include "engine/receiver/tests/wave_out_rig.h"
 #include "platform/audio/null_audio_sink.h"
@@ -79,6 +87,41 @@ TEST(CWaveOut, StreamDeviceAndUserInterfaceThreadsMeetSafely) {
         EXPECT_EQ(out.GetDeviceRateHz(), 0);
         EXPECT_EQ(out.GetLatency(), 4);
     }
+}
+
+// The manual check on a machine with sound: TOLVANE_PLAY_TONE=<part of a device name, or
+// "default"> plays 3 s of a 1 kHz tone at -12 dBFS on that device in real time.
+TEST(CWaveOut, PlaysAToneOnTheSoundCardWhenAsked) {
+    const char* asked = std::getenv("TOLVANE_PLAY_TONE");
+    if (asked == nullptr) GTEST_SKIP() << "set TOLVANE_PLAY_TONE=default to hear a 1 kHz tone";
+    const std::string name = std::string(asked) == "default" ? std::string() : std::string(asked);
+    CRecordingNotifier notifier;
+    CWaveOut out(notifier, nullptr);
+    dsptest::Head head(512);
+    CDspVolumeCtl volume;
+    head.Connect(&volume);
+    volume.Connect(&out);
+    head.SetSampleRate(31.25);
+    volume.SetVolume(-12.0);
+    ASSERT_EQ(out.Open(name), 1) << (notifier.Messages().empty() ? std::string("no such device")
+                                                                 : notifier.Messages()[0].text);
+    out.SetAdaptive(1);
+    const int blocks = static_cast<int>(3.0 / waveouttest::kBlockSeconds);
+    const auto tone = testsupport::complexTone(512 * static_cast<size_t>(blocks), 31250.0, 1000.0);
+    // The blocks arrive at the receiver's pace, one every 16.384 ms, as from the stream.
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16384) * b);
+        head.Push(tone.data() + 512 * b, 512);
+    }
+    std::printf("device at %d Hz: %d buffers queued, %d dropped, rate offset %.1f ppm\n",
+                out.GetDeviceRateHz(), out.GetQueued(), out.GetDropped(),
+                out.GetLoop().GetRateOffset() * 1e6);
+    EXPECT_EQ(out.GetDropped(), 0);
+    EXPECT_TRUE(notifier.Messages().empty());
+    out.Close();
+    volume.Disconnect();
+    head.Disconnect();
 }
 
 }  // namespace
