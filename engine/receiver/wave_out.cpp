@@ -8,10 +8,10 @@ namespace {
 
 constexpr char kCaption[] = "WaveOut";
 
-// Output frames one block may become: the fastest device rate we accept over 31 250, with
-// room for the loop's trim (the offset stays within a few per cent even with the queue
-// full or empty).
+// The converter's largest ratio, relative to device rate / 31 250: the loop's trim divides
+// that by 1 + offset, and the offset never goes below -kMaxRateOffset.
 constexpr double kMaxRatioMargin = 1.25;
+static_assert(kMaxRatioMargin * (1.0 - CWaveOutLoop::kMaxRateOffset) > 1.0);
 
 }  // namespace
 
