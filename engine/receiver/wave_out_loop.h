@@ -8,10 +8,10 @@
 // frame minus 1. The loop's natural frequency is set by w = tan(pi x 0.0016384).
 //
 // Clocks differ by a few hundred ppm; the integrator is held within +-2 % and the offset
-// within +-5 %. Without the limits a device that stops taking frames for an hour (queue
-// full) winds the integrator past 100 %, which would garble the sound
-// for hours once it plays again, and a long enough run with the queue empty would bring the
-// resampler's step to zero, where it never finishes a block.
+// within +-5 %. Without the limits a device that stops taking frames for an hour (queue full)
+// winds the integrator past 100 %, which would garble the sound for hours once it plays
+// again, and a long enough run with the queue empty would bring the resampler's step to
+// zero, where it never finishes a block.
 #pragma once
 
 #include <algorithm>
