@@ -1,0 +1,127 @@
+// The sound output where its three threads meet: the stream thread writing blocks under the
+// chain lock, the device's thread playing them, and the user-interface thread stopping,
+// changing the latency and closing.
+#include "engine/receiver/wave_out.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/dsp/framework/tests/dsp_test_blocks.h"
+#include "engine/dsp/demod/volume.h"
+#include "testsupport/signal_gen.h"
+
+#include "engine/receiver/tests/wave_out_rig.h"
+#include "platform/audio/null_audio_sink.h"
+#include "platform/auto_reset_event.h"
+
+namespace {
+
+// Stores the value, as the acquisition object does, and tells the test a buffer has played.
+class SignallingListener : public CWaveOutListener {
+public:
+    int SetPlaybackPreBuffer(double seconds) override {
+        seconds_.store(seconds, std::memory_order_relaxed);
+        played.Set();
+        return 1;
+    }
+    platform::AutoResetEvent played;
+
+private:
+    std::atomic<double> seconds_{0.0};
+};
+
+TEST(CWaveOut, StreamDeviceAndUserInterfaceThreadsMeetSafely) {
+    for (const bool takes31250 : {true, false}) {
+        platform::NullAudioSink::Options device;
+        device.periodFrames = 64;  // real time: a pull every 2 ms (1.3 ms at 48 kHz)
+        device.acceptsAnyRate = takes31250;
+        device.errorPpm = 500.0;
+        CCriticalSection chainLock;
+        SignallingListener listener;
+        CWaveOut out(NullNotifier(), std::make_unique<platform::NullAudioSink>(device));
+        out.SetLock(&chainLock);
+        out.SetListener(&listener);
+        out.SetListenerEnabled(1);
+        out.SetLatency(3);
+        ASSERT_EQ(out.Open(), 1);
+
+        std::atomic<bool> closed{false};
+        std::thread stream([&] {
+            const std::vector<int16_t> block = waveouttest::RampBlock(3);
+            for (int i = 0; i < 200000 && !closed.load(); ++i) {
+                {
+                    CDspLockGuard hold(&chainLock);
+                    out.Write(block.data());
+                }
+                std::this_thread::yield();
+            }
+        });
+
+        // The user interface, while blocks stream and the device plays: each step waits
+        // until the device has played a buffer since the previous one.
+        listener.played.Wait();
+        out.SetAdaptive(1);
+        out.SetLatency(20);
+        listener.played.Wait();
+        out.Stop();  // the next block starts the device again
+        listener.played.Wait();
+        out.SetLatency(4);
+        out.SetListenerEnabled(0);
+        out.SetListenerEnabled(1);
+        listener.played.Wait();
+        out.Stop();
+        listener.played.Wait();
+        out.Close();
+        closed.store(true);
+        stream.join();
+
+        EXPECT_EQ(out.GetDeviceRateHz(), 0);
+        EXPECT_EQ(out.GetLatency(), 4);
+    }
+}
+
+// The manual check on a machine with sound: TOLVANE_PLAY_TONE=<part of a device name, or
+// "default"> plays 3 s of a 1 kHz tone at -12 dBFS on that device in real time.
+TEST(CWaveOut, PlaysAToneOnTheSoundCardWhenAsked) {
+    const char* asked = std::getenv("TOLVANE_PLAY_TONE");
+    if (asked == nullptr) GTEST_SKIP() << "set TOLVANE_PLAY_TONE=default to hear a 1 kHz tone";
+    const std::string name = std::string(asked) == "default" ? std::string() : std::string(asked);
+    CRecordingNotifier notifier;
+    CWaveOut out(notifier, nullptr);
+    dsptest::Head head(512);
+    CDspVolumeCtl volume;
+    head.Connect(&volume);
+    volume.Connect(&out);
+    head.SetSampleRate(31.25);
+    volume.SetVolume(-12.0);
+    ASSERT_EQ(out.Open(name), 1) << (notifier.Messages().empty() ? std::string("no such device")
+                                                                 : notifier.Messages()[0].text);
+    out.SetAdaptive(1);
+    const int blocks = static_cast<int>(3.0 / waveouttest::kBlockSeconds);
+    const auto tone = testsupport::complexTone(512 * static_cast<size_t>(blocks), 31250.0, 1000.0);
+    // The blocks arrive at the receiver's pace, one every 16.384 ms, as from the stream.
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16384) * b);
+        head.Push(tone.data() + 512 * b, 512);
+    }
+    std::printf("device at %d Hz: %d buffers queued, %d dropped, rate offset %.1f ppm\n",
+                out.GetDeviceRateHz(), out.GetQueued(), out.GetDropped(),
+                out.GetLoop().GetRateOffset() * 1e6);
+    EXPECT_EQ(out.GetDropped(), 0);
+    EXPECT_TRUE(notifier.Messages().empty());
+    out.Close();
+    volume.Disconnect();
+    head.Disconnect();
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "platform/audio/portaudio_sink.h"
+
+#include <portaudio.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr int kChannels = 2;
+
+AudioResult Failure(AudioStatus status, PaError error) {
+    return {status, Pa_GetErrorText(error)};
+}
+
+// The status a PortAudio error stands for.
+AudioStatus StatusOf(PaError error) {
+    switch (error) {
+        case paNoError: return AudioStatus::kOk;
+        case paInvalidDevice:
+        case paDeviceUnavailable: return AudioStatus::kBadDevice;
+        case paInsufficientMemory: return AudioStatus::kNoMemory;
+        case paInvalidSampleRate:
+        case paSampleFormatNotSupported:
+        case paInvalidChannelCount: return AudioStatus::kFormatNotSupported;
+        default: return AudioStatus::kFailed;
+    }
+}
+
+PaStreamParameters OutputParameters(PaDeviceIndex device) {
+    PaStreamParameters p;
+    std::memset(&p, 0, sizeof p);
+    p.device = device;
+    p.channelCount = kChannels;
+    p.sampleFormat = paInt16;
+    p.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
+    p.hostApiSpecificStreamInfo = nullptr;
+    return p;
+}
+
+}  // namespace
+
+struct PortAudioCallback {
+    static int Run(const void*, void* output, unsigned long frames,
+                   const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
+        auto* sink = static_cast<PortAudioSink*>(user);
+        sink->pull_(static_cast<int16_t*>(output), static_cast<int>(frames));
+        return paContinue;
+    }
+};
+
+PortAudioSink::~PortAudioSink() { Close(); }
+
+AudioResult PortAudioSink::Open(std::string_view nameSubstring, int requestedRateHz) {
+    Close();
+    const PaError init = Pa_Initialize();
+    if (init != paNoError) return Failure(AudioStatus::kNoDriver, init);
+    initialised_ = true;
+
+    PaDeviceIndex device = paNoDevice;
+    if (nameSubstring.empty()) {
+        device = Pa_GetDefaultOutputDevice();
+        if (device == paNoDevice) {
+            Close();
+            return {AudioStatus::kBadDevice, "no default output device"};
+        }
+    } else {
+        const PaDeviceIndex count = Pa_GetDeviceCount();
+        for (PaDeviceIndex i = 0; i < count && device == paNoDevice; ++i) {
+            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            if (info == nullptr || info->maxOutputChannels < kChannels) continue;
+            if (std::string_view(info->name).find(nameSubstring) != std::string_view::npos) {
+                device = i;
+            }
+        }
+        if (device == paNoDevice) {
+            Close();
+            return {AudioStatus::kNoMatchingDevice, "no output device matches the name"};
+        }
+    }
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (info == nullptr) {
+        Close();
+        return {AudioStatus::kBadDevice, "the output device is gone"};
+    }
+    if (info->maxOutputChannels < kChannels) {
+        Close();
+        return {AudioStatus::kFormatNotSupported, "the output device has no two channels"};
+    }
+
+    const PaStreamParameters out = OutputParameters(device);
+    double rate = requestedRateHz;
+    if (requestedRateHz <= 0 || Pa_IsFormatSupported(nullptr, &out, rate) != paFormatIsSupported) {
+        rate = info->defaultSampleRate;
+    }
+    PaStream* stream = nullptr;
+    const PaError opened = Pa_OpenStream(&stream, nullptr, &out, rate,
+                                         paFramesPerBufferUnspecified, paNoFlag,
+                                         &PortAudioCallback::Run, this);
+    if (opened != paNoError) {
+        Close();
+        return Failure(StatusOf(opened), opened);
+    }
+    stream_ = stream;
+    rateHz_ = static_cast<int>(rate + 0.5);
+    deviceName_ = info->name;
+    return {};
+}
+
+AudioResult PortAudioSink::Start(AudioPull pull) {
+    if (stream_ == nullptr) return {AudioStatus::kBadDevice, "the output device is not open"};
+    Stop();
+    pull_ = std::move(pull);
+    const PaError started = Pa_StartStream(static_cast<PaStream*>(stream_));
+    if (started != paNoError) return Failure(StatusOf(started), started);
+    running_ = true;
+    return {};
+}
+
+void PortAudioSink::Stop() {
+    if (!running_) return;
+    // Abort rather than stop: what the device still holds is dropped, and the call returns
+    // once the callback has finished.
+    Pa_AbortStream(static_cast<PaStream*>(stream_));
+    running_ = false;
+}
+
+void PortAudioSink::Close() {
+    Stop();
+    if (stream_ != nullptr) {
+        Pa_CloseStream(static_cast<PaStream*>(stream_));
+        stream_ = nullptr;
+    }
+    if (initialised_) {
+        Pa_Terminate();
+        initialised_ = false;
+    }
+    rateHz_ = 0;
+    deviceName_.clear();
+}
+
+std::unique_ptr<AudioSink> CreateDeviceAudioSink() { return std::make_unique<PortAudioSink>(); }
+
+}  // namespace platform
