@@ -17,10 +17,17 @@ namespace {
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x7A1);
 
+struct GuiQueue;
+GuiQueue& Queue();
+std::mutex& QueueMutex();
+
 // Lives on the GUI thread; one wake event drains everything queued until then.
 class GuiQueueReceiver : public QObject {
 public:
     bool event(QEvent* e) override {
+        // The event was allocated and posted under the queue's lock; taking the lock before
+        // reading it orders the poster's writes before this read for the sanitizer too.
+        { std::lock_guard lock(QueueMutex()); }
         if (e->type() != kWakeEvent) return QObject::event(e);
         DrainGuiQueue();
         return true;
@@ -38,6 +45,8 @@ GuiQueue& Queue() {
     static GuiQueue q;
     return q;
 }
+
+std::mutex& QueueMutex() { return Queue().mutex; }
 
 // The receiver must belong to the GUI thread; it is created there lazily, or moved there when
 // the first post comes from elsewhere.

@@ -1,7 +1,11 @@
 #include "platform/gui/mem_dc.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <utility>
 
 namespace platform::gui {
@@ -17,8 +21,59 @@ int SourceIndex(int i, int srcSize, int dstSize) {
     return static_cast<int>((2LL * i + 1) * srcSize / (2LL * dstSize));
 }
 
-std::uint8_t BlendChannel(int src, int dst, int alpha) {
-    return static_cast<std::uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
+// Per channel round((src x a + dst x (255 - a)) / 255). For t up to 255 x 255 + 128,
+// (t + (t >> 8)) >> 8 is t / 255 rounded; red and blue share one 32-bit word (16-bit lanes that
+// cannot carry into each other), green takes another, so there is no division.
+std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d, std::uint32_t a, std::uint32_t na) {
+    std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * na + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t g = ((s >> 8) & 0xFFu) * a + ((d >> 8) & 0xFFu) * na + 0x80u;
+    g = ((g + (g >> 8)) >> 8) & 0xFFu;
+    return 0xFF000000u | rb | (g << 8);
+}
+
+// BlendPixel over a run, four pixels at a time with SSE2 (the x86-64 baseline) in 16-bit
+// lanes; the same arithmetic, so the same results.
+void BlendRun(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, int n, std::uint32_t a,
+              std::uint32_t na) {
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vna = _mm_set1_epi16(static_cast<short>(na));
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        auto half = [&](__m128i s16, __m128i d16) {
+            __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, va), _mm_mullo_epi16(d16, vna)), round);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+    for (; i < n; ++i) d[i] = BlendPixel(s[i], d[i], a, na);
+}
+
+// Destination columns (or rows) [first, last) of a copy of size n at device position d0 that
+// fall inside the bitmap's extent, with the source index of each, or -1 outside the source.
+struct Span {
+    int first = 0;
+    int last = 0;
+    std::vector<int> source;  // indexed by destination offset i - first
+};
+
+Span MapSpan(int d0, int n, int extent, int s0, int sn, int sourceExtent) {
+    Span span;
+    span.first = std::clamp(-d0, 0, n);
+    span.last = std::clamp(extent - d0, span.first, n);
+    span.source.resize(static_cast<std::size_t>(span.last - span.first));
+    for (int i = span.first; i < span.last; ++i) {
+        const int si = s0 + (n == sn ? i : SourceIndex(i, sn, n));
+        span.source[static_cast<std::size_t>(i - span.first)] = (si >= 0 && si < sourceExtent) ? si : -1;
+    }
+    return span;
 }
 
 }  // namespace
@@ -139,8 +194,27 @@ ColorRef MemDC::GetPixel(int x, int y) const {
     return ColorOfPixel(reinterpret_cast<const std::uint32_t*>(image_.constScanLine(dy))[dx]);
 }
 
+
 void MemDC::BitBlt(int x, int y, int w, int h, const MemDC& src, int sx, int sy) {
-    StretchBlt(x, y, w, h, src, sx, sy, w, h);
+    if (w <= 0 || h <= 0 || src.image_.isNull()) return;
+    const int dx0 = DevX(x), dy0 = DevY(y);
+    // Clip to both bitmaps; rows then copy as whole runs.
+    const int left = std::max({0, -dx0, -sx}), right = std::min({w, image_.width() - dx0, src.Width() - sx});
+    const int top = std::max({0, -dy0, -sy}), bottom = std::min({h, image_.height() - dy0, src.Height() - sy});
+    if (left >= right || top >= bottom) return;
+    const std::size_t bytes = static_cast<std::size_t>(right - left) * 4;
+    if (&src == this) {
+        // Overlapping rows of one bitmap: copy in the order that reads each row before it is
+        // overwritten.
+        const bool down = dy0 > sy;
+        for (int k = 0; k < bottom - top; ++k) {
+            const int j = down ? bottom - 1 - k : top + k;
+            std::memmove(image_.scanLine(dy0 + j) + 4 * (dx0 + left), image_.constScanLine(sy + j) + 4 * (sx + left), bytes);
+        }
+        return;
+    }
+    for (int j = top; j < bottom; ++j)
+        std::memcpy(image_.scanLine(dy0 + j) + 4 * (dx0 + left), src.image_.constScanLine(sy + j) + 4 * (sx + left), bytes);
 }
 
 // Nearest source pixel: the one under the centre of each destination pixel, column
@@ -148,18 +222,19 @@ void MemDC::BitBlt(int x, int y, int w, int h, const MemDC& src, int sx, int sy)
 // other sizes repeat or drop whole pixels, never mix them.
 void MemDC::StretchBlt(int x, int y, int w, int h, const MemDC& src, int sx, int sy, int sw, int sh) {
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || src.image_.isNull()) return;
+    if (w == sw && h == sh && &src != this) return BitBlt(x, y, w, h, src, sx, sy);
     const int dx0 = DevX(x), dy0 = DevY(y);
-    for (int j = 0; j < h; ++j) {
-        const int dy = dy0 + j;
-        const int syj = sy + SourceIndex(j, sh, h);
-        if (dy < 0 || dy >= image_.height() || syj < 0 || syj >= src.Height()) continue;
-        auto* drow = reinterpret_cast<std::uint32_t*>(image_.scanLine(dy));
-        const auto* srow = reinterpret_cast<const std::uint32_t*>(src.image_.constScanLine(syj));
-        for (int i = 0; i < w; ++i) {
-            const int dx = dx0 + i;
-            const int sxi = sx + SourceIndex(i, sw, w);
-            if (dx < 0 || dx >= image_.width() || sxi < 0 || sxi >= src.Width()) continue;
-            drow[dx] = srow[sxi] | 0xFF000000u;
+    const Span cols = MapSpan(dx0, w, image_.width(), sx, sw, src.Width());
+    const Span rows = MapSpan(dy0, h, image_.height(), sy, sh, src.Height());
+    const QImage source = &src == this ? image_.copy() : src.image_;  // reads must not see writes
+    for (int j = rows.first; j < rows.last; ++j) {
+        const int syj = rows.source[static_cast<std::size_t>(j - rows.first)];
+        if (syj < 0) continue;
+        auto* drow = reinterpret_cast<std::uint32_t*>(image_.scanLine(dy0 + j)) + dx0;
+        const auto* srow = reinterpret_cast<const std::uint32_t*>(source.constScanLine(syj));
+        for (int i = cols.first; i < cols.last; ++i) {
+            const int sxi = cols.source[static_cast<std::size_t>(i - cols.first)];
+            if (sxi >= 0) drow[i] = srow[sxi] | 0xFF000000u;
         }
     }
 }
@@ -168,22 +243,32 @@ void MemDC::AlphaBlend(int x, int y, int w, int h, const MemDC& src, int sx, int
                        int alpha) {
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || src.image_.isNull()) return;
     alpha = std::clamp(alpha, 0, 255);
+    const std::uint32_t a = static_cast<std::uint32_t>(alpha), na = 255 - a;
     const int dx0 = DevX(x), dy0 = DevY(y);
-    for (int j = 0; j < h; ++j) {
-        const int dy = dy0 + j;
-        const int syj = sy + SourceIndex(j, sh, h);
-        if (dy < 0 || dy >= image_.height() || syj < 0 || syj >= src.Height()) continue;
-        auto* drow = reinterpret_cast<std::uint32_t*>(image_.scanLine(dy));
-        const auto* srow = reinterpret_cast<const std::uint32_t*>(src.image_.constScanLine(syj));
-        for (int i = 0; i < w; ++i) {
-            const int dx = dx0 + i;
-            const int sxi = sx + SourceIndex(i, sw, w);
-            if (dx < 0 || dx >= image_.width() || sxi < 0 || sxi >= src.Width()) continue;
-            const std::uint32_t s = srow[sxi], d = drow[dx];
-            const std::uint32_t r = BlendChannel((s >> 16) & 0xFF, (d >> 16) & 0xFF, alpha);
-            const std::uint32_t g = BlendChannel((s >> 8) & 0xFF, (d >> 8) & 0xFF, alpha);
-            const std::uint32_t b = BlendChannel(s & 0xFF, d & 0xFF, alpha);
-            drow[dx] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    const QImage source = &src == this ? image_.copy() : src.image_;
+    if (w == sw && h == sh) {
+        // Same size (the overlay's case): straight runs, clipped to both bitmaps once.
+        const int left = std::max({0, -dx0, -sx}), right = std::min({w, image_.width() - dx0, src.Width() - sx});
+        const int top = std::max({0, -dy0, -sy}), bottom = std::min({h, image_.height() - dy0, src.Height() - sy});
+        for (int j = top; j < bottom; ++j) {
+            std::uint32_t* __restrict drow = reinterpret_cast<std::uint32_t*>(image_.scanLine(dy0 + j)) + dx0;
+            const std::uint32_t* __restrict srow =
+                reinterpret_cast<const std::uint32_t*>(source.constScanLine(sy + j)) + sx;
+            BlendRun(drow + left, srow + left, right - left, a, na);
+        }
+        return;
+    }
+    const Span cols = MapSpan(dx0, w, image_.width(), sx, sw, src.Width());
+    const Span rows = MapSpan(dy0, h, image_.height(), sy, sh, src.Height());
+    for (int j = rows.first; j < rows.last; ++j) {
+        const int syj = rows.source[static_cast<std::size_t>(j - rows.first)];
+        if (syj < 0) continue;
+        auto* drow = reinterpret_cast<std::uint32_t*>(image_.scanLine(dy0 + j)) + dx0;
+        const auto* srow = reinterpret_cast<const std::uint32_t*>(source.constScanLine(syj));
+        for (int i = cols.first; i < cols.last; ++i) {
+            const int sxi = cols.source[static_cast<std::size_t>(i - cols.first)];
+            if (sxi < 0) continue;
+            drow[i] = BlendPixel(srow[sxi], drow[i], a, na);
         }
     }
 }
@@ -191,15 +276,13 @@ void MemDC::AlphaBlend(int x, int y, int w, int h, const MemDC& src, int sx, int
 void MemDC::SetDIBits32(int x, int y, int width, int height, const std::uint32_t* bits) {
     if (width <= 0 || height <= 0 || !bits) return;
     const int dx0 = DevX(x), dy0 = DevY(y);
+    const int left = std::clamp(-dx0, 0, width), right = std::clamp(image_.width() - dx0, left, width);
     for (int r = 0; r < height; ++r) {
         const int dy = dy0 + height - 1 - r;  // memory row r is the r-th row from the bottom
         if (dy < 0 || dy >= image_.height()) continue;
-        auto* drow = reinterpret_cast<std::uint32_t*>(image_.scanLine(dy));
+        auto* drow = reinterpret_cast<std::uint32_t*>(image_.scanLine(dy)) + dx0;
         const std::uint32_t* srow = bits + static_cast<std::size_t>(r) * width;
-        for (int i = 0; i < width; ++i) {
-            const int dx = dx0 + i;
-            if (dx >= 0 && dx < image_.width()) drow[dx] = srow[i] | 0xFF000000u;
-        }
+        for (int i = left; i < right; ++i) drow[i] = srow[i] | 0xFF000000u;
     }
 }
 

@@ -9,16 +9,6 @@
 
 #include "platform/gui/gui_system.h"
 
-#if defined(__SANITIZE_THREAD__)
-// Reports from inside the system's libraries only (they are built without the sanitizer and
-// synchronise in ways it cannot see); never for code of ours.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libfontconfig.so\n"
-           "called_from_lib:libqoffscreen.so\n"
-           "called_from_lib:libglib-2.0.so\n";
-}
-#endif
-
 namespace {
 
 // The offscreen platform cannot raise windows or grab the mouse and says so at every call;

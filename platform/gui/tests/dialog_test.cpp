@@ -45,8 +45,10 @@ public:
     int inits = 0;
     int oks = 0;
     int areaPaints = 0;
+    std::vector<bool> shows;
 
 protected:
+    void OnShowWindow(bool shown) override { shows.push_back(shown); }
     bool OnInitDialog() override {
         ++inits;
         SetItemText(kIdFreq, "7050");
@@ -127,6 +129,7 @@ TEST(Dialog, ModelessIsCreatedHiddenAndDrivenById) {
 
     d.HideDialog();
     EXPECT_FALSE(d.IsVisible());
+    EXPECT_EQ(d.shows, (std::vector<bool>{true, false}));
 }
 
 TEST(Dialog, ListNotificationsComeFromTheUserOnly) {
