@@ -91,6 +91,9 @@ void DrainGuiQueue() {
             }
             fn = std::move(q.items.front());
             q.items.pop_front();
+            // fn may run a nested event loop (a modal dialog); a fresh wake lets that loop run
+            // what remains, in order.
+            if (!q.items.empty()) QCoreApplication::postEvent(Receiver(), new QEvent(kWakeEvent));
         }
         fn();
     }
