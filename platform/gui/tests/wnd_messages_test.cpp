@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <vector>
 
 #include "platform/gui/button_wnd.h"
+#include "platform/gui/gui_system.h"
+#include "platform/gui/gui_thread.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "platform/gui/wnd.h"
 
@@ -30,7 +34,12 @@ protected:
 };
 
 class TestButton : public ButtonWnd {
+public:
+    std::vector<std::string> focus;
+
 protected:
+    void OnSetFocus() override { focus.push_back("set"); }
+    void OnKillFocus() override { focus.push_back("kill"); }
     void DrawItem(MemDC& dc, bool pressed) override { dc.FillRect(ClientRect(), pressed ? 0x0000FF : 0x00FF00); }
 };
 
@@ -131,6 +140,36 @@ TEST(Buttons, ClickSendsIdAndCodeToTheParentOnlyWhenReleasedInside) {
     EXPECT_EQ(parent.commands.size(), 1u);
 }
 
+TEST(Buttons, APressTakesTheFocusFromTheOtherButton) {
+    RecordingWnd parent;
+    ASSERT_TRUE(parent.Create(nullptr, {0, 0, 200, 100}, 0, "parent", WndStyle::kTopLevel));
+    TestButton a, b;
+    ASSERT_TRUE(a.CreateButton(&parent, {10, 10, 50, 30}, 150, "A"));
+    ASSERT_TRUE(b.CreateButton(&parent, {60, 10, 100, 30}, 151, "B"));
+    parent.Show(ShowCmd::kShow);
+    bench::Activate(parent);
+    bench::Click(a, bench::Button::kLeft, {5, 5});
+    EXPECT_TRUE(a.HasFocus());
+    EXPECT_EQ(Wnd::GetFocus(), &a);
+    bench::Click(b, bench::Button::kLeft, {5, 5});
+    EXPECT_EQ(a.focus, (std::vector<std::string>{"set", "kill"}));
+    EXPECT_EQ(b.focus, (std::vector<std::string>{"set"}));
+    EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{150, kBnClicked}, {151, kBnClicked}}));
+}
+
+TEST(GuiQueue, ANestedEventLoopRunsWhatIsStillQueuedInOrder) {
+    std::vector<int> order;
+    PostToGui([&] {
+        order.push_back(1);
+        bench::Pump();  // as a modal dialog's loop would
+        order.push_back(3);
+    });
+    PostToGui([&] { order.push_back(2); });
+    PostToGui([&] { order.push_back(4); });
+    ASSERT_TRUE(bench::PumpUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 3}));
+}
+
 TEST(Windows, ChildrenAreFoundByIdAndByPoint) {
     Wnd top;
     ASSERT_TRUE(top.Create(nullptr, {100, 100, 400, 300}, 0, "Tolvane", WndStyle::kFrameless));
@@ -157,6 +196,42 @@ TEST(Windows, ChildrenAreFoundByIdAndByPoint) {
     EXPECT_EQ(top.ScreenToClient(s), (Point{51, 22}));
     EXPECT_EQ(Wnd::FromPoint(s), &b);
     EXPECT_EQ(b.WindowRect(), (Rect{150, 120, 190, 160}));
+}
+
+class SizingWnd : public Wnd {
+public:
+    std::vector<int> sizeTypes;
+    bool allowClose = false;
+    int closeAsks = 0;
+
+protected:
+    void OnSize(int type, int, int) override { sizeTypes.push_back(type); }
+    bool OnClose() override {
+        ++closeAsks;
+        return allowClose;
+    }
+};
+
+TEST(Windows, MaximiseFillsTheWorkAreaAndCloseAsksFirst) {
+    SizingWnd w;
+    ASSERT_TRUE(w.Create(nullptr, {10, 10, 410, 310}, 0, "Tolvane", WndStyle::kFrameless));
+    w.Show(ShowCmd::kShow);
+    bench::Pump();
+    const Rect work = WorkArea();
+    ASSERT_GT(work.Width(), 0);
+    w.Show(ShowCmd::kMaximize);
+    ASSERT_TRUE(bench::PumpUntil([&] { return w.IsZoomed(); }));
+    ASSERT_TRUE(bench::PumpUntil([&] { return w.ClientRect().Width() == work.Width(); }));
+    EXPECT_EQ(w.sizeTypes.back(), kSizeMaximized);
+    w.Show(ShowCmd::kRestore);
+    ASSERT_TRUE(bench::PumpUntil([&] { return !w.IsZoomed() && w.ClientRect().Width() == 400; }));
+
+    w.Widget()->close();
+    EXPECT_EQ(w.closeAsks, 1);
+    EXPECT_TRUE(w.IsVisible());
+    w.allowClose = true;
+    w.Widget()->close();
+    EXPECT_FALSE(w.IsVisible());
 }
 
 }  // namespace
