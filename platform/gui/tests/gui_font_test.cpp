@@ -65,11 +65,11 @@ TEST(GuiFont, WidthStretchesToTheAverageCharacter) {
 TEST(GuiFont, AMissingFaceLogsOneLineAndFallsBack) {
     std::vector<std::string> lines;
     const GuiLogSink previous = SetGuiLogSink([&](const std::string& l) { lines.push_back(l); });
-    const GuiFont a = GuiFont::Create(12, 0, 400, "Wingdings Probe");
-    const GuiFont b = GuiFont::Create(20, 0, 700, "Wingdings Probe");
+    const GuiFont a = GuiFont::Create(12, 0, 400, "No Such Face");
+    const GuiFont b = GuiFont::Create(20, 0, 700, "No Such Face");
     SetGuiLogSink(previous);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Wingdings Probe"), std::string::npos);
+    EXPECT_NE(lines[0].find("No Such Face"), std::string::npos);
     EXPECT_EQ(a.Family(), "DejaVu Sans");
     EXPECT_EQ(QFontInfo(b.Font()).family().toStdString(), "DejaVu Sans");
     EXPECT_EQ(a.CellHeight(), 12);
