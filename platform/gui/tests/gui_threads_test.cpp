@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/gui/gui_font.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/gui/mem_dc.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "platform/gui/wnd.h"
 
@@ -112,6 +115,46 @@ TEST(GuiThreads, PostToGuiRunsEachThreadsFunctionsInOrder) {
         ASSERT_EQ(seen[t].size(), static_cast<size_t>(kCalls)) << t;
         for (int i = 0; i < kCalls; ++i) ASSERT_EQ(seen[t][i], i) << t;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The displays draw their plots, labels included, on worker threads while the GUI thread
+// draws its own windows; each thread owns its bitmap, the fonts are shared.
+TEST(GuiThreads, WorkersDrawTextIntoTheirOwnBitmapsBesideTheGuiThread) {
+    const platform::gui::GuiFont label = platform::gui::GuiFont::Create(11, 0, 500, "verdana");
+    const platform::gui::GuiFont big = platform::gui::GuiFont::Create(36, 15, 400, "Arial Rounded MT Bold");
+    auto draw = [&](platform::gui::MemDC& dc, int i) {
+        dc.FillRect({0, 0, dc.Width(), dc.Height()}, 0);
+        dc.SelectFont(i % 2 ? &label : &big);
+        dc.SetTextColor(0xFFFFFF);
+        dc.SetBkMode(platform::gui::kTransparent);
+        dc.SetTextAlign(platform::gui::kTaRight | platform::gui::kTaBottom);
+        dc.TextOut(190, 45, "-" + std::to_string(i) + " dB");
+        dc.SelectPen(0x202020);
+        dc.SetRop2(platform::gui::kR2MergePen);
+        dc.MoveTo(0, 10);
+        dc.LineTo(200, 10);
+    };
+    platform::gui::MemDC reference(200, 50);
+    draw(reference, 1);
+    std::vector<std::thread> workers;
+    std::vector<int> matches(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            platform::gui::MemDC dc(200, 50);
+            for (int i = 0; i < 50; ++i) {
+                draw(dc, i);
+                if (i == 1 && dc.Image() == reference.Image()) ++matches[t];
+            }
+        });
+    }
+    platform::gui::MemDC mine(200, 50);
+    for (int i = 0; i < 50; ++i) draw(mine, i);
+    for (auto& w : workers) w.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(matches[t], 1) << t;
 }
 
 }  // namespace

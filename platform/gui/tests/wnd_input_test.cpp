@@ -63,6 +63,14 @@ TEST(Wheel, SmallDeltasAddUpToOneStepPerNotch) {
     EXPECT_EQ(w.wheel, (std::vector<int>{120, 120, 120, 120, -120}));
 }
 
+TEST(Wheel, ForwardedParameterCarriesTheDeltaHighAndTheFlagsLow) {
+    for (int delta : {120, -120, 360, -32768}) {
+        const WParam wp = MakeWheelWParam(delta, kMkShift | kMkLButton);
+        EXPECT_EQ(WheelDeltaOf(wp), delta);
+        EXPECT_EQ(wp & 0xFFFF, kMkShift | kMkLButton);
+    }
+}
+
 TEST(Wheel, AnUnhandledNotchGoesToTheParent) {
     InputWnd top, child;
     ASSERT_TRUE(top.Create(nullptr, {0, 0, 100, 100}, 0, "top", WndStyle::kTopLevel));
