@@ -1,0 +1,17 @@
+#pragma once
+// Where the window layer reports what a user or developer should know but that is no error of
+// the caller (a missing font file, a face name without a stand-in): one line each, to stderr
+// unless a sink is installed (tests install one to read the lines).
+
+#include <functional>
+#include <string>
+
+namespace platform::gui {
+
+using GuiLogSink = std::function<void(const std::string& line)>;
+
+// Installs sink (empty: back to stderr); returns the previous one. GUI thread only.
+GuiLogSink SetGuiLogSink(GuiLogSink sink);
+void GuiLog(const std::string& line);
+
+}  // namespace platform::gui

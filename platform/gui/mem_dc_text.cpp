@@ -1,0 +1,110 @@
+// Text of MemDC: anchoring by text-align and format flags, opaque background boxes, extents.
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/gui/gui_font.h"
+#include "platform/gui/mem_dc.h"
+
+namespace platform::gui {
+namespace {
+
+const GuiFont& DefaultFont() {
+    static const GuiFont font = GuiFont::Create(16, 0, 400, "Verdana");
+    return font;
+}
+
+QString ToQString(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int Advance(const GuiFont& font, std::string_view text) {
+    return QFontMetrics(font.Font()).horizontalAdvance(ToQString(text));
+}
+
+}  // namespace
+
+Size MemDC::GetTextExtent(std::string_view text) const {
+    const GuiFont& font = font_ ? *font_ : DefaultFont();
+    return {Advance(font, text), font.CellHeight()};
+}
+
+// Draws one line whose cell's top-left corner is (boxLeft, boxTop) in device coordinates;
+// x and baseline are device coordinates of the pen start.
+void MemDC::DrawTextLine(int x, int baseline, std::string_view text, int boxLeft, int boxTop,
+                         const Rect* clip) {
+    if (image_.isNull() || text.empty()) return;
+    const GuiFont& font = font_ ? *font_ : DefaultFont();
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    if (clip) p.setClipRect(clip->left, clip->top, clip->Width(), clip->Height());
+    if (bkMode_ == kOpaque) {
+        p.fillRect(boxLeft, boxTop, Advance(font, text), font.CellHeight(),
+                   QColor::fromRgb(PixelOf(bkColor_)));
+    }
+    p.setFont(font.Font());
+    p.setPen(QColor::fromRgb(PixelOf(textColor_)));
+    p.drawText(QPoint(x, baseline), ToQString(text));
+}
+
+void MemDC::TextOut(int x, int y, std::string_view text) {
+    const GuiFont& font = font_ ? *font_ : DefaultFont();
+    const int advance = Advance(font, text);
+    int left = DevX(x);
+    if ((textAlign_ & kTaCenter) == kTaCenter)
+        left -= advance / 2;
+    else if (textAlign_ & kTaRight)
+        left -= advance;
+    int top = DevY(y);
+    if ((textAlign_ & kTaBaseline) == kTaBaseline)
+        top -= font.Ascent();
+    else if (textAlign_ & kTaBottom)
+        top -= font.CellHeight();
+    DrawTextLine(left, top + font.Ascent(), text, left, top, nullptr);
+}
+
+int MemDC::DrawText(std::string_view text, const Rect& r, unsigned format) {
+    const GuiFont& font = font_ ? *font_ : DefaultFont();
+    std::vector<std::string_view> lines;
+    if (format & kDtSingleLine) {
+        lines.push_back(text.substr(0, text.find_first_of("\r\n")));
+    } else {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t end = text.find('\n', start);
+            std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            lines.push_back(line);
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+    }
+    const int cell = font.CellHeight();
+    const int total = cell * static_cast<int>(lines.size());
+    const Rect dev{DevX(r.left), DevY(r.top), DevX(r.right), DevY(r.bottom)};
+    int top = dev.top;
+    if (format & kDtSingleLine) {
+        if (format & kDtVCenter)
+            top = dev.top + (dev.Height() - cell) / 2;
+        else if (format & kDtBottom)
+            top = dev.bottom - cell;
+    }
+    const Rect* clip = (format & kDtNoClip) ? nullptr : &dev;
+    for (std::string_view line : lines) {
+        const int advance = Advance(font, line);
+        int left = dev.left;
+        if (format & kDtCenter)
+            left = dev.left + (dev.Width() - advance) / 2;
+        else if (format & kDtRight)
+            left = dev.right - advance;
+        DrawTextLine(left, top + font.Ascent(), line, left, top, clip);
+        top += cell;
+    }
+    return total;
+}
+
+}  // namespace platform::gui
