@@ -147,7 +147,7 @@ UsbStatus SimBus::Control(const SimHandleState& handle, std::uint8_t requestType
     if (!Alive(handle)) return UsbStatus::kNoDevice;
     Device& dev = At(handle.device);
     const std::int64_t now = NowNs();
-    Produce(dev, now, false);
+    CatchUp(dev, now);
     SimCpuAction action = SimCpuAction::kNone;
     const UsbStatus status = dev.model.Control(requestType, request, value, index, data, action);
     SyncStream(dev, now);
@@ -170,7 +170,7 @@ UsbStatus SimBus::BulkWrite(const SimHandleState& handle, std::uint8_t endpoint,
     Device& dev = At(handle.device);
     const std::int64_t now = NowNs();
     // Blocks due before this command were made with the front end as it was.
-    Produce(dev, now, false);
+    CatchUp(dev, now);
     const UsbStatus status = dev.model.Command(data);
     if (status == UsbStatus::kOk) transferred = data.size();
     SyncStream(dev, now);
@@ -188,7 +188,7 @@ UsbStatus SimBus::BulkRead(const std::shared_ptr<SimHandleState>& handle, std::u
     if (endpoint != kUsbStreamEndpoint || buffer.empty()) return UsbStatus::kInvalid;
     if (dev.halted) return UsbStatus::kStall;
     const std::int64_t now = NowNs();
-    Produce(dev, now, false);
+    CatchUp(dev, now);
     auto sync = std::make_shared<SyncRead>();
     Transfer transfer;
     transfer.handle = handle;
@@ -237,7 +237,7 @@ UsbStatus SimBus::Submit(const std::shared_ptr<SimHandleState>& handle, std::uin
     if (endpoint != kUsbStreamEndpoint || buffer.empty() || !handle->handler) return UsbStatus::kInvalid;
     Device& dev = At(handle->device);
     const std::int64_t now = NowNs();
-    Produce(dev, now, false);
+    CatchUp(dev, now);
     Transfer transfer;
     transfer.handle = handle;
     transfer.buffer = buffer;
@@ -285,6 +285,14 @@ void SimBus::SyncStream(Device& dev, std::int64_t now) {
         dev.droppedBlocks = 0;
         dev.source.Restart();
     }
+}
+
+bool SimBus::CatchUp(Device& dev, std::int64_t now) {
+    // On the event thread a handler runs in the middle of the thread's own catching up, at
+    // the time of the block that completed its read: making later blocks here would hand
+    // them to the FIFO before the handler's new read is in flight.
+    if (std::this_thread::get_id() == threadId_) return false;
+    return Produce(dev, now, false);
 }
 
 bool SimBus::Produce(Device& dev, std::int64_t now, bool stopAtCompletion) {
@@ -461,6 +469,7 @@ void SimBus::Run() {
     threadId_ = std::this_thread::get_id();
     while (!stop_) {
         const std::int64_t now = NowNs();
+        const std::uint64_t request = settleRequested_;
         for (auto& dev : devices_) {
             if (!dev->present && dev->rearriveNs <= now) {
                 dev->model.StartFirmware();
@@ -474,9 +483,9 @@ void SimBus::Run() {
         bool worked = false;
         if (options_.paced)
             for (auto& dev : devices_) worked |= Produce(*dev, now, true);
-        if (!worked && settledNs_ < now) {
-            // Everything due by `now` has been made and delivered.
-            settledNs_ = now;
+        if (!worked && settleDone_ < request) {
+            // Everything due by `now`, and so by the time of `request`, is made and delivered.
+            settleDone_ = request;
             settled_.notify_all();
         }
         if (!options_.paced)
@@ -493,9 +502,9 @@ void SimBus::AdvanceTime(std::chrono::nanoseconds step) {
     std::unique_lock<std::mutex> lock(mutex_);
     assert(std::this_thread::get_id() != threadId_);
     simNowNs_ += step.count();
-    const std::int64_t target = simNowNs_;
+    const std::uint64_t request = ++settleRequested_;
     Wake();
-    settled_.wait(lock, [&] { return settledNs_ >= target || stop_; });
+    settled_.wait(lock, [&] { return settleDone_ >= request || stop_; });
 }
 
 void SimBus::WriteEeprom(int device, std::uint16_t address, std::span<const std::uint8_t> bytes) {
@@ -521,7 +530,7 @@ void SimBus::SetAdcHz(int device, double hz) {
 void SimBus::Inject(int device, SimFault fault, int value) {
     std::lock_guard<std::mutex> hold(mutex_);
     Device& dev = At(device);
-    Produce(dev, NowNs(), false);
+    CatchUp(dev, NowNs());
     switch (fault) {
     case SimFault::kShortTransfer: ++dev.shortTransfers; break;
     case SimFault::kTransferError: ++dev.errorTransfers; break;
@@ -557,7 +566,7 @@ SimDeviceState SimBus::State(int device) {
     std::lock_guard<std::mutex> hold(mutex_);
     // Bring the stream up to now first, so the counts include what a lazy FIFO owes.
     Device& dev = At(device);
-    if (Produce(dev, NowNs(), false)) Wake();
+    if (CatchUp(dev, NowNs())) Wake();
     SimDeviceState s;
     s.present = dev.present;
     s.running = dev.model.IsRunning();

@@ -137,6 +137,9 @@ private:
     void Arrive(Device& dev);
     void QueueHotplug(const Device& dev, bool arrived);
     void SyncStream(Device& dev, std::int64_t now);
+    // Makes the blocks due by `now` that a lazily woken event thread still owes (from calls
+    // made off the event thread). True when any was made.
+    bool CatchUp(Device& dev, std::int64_t now);
     bool Produce(Device& dev, std::int64_t now, bool stopAtCompletion);
     void ProduceBlock(Device& dev, std::int64_t now, bool& completed);
     bool Drain(Device& dev, std::int64_t now);
@@ -155,7 +158,9 @@ private:
     const SimHandleState* delivering_ = nullptr;
     bool stop_ = false;
     std::int64_t simNowNs_ = 0;
-    std::int64_t settledNs_ = -1;
+    // AdvanceTime's requests, numbered, and the last one the event thread has caught up with.
+    std::uint64_t settleRequested_ = 0;
+    std::uint64_t settleDone_ = 0;
     std::chrono::steady_clock::time_point epoch_;
     std::thread thread_;
     std::thread::id threadId_;
