@@ -15,6 +15,11 @@ constexpr double kNoiseSumSigma = 37837.22679;
 
 double Frac(double x) { return x - std::floor(x); }
 
+// Plain complex product: the library operator also checks for infinities on every call.
+inline std::complex<double> Mul(std::complex<double> a, std::complex<double> b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 std::uint64_t NextNoise(std::uint64_t& x) {
     x ^= x >> 12;
     x ^= x << 25;
@@ -94,25 +99,25 @@ void SimSceneGenerator::Generate(std::span<std::complex<double>> out, double rat
             case SimModulation::kNone:
             case SimModulation::kUsbTone:
             case SimModulation::kLsbTone:
-                for (std::size_t i = 0; i < n; ++i, z *= w) out[i] += z;
+                for (std::size_t i = 0; i < n; ++i, z = Mul(z, w)) out[i] += z;
                 break;
             case SimModulation::kAm:
-                for (std::size_t i = 0; i < n; ++i, z *= w, t *= wt)
+                for (std::size_t i = 0; i < n; ++i, z = Mul(z, w), t = Mul(t, wt))
                     out[i] += z * (1.0 + c.amDepth * t.real());
                 break;
             case SimModulation::kFm:
-                for (std::size_t i = 0; i < n; ++i, z *= w, t *= wt) {
+                for (std::size_t i = 0; i < n; ++i, z = Mul(z, w), t = Mul(t, wt)) {
                     const double x = (t.imag() + 1.0) * (0.5 * kFmTableSteps);
                     int k = static_cast<int>(x);
                     k = k < 0 ? 0 : (k > kFmTableSteps ? kFmTableSteps : k);
                     const double f = x - k;
-                    out[i] += z * (line.fmTable[k] + f * (line.fmTable[k + 1] - line.fmTable[k]));
+                    out[i] += Mul(z, line.fmTable[k] + f * (line.fmTable[k + 1] - line.fmTable[k]));
                 }
                 break;
             case SimModulation::kCw: {
                 double key = line.keyPhase;
                 const double keyStep = c.cwPeriodS > 0 ? 1.0 / (c.cwPeriodS * rateHz) : 0.0;
-                for (std::size_t i = 0; i < n; ++i, z *= w) {
+                for (std::size_t i = 0; i < n; ++i, z = Mul(z, w)) {
                     if (key < 0.5) out[i] += z;
                     key += keyStep;
                     if (key >= 1.0) key -= 1.0;
