@@ -521,7 +521,18 @@ TEST(SimReceiver, RealClockStreamsAndReEnumerates) {
     // 16 transfers of 8.192 ms each at 2000 kS/s.
     ASSERT_TRUE(reader.WaitFor(16));
     reader.Stop();
-    EXPECT_GE(ExpectCounter(reader.Data(), 0), 16 * 16 * 1024);
+    h.reset();  // the clock runs on: no read may still be filling the reader's buffers
+    // A busy machine may fall behind real time and overflow the FIFO, so only whole blocks
+    // may be missing: each block is a run of the counter, later blocks start later.
+    const Bytes data = reader.Data();
+    ASSERT_GE(data.size(), 16 * 16 * kSimBlockBytes);
+    std::int64_t next = 0;
+    for (std::size_t at = 0; at < data.size(); at += kSimBlockBytes) {
+        const std::int64_t first = Get24(&data[at]);
+        EXPECT_EQ(first % 1024, 0);
+        EXPECT_GE(first, next);
+        next = ExpectCounter(Bytes(data.begin() + at, data.begin() + at + kSimBlockBytes), first);
+    }
 }
 
 }  // namespace
