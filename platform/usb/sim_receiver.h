@@ -98,8 +98,10 @@ public:
     void Unplug(int device);
     void Plug(int device);
 
-    // Simulated clock only: moves time on and returns once everything due has been
-    // delivered. Never call it from a completion or hotplug handler.
+    // Simulated clock only: moves time on and returns once every block, completion,
+    // notification and re-arrival due by the new time has been made and delivered (0 settles
+    // what is due now). An unpaced stream is not bound to time: wait for its completions.
+    // Never call it from a completion or hotplug handler.
     void AdvanceTime(std::chrono::nanoseconds step);
     std::chrono::nanoseconds Now() const;
 
