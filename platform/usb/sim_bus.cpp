@@ -128,8 +128,11 @@ void SimBus::Close(const std::shared_ptr<SimHandleState>& handle) {
 }
 
 void SimBus::SetHotplugHandler(UsbHotplugHandler handler) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     hotplug_ = std::move(handler);
+    // Once this returns the old handler is not running, so its owner may go.
+    if (std::this_thread::get_id() != threadId_)
+        settled_.wait(lock, [&] { return !deliveringHotplug_; });
 }
 
 UsbStatus SimBus::ReadString(const SimHandleState& handle, bool product, std::string& out) {
@@ -275,7 +278,9 @@ void SimBus::Cancel(const SimHandleState& handle) {
 
 void SimBus::SyncStream(Device& dev, std::int64_t now) {
     const bool wanted = dev.model.StreamEnabled();
-    if (wanted == dev.streaming) return;
+    // A new rate restarts the stream's timing as a stop and start would.
+    if (wanted == dev.streaming && (!wanted || dev.streamRateIndex == dev.model.RateIndex())) return;
+    dev.streamRateIndex = dev.model.RateIndex();
     dev.streaming = wanted;
     // Starting or stopping resets the FIFO and the sample count.
     dev.fifoHead = dev.fifoSize = 0;
@@ -459,9 +464,12 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock) {
     }
     UsbHotplugHandler handler = hotplug_;
     if (!handler) return;
+    deliveringHotplug_ = true;
     lock.unlock();
     handler(d.info, d.arrived);
     lock.lock();
+    deliveringHotplug_ = false;
+    settled_.notify_all();
 }
 
 void SimBus::Run() {

@@ -12,6 +12,10 @@
 // read as soon as it is submitted, whatever the clock.
 //
 // Devices are numbered 0..count-1 and sit at bus paths "sim:1" to "sim:9" in that order.
+//
+// Timeouts: a reply read does not wait, since the reply to a command is queued before the
+// command's write returns; with nothing queued it times out at once. A synchronous stream
+// read waits up to its timeout in real time, whatever the clock.
 
 #include <chrono>
 #include <cstdint>
