@@ -98,7 +98,7 @@ TEST(SimReceiver, InjectedStreamFaultsDoWhatTheySay) {
     }
 }
 
-TEST(SimReceiver, ReplyTimeoutAndCommandsOnALoader) {
+TEST(SimReceiver, ReplyFaultsAndCommandsOnALoader) {
     SimReceiver sim(Simulated());
     std::unique_ptr<UsbDeviceHandle> loader;
     ASSERT_EQ(sim.Open("sim:1", loader), UsbStatus::kOk);
@@ -113,6 +113,18 @@ TEST(SimReceiver, ReplyTimeoutAndCommandsOnALoader) {
     EXPECT_EQ(Send(*h, {0x53, 0x00}), UsbStatus::kOk);
     EXPECT_EQ(h->BulkRead(kUsbReplyEndpoint, buffer, kTimeoutMs, n), UsbStatus::kOk);
     EXPECT_EQ(h->BulkWrite(0x02, buffer, kTimeoutMs, n), UsbStatus::kInvalid);
+
+    sim.Inject(0, SimFault::kEepromStatus, 3);
+    Send(*h, {0x86, 0x08, 0x00, 0x01});
+    EXPECT_EQ(Reply(*h), (Bytes{0x86, 0x03, 0x00}));
+    sim.Inject(0, SimFault::kEepromStatus, 1);
+    Send(*h, {0x86, 0x08, 0x00, 0x01});
+    EXPECT_EQ(Reply(*h), (Bytes{0x86, 0x01, 0xE9}));  // serial 1001, low byte
+    for (int status : {17, 18, 7}) {
+        sim.Inject(0, SimFault::kFpgaStatus, status);
+        Send(*h, {0x42});
+        EXPECT_EQ(Reply(*h), (Bytes{0x42, static_cast<std::uint8_t>(status)}));
+    }
     EXPECT_EQ(h->SubmitBulkRead(kUsbReplyEndpoint, buffer, 0), UsbStatus::kInvalid);
 }
 
