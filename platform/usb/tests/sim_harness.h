@@ -137,6 +137,16 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         return data_;
     }
+    // Bytes of the complete reads, also when their data are not kept.
+    std::size_t ByteCount() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return bytes_;
+    }
+    // Long runs count bytes only.
+    void DropData() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        keep_ = false;
+    }
     void Stop() {
         std::lock_guard<std::mutex> hold(mutex_);
         resubmit_ = false;
@@ -148,7 +158,8 @@ private:
         completions_.push_back(c);
         arrived_.notify_all();
         if (c.tag >= buffers_.size()) return;  // a read the test submitted itself
-        if (c.status == UsbStatus::kOk)
+        if (c.status == UsbStatus::kOk) bytes_ += c.length;
+        if (c.status == UsbStatus::kOk && keep_)
             data_.insert(data_.end(), buffers_[c.tag].begin(), buffers_[c.tag].begin() + c.length);
         if (resubmit_ && c.status == UsbStatus::kOk)
             h_.SubmitBulkRead(kUsbStreamEndpoint, buffers_[c.tag], c.tag);
@@ -161,6 +172,8 @@ private:
     bool resubmit_;
     std::vector<UsbCompletion> completions_;
     Bytes data_;
+    std::size_t bytes_ = 0;
+    bool keep_ = true;
 };
 
 // Checks that `data` holds the counter from `first` on without a gap; returns the next index.

@@ -126,9 +126,10 @@ TEST(SimReceiver, PacedRateHoldsOverASimulatedMinute) {
         StartStream(*h);
         const std::size_t bytes = kSimBlockBytes << c.rate;
         Reader reader(*h, bytes, 8);
+        reader.DropData();
         for (int s = 0; s < c.seconds; ++s) sim.AdvanceTime(1s);
         const double expected = 125000.0 * (1 << c.rate) * c.seconds;  // samples
-        const double got = static_cast<double>(reader.Data().size() / 6);
+        const double got = static_cast<double>(reader.ByteCount() / 6);
         // Whole transfers only: at most one transfer short of the exact count.
         EXPECT_LE(got, expected) << c.rate;
         EXPECT_GT(got, expected - (1024 << c.rate)) << c.rate;
