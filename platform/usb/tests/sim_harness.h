@@ -18,7 +18,7 @@
 namespace platform::simtest {
 
 using Bytes = std::vector<std::uint8_t>;
-using namespace std::chrono_literals;  // NOLINT: test-only header
+using namespace std::chrono_literals;
 
 inline const SimFirmwareImage kImage = {{0x0AC0, Bytes(10, 0x5A)}, {0x07F0, Bytes(16, 0xC3)}};
 constexpr int kTimeoutMs = 1000;
