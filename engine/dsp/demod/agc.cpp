@@ -51,10 +51,10 @@ void CDspAgcCtl::Reset() {
     controlLevel_ = smoothedControl_ = -150.0;
 }
 
-bool CDspAgcCtl::StateIsFinite() const {
-    return dspguard::AllFiniteValues(controlLevel_, smoothedControl_, averageLevel_, powerAverage_,
+bool CDspAgcCtl::StateIsSane() const {
+    return dspguard::AllSaneValues(controlLevel_, smoothedControl_, averageLevel_, powerAverage_,
                                rampFrom_, rampTo_) &&
-           dspguard::AllFinite(delayRe_, 4) && dspguard::AllFinite(delayIm_, 4);
+           dspguard::AllSane(delayRe_, 4) && dspguard::AllSane(delayIm_, 4);
 }
 
 void CDspAgcCtl::OnSampleRateChanged() {
@@ -97,7 +97,7 @@ void CDspAgcCtl::ProcessBlock(void* output, void* input, int count) {
         y[i] = {delayRe_[3] / a, delayIm_[3] / a};
     }
     peakLevel_ = peak;
-    if (!StateIsFinite()) {
+    if (!StateIsSane()) {
         Reset();
         dspguard::Silence(y, count);
     }
@@ -244,7 +244,7 @@ void CDspAgcCtlMuted::ProcessBlock(void* output, void* input, int count) {
         y[i] = {v.re * m, v.im * m};
     }
     peakLevel_ = peak;
-    if (!StateIsFinite() || !dspguard::AllFinite(ring_, kRingLength)) {
+    if (!StateIsSane() || !dspguard::AllSane(ring_, kRingLength)) {
         Reset();
         dspguard::Silence(y, count);
     }

@@ -60,7 +60,7 @@ protected:
     void Follow(double l);
     // Input rate in Hz.
     double RateHz() const { return GetSampleRate() * 1000.0; }
-    bool StateIsFinite() const;
+    bool StateIsSane() const;
 
     int32_t agcMode_ = kFast;
     // Newest first: [3] is the sample three positions back, which is the one output.

@@ -93,8 +93,8 @@ void CDspAMSplatterRej::ProcessBlock(void* output, void* input, int count) {
         pllPrevError_ = e;
     }
     pllPhase_ = phase;
-    if (!dspguard::AllFiniteValues(pllPhase_, pllIntegrator_, pllPrevError_, pllErrorPair_) ||
-        !dspguard::AllFinite(lock_.in, 3) || !dspguard::AllFinite(lock_.out, 3)) {
+    if (!dspguard::AllSaneValues(pllPhase_, pllIntegrator_, pllPrevError_, pllErrorPair_) ||
+        !dspguard::AllSane(lock_.in, 3) || !dspguard::AllSane(lock_.out, 3)) {
         Reset();
         dspguard::Silence(y, count);
     }

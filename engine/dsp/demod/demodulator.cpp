@@ -120,7 +120,7 @@ void CDspDemodulator::ProcessBlock(void* output, void* input, int count) {
         case kFm: Fm(x, y, count); break;
         default: vspCopy_64fc(x, y, count); return;
     }
-    if (!dspguard::AllFiniteValues(pllPhase_, pllPrevError_, pllErrorPair_, pllIntegrator_, lockI_,
+    if (!dspguard::AllSaneValues(pllPhase_, pllPrevError_, pllErrorPair_, pllIntegrator_, lockI_,
                              lockQ_, fmPrevPhase_, fmDeemphasisOut_, afcEstimate_)) {
         RestartState();
         dspguard::Silence(y, count);

@@ -84,7 +84,7 @@ void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
                     newest.im - (sr * c[0].im + si * c[0].re)};
         }
     }
-    if (!dspguard::AllFinite(c, n)) {
+    if (!dspguard::AllSane(c, n)) {
         ResetVector();
         dspguard::Silence(y, count);
     }

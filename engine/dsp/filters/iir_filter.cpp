@@ -45,7 +45,7 @@ void CDspIirCpxReal::ProcessBlock(void* output, void* input, int count) {
 }
 
 void CDspIirCpxReal::GuardState(Vsp64fc* y, int count) {
-    if (!dspguard::AllFinite(ring_, 3)) {
+    if (!dspguard::AllSane(ring_, 3)) {
         Reset();
         dspguard::Silence(y, count);
     }

@@ -30,7 +30,7 @@ void CDspLMSNoiseRed::ResetWeights() {
 }
 
 void CDspLMSNoiseRed::GuardWeights(Vsp64fc* out, int count) {
-    if (!dspguard::AllFinite(weights_, kWeights)) {
+    if (!dspguard::AllSane(weights_, kWeights)) {
         ResetWeights();
         dspguard::Silence(out, count);
     }

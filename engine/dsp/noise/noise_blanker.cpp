@@ -37,7 +37,7 @@ void CDspNoiseBlanker::ProcessBlock(void* output, void* input, int count) {
     }
     // A NaN average compares false with everything and an infinite one is above everything:
     // either would end the blanking for good.
-    if (!dspguard::AllFiniteValues(average_, previousMagnitude_)) {
+    if (!dspguard::AllSaneValues(average_, previousMagnitude_)) {
         average_ = previousMagnitude_ = 0.0;
         dspguard::Silence(y, count);
     }
