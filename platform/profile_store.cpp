@@ -106,7 +106,8 @@ std::optional<std::string> Unescape(std::string_view text) {
 }
 
 void ReportOversizedFile(const fs::path& path) {
-    std::fprintf(stderr, "tolvane: settings file %s is larger than %lld bytes; using the defaults\n",
+    std::fprintf(stderr,
+                 "tolvane: settings file %s is larger than %lld bytes; using the defaults\n",
                  path.c_str(), static_cast<long long>(kMaxProfileBytes));
 }
 
@@ -177,7 +178,8 @@ constexpr size_t kTemporarySuffix = 6;
 bool IsTemporaryOf(std::string_view name, std::string_view prefix) {
     if (name.size() != prefix.size() + kTemporarySuffix || !name.starts_with(prefix)) return false;
     for (const char c : name.substr(prefix.size())) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alnum) return false;
     }
     return true;

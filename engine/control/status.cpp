@@ -199,8 +199,8 @@ namespace {
 // (desktop - window) / 2 without overflow, clamped into int.
 int CentredOffset(int desktop, int window) {
     const int64_t offset = (static_cast<int64_t>(desktop) - window) / 2;
-    return static_cast<int>(
-        std::clamp<int64_t>(offset, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<int64_t>(offset, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "platform/profile_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,8 +345,8 @@ TEST(ProfileStoreSave, StaleTemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSav
         const ProfileStore loaded(kCompany, kTitle);
         EXPECT_EQ(loaded.GetProfileString(kSection, "Password", ""), "secret");
     }
-    EXPECT_EQ(TemporariesIn(dir), (std::vector<std::string>{".Probe V1.ini.Folder",
-                                                            ".Probe V1.ini.abc", left[1]}));
+    EXPECT_EQ(TemporariesIn(dir),
+              (std::vector<std::string>{".Probe V1.ini.Folder", ".Probe V1.ini.abc", left[1]}));
     MakeOlder(dir / left[1], platform::kStaleTemporarySeconds + 5);
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(TemporariesIn(dir),
@@ -371,8 +371,7 @@ TEST(ProfileStore, RefusesFilesAboveTheLimitWithTheDefaultsAndALoggedLine) {
         const ProfileStore store(kCompany, kTitle);
         const std::string logged = testing::internal::GetCapturedStderr();
         EXPECT_EQ(store.GetProfileInt(kSection, "Value", -1), c.read ? 7 : -1) << c.bytes;
-        EXPECT_EQ(logged.find("larger than 1048576 bytes") != std::string::npos, !c.read)
-            << logged;
+        EXPECT_EQ(logged.find("larger than 1048576 bytes") != std::string::npos, !c.read) << logged;
     }
 }
 
@@ -382,7 +381,8 @@ TEST(ProfileStore, FindsEveryOneOfManyNamesWhateverTheirCase) {
     ScopedConfigHome home;
     constexpr int kNames = 100000;
     std::string text = "[v1.0 - test]\n";
-    for (int i = 0; i < kNames; ++i) text += "N" + std::to_string(i) + "=" + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < kNames; ++i)
+        text += "N" + std::to_string(i) + "=" + std::to_string(i % 10) + "\n";
     text += "[Other]\nn5=five\n[V1.0 - TEST]\nn7=seven\n";
     ASSERT_LE(static_cast<int64_t>(text.size()), platform::kMaxProfileBytes);
     WriteFile(home.Path() / kCompany / "Probe V1.ini", text);

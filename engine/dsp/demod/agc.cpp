@@ -53,7 +53,7 @@ void CDspAgcCtl::Reset() {
 
 bool CDspAgcCtl::StateIsSane() const {
     return dspguard::AllSaneValues(controlLevel_, smoothedControl_, averageLevel_, powerAverage_,
-                               rampFrom_, rampTo_) &&
+                                   rampFrom_, rampTo_) &&
            dspguard::AllSane(delayRe_, 4) && dspguard::AllSane(delayIm_, 4);
 }
 

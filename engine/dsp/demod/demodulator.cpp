@@ -43,10 +43,6 @@ void CDspDemodulator::RestartState() {
     afcEstimate_ = 0.0;
 }
 
-namespace {
-
-}  // namespace
-
 CDspDemodulator::CDspDemodulator() : CDsp(kDspType64fc, 0, 1024) {
     // The gains until SAM is first selected at a known rate.
     const double w = std::tan(kPi / 120.0);
@@ -121,7 +117,7 @@ void CDspDemodulator::ProcessBlock(void* output, void* input, int count) {
         default: vspCopy_64fc(x, y, count); return;
     }
     if (!dspguard::AllSaneValues(pllPhase_, pllPrevError_, pllErrorPair_, pllIntegrator_, lockI_,
-                             lockQ_, fmPrevPhase_, fmDeemphasisOut_, afcEstimate_)) {
+                                 lockQ_, fmPrevPhase_, fmDeemphasisOut_, afcEstimate_)) {
         RestartState();
         dspguard::Silence(y, count);
     }

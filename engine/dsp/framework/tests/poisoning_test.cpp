@@ -42,10 +42,22 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 const Poison kPoisons[] = {
-    {"NaN", [](Vsp64fc* b) { b[123] = {kNaN, 0.0}; }},
-    {"+Inf", [](Vsp64fc* b) { b[123] = {kInf, 0.0}; }},
-    {"-Inf", [](Vsp64fc* b) { b[123] = {0.0, -kInf}; }},
-    {"one 1e300", [](Vsp64fc* b) { b[123] = {1e300, -1e300}; }},
+    {"NaN",
+     [](Vsp64fc* b) {
+         b[123] = {kNaN, 0.0};
+     }},
+    {"+Inf",
+     [](Vsp64fc* b) {
+         b[123] = {kInf, 0.0};
+     }},
+    {"-Inf",
+     [](Vsp64fc* b) {
+         b[123] = {0.0, -kInf};
+     }},
+    {"one 1e300",
+     [](Vsp64fc* b) {
+         b[123] = {1e300, -1e300};
+     }},
     {"block at 1e300",
      [](Vsp64fc* b) {
          for (int i = 0; i < kBlock; ++i) b[i] = {1e300, i % 2 ? 1e300 : -1e300};
@@ -106,8 +118,8 @@ std::vector<TwinCase> Cases() {
              d->SetAfc(1);
              return d;
          },
-         [](size_t n) { return testsupport::fmSignal(n, kRateHz, 100.0, 500.0, 2000.0, 0.5); },
-         2.0, 1e-9},
+         [](size_t n) { return testsupport::fmSignal(n, kRateHz, 100.0, 500.0, 2000.0, 0.5); }, 2.0,
+         1e-9},
         {"AM splatter rejection", [] { return std::make_unique<CDspAMSplatterRej>(); },
          [](size_t n) {
              return Sum(testsupport::amSignal(n, kRateHz, 0.0, 400.0, 0.5, 0.5),
@@ -183,7 +195,8 @@ double Peak(const std::vector<Vsp64fc>& y, size_t from) {
 
 TEST(Poisoning, EveryBlockWithStateRecoversFromOneBadBlock) {
     for (const TwinCase& c : Cases()) {
-        const size_t blocks = kPoisonedBlock + 1 + static_cast<size_t>(c.seconds * kRateHz / kBlock);
+        const size_t blocks =
+            kPoisonedBlock + 1 + static_cast<size_t>(c.seconds * kRateHz / kBlock);
         const std::vector<Vsp64fc> clean = c.signal(blocks * kBlock);
         std::unique_ptr<CDsp> untouched = c.make();
         BlockRig rigA(*untouched, kRateHz / 1000.0, kBlock, kBlock);

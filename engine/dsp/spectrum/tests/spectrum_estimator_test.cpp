@@ -194,7 +194,8 @@ TEST(SpectrumEstimator, SmoothingStillsTheNoiseAndFollowsASignal) {
 TEST(SpectrumEstimator, SmoothingRecoversFromABadFrameAndRefusesBadStrengths) {
     constexpr int kSize = 256;
     constexpr int kFrames = 600;
-    const std::vector<Vsp64fc> signal = testsupport::complexTone(kSize * kFrames, 1000.0, 62.5, 0.5);
+    const std::vector<Vsp64fc> signal =
+        testsupport::complexTone(kSize * kFrames, 1000.0, 62.5, 0.5);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const double poison : {nan, inf, -inf, 1e300}) {
@@ -216,7 +217,8 @@ TEST(SpectrumEstimator, SmoothingRecoversFromABadFrameAndRefusesBadStrengths) {
                 for (int k = 0; k < kSize; ++k) ASSERT_TRUE(std::isfinite(sb[k])) << f << " " << k;
             }
             if (f == kFrames - 1) {
-                for (int k = 0; k < kSize; ++k) EXPECT_NEAR(sa[k], sb[k], 0.05) << poison << " " << k;
+                for (int k = 0; k < kSize; ++k)
+                    EXPECT_NEAR(sa[k], sb[k], 0.05) << poison << " " << k;
             }
         }
     }
