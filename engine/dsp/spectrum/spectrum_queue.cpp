@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/fp_mode.h"
 #include "platform/thread_priority.h"
 #include "primitives/vsp.h"
 
@@ -178,6 +179,8 @@ void CDspFFTQueue::WorkerLoop() {
     // Spectrum work yields to the chain and the sound output; nice 19 (not the idle class)
     // still runs, only later.
     platform::LowerCurrentThreadPriority();
+    // Frames of silence or of subnormal samples cost as much as any other.
+    platform::SetRealTimeFloatingPointMode();
     for (;;) {
         event_.Wait();
         if (stopRequested_.load(std::memory_order_acquire)) {

@@ -16,6 +16,7 @@
 #include "engine/dsp/framework/tests/dsp_test_blocks.h"
 #include "engine/dsp/spectrum/spectrum_estimator.h"
 #include "engine/dsp/spectrum/spectrum_queue.h"
+#include "platform/fp_mode.h"
 #include "primitives/aligned_memory.h"
 #include "testsupport/random_vectors.h"
 
@@ -31,6 +32,7 @@ struct Display {
     std::vector<std::vector<double>> spectra;
     CDspFFTQueue* resizeFrom = nullptr;
     int sizes[2] = {0, 0};
+    bool flushToZero = false;  // the worker's floating-point mode
 
     static void Callback(const double* db, int32_t n, double, void* user) {
         auto* self = static_cast<Display*>(user);
@@ -38,6 +40,7 @@ struct Display {
             self->resizeFrom->SetFFTSize(self->sizes[self->spectra.size() % 2], 1);
         }
         std::lock_guard<std::mutex> hold(self->mutex);
+        self->flushToZero = platform::IsRealTimeFloatingPointMode();
         self->spectra.emplace_back(db, db + n);
         self->arrived.notify_all();
     }
@@ -95,7 +98,7 @@ void* NanFilledAllocate(size_t bytes) {
 }
 
 // 1000-sample blocks leave 24 of 1024 points unfilled: they are transformed as zeros, never
-// as whatever the allocator left there.
+// as whatever the allocator left there. The worker runs with subnormal numbers flushed.
 TEST(SpectrumQueueFaults, TransformsOnlySamplesItWrote) {
     constexpr int kBlock = 1000;
     Display display;
@@ -123,6 +126,7 @@ TEST(SpectrumQueueFaults, TransformsOnlySamplesItWrote) {
     fft.Transform();
     const double* expected = fft.GetPowerDb();
     std::lock_guard<std::mutex> hold(display.mutex);
+    EXPECT_TRUE(display.flushToZero);
     ASSERT_EQ(display.spectra[0].size(), 1024u);
     for (int k = 0; k < 1024; ++k) ASSERT_EQ(display.spectra[0][k], expected[k]) << k;
 }
