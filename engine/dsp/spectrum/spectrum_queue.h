@@ -21,7 +21,7 @@
 #include "primitives/vsp_types.h"
 
 // Receives one spectrum: n levels in dB, lowest frequency first and zero frequency at index
-// n/2, valid only during the call; the queue's input rate in kHz; the user value given with
+// n/2, valid only during the call and only until the callback resizes the queue; the queue's input rate in kHz; the user value given with
 // the callback. Called on the queue's worker thread with the queue's lock held.
 using SpectrumCallback = void (*)(const double* spectrumDb, int32_t n, double rateKHz, void* user);
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/dsp/framework/tests/dsp_test_blocks.h"
@@ -36,12 +37,13 @@ struct Display {
 
     static void Callback(const double* db, int32_t n, double, void* user) {
         auto* self = static_cast<Display*>(user);
+        std::vector<double> spectrum(db, db + n);  // a resize frees db
         if (self->resizeFrom != nullptr) {
             self->resizeFrom->SetFFTSize(self->sizes[self->spectra.size() % 2], 1);
         }
         std::lock_guard<std::mutex> hold(self->mutex);
         self->flushToZero = platform::IsRealTimeFloatingPointMode();
-        self->spectra.emplace_back(db, db + n);
+        self->spectra.push_back(std::move(spectrum));
         self->arrived.notify_all();
     }
     bool WaitFor(size_t count) {
