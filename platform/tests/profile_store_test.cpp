@@ -345,8 +345,9 @@ TEST(ProfileStoreSave, StaleTemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSav
         const ProfileStore loaded(kCompany, kTitle);
         EXPECT_EQ(loaded.GetProfileString(kSection, "Password", ""), "secret");
     }
-    EXPECT_EQ(TemporariesIn(dir),
-              (std::vector<std::string>{".Probe V1.ini.Folder", ".Probe V1.ini.abc", left[1]}));
+    std::vector<std::string> kept = {".Probe V1.ini.Folder", ".Probe V1.ini.abc", left[1]};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(TemporariesIn(dir), kept);
     MakeOlder(dir / left[1], platform::kStaleTemporarySeconds + 5);
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(TemporariesIn(dir),
