@@ -125,6 +125,9 @@ inline VspStatus fftForward(const FftRoads& roads, const Vsp64fc* src, Vsp64fc* 
 
     const int32_t order = spec->order;
     const FftVariantLayout& lay = kFftLayouts[roads.variant];
+    // A record whose order was overwritten would index the small-kernel column or the
+    // tables past their ends; no set-up of this variant writes an order outside these.
+    if (order < 0 || order > lay.maxOrder) return vspStatusSpecMismatch;
     if (order <= lay.smallMax) {
         const FftSmallKernel* column = own_vsp_FftFwdSmallTab + kFftSmallTabBase[roads.variant];
         if (spec->fwdScaled != 0)

@@ -1,5 +1,6 @@
 #include "platform/profile_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,7 +8,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace platform {
 
@@ -25,12 +28,11 @@ std::string_view Trim(std::string_view s) {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    }
-    return true;
+// The key under which a name is found: names match without regard to ASCII case.
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = FoldAscii(c);
+    return folded;
 }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -103,6 +105,14 @@ std::optional<std::string> Unescape(std::string_view text) {
     return out;
 }
 
+void ReportOversizedFile(const fs::path& path) {
+    std::fprintf(stderr,
+                 "tolvane: settings file %s is larger than %lld bytes; using the defaults\n",
+                 path.c_str(), static_cast<long long>(kMaxProfileBytes));
+}
+
+// Nothing for a file that cannot be read or holds more than kMaxProfileBytes (counted as it
+// is read as well: the file may grow after fstat).
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -112,6 +122,12 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
         text.emplace();
         char buffer[8192];
         for (;;) {
+            if (st.st_size > kMaxProfileBytes ||
+                text->size() > static_cast<size_t>(kMaxProfileBytes)) {
+                ReportOversizedFile(path);
+                text.reset();
+                break;
+            }
             const ssize_t n = read(fd, buffer, sizeof buffer);
             if (n > 0) {
                 text->append(buffer, static_cast<size_t>(n));
@@ -152,6 +168,46 @@ bool MakeFolders(const fs::path& dir) {
         }
     }
     return true;
+}
+
+// The temporary name of a save: "." + the file's name + "." + six characters that mkostemp
+// replaces with letters and digits.
+std::string TemporaryPrefix(const fs::path& file) { return "." + file.filename().string() + "."; }
+constexpr size_t kTemporarySuffix = 6;
+
+bool IsTemporaryOf(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kTemporarySuffix || !name.starts_with(prefix)) return false;
+    for (const char c : name.substr(prefix.size())) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+// Removes the temporaries of our own name pattern beside `file` that are regular files of
+// this user older than kStaleTemporarySeconds: a save killed between creating and renaming
+// its temporary leaves one, holding the stored password, and nothing else would remove it.
+void RemoveStaleTemporaries(const fs::path& file) {
+    const fs::path dir = file.parent_path();
+    const std::string prefix = TemporaryPrefix(file);
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* listing = fdopendir(dirFd);
+    if (listing == nullptr) {
+        close(dirFd);
+        return;
+    }
+    const time_t now = time(nullptr);
+    while (const dirent* e = readdir(listing)) {
+        if (!IsTemporaryOf(e->d_name, prefix)) continue;
+        struct stat st {};
+        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        if (now - st.st_mtime < kStaleTemporarySeconds) continue;
+        unlinkat(dirFd, e->d_name, 0);
+    }
+    closedir(listing);
 }
 
 // Makes a completed rename durable. Failure is not reported: the new file is already in
@@ -204,36 +260,28 @@ bool IsStorableName(std::string_view name) {
 ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applicationTitle)
     : path_(ProfilePath(companyKey, applicationTitle)) {
     if (!path_) return;
+    RemoveStaleTemporaries(*path_);
     if (const std::optional<std::string> text = ReadWholeFile(*path_)) Parse(*text);
 }
 
 const std::string* ProfileStore::Find(std::string_view section, std::string_view entry) const {
-    for (const Section& s : sections_) {
-        if (!SameName(s.name, section)) continue;
-        for (const Entry& e : s.entries) {
-            if (SameName(e.name, entry)) return &e.value;
-        }
-        return nullptr;
-    }
-    return nullptr;
+    const auto s = sectionIndex_.find(FoldedName(section));
+    if (s == sectionIndex_.end()) return nullptr;
+    const Section& target = sections_[s->second];
+    const auto e = target.index.find(FoldedName(entry));
+    return e == target.index.end() ? nullptr : &target.entries[e->second].value;
 }
 
 void ProfileStore::Set(std::string_view section, std::string_view entry, std::string value) {
-    Section* target = nullptr;
-    for (Section& s : sections_) {
-        if (SameName(s.name, section)) {
-            target = &s;
-            break;
-        }
+    const auto [s, newSection] = sectionIndex_.try_emplace(FoldedName(section), sections_.size());
+    if (newSection) sections_.push_back(Section{std::string(section), {}, {}});
+    Section& target = sections_[s->second];
+    const auto [e, newEntry] = target.index.try_emplace(FoldedName(entry), target.entries.size());
+    if (newEntry) {
+        target.entries.push_back(Entry{std::string(entry), std::move(value)});
+    } else {
+        target.entries[e->second].value = std::move(value);
     }
-    if (!target) target = &sections_.emplace_back(Section{std::string(section), {}});
-    for (Entry& e : target->entries) {
-        if (SameName(e.name, entry)) {
-            e.value = std::move(value);
-            return;
-        }
-    }
-    target->entries.push_back(Entry{std::string(entry), std::move(value)});
 }
 
 int ProfileStore::GetProfileInt(std::string_view section, std::string_view entry,
@@ -312,11 +360,12 @@ bool ProfileStore::Save() const {
     if (!path_) return false;
     const fs::path dir = path_->parent_path();
     if (!MakeFolders(dir)) return false;
+    RemoveStaleTemporaries(*path_);
     const std::string text = Format();
 
     // A hidden name in the same folder: rename() only replaces atomically within one file
     // system.
-    std::string temp = (dir / ("." + path_->filename().string() + ".XXXXXX")).string();
+    std::string temp = (dir / (TemporaryPrefix(*path_) + "XXXXXX")).string();
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;

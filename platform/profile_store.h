@@ -12,11 +12,16 @@
 // end of the value. Names of sections and values match without regard to ASCII case.
 //
 // Reads and writes work on the copy in memory; Save() replaces the file in one step.
+//
+// A real profile holds a few hundred values; a file above kMaxProfileBytes is not read at all
+// (every value takes its default and a line on standard error says why).
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -36,12 +41,21 @@ std::optional<std::filesystem::path> ProfilePath(std::string_view companyKey,
 // control byte, none of '[', ']', '=', no ';' or '#' first, no space at either end.
 bool IsStorableName(std::string_view name);
 
+// Largest settings file that is read: far beyond any real profile.
+constexpr int64_t kMaxProfileBytes = 1 << 20;
+
+// Age in seconds above which a save's temporary file beside the settings file counts as left
+// behind by a save that was killed; younger ones may belong to a save in progress.
+constexpr int64_t kStaleTemporarySeconds = 60;
+
 class ProfileStore {
 public:
     // The store of one program, filled from its file. A missing, unreadable or unplaceable
     // file gives an empty store; lines that are not a section header, a "name=value" pair
     // inside a section, a comment (';' or '#') or blank are skipped. Of two values with the
-    // same name in one section the later one counts.
+    // same name in one section the later one counts. A file above kMaxProfileBytes gives an
+    // empty store as well. Temporary files that killed saves left beside the file (they may
+    // hold the stored password) are removed, here and at every Save.
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
 
     const std::optional<std::filesystem::path>& Path() const { return path_; }
@@ -68,9 +82,11 @@ private:
         std::string name;
         std::string value;
     };
+    // Entries in file order, found by their ASCII-folded name.
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        std::unordered_map<std::string, size_t> index;
     };
 
     const std::string* Find(std::string_view section, std::string_view entry) const;
@@ -80,6 +96,7 @@ private:
 
     std::optional<std::filesystem::path> path_;
     std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> sections_ index
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/control/cipher_exponents.h"
@@ -194,6 +195,17 @@ void ForEachTextValue(Record& s, Visit&& visit) {
 
 }  // namespace
 
+namespace {
+
+// (desktop - window) / 2 without overflow, clamped into int.
+int CentredOffset(int desktop, int window) {
+    const int64_t offset = (static_cast<int64_t>(desktop) - window) / 2;
+    return static_cast<int>(std::clamp<int64_t>(offset, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 CStatus::CStatus()
     : CipherExponentE(cipher::kDefaultExponents.e), CipherExponentD(cipher::kDefaultExponents.d) {
     ForEachIntValue(*this, 0, 0,
@@ -205,9 +217,11 @@ CStatus::CStatus()
 int CStatus::Load(std::string_view applicationTitle, int desktopWidth, int desktopHeight) {
     const platform::ProfileStore store(kCompanyKey, applicationTitle);
     // Centred on the desktop; a desktop no wider than the window puts it at the corner.
+    // The sizes come from the display system as they are: a height near INT_MIN would
+    // overflow the subtraction in int, so it is done in 64 bits and clamped back.
     const bool narrowDesktop = desktopWidth <= 1024;
-    const int xDefault = narrowDesktop ? 0 : (desktopWidth - 1024) / 2;
-    const int yDefault = narrowDesktop ? 0 : (desktopHeight - 620) / 2;
+    const int xDefault = narrowDesktop ? 0 : CentredOffset(desktopWidth, 1024);
+    const int yDefault = narrowDesktop ? 0 : CentredOffset(desktopHeight, 620);
 
     ForEachIntValue(
         *this, xDefault, yDefault,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -160,6 +161,13 @@ TEST_P(FftVariant, ChecksRecordBeforeData) {
     const int other = v == kVspVariantPt ? kVspVariantSa : kVspVariantPt;
     FftRecord foreign(other, 8, 1);
     EXPECT_EQ(b.forwardInPlace(x.data(), foreign.spec(), nullptr), vspStatusSpecMismatch);
+    // A record whose order alone was overwritten is refused before any table is read.
+    for (const int32_t order : {-1, 31, INT32_MIN, INT32_MAX, 28}) {
+        FftRecord overwritten(v, 8, 1);
+        const_cast<FftSpec_64fc*>(overwritten.spec())->order = order;
+        EXPECT_EQ(b.forwardInPlace(x.data(), overwritten.spec(), nullptr), vspStatusSpecMismatch)
+            << order;
+    }
     EXPECT_TRUE(sameBits(x, before));
 }
 

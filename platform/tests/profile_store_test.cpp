@@ -1,5 +1,6 @@
 #include "platform/profile_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/tests/config_home_fixture.h"
 
@@ -295,6 +297,108 @@ TEST(ProfileStoreSave, InterruptedSaveLeavesTheOldFileOrTheNewOneNeverATornOne) 
             EXPECT_EQ(CountFilesIn(file.parent_path()), filesBefore);
         }
     }
+}
+
+// Names of the folder's entries that look like a save's temporaries of the probe's file.
+std::vector<std::string> TemporariesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(".Probe V1.ini.")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeOlder(const fs::path& p, int64_t seconds) {
+    struct stat st {};
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    const timespec times[2] = {{st.st_atime - seconds, 0}, {st.st_mtime - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+// A save killed between creating its temporary and renaming it leaves the temporary (with
+// the password in it) beside the settings. The next load or save removes such leftovers once
+// they are old enough not to belong to a save in progress, and nothing else.
+TEST(ProfileStoreSave, StaleTemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSave) {
+    ScopedConfigHome home;
+    ProfileStore store(kCompany, kTitle);
+    store.WriteProfileString(kSection, "Password", "secret");
+    ASSERT_TRUE(store.Save());
+    const fs::path dir = store.Path()->parent_path();
+    for (int i = 0; i < 2; ++i) {
+        const int status = SaveInChild(store, 1, true);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    }
+    std::vector<std::string> left = TemporariesIn(dir);
+    ASSERT_EQ(left.size(), 2u);
+    // Not of our pattern: a shorter suffix, another file's temporary, a folder.
+    WriteFile(dir / ".Probe V1.ini.abc", "x");
+    WriteFile(dir / ".Other.ini.abcdef", "x");
+    fs::create_directory(dir / ".Probe V1.ini.Folder");
+    for (const char* name : {".Probe V1.ini.abc", ".Other.ini.abcdef", ".Probe V1.ini.Folder"}) {
+        MakeOlder(dir / name, 3600);
+    }
+
+    MakeOlder(dir / left[0], platform::kStaleTemporarySeconds + 5);
+    {
+        const ProfileStore loaded(kCompany, kTitle);
+        EXPECT_EQ(loaded.GetProfileString(kSection, "Password", ""), "secret");
+    }
+    std::vector<std::string> kept = {".Probe V1.ini.Folder", ".Probe V1.ini.abc", left[1]};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(TemporariesIn(dir), kept);
+    MakeOlder(dir / left[1], platform::kStaleTemporarySeconds + 5);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(TemporariesIn(dir),
+              (std::vector<std::string>{".Probe V1.ini.Folder", ".Probe V1.ini.abc"}));
+    EXPECT_TRUE(fs::exists(dir / ".Other.ini.abcdef"));
+}
+
+// A settings file is a few kilobytes; a huge one (a mistake or an attack) is not read.
+TEST(ProfileStore, RefusesFilesAboveTheLimitWithTheDefaultsAndALoggedLine) {
+    ScopedConfigHome home;
+    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+    struct Case {
+        int64_t bytes;
+        bool read;
+    };
+    for (const Case c : {Case{platform::kMaxProfileBytes, true},
+                         Case{platform::kMaxProfileBytes + 1, false}, Case{64 << 20, false}}) {
+        std::string text = "[v1.0 - test]\nValue=7\n;";
+        text.resize(static_cast<size_t>(c.bytes), 'x');
+        WriteFile(file, text);
+        testing::internal::CaptureStderr();
+        const ProfileStore store(kCompany, kTitle);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store.GetProfileInt(kSection, "Value", -1), c.read ? 7 : -1) << c.bytes;
+        EXPECT_EQ(logged.find("larger than 1048576 bytes") != std::string::npos, !c.read) << logged;
+    }
+}
+
+// Many names, found whatever their case; the later of two equal names counts and keeps the
+// first one's place in the file. 100 000 short lines stay within the size limit.
+TEST(ProfileStore, FindsEveryOneOfManyNamesWhateverTheirCase) {
+    ScopedConfigHome home;
+    constexpr int kNames = 100000;
+    std::string text = "[v1.0 - test]\n";
+    for (int i = 0; i < kNames; ++i)
+        text += "N" + std::to_string(i) + "=" + std::to_string(i % 10) + "\n";
+    text += "[Other]\nn5=five\n[V1.0 - TEST]\nn7=seven\n";
+    ASSERT_LE(static_cast<int64_t>(text.size()), platform::kMaxProfileBytes);
+    WriteFile(home.Path() / kCompany / "Probe V1.ini", text);
+    ProfileStore store(kCompany, kTitle);
+    for (int i = 0; i < kNames; i += 997) {
+        if (i == 7) continue;
+        EXPECT_EQ(store.GetProfileInt(kSection, "n" + std::to_string(i), -1), i % 10) << i;
+    }
+    EXPECT_EQ(store.GetProfileString(kSection, "N7", ""), "seven");
+    EXPECT_EQ(store.GetProfileString("OTHER", "N5", ""), "five");
+    EXPECT_EQ(store.GetProfileInt(kSection, "N" + std::to_string(kNames), -1), -1);
+    ASSERT_TRUE(store.Save());
+    const std::string saved = ReadFile(*store.Path());
+    EXPECT_NE(saved.find("\nN6=6\nN7=seven\nN8=8\n"), std::string::npos);
+    EXPECT_EQ(saved.find("n7="), std::string::npos);
 }
 
 }  // namespace

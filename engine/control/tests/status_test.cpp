@@ -371,6 +371,10 @@ TEST(CStatus, LoadDerivesRateCalibrationConverterAndWindowPlace) {
          500.0, -4.0, 0, 0.0, 0, 0},
         {"X=50\nY=60\n", 800, 600, 500.0, -4.0, 0, 0.0, 0, 0},
         {"X=50\nY=60\n", 1280, 1024, 500.0, -4.0, 0, 0.0, 50, 60},
+        // Sizes from a broken display system: no overflow, the offset as it is.
+        {"", 1920, INT_MIN, 500.0, -4.0, 0, 0.0, 448, INT_MIN / 2 - 310},
+        {"", INT_MAX, INT_MIN + 5, 500.0, -4.0, 0, 0.0, (INT_MAX - 1024) / 2,
+         (INT_MIN + 5) / 2 - 310},
     };
     for (const Case& c : cases) {
         const CStatus s = LoadFromLines(c.lines, c.desktopW, c.desktopH);

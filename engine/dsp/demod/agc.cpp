@@ -6,6 +6,7 @@
 
 #include "engine/dsp/demod/db_convert.h"
 #include "engine/dsp/framework/critical_section.h"
+#include "engine/dsp/framework/state_guard.h"
 
 namespace {
 
@@ -47,6 +48,13 @@ void CDspAgcCtl::Reset() {
     powerAverage_ = 0.0;
     rampFrom_ = rampTo_ = 0.0;
     rampCount_ = 0;
+    controlLevel_ = smoothedControl_ = -150.0;
+}
+
+bool CDspAgcCtl::StateIsSane() const {
+    return dspguard::AllSaneValues(controlLevel_, smoothedControl_, averageLevel_, powerAverage_,
+                                   rampFrom_, rampTo_) &&
+           dspguard::AllSane(delayRe_, 4) && dspguard::AllSane(delayIm_, 4);
 }
 
 void CDspAgcCtl::OnSampleRateChanged() {
@@ -89,6 +97,10 @@ void CDspAgcCtl::ProcessBlock(void* output, void* input, int count) {
         y[i] = {delayRe_[3] / a, delayIm_[3] / a};
     }
     peakLevel_ = peak;
+    if (!StateIsSane()) {
+        Reset();
+        dspguard::Silence(y, count);
+    }
 }
 
 CDspAgcCtlMuted::CDspAgcCtlMuted() = default;
@@ -135,7 +147,19 @@ void CDspAgcCtlMuted::SetSquelch(int32_t on, int32_t level) {
     squelchMuted_ = 0;
 }
 
-void CDspAgcCtlMuted::SetThreshold(double linear) { threshold_ = linear < 1e-10 ? 1e-10 : linear; }
+void CDspAgcCtlMuted::SetRiseTime(double ms) {
+    if (std::isfinite(ms) && ms > 0.0) riseTime_ = ms * 0.001;
+}
+
+void CDspAgcCtlMuted::SetThreshold(double linear) {
+    if (!std::isfinite(linear)) return;
+    threshold_ = linear < 1e-10 ? 1e-10 : linear;
+}
+
+void CDspAgcCtlMuted::Reset() {
+    CDspAgcCtl::Reset();
+    for (Vsp64fc& v : ring_) v = {0.0, 0.0};
+}
 
 void CDspAgcCtlMuted::SetDigitalMode(int32_t flag) {
     digitalMode_ = flag;
@@ -220,4 +244,10 @@ void CDspAgcCtlMuted::ProcessBlock(void* output, void* input, int count) {
         y[i] = {v.re * m, v.im * m};
     }
     peakLevel_ = peak;
+    if (!StateIsSane() || !dspguard::AllSane(ring_, kRingLength)) {
+        Reset();
+        dspguard::Silence(y, count);
+    }
+    // The power average decays through exact silence towards subnormal numbers.
+    dspguard::Flush(powerAverage_);
 }

@@ -43,9 +43,10 @@ public:
     double GetLevel() const { return averageLevel_; }
     // Largest control level in dB of the last block processed (-500 after an empty one).
     double GetPeakLevel() const { return peakLevel_; }
-    // Both meter levels to -130 dB; delay lines and the digital-mode ramp cleared. The control
-    // level is kept.
-    void Reset();
+    // The initial state: both meter levels at -130 dB, the control level at -150 dB, delay
+    // lines and the digital-mode ramp cleared. A block whose state stopped being finite (a
+    // NaN, infinite or overflowing sample) is reset this way and comes out silent.
+    virtual void Reset();
 
     void OnSampleRateChanged() override;
     int GetOutputType() const override { return kDspType64fc; }
@@ -59,6 +60,7 @@ protected:
     void Follow(double l);
     // Input rate in Hz.
     double RateHz() const { return GetSampleRate() * 1000.0; }
+    bool StateIsSane() const;
 
     int32_t agcMode_ = kFast;
     // Newest first: [3] is the sample three positions back, which is the one output.
@@ -99,8 +101,8 @@ public:
     // The base's speed, then the attack: in Drake mode an exponential approach with the rise
     // time as time constant, else the fast quadratic attack (0.5 d + 0.01 d^2 per sample).
     void SetMode(int32_t mode) override;
-    // Takes effect at the next SetMode.
-    void SetRiseTime(double ms) { riseTime_ = ms * 0.001; }
+    // Takes effect at the next SetMode. A time that is not finite and positive is ignored.
+    void SetRiseTime(double ms);
     // Re-applies the mode and restarts the peak meter at -130 dB.
     void SetDrakeMode(int32_t flag);
     // Muting while the control level, calibrated as on the signal meter, is above `level` dB;
@@ -109,8 +111,11 @@ public:
     // Muting while the calibrated control level is below `level` dB; it ends 6 dB above.
     void SetSquelch(int32_t on, int32_t level);
     // Input amplitude at which the gain stops rising (with the meter's calibration applied):
-    // the gain never exceeds the one that brings it to the target. At least 1e-10.
+    // the gain never exceeds the one that brings it to the target. At least 1e-10; a value
+    // that is not finite is ignored.
     void SetThreshold(double linear);
+    // The base's reset, and the look-ahead line cleared.
+    void Reset() override;
     double GetThreshold() const { return threshold_; }
     // Digital signals (DRM): target -30 dB instead of -6 dB and a gain that ramps over
     // 15 000 samples towards a new level only when it has moved by more than 15 dB.

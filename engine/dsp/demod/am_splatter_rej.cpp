@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/dsp/framework/state_guard.h"
+
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -12,6 +14,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 CDspAMSplatterRej::CDspAMSplatterRej() : CDsp(kDspType64fc, 0, 512) { Design(); }
 
 void CDspAMSplatterRej::SetParam(double cyclesPerSample) {
+    if (!std::isfinite(cyclesPerSample)) return;
     carrierOffset_ = cyclesPerSample;
     Reset();
 }
@@ -20,6 +23,7 @@ void CDspAMSplatterRej::Reset() {
     pllStep_ = kTwoPi * carrierOffset_;
     pllPhase_ = 0.0;
     pllPrevError_ = pllErrorPair_ = pllIntegrator_ = 0.0;
+    for (Vsp64fc& v : lock_.in) v = {0.0, 0.0};
     for (Vsp64fc& v : lock_.out) v = {0.0, 0.0};
 }
 
@@ -89,4 +93,12 @@ void CDspAMSplatterRej::ProcessBlock(void* output, void* input, int count) {
         pllPrevError_ = e;
     }
     pllPhase_ = phase;
+    if (!dspguard::AllSaneValues(pllPhase_, pllIntegrator_, pllPrevError_, pllErrorPair_) ||
+        !dspguard::AllSane(lock_.in, 3) || !dspguard::AllSane(lock_.out, 3)) {
+        Reset();
+        dspguard::Silence(y, count);
+    }
+    // The lock filter decays through exact silence towards subnormal numbers.
+    dspguard::Flush(lock_.in, 3);
+    dspguard::Flush(lock_.out, 3);
 }

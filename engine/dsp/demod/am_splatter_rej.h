@@ -13,9 +13,10 @@ public:
     CDspAMSplatterRej();
 
     // The interferer's carrier relative to the block's centre, in cycles per sample; the
-    // loop restarts there.
+    // loop restarts there. A value that is not finite is ignored.
     void SetParam(double cyclesPerSample);
-    // Restarts the loop at the interferer's frequency with phase 0 and empty lock filters.
+    // Restarts the loop at the interferer's frequency with phase 0 and empty lock filters; so
+    // does a block whose state stopped being finite, and it comes out silent.
     void Reset();
 
     // Loop gains for the new rate, then the framework's reset and announcement.

@@ -1,8 +1,10 @@
 #include "engine/dsp/demod/demodulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "engine/dsp/framework/state_guard.h"
 #include "primitives/copy.h"
 
 namespace {
@@ -15,7 +17,31 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 double SamIntegralGain(double w) { return 4.0 * w * w; }
 double SamProportionalGain(double w) { return 5.656 * w; }
 
+// The loop's phase detector saturates here. The AGC ahead holds the carrier near 0.5, so a
+// locked loop (and noise around it) hardly reaches it; an impulse 10^3..10^5 times the carrier
+// would otherwise kick the integrator by as many radians per sample, far beyond the loop's
+// pull-in range, and it would never relock. Limited, one impulse moves it by 50 Hz at most
+// (at 15.625 kS/s).
+constexpr double kSamMaxError = 4.0;
+// Largest step the integrator holds: half the sample rate, in radians per sample.
+constexpr double kSamMaxStep = kPi;
+
 }  // namespace
+
+void CDspDemodulator::SetFmGain(double gain) {
+    if (std::isfinite(gain)) fmGain_ = gain;
+}
+
+void CDspDemodulator::RestartState() {
+    pllPhase_ = 0.0;
+    pllPrevError_ = pllErrorPair_ = pllIntegrator_ = 0.0;
+    lockI_ = lockQ_ = 0.0;
+    lockCounter_ = 0;
+    locked_ = 0;
+    fmPrevPhase_ = 0.0;
+    fmDeemphasisOut_ = 0.0;
+    afcEstimate_ = 0.0;
+}
 
 CDspDemodulator::CDspDemodulator() : CDsp(kDspType64fc, 0, 1024) {
     // The gains until SAM is first selected at a known rate.
@@ -56,6 +82,7 @@ void CDspDemodulator::Recompute() {
     if (mode_ == kSam) {
         lockCounter_ = 0;
         lockI_ = lockQ_ = 0.0;
+        pllPhase_ = 0.0;
         pllPrevError_ = pllErrorPair_ = pllIntegrator_ = 0.0;
         // Without a rate the gains would be NaN and would poison the loop's phase for good;
         // they wait for the rate instead.
@@ -87,8 +114,18 @@ void CDspDemodulator::ProcessBlock(void* output, void* input, int count) {
         case kAm: Am(x, y, count); break;
         case kSam: Sam(x, y, count); break;
         case kFm: Fm(x, y, count); break;
-        default: vspCopy_64fc(x, y, count); break;
+        default: vspCopy_64fc(x, y, count); return;
     }
+    if (!dspguard::AllSaneValues(pllPhase_, pllPrevError_, pllErrorPair_, pllIntegrator_, lockI_,
+                                 lockQ_, fmPrevPhase_, fmDeemphasisOut_, afcEstimate_)) {
+        RestartState();
+        dspguard::Silence(y, count);
+    }
+    // Leaky states that decay through exact silence.
+    dspguard::Flush(lockI_);
+    dspguard::Flush(lockQ_);
+    dspguard::Flush(fmDeemphasisOut_);
+    dspguard::Flush(afcEstimate_);
 }
 
 void CDspDemodulator::Am(const Vsp64fc* x, Vsp64fc* y, int count) const {
@@ -119,8 +156,10 @@ void CDspDemodulator::Sam(const Vsp64fc* x, Vsp64fc* y, int count) {
         }
 
         // The error is q itself, not normalised: the AGC ahead holds the carrier's level.
-        const double e = q;
+        // Limited, so that an impulse cannot wind the integrator beyond recovery.
+        const double e = std::clamp(q, -kSamMaxError, kSamMaxError);
         pllIntegrator_ += pllIntegralGain_ * (pllErrorPair_ + pllPrevError_ + e);
+        pllIntegrator_ = std::clamp(pllIntegrator_, -kSamMaxStep, kSamMaxStep);
         phase =
             std::fmod(phase + pllIntegrator_ + pllProportionalGain_ * (pllPrevError_ + e), kTwoPi);
         pllErrorPair_ = pllPrevError_ + e;

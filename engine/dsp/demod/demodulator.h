@@ -36,8 +36,9 @@ public:
     void SetMode(int32_t mode);
     // Clears the AFC estimate as well.
     void SetAfc(int32_t flag);
-    // Multiplier of the FM output: the output is gain * 2 f / fs for a deviation f.
-    void SetFmGain(double gain) { fmGain_ = gain; }
+    // Multiplier of the FM output: the output is gain * 2 f / fs for a deviation f. A gain
+    // that is not finite is ignored.
+    void SetFmGain(double gain);
     // De-emphasis time constant in microseconds (0: off): a one-pole low-pass with its
     // corner at 1 / (2 pi tau).
     void SetDeemphasis(int32_t microseconds);
@@ -61,6 +62,9 @@ public:
 private:
     // Gains and state of the current mode for the current input rate.
     void Recompute();
+    // Every loop, filter and estimate back to its initial value: after a block whose state
+    // stopped being finite (that block comes out silent).
+    void RestartState();
     void Am(const Vsp64fc* x, Vsp64fc* y, int count) const;
     void Sam(const Vsp64fc* x, Vsp64fc* y, int count);
     void Fm(const Vsp64fc* x, Vsp64fc* y, int count);

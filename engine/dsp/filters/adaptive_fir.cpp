@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/dsp/framework/state_guard.h"
 #include "primitives/copy.h"
 
 CDspVsaFir::CDspVsaFir(int32_t taps, int32_t outputMode)
@@ -9,8 +10,17 @@ CDspVsaFir::CDspVsaFir(int32_t taps, int32_t outputMode)
       vector_(std::make_unique<Vsp64fc[]>(taps)),
       length_(taps),
       outputMode_(outputMode) {
-    vector_[0] = {1.0, 0.0};
+    ResetVector();
     coefficients_ = vector_.get();
+}
+
+void CDspVsaFir::SetStep(double mu) {
+    if (mu >= 0.0 && mu <= 1.0) step_ = mu;
+}
+
+void CDspVsaFir::ResetVector() {
+    for (int32_t j = 0; j < length_; ++j) vector_[j] = {0.0, 0.0};
+    vector_[0] = {1.0, 0.0};
 }
 
 // Per output, over the window w = x[i .. i+n-1]:
@@ -73,5 +83,9 @@ void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
             y[i] = {newest.re - (sr * c[0].re - si * c[0].im),
                     newest.im - (sr * c[0].im + si * c[0].re)};
         }
+    }
+    if (!dspguard::AllSane(c, n)) {
+        ResetVector();
+        dspguard::Silence(y, count);
     }
 }

@@ -18,13 +18,18 @@ public:
     // the filter's own flag: the framework's consumer flag, which this hides, stays 1 and the
     // block keeps running.
     void SetEnabled(int32_t flag) { enabled_ = flag; }
-    // Adaptation step mu (0..1): how fast the vector follows the signal.
-    void SetStep(double mu) { step_ = mu; }
+    // Adaptation step mu (0..1): how fast the vector follows the signal. Other values (and
+    // NaN) are ignored.
+    void SetStep(double mu);
 
     void ProcessBlock(void* output, void* input, int count) override;
     const char* GetName() const override { return "CDspVsaFir"; }
 
 private:
+    // The vector back to its initial direction, (1, 0, ..., 0): at construction, and at the
+    // end of a block in which it stopped being finite (that block comes out silent).
+    void ResetVector();
+
     // Unit vector; c[n-1-j] goes with the window sample x[i+j], so c[0] with the newest.
     std::unique_ptr<Vsp64fc[]> vector_;
     int32_t length_;

@@ -1,9 +1,23 @@
 #include "engine/dsp/filters/decimator.h"
 
+#include <cstdint>
+
 #include "engine/dsp/filters/fir_kernels.h"
 
+namespace {
+
+// The input block of two inputs per output. A length whose double does not fit in an int
+// (or is below 1) gives 0: the block is built without storage, as when memory runs out,
+// and passes nothing.
+int InputBlockLength(int outputBlockLength) {
+    if (outputBlockLength < 1 || outputBlockLength > INT32_MAX / 2) return 0;
+    return 2 * outputBlockLength;
+}
+
+}  // namespace
+
 CDspDecimCpx::CDspDecimCpx(const double* coefficients, int32_t taps, int outputBlockLength)
-    : CDspFirCpxReal(2 * outputBlockLength, taps, coefficients) {}
+    : CDspFirCpxReal(InputBlockLength(outputBlockLength), taps, coefficients) {}
 
 double CDspDecimCpx::GetOutputSampleRate() const { return GetSampleRate() / factor_; }
 

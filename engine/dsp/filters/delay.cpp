@@ -11,11 +11,19 @@ CDspDelay::CDspDelay() : CDsp(kDspType64fc, 0, 512) {}
 
 CDspDelay::~CDspDelay() { vspDealloc(ring_); }
 
+namespace {
+
+// The allocator counts bytes in 32 bits.
+constexpr int64_t kMaxRingSamples = INT32_MAX / static_cast<int64_t>(sizeof(Vsp64fc));
+
+}  // namespace
+
 void CDspDelay::SetDelay(int32_t seconds) {
     if (seconds < 0 || seconds > kMaxDelaySeconds) return;
     CDspLockGuard guard(GetLock());
+    const int32_t previous = delaySeconds_;
     delaySeconds_ = seconds;
-    Reallocate();
+    if (!Reallocate()) delaySeconds_ = previous;
 }
 
 void CDspDelay::OnSampleRateChanged() {
@@ -30,23 +38,27 @@ void CDspDelay::OnSampleRateChanged() {
 // before it is written, so the oldest samples the piece needs are still in the ring. The
 // block is the input buffer's capacity, the longest piece any block length gives: the
 // length can grow again after the ring was sized for a shorter one.
-void CDspDelay::Reallocate() {
-    const int64_t delay =
-        static_cast<int64_t>(std::floor(GetSampleRate() * 1000.0 * delaySeconds_));
+bool CDspDelay::Reallocate() {
+    // The rate may come from a file or a remote client. A NaN would reach the conversion
+    // below as INT64_MIN and a huge rate as a ring past the allocator's range: such a rate
+    // or delay leaves the line as it was. Rate 0 (not yet known) means no delay.
+    const double rateHz = GetSampleRate() * 1000.0;
+    if (!(rateHz >= 0.0) || !std::isfinite(rateHz)) return false;
     const int64_t block = std::max(InputBuffer().GetCapacity(), 1);
+    const double delayExact = std::floor(rateHz * delaySeconds_);
+    if (delayExact > static_cast<double>(kMaxRingSamples - 2 * block)) return false;
+    const int64_t delay = static_cast<int64_t>(delayExact);
     const int64_t length = ((delay + block - 1) / block + 1) * block;
     if (length != ringLength_ || ring_ == nullptr) {
         vspDealloc(ring_);
-        // Null when the ring would exceed the allocator's 2^31 bytes: the block then passes
-        // its input undelayed.
-        ring_ = length <= INT32_MAX / static_cast<int64_t>(sizeof(Vsp64fc))
-                    ? vspAlloc_64fc(static_cast<int32_t>(length))
-                    : nullptr;
+        // Null when memory ran out: the block then passes its input undelayed.
+        ring_ = vspAlloc_64fc(static_cast<int32_t>(length));
         ringLength_ = ring_ != nullptr ? length : 0;
     }
     if (ring_ != nullptr) vspSet_64fc({0.0, 0.0}, ring_, static_cast<int32_t>(ringLength_));
     delaySamples_ = ring_ != nullptr ? delay : 0;
     writePos_ = 0;
+    return true;
 }
 
 void CDspDelay::ReadRing(int64_t at, Vsp64fc* to, int count) const {

@@ -14,12 +14,14 @@ public:
     CDspDelay();
     ~CDspDelay() override;
 
-    // Delay in whole seconds, 0..30 (other values are ignored). The line restarts with
-    // silence.
+    // Delay in whole seconds, 0..30 (other values, and a delay whose ring would not fit in
+    // 2^31 bytes at the current rate, are ignored). The line restarts with silence.
     void SetDelay(int32_t seconds);
     int64_t GetDelaySamples() const { return delaySamples_; }
 
     // A new rate changes the length in samples: the line is rebuilt and restarts with silence.
+    // A rate that is negative or not finite, or one at which the delay would not fit, leaves
+    // the line as it was.
     void OnSampleRateChanged() override;
     int GetOutputType() const override { return kDspType64fc; }
     // The output is the input delayed by floor(rate x seconds) samples, zeros until the line
@@ -29,8 +31,9 @@ public:
 
 private:
     // Sizes the ring for the current rate and delay and the largest block length, and
-    // clears it, under the chain lock.
-    void Reallocate();
+    // clears it, under the chain lock. False, changing nothing, for a rate or delay that
+    // does not fit.
+    bool Reallocate();
     // Copies count samples between the ring (from position `at`, wrapping at its end) and a
     // linear array.
     void ReadRing(int64_t at, Vsp64fc* to, int count) const;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/dsp/framework/state_guard.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -39,6 +41,15 @@ void CDspIirCpxReal::ProcessBlock(void* output, void* input, int count) {
         y[n] = Section(x + n, antiDenormal_);
         antiDenormal_ = -antiDenormal_;
     }
+    GuardState(y, count);
+}
+
+void CDspIirCpxReal::GuardState(Vsp64fc* y, int count) {
+    if (!dspguard::AllSane(ring_, 3)) {
+        Reset();
+        dspguard::Silence(y, count);
+    }
+    dspguard::Flush(ring_, 3);
 }
 
 CDspHP3ButtCpxReal::CDspHP3ButtCpxReal(int blockLength) : CDspIirCpxReal(blockLength) {
@@ -67,7 +78,9 @@ void CDspHP3ButtCpxReal::SetCutoff(double cutoff) {
 
 CDspBPFNotch::CDspBPFNotch() : CDspHP3ButtCpxReal(512), notchStep_(0.7853981633974483) {}
 
-void CDspBPFNotch::SetFrequency(double cyclesPerSample) { notchStep_ = kTwoPi * cyclesPerSample; }
+void CDspBPFNotch::SetFrequency(double cyclesPerSample) {
+    if (std::isfinite(cyclesPerSample)) notchStep_ = kTwoPi * std::fmod(cyclesPerSample, 1.0);
+}
 
 // Each sample is rotated once, when it is the newest, and written back into the input
 // buffer, so the history that the next block receives is already rotated.
@@ -83,4 +96,5 @@ void CDspBPFNotch::ProcessBlock(void* output, void* input, int count) {
         y[n] = {r.re * cs - r.im * sn, r.re * sn + r.im * cs};
         notchPhase_ = std::fmod(notchPhase_ + notchStep_, kTwoPi);
     }
+    GuardState(y, count);
 }

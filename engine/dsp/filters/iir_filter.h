@@ -26,6 +26,10 @@ protected:
     // One output from the inputs x[0..3] (x[3] the newest), started at `offset`; stores it as
     // the newest past output.
     Vsp64fc Section(const Vsp64fc* x, double offset);
+    // At the end of each block: past outputs that stopped being finite are cleared and the
+    // block's output is silence; tiny ones are flushed to zero (the notch has no offset that
+    // keeps silence away from subnormal numbers).
+    void GuardState(Vsp64fc* y, int count);
 
     int32_t ringIndex_ = 0;  // the oldest past output
     Vsp64fc ring_[3] = {};
@@ -70,7 +74,8 @@ public:
     // Block length 512, notch at an eighth of the sample rate, cut-off 0.01.
     CDspBPFNotch();
 
-    // Notch frequency in cycles per sample.
+    // Notch frequency in cycles per sample (whole cycles dropped). A value that is not
+    // finite is ignored.
     void SetFrequency(double cyclesPerSample);
 
     void ProcessBlock(void* output, void* input, int count) override;

@@ -54,6 +54,8 @@ CDspKaiserBPFFir::CDspKaiserBPFFir(int32_t taps)
 // The design runs outside the lock; the new taps and the new rotation reach the kernel
 // together.
 void CDspKaiserBPFFir::SetPassband(double low, double high) {
+    // A NaN edge would design NaN taps and rotate by a NaN phase for good.
+    if (!std::isfinite(low) || !std::isfinite(high) || !(high > low) || high - low > 1.0) return;
     const double width = kPi * (high - low);
     KaiserLowPass(designTaps_.get(), kaiserWindow_.get(), taps_, width);
     CDspLockGuard guard(GetLock());

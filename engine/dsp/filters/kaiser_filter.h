@@ -44,7 +44,8 @@ public:
 
     explicit CDspKaiserBPFFir(int32_t taps);
 
-    // Passband edges in cycles per sample, low then high.
+    // Passband edges in cycles per sample, low then high. Edges that are not finite, a high
+    // edge not above the low one and a passband wider than the sample rate are ignored.
     void SetPassband(double low, double high);
     // Designs the taps for the stored width and swaps them in.
     void Recompute();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/dsp/framework/critical_section.h"
+#include "engine/dsp/framework/state_guard.h"
 
 namespace {
 
@@ -13,11 +14,28 @@ constexpr uint32_t kRandomSeed = 1;
 
 CDspLMSNoiseRed::CDspLMSNoiseRed() : CDspFirCpxReal(256, kTaps, nullptr) {}
 
-void CDspLMSNoiseRed::SetLevel(double x) { step_ = std::pow(10.0, -x); }
+void CDspLMSNoiseRed::SetLevel(double x) {
+    const double step = std::pow(10.0, -x);
+    // A normalised LMS diverges from a step of 2 on; 0 would freeze the weights.
+    if (step > 0.0 && step < 2.0) step_ = step;
+}
 
 void CDspLMSNoiseRed::Reset() {
     CDspLockGuard guard(GetLock());
+    ResetWeights();
+}
+
+void CDspLMSNoiseRed::ResetWeights() {
     for (double& w : weights_) w = 0.0;
+}
+
+void CDspLMSNoiseRed::GuardWeights(Vsp64fc* out, int count) {
+    if (!dspguard::AllSane(weights_, kWeights)) {
+        ResetWeights();
+        dspguard::Silence(out, count);
+    }
+    // Through exact silence the leak takes the weights towards subnormal numbers.
+    dspguard::Flush(weights_, kWeights);
 }
 
 void CDspLMSNoiseRed::ProcessBlock(void* output, void* input, int count) {
@@ -39,12 +57,12 @@ void CDspLMSNoiseRed::ProcessBlock(void* output, void* input, int count) {
             weights_[kWeights - 1 - k] = 0.999 * weights_[kWeights - 1 - k] + e * u[k].re;
         }
     }
+    GuardWeights(out, count);
 }
 
 CDspLMSNoiseRedSubSampled::CDspLMSNoiseRedSubSampled() : random_(kRandomSeed) {}
 
-void CDspLMSNoiseRedSubSampled::Reset() {
-    CDspLockGuard guard(GetLock());
+void CDspLMSNoiseRedSubSampled::ResetWeights() {
     const double m = weightCount_;
     for (int k = 0; k < weightCount_; ++k) {
         const double r = static_cast<double>(random_() >> 17);  // 0 .. 32767
@@ -74,4 +92,5 @@ void CDspLMSNoiseRedSubSampled::ProcessBlock(void* output, void* input, int coun
             weights_[m - 1 - k] = 0.9992 * weights_[m - 1 - k] + e * u[s * k].re;
         }
     }
+    GuardWeights(out, count);
 }

@@ -17,15 +17,24 @@ public:
     // adaptation step 0.01.
     CDspLMSNoiseRed();
 
-    // Adaptation step 10^(-x): larger x adapts more slowly and sheds more noise.
+    // Adaptation step 10^(-x): larger x adapts more slowly and sheds more noise. A level
+    // that gives no step in (0, 2), where the filter converges (NaN, below -0.30, or so
+    // large that the step is 0), is ignored.
     void SetLevel(double x);
-    // Under the chain lock: all weights 0.
-    virtual void Reset();
+    // Under the chain lock: all weights 0. Weights that stopped being finite are reset the
+    // same way at the end of the block, which then comes out silent.
+    void Reset();
 
     void ProcessBlock(void* output, void* input, int count) override;
     const char* GetName() const override { return "CDspLMSNoiseRed"; }
 
 protected:
+    // The initial weights, without the lock (the chain holds it around ProcessBlock).
+    virtual void ResetWeights();
+    // At the end of each block: weights that are no longer finite reset (the block's output
+    // silenced), tiny ones flushed to zero.
+    void GuardWeights(Vsp64fc* out, int count);
+
     // weights_[127 - k] goes with the k-th of the reference samples, oldest first.
     double weights_[kWeights] = {};
     // The newest sample is predicted from samples at least this much older.
@@ -41,14 +50,14 @@ public:
 
     CDspLMSNoiseRedSubSampled();
 
-    // Under the chain lock: each of the 32 weights uniform in [-1/64, 1/64], from a generator
-    // of this block that starts from the same seed in every run.
-    void Reset() override;
-
     void ProcessBlock(void* output, void* input, int count) override;
     const char* GetName() const override { return "CDspLMSNoiseRedSubSampled"; }
 
 private:
+    // Each of the 32 weights uniform in [-1/64, 1/64], from a generator of this block that
+    // starts from the same seed in every run.
+    void ResetWeights() override;
+
     int32_t stride_ = kStride;
     int32_t weightCount_ = kUsedWeights;
     std::mt19937 random_;

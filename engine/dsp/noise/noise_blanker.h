@@ -16,10 +16,12 @@ public:
     // framework's consumer flag, which this hides, stays 1 and the block keeps running.
     void SetEnabled(int32_t flag) { enabled_ = flag; }
     // Threshold ratio 10^(-0.005 level): level 0 blanks everything above the average,
-    // -200 only samples ten times the average.
+    // -200 only samples ten times the average. A level that gives no finite positive ratio
+    // (NaN, beyond about +-60 000) is ignored.
     void SetLevel(double level);
-    // Weight of each new magnitude in the running average, per sample.
-    void SetAverageCoeff(double coeff) { averageCoeff_ = coeff; }
+    // Weight of each new magnitude in the running average, per sample: in (0, 1], other
+    // values (0 would hold the average at 0 and blank everything) are ignored.
+    void SetAverageCoeff(double coeff);
 
     int GetOutputType() const override { return kDspType64fc; }
     void ProcessBlock(void* output, void* input, int count) override;

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "engine/dsp/framework/state_guard.h"
 #include "primitives/vsp.h"
 
 namespace {
@@ -261,5 +262,9 @@ const double* CFFT::Smooth(const double* power) {
         smoothed_[k] = (1.0 - c) * power[k] + c * b;
     }
     smoothingState_ = 0.1 * s + 0.9 * smoothingState_;
+    if (!dspguard::AllFinite(smoothed_, n)) {
+        vspSet_64f(1e-30, smoothed_, n);
+        firstFrame_ = 1;
+    }
     return smoothed_;
 }

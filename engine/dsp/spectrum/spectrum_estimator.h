@@ -54,8 +54,11 @@ public:
     // After Transform: the frame's spectrum in dB, N values valid until the next frame.
     const double* GetPowerDb();
 
-    // Smoothing strength 0 (off) .. below 1; a plain store, read once per frame.
-    void SetSmoothing(double s) { smoothing_.store(s, std::memory_order_relaxed); }
+    // Smoothing strength 0 (off) .. below 1; a plain store, read once per frame. Other values
+    // (and NaN) are ignored.
+    void SetSmoothing(double s) {
+        if (s >= 0.0 && s < 1.0) smoothing_.store(s, std::memory_order_relaxed);
+    }
     // Linear power of the noise floor found in the last frame; any thread may read it.
     double GetNoiseFloor() const { return noiseFloor_.load(std::memory_order_relaxed); }
 
@@ -68,7 +71,9 @@ private:
     int CentralHi() const;
     void EstimateNoiseFloor(const double* power);
     void ShapeNoise(double* power) const;
-    // Returns the spectrum to convert: `power` itself or the smoothed spectrum.
+    // Returns the spectrum to convert: `power` itself or the smoothed spectrum. A smoothed
+    // spectrum that stopped being finite (a frame with a NaN or infinite sample) restarts
+    // from the next frame on; this frame is then delivered at the 1e-30 floor.
     const double* Smooth(const double* power);
 
     int fftSize_ = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/fp_mode.h"
 #include "platform/thread_priority.h"
 #include "primitives/vsp.h"
 
@@ -72,6 +73,7 @@ int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
     if (!CFFT::IsValidSize(fftSize) || !IsValidFrameBlocks(frameBlocks)) return 0;
 
     std::lock_guard<CCriticalSection> hold(lock_);
+    ++resizes_;
     fftSize_ = fftSize;
     frameBlocks_ = frameBlocks;
     blocksPerFrame_ = 0;
@@ -80,6 +82,9 @@ int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
     ringRead_.store(ringWrite_.load(std::memory_order_acquire), std::memory_order_release);
 
     if (frame_.Allocate(fftSize * frameBlocks, 0) != 0) return 0;
+    // Whole input blocks rarely fill the frame exactly (1000-sample blocks leave 24 of 1024
+    // points): the rest is never written by the worker and is transformed as zeros.
+    vspSet_64fc({0.0, 0.0}, static_cast<Vsp64fc*>(frame_.GetStorage()), fftSize * frameBlocks);
     if (accumulatorSize_ != fftSize) {
         vspDealloc(accumulator_);
         accumulator_ = vspAlloc_64f(fftSize);
@@ -95,6 +100,8 @@ int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
 }
 
 void CDspFFTQueue::SetInterval(double seconds) {
+    // Start writes the block length under the lock.
+    std::lock_guard<CCriticalSection> hold(lock_);
     const double rateHz = rateKHz_.load(std::memory_order_relaxed) * 1000.0;
     if (rateHz <= 1.0 || blockLength_ == 0) return;
     const double blockSeconds = blockLength_ / rateHz;
@@ -172,6 +179,8 @@ void CDspFFTQueue::WorkerLoop() {
     // Spectrum work yields to the chain and the sound output; nice 19 (not the idle class)
     // still runs, only later.
     platform::LowerCurrentThreadPriority();
+    // Frames of silence or of subnormal samples cost as much as any other.
+    platform::SetRealTimeFloatingPointMode();
     for (;;) {
         event_.Wait();
         if (stopRequested_.load(std::memory_order_acquire)) {
@@ -183,11 +192,16 @@ void CDspFFTQueue::WorkerLoop() {
     }
 }
 
+// The display callback runs inside ComputeFrame under the (recursive) queue lock and may
+// resize the queue there: that frees the frame and restarts the framing and the ring's read
+// position. The frame is therefore looked up afresh for every block, and after a frame whose
+// callback resized nothing of the old frame's bookkeeping is applied.
 void CDspFFTQueue::ProcessRing() {
-    auto* frame = static_cast<Vsp64fc*>(frame_.GetStorage());
     const int32_t length = blockLength_;
-    uint64_t read = ringRead_.load(std::memory_order_relaxed);
-    while (read != ringWrite_.load(std::memory_order_acquire)) {
+    for (;;) {
+        const uint64_t read = ringRead_.load(std::memory_order_relaxed);
+        if (read == ringWrite_.load(std::memory_order_acquire)) return;
+        auto* frame = static_cast<Vsp64fc*>(frame_.GetStorage());
         // Until a size is set there is no frame to fill: the blocks are only taken out.
         const bool framing = blocksPerFrame_ > 0;
         if (framing && gathered_ >= 0) {
@@ -195,13 +209,14 @@ void CDspFFTQueue::ProcessRing() {
             vspCopy_64fc(block, frame + frameWrite_, length);
             frameWrite_ += length;
         }
-        ++read;
-        ringRead_.store(read, std::memory_order_release);
+        ringRead_.store(read + 1, std::memory_order_release);
         if (!framing) continue;
 
         ++gathered_;
         if (gathered_ != blocksPerFrame_) continue;
+        const uint64_t resizes = resizes_;
         ComputeFrame();
+        if (resizes_ != resizes) continue;
         if (hop_ >= blocksPerFrame_) {
             frameWrite_ = 0;
         } else {

@@ -21,7 +21,7 @@
 #include "primitives/vsp_types.h"
 
 // Receives one spectrum: n levels in dB, lowest frequency first and zero frequency at index
-// n/2, valid only during the call; the queue's input rate in kHz; the user value given with
+// n/2, valid only during the call and only until the callback resizes the queue; the queue's input rate in kHz; the user value given with
 // the callback. Called on the queue's worker thread with the queue's lock held.
 using SpectrumCallback = void (*)(const double* spectrumDb, int32_t n, double rateKHz, void* user);
 
@@ -49,7 +49,8 @@ public:
     void Unlock() { lock_.unlock(); }
 
     // Frames of `frameBlocks` blocks of `fftSize` points. Drops what is queued and restarts
-    // the frame and the averaging. Returns the number of input blocks per frame, or 0 when
+    // the frame and the averaging; the display callback may call it too (the new size takes
+    // over from the next block). Returns the number of input blocks per frame, or 0 when
     // no frame can be computed: a size or block count outside what IsValidSize and
     // IsValidFrameBlocks accept (nothing is changed then), memory that ran out, no Start yet,
     // or a frame shorter than one input block.
@@ -98,6 +99,9 @@ private:
     // FFT input: blocksPerFrame_ x blockLength_ samples; frameWrite_ counts samples.
     CDspDataBuffer frame_;
     int32_t frameWrite_ = 0;
+    // Counts SetFFTSize calls that got as far as a new frame, so that the worker notices one
+    // made by the callback in the middle of its run.
+    uint64_t resizes_ = 0;
 
     // The ring holds ringBlocks_ blocks. The positions count blocks since Start and never
     // wrap (2^64 blocks); a block's slot is its position modulo ringBlocks_. Only the pushing

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/dsp/framework/tests/block_rig.h"
@@ -102,6 +103,33 @@ TEST(Delay, IgnoresSettingsOutsideZeroToThirtySeconds) {
         delay.SetDelay(seconds);
         EXPECT_EQ(delay.GetDelaySamples(), 1500) << seconds;
     }
+}
+
+// A rate from a bad file or a remote client: NaN once became a ring length of INT64_MIN and a
+// copy far past the ring, even with no delay set. Such a rate, and a delay that would not fit,
+// leave the line as it was.
+TEST(Delay, KeepsTheLineForRatesAndDelaysThatDoNotFit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const int seconds : {0, 2}) {
+        for (const double rateKHz : {nan, inf, -inf, -1.0, 1e300, 1e12}) {
+            CDspDelay delay;
+            ASSERT_EQ(delay.SetBlockLength(500), 0);
+            BlockRig rig(delay, 1.0, 500, 500);
+            delay.SetDelay(seconds);
+            rig.head.SetSampleRate(rateKHz);
+            EXPECT_EQ(delay.GetDelaySamples(), 1000 * seconds) << rateKHz;
+            ExpectDelayed(rig.Run(Ramp(0, 3000)), 0, 1000 * seconds);
+        }
+    }
+    // 30 s at 10 MS/s is 3e8 samples, past what the allocator can give: the line stays
+    // without delay.
+    CDspDelay delay;
+    ASSERT_EQ(delay.SetBlockLength(500), 0);
+    BlockRig rig(delay, 10000.0, 500, 500);
+    delay.SetDelay(30);
+    EXPECT_EQ(delay.GetDelaySamples(), 0);
+    ExpectDelayed(rig.Run(Ramp(0, 1000)), 0, 0);
 }
 
 }  // namespace

@@ -159,6 +159,13 @@ TEST(HalfBand, ChangesTheRateAndKeepsBlockLengthsWithinCapacity) {
         EXPECT_EQ(decimator.SetBlockLength(n), -1) << n;
         EXPECT_EQ(decimator.GetInputBuffer()->GetBlockLength(), 512) << n;
     }
+    // The constructor refuses the same lengths: twice them would overflow an int. The block
+    // is built without storage and takes no block length.
+    for (int n : {INT_MAX / 2 + 1, INT_MAX, 0, -5}) {
+        CDspHBFDecimCpx refused(n, 91, HalfBand91);
+        EXPECT_LT(refused.GetInputBuffer()->GetCapacity(), 1) << n;
+        EXPECT_EQ(refused.SetBlockLength(1), -1) << n;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // After a signal, a long run of exact zeros must never drive a block's output into subnormal
 // numbers, which cost a hundred times the time of normal ones. The recursive high-pass adds a
-// +-1e-10 alternation for this; the notch adds none and passes through about a thousand
-// subnormal samples on its way to exact zero, so it is not in the table.
+// +-1e-10 alternation for this; the notch adds none and flushes its past outputs to zero at
+// the end of a block once they fall below 1e-100.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +40,7 @@ TEST(Silence, LeavesNoSubnormalOutputs) {
              hp->SetCutoff(0.0);
              return hp;
          }},
+        {"notch", [] { return std::make_unique<CDspBPFNotch>(); }},
         {"Kaiser low-pass", [] { return std::make_unique<CDspKaiserLPFFir>(); }},
         {"Kaiser band-pass",
          [] {

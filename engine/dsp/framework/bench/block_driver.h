@@ -44,6 +44,9 @@ public:
     }
     ~BlockDriver() { block_.Disconnect(); }
 
+    // From now on every input sample is v.
+    void Fill(Vsp64fc v) { input_.assign(input_.size(), v); }
+
     // One input block through the block; returns its length in samples.
     int Step() {
         CDspDataBuffer* in = block_.GetInputBuffer();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -184,6 +185,43 @@ TEST(SpectrumEstimator, SmoothingStillsTheNoiseAndFollowsASignal) {
     const double toneDb = 20.0 * std::log10(0.01) + kShapingDb;
     EXPECT_NEAR(raw.toneDb, toneDb, 0.05);
     EXPECT_NEAR(smoothed.toneDb, toneDb, 0.05);
+}
+
+// With smoothing on, one frame holding a NaN or an infinity once left the smoothed spectrum
+// NaN for good. That frame now comes out at the floor, the smoothing restarts, and after
+// some hundred clean frames the estimator shows what its untouched twin shows. A smoothing
+// strength that is no number or outside 0 .. below 1 is ignored.
+TEST(SpectrumEstimator, SmoothingRecoversFromABadFrameAndRefusesBadStrengths) {
+    constexpr int kSize = 256;
+    constexpr int kFrames = 600;
+    const std::vector<Vsp64fc> signal =
+        testsupport::complexTone(kSize * kFrames, 1000.0, 62.5, 0.5);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double poison : {nan, inf, -inf, 1e300}) {
+        std::vector<Vsp64fc> frameA(kSize), frameB(kSize);
+        CFFT a, b;
+        ASSERT_EQ(a.Init(kSize, frameA.data(), 1), 1);
+        ASSERT_EQ(b.Init(kSize, frameB.data(), 1), 1);
+        a.SetSmoothing(0.5);
+        b.SetSmoothing(0.5);
+        for (const double refused : {nan, inf, -0.1, 1.0}) b.SetSmoothing(refused);
+        std::vector<double> last(kSize, 0.0);
+        for (int f = 0; f < kFrames; ++f) {
+            std::copy_n(signal.begin() + f * kSize, kSize, frameA.begin());
+            std::copy_n(signal.begin() + f * kSize, kSize, frameB.begin());
+            if (f == 5) frameB[17] = {poison, 0.0};
+            const std::vector<double> sa = Spectrum(a);
+            const std::vector<double> sb = Spectrum(b);
+            if (f > 6) {
+                for (int k = 0; k < kSize; ++k) ASSERT_TRUE(std::isfinite(sb[k])) << f << " " << k;
+            }
+            if (f == kFrames - 1) {
+                for (int k = 0; k < kSize; ++k)
+                    EXPECT_NEAR(sa[k], sb[k], 0.05) << poison << " " << k;
+            }
+        }
+    }
 }
 
 }  // namespace
