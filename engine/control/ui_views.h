@@ -19,7 +19,9 @@ public:
     virtual ~CDisplay2View() = default;
     // Redraws after a change of tuning or spectrum source; the caller holds the chain lock.
     virtual void Refresh() = 0;
-    // Rebuilds scale, sizes and traces after a change of rate, span, FFT size or source.
+    // Rebuilds scale, sizes and traces after a change of rate, span, FFT size or source. The
+    // remote controller also calls it on its receive thread, holding the chain lock, when the
+    // scale of the server's spectrum changes.
     virtual void Reconfigure() = 0;
     // Moves the passband marks to the current filter edges.
     virtual void UpdateFilterMarks() = 0;
@@ -36,7 +38,8 @@ public:
     virtual ~CDisplaySecView() = default;
     // Recomputes the frequency scale after a change of bandwidth class or demodulator.
     virtual void UpdateScale() = 0;
-    // Rebuilds the scale and the spectrum size; the caller holds the chain lock.
+    // Rebuilds the scale and the spectrum size; the caller holds the chain lock (the remote
+    // controller calls it on its receive thread as well, as for the main display).
     virtual void Reconfigure() = 0;
     // As CDisplay2View's, for the passband spectrum queue.
     virtual SpectrumCallback GetSpectrumCallback() = 0;

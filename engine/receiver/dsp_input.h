@@ -61,7 +61,8 @@ public:
     virtual int ReadEeprom(EepromBlock& block) = 0;
     // 17. Stops the stream and loads the converter's configuration for rate index 0..4
     // (125 x 2^index kS/s). The loader's code: 0 loaded, 1 file missing, other codes the
-    // loader's errors, -1 no loader; 0 without loading while a recording holds the front end.
+    // loader's errors, -1 no loader; 0 with nothing loaded while a recording holds the front
+    // end, and from inputs without a converter of their own (the network input).
     virtual int ConfigureFpga(int rateIndex) = 0;
     // 18. Tunes the receiver to the settings' CenterFreq (Hz). 1.
     virtual int ApplyFrequency() = 0;
