@@ -1,6 +1,6 @@
 // Recording fakes of the controller interface, the user-interface views and the output stage,
 // for suites that drive or are driven by a DSP controller (command table, output stage,
-// windows). Each logs every call with its arguments (see call_log.h) and answers with values
+// windows). Each logs every call with its arguments (see testsupport/call_log.h) and answers with values
 // the test sets. The controller fake runs the base bodies of AttachOutput and SetFrequency
 // after logging them, on the input and output block the test gives it.
 #pragma once
@@ -15,7 +15,7 @@
 #include "engine/dsp/framework/dsp_block.h"
 #include "engine/receiver/dsp_input.h"
 #include "engine/receiver/notifier.h"
-#include "engine/receiver/tests/call_log.h"
+#include "testsupport/call_log.h"
 
 class CFakeTolvaneDsp : public CTolvaneDsp {
 public:

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/receiver/dsp_input.h"
-#include "engine/receiver/tests/call_log.h"
+#include "testsupport/call_log.h"
 #include "primitives/copy.h"
 
 class CFakeDspInput : public CDspInput {
