@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstring>
 
 namespace platform {
 namespace {
@@ -128,8 +127,11 @@ void SimBus::Close(const std::shared_ptr<SimHandleState>& handle) {
 }
 
 void SimBus::SetHotplugHandler(UsbHotplugHandler handler) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     hotplug_ = std::move(handler);
+    // Once this returns the old handler is not running, so its owner may go.
+    if (std::this_thread::get_id() != threadId_)
+        settled_.wait(lock, [&] { return !deliveringHotplug_; });
 }
 
 UsbStatus SimBus::ReadString(const SimHandleState& handle, bool product, std::string& out) {
@@ -273,136 +275,6 @@ void SimBus::Cancel(const SimHandleState& handle) {
     Wake();
 }
 
-void SimBus::SyncStream(Device& dev, std::int64_t now) {
-    const bool wanted = dev.model.StreamEnabled();
-    if (wanted == dev.streaming) return;
-    dev.streaming = wanted;
-    // Starting or stopping resets the FIFO and the sample count.
-    dev.fifoHead = dev.fifoSize = 0;
-    if (wanted) {
-        dev.streamStartNs = now;
-        dev.blocksProduced = 0;
-        dev.droppedBlocks = 0;
-        dev.source.Restart();
-    }
-}
-
-bool SimBus::CatchUp(Device& dev, std::int64_t now) {
-    // On the event thread a handler runs in the middle of the thread's own catching up, at
-    // the time of the block that completed its read: making later blocks here would hand
-    // them to the FIFO before the handler's new read is in flight.
-    if (std::this_thread::get_id() == threadId_) return false;
-    return Produce(dev, now, false);
-}
-
-bool SimBus::Produce(Device& dev, std::int64_t now, bool stopAtCompletion) {
-    if (!dev.present || !dev.streaming) return false;
-    bool completed = false;
-    bool any = false;
-    if (!options_.paced) {
-        // Unpaced: only the event thread makes samples, and only for reads in flight.
-        if (!stopAtCompletion || dev.halted) return false;
-        while (!dev.pending.empty() && !completed) {
-            ProduceBlock(dev, now, completed);
-            any = true;
-        }
-        return any;
-    }
-    const std::int64_t blockNs = BlockNs(dev);
-    const auto due = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - dev.streamStartNs) / blockNs);
-    while (dev.blocksProduced < due && !(stopAtCompletion && completed)) {
-        const std::int64_t at = dev.streamStartNs + static_cast<std::int64_t>(dev.blocksProduced + 1) * blockNs;
-        ProduceBlock(dev, at, completed);
-        any = true;
-    }
-    return any;
-}
-
-void SimBus::ProduceBlock(Device& dev, std::int64_t now, bool& completed) {
-    const SimFrontEnd frontEnd{dev.model.SampleRateHz(), dev.model.LocalOscillatorHz(),
-                               dev.model.AttenuatorLossDb(), dev.model.PreamplifierOn()};
-    ++dev.blocksProduced;
-    if (kFifoBytes - dev.fifoSize < kSimBlockBytes) {
-        dev.source.SkipBlock(frontEnd);
-        ++dev.droppedBlocks;
-        return;
-    }
-    std::array<std::uint8_t, kSimBlockBytes> block;
-    dev.source.WriteBlock(block, frontEnd);
-    const std::size_t tail = (dev.fifoHead + dev.fifoSize) % kFifoBytes;
-    const std::size_t first = std::min(kSimBlockBytes, kFifoBytes - tail);
-    std::memcpy(dev.fifo.data() + tail, block.data(), first);
-    std::memcpy(dev.fifo.data(), block.data() + first, kSimBlockBytes - first);
-    dev.fifoSize += kSimBlockBytes;
-    completed |= Drain(dev, now);
-}
-
-bool SimBus::Drain(Device& dev, std::int64_t now) {
-    bool completed = false;
-    while (dev.fifoSize > 0 && !dev.pending.empty() && !dev.halted) {
-        Transfer& t = dev.pending.front();
-        if (!t.started) {
-            t.started = true;
-            if (dev.shortTransfers > 0 && !t.sync) {
-                --dev.shortTransfers;
-                t.target = std::max<std::size_t>(1, t.buffer.size() / 2);
-            }
-        }
-        std::size_t n = std::min(dev.fifoSize, t.target - t.filled);
-        while (n > 0) {
-            const std::size_t run = std::min(n, kFifoBytes - dev.fifoHead);
-            std::memcpy(t.buffer.data() + t.filled, dev.fifo.data() + dev.fifoHead, run);
-            t.filled += run;
-            dev.fifoHead = (dev.fifoHead + run) % kFifoBytes;
-            dev.fifoSize -= run;
-            n -= run;
-        }
-        if (t.filled < t.target) break;
-        Transfer done = std::move(t);
-        dev.pending.pop_front();
-        UsbStatus status = UsbStatus::kOk;
-        std::size_t length = done.filled;
-        if (dev.errorTransfers > 0 && !done.sync) {
-            --dev.errorTransfers;
-            status = UsbStatus::kError;
-            length = 0;
-        }
-        std::int64_t due = now;
-        if (dev.slowNs > 0 && !done.sync) {
-            due += dev.slowNs;
-            dev.slowNs = 0;
-        }
-        Complete(dev, std::move(done), status, length, due);
-        completed = true;
-    }
-    return completed;
-}
-
-void SimBus::Complete(Device&, Transfer&& transfer, UsbStatus status, std::size_t length,
-                      std::int64_t dueNs) {
-    if (transfer.sync) {
-        transfer.sync->done = true;
-        transfer.sync->result = {transfer.tag, status, length};
-        settled_.notify_all();
-        return;
-    }
-    Delivery d;
-    d.handle = std::move(transfer.handle);
-    d.completion = {transfer.tag, status, length};
-    d.dueNs = dueNs;
-    deliveries_.push_back(std::move(d));
-}
-
-void SimBus::FailPending(Device& dev, UsbStatus status) {
-    const std::int64_t now = NowNs();
-    while (!dev.pending.empty()) {
-        Transfer t = std::move(dev.pending.front());
-        dev.pending.pop_front();
-        const std::size_t filled = t.filled;
-        Complete(dev, std::move(t), status, filled, now);
-    }
-}
-
 void SimBus::QueueHotplug(const Device& dev, bool arrived) {
     Delivery d;
     d.info = InfoOf(dev);
@@ -459,9 +331,12 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock) {
     }
     UsbHotplugHandler handler = hotplug_;
     if (!handler) return;
+    deliveringHotplug_ = true;
     lock.unlock();
     handler(d.info, d.arrived);
     lock.lock();
+    deliveringHotplug_ = false;
+    settled_.notify_all();
 }
 
 void SimBus::Run() {

@@ -108,6 +108,7 @@ private:
         // Stream pipe.
         bool streaming = false;
         std::int64_t streamStartNs = 0;
+        int streamRateIndex = 0;
         std::uint64_t blocksProduced = 0;
         std::uint64_t droppedBlocks = 0;
         std::vector<std::uint8_t> fifo;  // ring of kFifoBytes
@@ -156,6 +157,7 @@ private:
     std::deque<Delivery> deliveries_;
     UsbHotplugHandler hotplug_;
     const SimHandleState* delivering_ = nullptr;
+    bool deliveringHotplug_ = false;
     bool stop_ = false;
     std::int64_t simNowNs_ = 0;
     // AdvanceTime's requests, numbered, and the last one the event thread has caught up with.

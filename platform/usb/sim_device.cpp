@@ -41,17 +41,18 @@ SimDevice::SimDevice(const SimFirmwareImage* acceptedFirmware,
 
 void SimDevice::PowerOn() {
     ram_.fill(0);
-    running_ = false;
-    firmwareIntact_ = false;
-    cpuHeld_ = false;
-    StartFirmware();
+    Reset();
     running_ = false;
     firmwareIntact_ = false;
 }
 
 void SimDevice::StartFirmware() {
+    Reset();
     running_ = true;
     firmwareIntact_ = true;
+}
+
+void SimDevice::Reset() {
     cpuHeld_ = false;
     fpgaBytes_.clear();
     fpgaLoadBad_ = false;

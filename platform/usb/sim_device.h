@@ -76,7 +76,8 @@ public:
     // (with the buffer filled) when the reply is longer than the buffer.
     UsbStatus ReadReply(std::span<std::uint8_t> buffer, std::size_t& transferred);
 
-    // Faults that act on the next matching exchange (0 clears the status faults).
+    // Faults: the FPGA status and the lost reply act once; the EEPROM status stays until
+    // set back to 0 (answer 1).
     void InjectEepromStatus(std::uint8_t status) { eepromStatus_ = status; }
     void InjectFpgaStatus(std::uint8_t status) { fpgaStatus_ = status; }
     void InjectReplyTimeout() { loseNextReply_ = true; }
@@ -106,6 +107,7 @@ public:
     std::span<const std::uint8_t> Ram() const { return ram_; }
 
 private:
+    void Reset();  // what the CPU and FPGA lose at power-on and at a firmware start
     bool FirmwareInRam() const;
     void QueueReply(std::vector<std::uint8_t> reply);
     void Record(SimLogKind kind, std::uint16_t address, std::span<const std::uint8_t> bytes,

@@ -12,6 +12,10 @@
 // read as soon as it is submitted, whatever the clock.
 //
 // Devices are numbered 0..count-1 and sit at bus paths "sim:1" to "sim:9" in that order.
+//
+// Timeouts: a reply read does not wait, since the reply to a command is queued before the
+// command's write returns; with nothing queued it times out at once. A synchronous stream
+// read waits up to its timeout in real time, whatever the clock.
 
 #include <chrono>
 #include <cstdint>
@@ -98,8 +102,10 @@ public:
     void Unplug(int device);
     void Plug(int device);
 
-    // Simulated clock only: moves time on and returns once everything due has been
-    // delivered. Never call it from a completion or hotplug handler.
+    // Simulated clock only: moves time on and returns once every block, completion,
+    // notification and re-arrival due by the new time has been made and delivered (0 settles
+    // what is due now). An unpaced stream is not bound to time: wait for its completions.
+    // Never call it from a completion or hotplug handler.
     void AdvanceTime(std::chrono::nanoseconds step);
     std::chrono::nanoseconds Now() const;
 

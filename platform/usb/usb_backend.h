@@ -29,7 +29,9 @@ constexpr std::uint8_t kUsbFirmwareLoadRequest = 0xA0;   // value = RAM address,
 constexpr std::size_t kUsbMaxControlBytes = 128;         // data bytes of one load request
 
 // Identities of the receiver on the bus: before its firmware runs (it only loads RAM) and
-// once its firmware has started. Both are this project's own test identities.
+// once its firmware has started. Both are test identities from the open range of vendor
+// 0x1209, used by this project's simulated receiver; a real unit's identities are a setting
+// of the backend that reaches it.
 constexpr std::uint16_t kReceiverVendorId = 0x1209;
 constexpr std::uint16_t kReceiverLoaderProductId = 0x0001;
 constexpr std::uint16_t kReceiverRunningProductId = 0x0002;

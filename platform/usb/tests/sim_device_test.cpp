@@ -281,5 +281,38 @@ TEST(SimDevice, FpgaAccumulatesAcrossPacketsAndAnswersEveryStatus) {
     EXPECT_FALSE(dev.FpgaConfigured());
 }
 
+// Whatever arrives, the model answers with a status and stays within its memory (the
+// sanitizer builds check the second half).
+TEST(SimDevice, SurvivesArbitraryBytes) {
+    std::uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 33);
+    };
+    const std::uint8_t kCodes[] = {0x64, 0x53, 0x86, 0xA8, 0x31, 0x20, 0x42, 0x00, 0xFF};
+    for (int held = 0; held < 2; ++held) {
+        SimDevice dev = Running();
+        Load(dev, SimDevice::kCpuControlAddress, Bytes{static_cast<std::uint8_t>(held)});
+        for (int i = 0; i < 20000; ++i) {
+            Bytes bytes(next() % 200);
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(next());
+            if (!bytes.empty() && next() % 2) bytes[0] = kCodes[next() % std::size(kCodes)];
+            SimCpuAction action;
+            if (next() % 4 == 0) {
+                const auto address = static_cast<std::uint16_t>(next());
+                dev.Control(0x40, 0xA0, address == SimDevice::kCpuControlAddress ? 0 : address, 0, bytes, action);
+            } else {
+                dev.Command(bytes);
+            }
+            Bytes reply(next() % 300);
+            std::size_t n = 0;
+            dev.ReadReply(reply, n);
+            ASSERT_LE(n, reply.size());
+        }
+        EXPECT_LE(dev.FpgaBytes(), SimDevice::kMaxFpgaBytes);
+        EXPECT_LE(dev.Log().size(), SimDevice::kMaxLogEntries);
+    }
+}
+
 }  // namespace
 }  // namespace platform
