@@ -20,9 +20,7 @@ void ForEachLine(std::istream& in, std::size_t limit, Parse parse) {
     while (ui::ReadLimitedLine(in, limit, line)) parse(line);
 }
 
-bool IsCommentOrBlank(std::string_view line) {
-    return line.empty() || line[0] == ';';
-}
+bool IsCommentOrBlank(std::string_view line) { return line.empty() || line[0] == ';'; }
 
 }  // namespace
 
@@ -67,8 +65,7 @@ void CDbHFCCFreqList::LoadSites(std::istream& in) {
 void CDbHFCCFreqList::LoadBroadcasters(std::istream& in) {
     if (broadcastersRead_ || loaded_) return;
     broadcastersRead_ = true;
-    ForEachLine(in, kKeyLineLimit,
-                [this](const std::string& line) { ParseBroadcasterLine(line); });
+    ForEachLine(in, kKeyLineLimit, [this](const std::string& line) { ParseBroadcasterLine(line); });
     broadcasters_.Sort();
 }
 

@@ -46,6 +46,8 @@ fs::path StationFile(const DbPaths& paths, std::string_view name) {
         fs::path own = paths.dataFolder / name;
         if (fs::exists(own, error)) return own;
     }
+    // Never a name alone, which would be read from the current folder.
+    if (paths.shareFolder.empty()) return {};
     return paths.shareFolder / name;
 }
 

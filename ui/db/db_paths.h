@@ -26,7 +26,7 @@ DbPaths DefaultDbPaths();
 bool EnsureDataFolder(const DbPaths& paths);
 
 // A station file ("site.txt", "sked.txt"...): the data folder's copy when it exists, else
-// the share folder's.
+// the share folder's; empty when neither folder is known.
 std::filesystem::path StationFile(const DbPaths& paths, std::string_view name);
 
 // A user list named in the settings: a relative name is taken in the data folder, an

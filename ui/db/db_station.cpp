@@ -5,8 +5,8 @@
 #include "ui/db/db_text.h"
 
 bool CDbStation::IsOnAir(int hhmm, char weekday) const {
-    const bool inTime = start <= end ? (start <= hhmm && hhmm < end)
-                                     : (hhmm >= start || hhmm < end);
+    const bool inTime =
+        start <= end ? (start <= hhmm && hhmm < end) : (hhmm >= start || hhmm < end);
     if (!inTime) return false;
     int i = 0;
     for (; i < 7 && days[i] != ' ' && days[i] != '\0'; ++i) {

@@ -32,8 +32,8 @@ public:
     int site = -1;         // index in the list's site keys, -1 unknown
     int broadcaster = -1;  // index in the list's broadcaster keys, -1 unknown
     int powerKw = 0;
-    int azimuth = 0;       // degrees as written in the file
-    std::string text;      // 10 characters of the file, kept with the entry
+    int azimuth = 0;   // degrees as written in the file
+    std::string text;  // 10 characters of the file, kept with the entry
 };
 
 class CDbSkedStation : public CDbStation {

@@ -58,9 +58,7 @@ std::optional<int> ReadNumber(std::string_view field) {
     return static_cast<int>(value);
 }
 
-std::string_view UpToBlank(std::string_view field) {
-    return field.substr(0, field.find(' '));
-}
+std::string_view UpToBlank(std::string_view field) { return field.substr(0, field.find(' ')); }
 
 std::string_view UpToDoubleBlank(std::string_view field) {
     const auto pos = field.find("  ");

@@ -79,8 +79,7 @@ ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesy
     if (!ok) {
         return {false, Format("Error exporting memory bank to %s", file.c_str()), "Export error"};
     }
-    return {true,
-            Format("Memory bank %d exported to\n\n%s", bank.BankIndex() + 1, file.c_str()),
+    return {true, Format("Memory bank %d exported to\n\n%s", bank.BankIndex() + 1, file.c_str()),
             "Export completed successfully"};
 }
 

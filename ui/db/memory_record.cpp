@@ -66,15 +66,14 @@ std::string_view MemoryRecord::Description() const {
 
 void MemoryRecord::SetDescription(std::string_view text) {
     description.fill('\0');
-    std::memcpy(description.data(), text.data(),
-                std::min(text.size(), description.size() - 1));
+    std::memcpy(description.data(), text.data(), std::min(text.size(), description.size() - 1));
 }
 
 namespace ui {
 
 const char* ModeAbbreviation(int demodulator) {
     static const char* const kNames[CStatus::kDemodulators] = {" AM", "SAM", " CW", "RTY", "USB",
-                                                                "LSB", " FM", "DRM", "USR"};
+                                                               "LSB", " FM", "DRM", "USR"};
     assert(demodulator >= 0 && demodulator < CStatus::kDemodulators);
     return kNames[demodulator];
 }

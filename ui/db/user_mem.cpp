@@ -29,6 +29,7 @@ int CompareWithoutCase(std::string_view a, std::string_view b) {
 }
 
 // Writes the bytes as `file` in one step: a new file beside it, flushed, renamed over it.
+// The banks are only touched from the GUI thread, which alone draws the temporary names.
 bool ReplaceFile(const fs::path& file, const std::uint8_t* data, std::size_t size) {
     static std::mt19937_64 names{std::random_device{}()};
     platform::ExclusiveFile temp;
@@ -55,7 +56,9 @@ bool ReplaceFile(const fs::path& file, const std::uint8_t* data, std::size_t siz
 }  // namespace
 
 CDbUserMemFreqList::CDbUserMemFreqList(const ui::DbPaths& paths)
-    : CDbFreqList(1), paths_(paths), clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); }) {}
+    : CDbFreqList(1),
+      paths_(paths),
+      clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); }) {}
 
 void CDbUserMemFreqList::SetBankIndex(int index) {
     assert(index >= 0 && index < kBanks);
@@ -103,6 +106,7 @@ bool CDbUserMemFreqList::SaveBank() {
 }
 
 bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
+    if (folder.empty()) return false;
     std::vector<std::uint8_t> bytes(kFileBytes);
     for (int i = 0; i < kRecords; ++i) {
         MemoryRecord r = records_[static_cast<std::size_t>(i)];
@@ -126,8 +130,8 @@ void CDbUserMemFreqList::Sort() {
                      });
 }
 
-int CDbUserMemFreqList::Edit(std::string_view title, const CStatus& settings,
-                             MemoryRecord& record, const EditDialog& dialog) const {
+int CDbUserMemFreqList::Edit(std::string_view title, const CStatus& settings, MemoryRecord& record,
+                             const EditDialog& dialog) const {
     MemoryRecord copy = record;
     if (!record.IsUsable()) {
         const int demod = settings.DemIdx;
@@ -137,11 +141,13 @@ int CDbUserMemFreqList::Edit(std::string_view title, const CStatus& settings,
         copy.modified = static_cast<std::int32_t>(clock_());
         copy.used = 1;
         copy.frequency = static_cast<std::uint32_t>(static_cast<std::int64_t>(settings.CenterFreq) -
-                                                   settings.FreqOffset);
+                                                    settings.FreqOffset);
         copy.demodulator = demod;
         copy.bandwidthIndex = bw;
-        copy.filterBw = settings.FltBw[static_cast<std::size_t>(group)][static_cast<std::size_t>(bw)];
-        copy.filterFc = settings.FltFc[static_cast<std::size_t>(group)][static_cast<std::size_t>(bw)];
+        copy.filterBw =
+            settings.FltBw[static_cast<std::size_t>(group)][static_cast<std::size_t>(bw)];
+        copy.filterFc =
+            settings.FltFc[static_cast<std::size_t>(group)][static_cast<std::size_t>(bw)];
         if (record.Description().empty()) copy.SetDescription(kDefaultDescription);
     }
     const int result = dialog(title, copy);
@@ -180,8 +186,7 @@ void CDbUserMemFreqList::Delete(MemoryRecord& record) {
     record.description.fill('\0');
 }
 
-std::string CDbUserMemFreqList::FormatLine(int bankNumber, const MemoryRecord& record,
-                                           int number) {
+std::string CDbUserMemFreqList::FormatLine(int bankNumber, const MemoryRecord& record, int number) {
     if (!record.IsUsable()) return ui::Format("B%d-%03d Empty", bankNumber, number);
     const std::string text(record.Description());
     return ui::Format("B%d-%03d %07.1f kHz %s  %s", bankNumber, number, record.frequency / 1000.0,

@@ -11,8 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* target = "db_hfcc_line";
     CDbHFCCFreqList list;
-    std::istringstream sites("ABC Berlin  Tegel                      52N31 013E17\n"
-                             "SNG Singapore                          01N25 103E43\n");
+    std::istringstream sites(
+        "ABC Berlin  Tegel                      52N31 013E17\n"
+        "SNG Singapore                          01N25 103E43\n");
     std::istringstream brc("BBC A broadcaster\nXYZ Another one\n");
     list.LoadSites(sites);
     list.LoadBroadcasters(brc);

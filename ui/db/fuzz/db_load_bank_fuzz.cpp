@@ -33,9 +33,9 @@ void RemoveFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                  : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
     std::string pattern = (base / "tolvane-bank-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ui::fuzz::Fail("db_load_bank", "mkdtemp failed");
     gFolder = pattern;

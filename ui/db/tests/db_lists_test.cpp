@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,9 +19,10 @@ const std::string kSites =
     Line({{0, "ZZZ"}, {4, "Last"}, {39, "00N00"}, {45, "000E00"}}) + "\n" +  // out of order
     Line({{0, "ABC"}, {4, "Berlin  Tegel"}, {39, "52N31"}, {45, "013E17"}}) + "\n" +
     Line({{0, "SNG"}, {4, "Singapore Kranji"}, {39, "01N25"}, {45, "103E43"}}) + "\r\n";
-const std::string kBroadcasters = "; code name\n"
-                                  "XYZ Radio Test International\n"
-                                  "BBB Short\r\n";
+const std::string kBroadcasters =
+    "; code name\n"
+    "XYZ Radio Test International\n"
+    "BBB Short\r\n";
 
 std::vector<const CDbStation*> Chain(const CDbFreq& entry) {
     std::vector<const CDbStation*> chain;
@@ -27,17 +30,24 @@ std::vector<const CDbStation*> Chain(const CDbFreq& entry) {
     return chain;
 }
 
-CDbHFCCFreqList* HfccWithKeys() {
-    auto* list = new CDbHFCCFreqList();
+std::unique_ptr<CDbHFCCFreqList> HfccWithKeys() {
+    auto list = std::make_unique<CDbHFCCFreqList>();
     std::istringstream sites(kSites), broadcasters(kBroadcasters);
     list->LoadSites(sites);
     list->LoadBroadcasters(broadcasters);
     return list;
 }
 
-const std::string kHfccOrdinary =
-    Line({{0, " 9999"}, {6, "0600"}, {11, "0800"}, {16, "ignored"}, {47, "ABC"}, {51, " 250"},
-          {56, "    120"}, {72, "1234567"}, {102, "TEXTFIELD1"}, {117, "XYZ"}});
+const std::string kHfccOrdinary = Line({{0, " 9999"},
+                                        {6, "0600"},
+                                        {11, "0800"},
+                                        {16, "ignored"},
+                                        {47, "ABC"},
+                                        {51, " 250"},
+                                        {56, "    120"},
+                                        {72, "1234567"},
+                                        {102, "TEXTFIELD1"},
+                                        {117, "XYZ"}});
 
 struct HfccCase {
     const char* name;
@@ -56,22 +66,27 @@ const HfccCase kHfccCases[] = {
      true, 15000, 2300, 100, 50, 90, "       ", "          ",
      "2300 0100   - Singapore Kranji  01N25 103E43  50 kW"},
     {"unknown site code",
-     Line({{0, " 6000"}, {6, "0000"}, {11, "2400"}, {47, "QQQ"}, {51, "   1"}, {56, "0"},
+     Line({{0, " 6000"},
+           {6, "0000"},
+           {11, "2400"},
+           {47, "QQQ"},
+           {51, "   1"},
+           {56, "0"},
            {117, "BBB"}}),
      true, 6000, 0, 2400, 1, 0, "       ", "          ", "0000 2400 Short -         1 kW"},
     {"comment", ";" + kHfccOrdinary.substr(1), false, 0, 0, 0, 0, 0, "", "", ""},
     {"start time not a number",
-     Line({{0, " 7000"}, {6, "ab00"}, {11, "0800"}, {51, " 250"}, {56, "1"}}), false, 7000, 0,
-     0, 0, 0, "", "", ""},
-    {"azimuth missing", Line({{0, " 7100"}, {6, "0600"}, {11, "0800"}, {51, " 250"}}), false,
-     7100, 0, 0, 0, 0, "", "", ""},
-    {"frequency not a number", Line({{0, "abcde"}, {6, "0600"}, {11, "0800"}}), false, 0, 0, 0,
-     0, 0, "", "", ""},
+     Line({{0, " 7000"}, {6, "ab00"}, {11, "0800"}, {51, " 250"}, {56, "1"}}), false, 7000, 0, 0, 0,
+     0, "", "", ""},
+    {"azimuth missing", Line({{0, " 7100"}, {6, "0600"}, {11, "0800"}, {51, " 250"}}), false, 7100,
+     0, 0, 0, 0, "", "", ""},
+    {"frequency not a number", Line({{0, "abcde"}, {6, "0600"}, {11, "0800"}}), false, 0, 0, 0, 0,
+     0, "", "", ""},
 };
 
 TEST(HfccList, ParsesScheduleLinesAndFormatsThem) {
     for (const HfccCase& c : kHfccCases) {
-        std::unique_ptr<CDbHFCCFreqList> list(HfccWithKeys());
+        const auto list = HfccWithKeys();
         EXPECT_EQ(list->ParseScheduleLine(c.line), c.station) << c.name;
         if (c.kHz == 0) {
             EXPECT_EQ(list->LastIndex(), 0) << c.name;
@@ -96,7 +111,7 @@ TEST(HfccList, ParsesScheduleLinesAndFormatsThem) {
 }
 
 TEST(HfccList, ReadsKeyFilesWithTheirFieldsAndSortsTheCodes) {
-    std::unique_ptr<CDbHFCCFreqList> list(HfccWithKeys());
+    const auto list = HfccWithKeys();
     const CDbKeyList& sites = *list->SiteKeys();
     ASSERT_EQ(sites.Count(), 3);
     const int zzz = sites.FindCode("ZZZ"), abc = sites.FindCode("ABC");
@@ -141,8 +156,9 @@ TEST(KeyList, StopsAtItsCapacityAndComparesBytes) {
     CDbKeyList keys;
     int added = 0;
     for (int i = 0; i < 1100; ++i) {
-        const char code[4] = {static_cast<char>('A' + i / 676), static_cast<char>('A' + i / 26 % 26),
-                              static_cast<char>('A' + i % 26), 0};
+        const char code[4] = {static_cast<char>('A' + i / 676),
+                              static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26),
+                              0};
         added += keys.Add(nullptr, code) ? 1 : 0;
     }
     EXPECT_EQ(added, CDbKeyList::kCapacity);
@@ -164,9 +180,16 @@ TEST(HfccList, OverlongScheduleLineDropsItsRest) {
     EXPECT_EQ(list.FindFrequency(12345), nullptr);
 }
 
-const std::string kSkedOrdinary =
-    Line({{0, "  9999.5"}, {14, "0600"}, {19, "0800"}, {24, "1 3 5"}, {30, "D"},
-          {34, "Deutsche Welle  Relay"}, {59, "G"}, {63, "Eu"}, {67, "ignored"}, {75, "rem"}});
+const std::string kSkedOrdinary = Line({{0, "  9999.5"},
+                                        {14, "0600"},
+                                        {19, "0800"},
+                                        {24, "1 3 5"},
+                                        {30, "D"},
+                                        {34, "Deutsche Welle  Relay"},
+                                        {59, "G"},
+                                        {63, "Eu"},
+                                        {67, "ignored"},
+                                        {75, "rem"}});
 
 struct SkedCase {
     const char* name;
@@ -180,19 +203,25 @@ struct SkedCase {
 const SkedCase kSkedCases[] = {
     {"ordinary", kSkedOrdinary, true, 9999, 600, 800, "D", "Deutsche Welle ", "G", "Eu", "rem",
      "0600 0800 Deutsche Welle  - D (G)   rem"},
-    {"40 characters", kSkedOrdinary.substr(0, 40), true, 9999, 600, 800, "D", "Deutsc ", "", "",
-     "", "0600 0800 Deutsc  - D ()   "},
+    {"40 characters", kSkedOrdinary.substr(0, 40), true, 9999, 600, 800, "D", "Deutsc ", "", "", "",
+     "0600 0800 Deutsc  - D ()   "},
     {"full-width fields",
-     Line({{0, "21500"}, {14, "2300"}, {19, "0100"}, {30, "USA"},
-           {34, "ABCDEFGHIJKLMNOPQRSTUVWX"}, {59, "Eng"}, {63, "NAmX"}, {75, "REMARKS"},
+     Line({{0, "21500"},
+           {14, "2300"},
+           {19, "0100"},
+           {30, "USA"},
+           {34, "ABCDEFGHIJKLMNOPQRSTUVWX"},
+           {59, "Eng"},
+           {63, "NAmX"},
+           {75, "REMARKS"},
            {82, "more"}}),
      true, 21500, 2300, 100, "USA", "ABCDEFGHIJKLMNOPQRSTUVWX", "Eng", "NAmX", "REMARKS",
      "2300 0100 ABCDEFGHIJKLMNOPQRSTUVWX - USA (Eng)   REMARKS"},
     {"comment", "; 9999 0600 0800", false, 0, 0, 0, "", "", "", "", "", ""},
     {"letters first", "kHz  start end", false, 0, 0, 0, "", "", "", "", "", ""},
     {"empty", "", false, 0, 0, 0, "", "", "", "", "", ""},
-    {"end time missing", Line({{0, "7000"}, {14, "0600"}}), false, 7000, 0, 0, "", "", "", "",
-     "", ""},
+    {"end time missing", Line({{0, "7000"}, {14, "0600"}}), false, 7000, 0, 0, "", "", "", "", "",
+     ""},
 };
 
 TEST(SkedList, ParsesLinesAndFormatsThem) {
@@ -225,8 +254,8 @@ TEST(SkedList, ParsesLinesAndFormatsThem) {
 TEST(SkedList, ChainsAFrequencysStationsInReverseFileOrder) {
     CDbSkedFreqList list;
     std::istringstream in(Line({{0, "5000"}, {14, "0000"}, {19, "0100"}, {34, "First"}}) + "\n" +
-                          Line({{0, "5000"}, {14, "0100"}, {19, "0200"}, {34, "Second"}}) +
-                          "\r\n" + Line({{0, "6000"}, {14, "0000"}, {19, "0100"}}));
+                          Line({{0, "5000"}, {14, "0100"}, {19, "0200"}, {34, "Second"}}) + "\r\n" +
+                          Line({{0, "6000"}, {14, "0000"}, {19, "0100"}}));
     list.Load(in);
     ASSERT_EQ(list.LastIndex(), 2);
     const auto chain = Chain(*list.FindFrequency(5000));
@@ -290,7 +319,10 @@ TEST(OnAir, FollowsTimesAcrossMidnight) {
     CDbSkedStation s;
     s.start = 2300;
     s.end = 100;
-    struct Case { int hhmm; bool onAir; };
+    struct Case {
+        int hhmm;
+        bool onAir;
+    };
     for (const Case c : {Case{30, true}, Case{2330, true}, Case{2300, true}, Case{100, false},
                          Case{2259, false}, Case{1200, false}}) {
         EXPECT_EQ(s.IsOnAir(c.hhmm, '4'), c.onAir) << c.hhmm;
@@ -303,10 +335,13 @@ TEST(OnAir, FollowsTimesAcrossMidnight) {
 }
 
 TEST(OnAir, ReadsTheDaysField) {
-    struct Case { const char* days; const char* onAirDays; };
+    struct Case {
+        const char* days;
+        const char* onAirDays;
+    };
     const Case kCases[] = {
-        {"135    ", "135"},       {"1234567", "1234567"}, {"abcdefg", "1234567"},
-        {"7      ", "7"},         {"       ", ""},        {"24 7   ", "24"},
+        {"135    ", "135"}, {"1234567", "1234567"}, {"abcdefg", "1234567"},
+        {"7      ", "7"},   {"       ", ""},        {"24 7   ", "24"},
     };
     for (const Case& c : kCases) {
         CDbHFCCStation s;

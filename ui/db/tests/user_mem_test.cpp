@@ -31,14 +31,14 @@ MemoryRecord Used(std::uint32_t hz, int demod, int bw, const char* text) {
 
 // One record spelled out byte by byte as a file holds it.
 const std::array<std::uint8_t, 36> kRecordHead = {
-    0x01, 0x00, 0x00, 0x00,  // used
-    0x9C, 0x93, 0x98, 0x00,  // 9999260 Hz
-    0x04, 0x00, 0x00, 0x00,  // USB
-    0x06, 0x00, 0x00, 0x00,  // bandwidth index 6
-    0x60, 0x09, 0x00, 0x00,  // 2400 Hz wide
-    0xDC, 0x05, 0x00, 0x00,  // centred on 1500 Hz
-    0x00, 0xD2, 0x49, 0x6B,  // 1800000000 s
-    0x01,                    // format marker
+    0x01, 0x00, 0x00, 0x00,                    // used
+    0x9C, 0x93, 0x98, 0x00,                    // 9999260 Hz
+    0x04, 0x00, 0x00, 0x00,                    // USB
+    0x06, 0x00, 0x00, 0x00,                    // bandwidth index 6
+    0x60, 0x09, 0x00, 0x00,                    // 2400 Hz wide
+    0xDC, 0x05, 0x00, 0x00,                    // centred on 1500 Hz
+    0x00, 0xD2, 0x49, 0x6B,                    // 1800000000 s
+    0x01,                                      // format marker
     0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,  // reserved, kept with the marker
 };
 
@@ -230,10 +230,17 @@ TEST(MemoryRecords, CopyEntryNamesEmptyDescriptionsAndMarksTheRecord) {
 }
 
 TEST(MemoryRecords, FormatTheirLines) {
-    struct Case { MemoryRecord record; int bank, number; const char* line; const char* browser; };
+    struct Case {
+        MemoryRecord record;
+        int bank, number;
+        const char* line;
+        const char* browser;
+    };
     const Case kCases[] = {
-        {Used(9999500, 0, 0, "Radio"), 1, 1, "B1-001 09999.5 kHz  AM  Radio", "001 - 09999.5 kHz  AM  Radio"},
-        {Used(29999999, 3, 6, "RTTY net"), 6, 100, "B6-100 30000.0 kHz RTY  RTTY net", "100 - 30000.0 kHz RTY  RTTY net"},
+        {Used(9999500, 0, 0, "Radio"), 1, 1, "B1-001 09999.5 kHz  AM  Radio",
+         "001 - 09999.5 kHz  AM  Radio"},
+        {Used(29999999, 3, 6, "RTTY net"), 6, 100, "B6-100 30000.0 kHz RTY  RTTY net",
+         "100 - 30000.0 kHz RTY  RTTY net"},
         {Used(153000, 8, 2, ""), 2, 42, "B2-042 00153.0 kHz USR  ", "042 - 00153.0 kHz USR  "},
         {MemoryRecord{}, 3, 7, "B3-007 Empty", "007 - Empty"},
         {Used(7000000, 4, 7, "bandwidth 7"), 3, 8, "B3-008 Empty", "008 - Empty"},
