@@ -309,8 +309,8 @@ TEST(FrequencyLookup, AFullListIgnoresLaterFrequencies) {
 
     CDbHFCCFreqList hfcc;
     fill(hfcc, 4096, [](CDbHFCCFreqList& l, int f) {
-        char kHz[6];
-        std::snprintf(kHz, sizeof kHz, "%5d", f);
+        std::string kHz = std::to_string(f);
+        kHz.insert(0, 5 - kHz.size(), ' ');
         l.ParseScheduleLine(Line({{0, kHz}, {6, "0000"}, {11, "2400"}, {51, "1"}, {56, "1"}}));
     });
 }
