@@ -1,0 +1,40 @@
+#include "ui/db/db_freq_list.h"
+
+#include <cassert>
+
+CDbFreqList::CDbFreqList(int capacity) : entries_(static_cast<std::size_t>(capacity)) {
+    assert(capacity >= 1);
+}
+
+CDbFreqList::~CDbFreqList() = default;
+
+const CDbFreq* CDbFreqList::FindFrequency(int kHz) const {
+    int lo = 1, hi = last_;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const CDbFreq& entry = entries_[static_cast<std::size_t>(mid)];
+        if (entry.kHz == kHz) return &entry;
+        if (entry.kHz < kHz) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return nullptr;
+}
+
+CDbFreq* CDbFreqList::EntryFor(int kHz) {
+    if (entries_[static_cast<std::size_t>(last_)].kHz == kHz) {
+        return &entries_[static_cast<std::size_t>(last_)];
+    }
+    if (last_ + 1 >= Capacity()) return nullptr;
+    CDbFreq& entry = entries_[static_cast<std::size_t>(++last_)];
+    entry.kHz = kHz;
+    return &entry;
+}
+
+void CDbFreqList::AddStation(CDbFreq& entry, std::unique_ptr<CDbStation> station) {
+    station->next = entry.stations;
+    entry.stations = station.get();
+    stations_.push_back(std::move(station));
+}

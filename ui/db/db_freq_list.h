@@ -1,0 +1,54 @@
+#pragma once
+
+// A frequency list: frequencies in kHz in file order, each with a chain of stations.
+
+#include <memory>
+#include <vector>
+
+#include "ui/db/db_station.h"
+
+class CDbKeyList;
+
+struct CDbFreq {
+    int kHz = 0;
+    CDbStation* stations = nullptr;  // head of the chain: the file's last station first
+};
+
+class CDbFreqList {
+public:
+    // Entry 0 is a placeholder of frequency 0; entries 1..capacity-1 take the file's
+    // frequencies, so a list holds at most capacity - 1 of them.
+    explicit CDbFreqList(int capacity);
+    virtual ~CDbFreqList();
+    CDbFreqList(const CDbFreqList&) = delete;
+    CDbFreqList& operator=(const CDbFreqList&) = delete;
+
+    // Binary search over entries 1..LastIndex(); the entry of this frequency, or null. The
+    // file must be sorted by frequency with the lines of one frequency together.
+    const CDbFreq* FindFrequency(int kHz) const;
+
+    int Capacity() const { return static_cast<int>(entries_.size()); }
+    int LastIndex() const { return last_; }
+    const CDbFreq& Entry(int index) const { return entries_[static_cast<std::size_t>(index)]; }
+    bool IsLoaded() const { return loaded_; }
+
+    // Code tables that station display lines name; only the HFCC list has them.
+    virtual const CDbKeyList* SiteKeys() const { return nullptr; }
+    virtual const CDbKeyList* BroadcasterKeys() const { return nullptr; }
+
+protected:
+    // The entry for a line of this frequency: the last entry when it has the frequency,
+    // else the next free one, given the frequency. Null when the list is full.
+    CDbFreq* EntryFor(int kHz);
+    // Puts the station at the head of the entry's chain; the list keeps it.
+    void AddStation(CDbFreq& entry, std::unique_ptr<CDbStation> station);
+
+    bool loaded_ = false;
+
+private:
+    std::vector<CDbFreq> entries_;
+    int last_ = 0;
+    // Owner of every station; the chains only point into it, so that a long chain is freed
+    // without recursion.
+    std::vector<std::unique_ptr<CDbStation>> stations_;
+};

@@ -1,0 +1,62 @@
+#include "ui/db/db_paths.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace ui {
+
+namespace {
+
+#ifndef TOLVANE_SHARE_FOLDER
+#define TOLVANE_SHARE_FOLDER "/usr/local/share/tolvane"
+#endif
+
+fs::path DataHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
+        return fs::path(xdg);
+    }
+    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
+        return fs::path(home) / ".local" / "share";
+    }
+    return {};
+}
+
+}  // namespace
+
+DbPaths DefaultDbPaths() {
+    DbPaths paths;
+    const fs::path home = DataHome();
+    if (!home.empty()) paths.dataFolder = home / "tolvane";
+    paths.shareFolder = TOLVANE_SHARE_FOLDER;
+    return paths;
+}
+
+bool EnsureDataFolder(const DbPaths& paths) {
+    if (paths.dataFolder.empty()) return false;
+    std::error_code error;
+    fs::create_directories(paths.dataFolder, error);
+    return fs::is_directory(paths.dataFolder, error);
+}
+
+fs::path StationFile(const DbPaths& paths, std::string_view name) {
+    std::error_code error;
+    if (!paths.dataFolder.empty()) {
+        fs::path own = paths.dataFolder / name;
+        if (fs::exists(own, error)) return own;
+    }
+    // Never a name alone, which would be read from the current folder.
+    if (paths.shareFolder.empty()) return {};
+    return paths.shareFolder / name;
+}
+
+std::optional<fs::path> UserListFile(const DbPaths& paths, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    const fs::path given(name);
+    if (given.is_absolute()) return given;
+    if (paths.dataFolder.empty()) return std::nullopt;
+    return paths.dataFolder / given;
+}
+
+}  // namespace ui

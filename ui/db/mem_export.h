@@ -1,0 +1,34 @@
+#pragma once
+
+// The text report of a memory bank and the file it is written to.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "ui/db/user_mem.h"
+
+namespace ui {
+
+// "Sun 03-Jan-2027" and "14:05" of a UTC time (seconds since 1970).
+std::string UtcDateText(std::int64_t seconds);
+std::string UtcTimeText(std::int64_t seconds);
+
+// The export of a bank: a header with the time of the export, then one line per usable
+// record in bank order: kHz, mode, time of the last change, description.
+std::string MemoryExportText(const CDbUserMemFreqList& bank, std::int64_t now);
+
+// What the export reports to the user.
+struct ExportOutcome {
+    bool ok = false;
+    std::string text;
+    std::string caption;
+};
+
+// Writes the bank's export to `file` (replacing it). Success reads "Memory bank <n>
+// exported to ..." ("Export completed successfully"); a file that cannot be opened, written
+// or closed gives "Error exporting memory bank to ..." ("Export error").
+ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesystem::path& file,
+                               std::int64_t now);
+
+}  // namespace ui

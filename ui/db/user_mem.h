@@ -1,0 +1,101 @@
+#pragma once
+
+// The user memory banks: six files "membank1.dat" .. "membank6.dat" of 100 MemoryRecords
+// (10000 bytes) in the data folder, one bank held in memory at a time.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/db/db_freq_list.h"
+#include "ui/db/db_paths.h"
+#include "ui/db/memory_owner.h"
+#include "ui/db/memory_record.h"
+
+class CStatus;
+
+class CDbUserMemFreqList : public CDbFreqList {
+public:
+    static constexpr int kBanks = 6;
+    static constexpr int kRecords = 100;
+    static constexpr std::size_t kFileBytes = kRecords * MemoryRecord::kBytes;
+    // Shown (caption "Warning") when a bank file cannot be written, or read.
+    static constexpr std::string_view kSaveFailedText = "Cannot save user memory banks.";
+    static constexpr std::string_view kSaveFailedCaption = "Warning";
+    static constexpr std::string_view kDefaultDescription = "<Type station description>";
+    static constexpr std::string_view kNoName = "<no name>";
+    // Results of the memory dialog.
+    static constexpr int kDialogOk = 1;
+    static constexpr int kDialogCancel = 2;
+
+    // Seconds since 1970-01-01 UTC.
+    using Clock = std::function<std::int64_t()>;
+    // Runs the memory dialog on the record with the window title; returns its result.
+    using EditDialog = std::function<int(std::string_view title, MemoryRecord& record)>;
+
+    // Bank 1 selected; nothing read yet.
+    explicit CDbUserMemFreqList(const ui::DbPaths& paths);
+
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+    // 0..5.
+    int BankIndex() const { return bank_; }
+    void SetBankIndex(int index);
+    static int NextBankIndex(int index) { return (index + 1) % kBanks; }
+    static int PrevBankIndex(int index) { return (index + kBanks - 1) % kBanks; }
+
+    // Reads the current bank's file. A file of any length loads: missing records are
+    // empty and bytes past 10000 are ignored; every description gets its terminator. When
+    // record 0 has no format marker (older files), the reserved bytes of every record are
+    // cleared. A missing file is created empty (the data folder too). False, with an empty
+    // bank, when the file exists but cannot be read or a missing one cannot be created.
+    bool LoadBank();
+    // Writes the bank with the format marker 1 in every record to "membank<n>.dat" in the
+    // folder (by default the data folder): a new file in the same folder, flushed to the
+    // disk and renamed over the old one, so that the old bank or the new one survives any
+    // failure. False, leaving the bank in memory and the old file unchanged, when any step
+    // fails.
+    bool SaveBank();
+    bool SaveBank(const std::filesystem::path& folder);
+
+    // Used (usable) records first, by frequency, then by description without regard to
+    // ASCII case; empty records keep their order.
+    void Sort();
+
+    // Runs the dialog on a copy: a usable record as it is, otherwise a new memory of the
+    // receiver's state (keeping the old description when there is one). Unless the dialog
+    // is cancelled the copy is stored with CopyEntry. Returns the dialog's result.
+    int Edit(std::string_view title, const CStatus& settings, MemoryRecord& record,
+             const EditDialog& dialog) const;
+    // Copies every field; an empty description becomes "<no name>"; format marker 1.
+    static void CopyEntry(MemoryRecord& dest, const MemoryRecord& source);
+    // Tunes to a usable memory and sets its mode, bandwidth and passband in the settings.
+    // False when the record is not usable or the owner refuses the frequency (it beeps
+    // then and nothing changes).
+    static bool Recall(MemoryBankOwner& owner, CStatus& settings, const MemoryRecord& record);
+    // Marks the record empty and clears its description.
+    static void Delete(MemoryRecord& record);
+
+    // "B1-001 09999.5 kHz  AM  text" or "B1-001 Empty"; bankNumber 1..6, number 1..100.
+    static std::string FormatLine(int bankNumber, const MemoryRecord& record, int number);
+    // "001 - 09999.5 kHz  AM  text" or "001 - Empty", a line of the bank browser.
+    static std::string BrowserLine(const MemoryRecord& record, int number);
+    // "User Memory Bank 01, memory #001".
+    static std::string EditTitle(int bankNumber, int number);
+
+    MemoryRecord& Record(int index) { return records_[static_cast<std::size_t>(index)]; }
+    const std::array<MemoryRecord, kRecords>& Records() const { return records_; }
+    std::int64_t Now() const { return clock_(); }
+
+private:
+    std::filesystem::path BankFile(const std::filesystem::path& folder) const;
+    bool CreateEmptyFile(const std::filesystem::path& file);
+
+    ui::DbPaths paths_;
+    Clock clock_;
+    int bank_ = 0;
+    std::array<MemoryRecord, kRecords> records_{};
+};
