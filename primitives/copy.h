@@ -16,6 +16,7 @@ extern "C" {
 VspStatus vspCopy_8u(const uint8_t* src, uint8_t* dst, int32_t len);
 VspStatus vspCopy_16s(const int16_t* src, int16_t* dst, int32_t len);
 VspStatus vspCopy_32f(const float* src, float* dst, int32_t len);
+// vspCopy_32fc reads the vspCopy_64f row and vspCopy_64sc the vspCopy_64fc row.
 VspStatus vspCopy_32fc(const Vsp32fc* src, Vsp32fc* dst, int32_t len);
 VspStatus vspCopy_64f(const double* src, double* dst, int32_t len);
 VspStatus vspCopy_64fc(const Vsp64fc* src, Vsp64fc* dst, int32_t len);
@@ -39,4 +40,3 @@ void sb_ownCopyBytesSsse3(const void* src, void* dst, int32_t n);
 
 }  // extern "C"
 
-// vspCopy_32fc reads the vspCopy_64f row and vspCopy_64sc the vspCopy_64fc row.

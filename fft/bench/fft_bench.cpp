@@ -1,5 +1,5 @@
-// The forward transform of each variant this machine runs beside FFTW 3 (in place,
-// FFTW_MEASURE, one thread) on the same 64-byte-aligned buffer. Each iteration first copies
+// The forward transform of each variant this machine runs beside FFTW 3 (in place, one
+// thread, planned with FFTW_MEASURE and with FFTW_PATIENT) on the same 64-byte-aligned buffer. Each iteration first copies
 // fresh input into the buffer, outside the timed region: repeated transforms of their own
 // output would run into infinities. Times are per transform (manual timing around the call).
 #include <benchmark/benchmark.h>
@@ -80,26 +80,34 @@ void BM_Ours(benchmark::State& state, int variant, int32_t order) {
     vspDealloc(spec);
 }
 
-void BM_Fftw(benchmark::State& state, int32_t order) {
+// The peer: FFTW 3 as Debian builds it (no AVX2 or FMA codelets), in place, one thread,
+// planned with `flags` (FFTW_MEASURE or FFTW_PATIENT).
+void BM_Fftw(benchmark::State& state, int32_t order, unsigned flags) {
     Signal signal(order);
     auto* data = reinterpret_cast<fftw_complex*>(signal.data());
-    // Planning with FFTW_MEASURE overwrites the buffer; the input is copied in afterwards.
-    fftw_plan plan = fftw_plan_dft_1d(signal.size(), data, data, FFTW_FORWARD, FFTW_MEASURE);
+    // Planning overwrites the buffer; the input is copied in afterwards.
+    fftw_plan plan = fftw_plan_dft_1d(signal.size(), data, data, FFTW_FORWARD, flags);
     timeTransforms(state, signal, [&] { fftw_execute(plan); });
     fftw_destroy_plan(plan);
 }
 
-const int32_t kOrders[] = {8, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-
+// Every order from 6 to 20; at each order the peers and our variants run one after another,
+// so that a change in the machine's load or clock touches both sides alike.
 const bool kRegistered = [] {
-    for (int32_t order : kOrders) {
-        benchmark::RegisterBenchmark(("Fftw/" + std::to_string(order)).c_str(), BM_Fftw, order)
+    for (int32_t order = 6; order <= 20; ++order) {
+        const std::string suffix = "/" + std::to_string(order);
+        benchmark::RegisterBenchmark(("FftwMeasure" + suffix).c_str(), BM_Fftw, order,
+                                     unsigned{FFTW_MEASURE})
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("FftwPatient" + suffix).c_str(), BM_Fftw, order,
+                                     unsigned{FFTW_PATIENT})
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
         for (int v = 0; v < kVspVariantCount; ++v) {
             if (!testsupport::machineRunsVariant(v)) continue;
-            const std::string name = std::string("FftForward/") + testsupport::variantCode(v) +
-                                     "/" + std::to_string(order);
+            const std::string name =
+                std::string("FftForward/") + testsupport::variantCode(v) + suffix;
             benchmark::RegisterBenchmark(name.c_str(), BM_Ours, v, order)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
-// The va and vb kernels against the scalar model of their definition (to the bit, which
-// pins vb's fused multiply-adds to exactly their places), against exact values, and across
-// alignments, in-place use and the quad-split layout.
+// The va and vb kernels against the scalar model of the AVX variants' rounding (to the bit,
+// which pins vb's fused multiply-adds to exactly their places), against exact values, and
+// across alignments, in-place use and the quad-split layout.
 #include "fft/kernels/avx/avx_kernels.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ std::vector<Cx> modelSmall(const AvxSet& set, int32_t order, const std::vector<C
 
 // Every small kernel of both columns, plain and scaled (by 1/N and by a factor that is not a
 // power of two), gives the model's bits.
-TEST(AvxSmallKernels, MatchTheirDefinitionToTheBit) {
+TEST(AvxSmallKernels, MatchTheScalarModelToTheBit) {
     FOR_EACH_AVX_SET(set) {
         for (int32_t order = 0; order <= 6; ++order) {
             const std::vector<Cx> x = testsupport::randomComplex(size_t{1} << order, 40 + order);
@@ -228,7 +228,7 @@ struct Array {
 // The medium-order transform (through the driver's kernel, in place) and the segment
 // transform of the same points in bit-reversed order give the model's bits, interleaved or
 // quad-split.
-TEST(AvxTransforms, MatchTheirDefinitionToTheBit) {
+TEST(AvxTransforms, MatchTheScalarModelToTheBit) {
     FOR_EACH_AVX_SET(set) {
         for (int32_t order = 7; order <= 17; ++order) {
             const size_t n = size_t{1} << order;
@@ -295,7 +295,7 @@ TEST(AvxTransforms, GiveTheSameBitsWhereverTheyRun) {
 // The large road of the driver: blocked bit reversal, segments scaled one by one, column
 // passes with the half-length last run. At order 19 the factor 1/sqrt(N) is not a power of
 // two, so the bits also tell where the scaling happens.
-TEST(AvxTransforms, LargeRoadMatchesItsDefinitionToTheBit) {
+TEST(AvxTransforms, LargeRoadMatchesTheScalarModelToTheBit) {
     FOR_EACH_AVX_SET(set) {
         for (const auto& [order, flag] : {std::pair{18, 1}, std::pair{19, 4}}) {
             ffttest::FftRecord rec(set.variant, order, flag);

@@ -15,7 +15,7 @@ namespace {
 using ffttest::sameBits;
 
 // Order 22 splits into 256 segments joined by four column passes, three of them general.
-TEST(AvxLargeRoad, EightWaySplitMatchesItsDefinitionToTheBit) {
+TEST(AvxLargeRoad, EightWaySplitMatchesTheScalarModelToTheBit) {
     for (const auto& [variant, fused] :
          {std::pair{kVspVariantVa, false}, std::pair{kVspVariantVb, true}}) {
         if (!testsupport::machineRunsVariant(variant)) continue;

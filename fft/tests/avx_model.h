@@ -1,5 +1,5 @@
 // A scalar model of the va and vb transforms, one complex value at a time and breadth
-// first, with every rounding where the kernels' definitions put it: `fused` selects vb's
+// first, with every rounding where the AVX variants' kernels make it: `fused` selects vb's
 // fused multiply-adds (std::fma), otherwise every product is rounded. The vector kernels
 // must give its results to the bit. Twiddles of the passes come from the record's own table;
 // the constants of the straight-line kernels are the stored literals.

@@ -1,4 +1,4 @@
-// Vector sine and cosine of 1024 doubles: our kernels of every variant and slot against SLEEF
+// Vector sine and cosine of 1024 and 16384 doubles: our kernels of every variant and slot against SLEEF
 // (1.0-ulp and 3.5-ulp forms, SSE and AVX2), the C library's vector forms (SSE and AVX2) and
 // its scalar sin/cos, on the same buffers. Argument ranges: |x| < 4 (twiddle angles), |x| < 60000
 // (the table path of the 53-bit class) and |x| < 1e6 (its exact reduction).
@@ -31,12 +31,12 @@ __m256d _ZGVdN4v_cos(__m256d);
 
 namespace {
 
-constexpr int kLength = 1024;
 const double kRanges[] = {4.0, 60000.0, 1e6};
 const char* const kRangeLabels[] = {"|x|<4", "|x|<6e4", "|x|<1e6"};
 
 struct Buffers {
     std::vector<double> x, y;
+    int length() const { return static_cast<int>(x.size()); }
 };
 
 Buffers buffersFor(benchmark::State& state) {
@@ -44,14 +44,15 @@ Buffers buffersFor(benchmark::State& state) {
     state.SetLabel(kRangeLabels[range]);
     std::mt19937_64 gen(7);
     std::uniform_real_distribution<double> dist(-kRanges[range], kRanges[range]);
-    Buffers b{std::vector<double>(kLength), std::vector<double>(kLength)};
+    const auto length = static_cast<size_t>(state.range(1));
+    Buffers b{std::vector<double>(length), std::vector<double>(length)};
     for (double& v : b.x) v = dist(gen);
     return b;
 }
 
 void finish(benchmark::State& state, const Buffers& b) {
     benchmark::DoNotOptimize(b.y.data());
-    state.SetItemsProcessed(state.iterations() * kLength);
+    state.SetItemsProcessed(state.iterations() * b.length());
 }
 
 // kVariant: the processor variant whose instructions the kernel uses.
@@ -63,7 +64,7 @@ void BM_Ours(benchmark::State& state) {
     }
     Buffers b = buffersFor(state);
     for (auto _ : state) {
-        Kernel(b.x.data(), b.y.data(), kLength);
+        Kernel(b.x.data(), b.y.data(), b.length());
         benchmark::ClobberMemory();
     }
     finish(state, b);
@@ -73,7 +74,7 @@ template <__m128d (*Fn)(__m128d)>
 void BM_Sse(benchmark::State& state) {
     Buffers b = buffersFor(state);
     for (auto _ : state) {
-        for (int i = 0; i < kLength; i += 2) {
+        for (int i = 0; i < b.length(); i += 2) {
             _mm_storeu_pd(&b.y[i], Fn(_mm_loadu_pd(&b.x[i])));
         }
         benchmark::ClobberMemory();
@@ -82,8 +83,8 @@ void BM_Sse(benchmark::State& state) {
 }
 
 template <__m256d (*Fn)(__m256d)>
-__attribute__((target("avx2,fma"))) void avx2Loop(const double* x, double* y) {
-    for (int i = 0; i < kLength; i += 4) _mm256_storeu_pd(&y[i], Fn(_mm256_loadu_pd(&x[i])));
+__attribute__((target("avx2,fma"))) void avx2Loop(const double* x, double* y, int length) {
+    for (int i = 0; i < length; i += 4) _mm256_storeu_pd(&y[i], Fn(_mm256_loadu_pd(&x[i])));
 }
 
 template <__m256d (*Fn)(__m256d)>
@@ -94,7 +95,7 @@ void BM_Avx2(benchmark::State& state) {
     }
     Buffers b = buffersFor(state);
     for (auto _ : state) {
-        avx2Loop<Fn>(b.x.data(), b.y.data());
+        avx2Loop<Fn>(b.x.data(), b.y.data(), b.length());
         benchmark::ClobberMemory();
     }
     finish(state, b);
@@ -104,7 +105,7 @@ template <double (*Fn)(double)>
 void BM_Scalar(benchmark::State& state) {
     Buffers b = buffersFor(state);
     for (auto _ : state) {
-        for (int i = 0; i < kLength; ++i) b.y[i] = Fn(b.x[i]);
+        for (int i = 0; i < b.length(); ++i) b.y[i] = Fn(b.x[i]);
         benchmark::ClobberMemory();
     }
     finish(state, b);
@@ -113,7 +114,8 @@ void BM_Scalar(benchmark::State& state) {
 double libSin(double x) { return std::sin(x); }
 double libCos(double x) { return std::cos(x); }
 
-#define VM_RANGES DenseRange(0, 2)
+// range(0): argument range; range(1): vector length.
+#define VM_RANGES ArgsProduct({{0, 1, 2}, {1024, 16384}})
 
 BENCHMARK(BM_Ours<pt_ownVmSin>)->VM_RANGES;
 BENCHMARK(BM_Ours<sa_ownVmSin_A53>)->VM_RANGES;

@@ -1,5 +1,6 @@
-// The committed decimal-logarithm tables: the rows quoted in the design, and every row
-// recomputed from its rule with MPFR (an arithmetic independent of the generator's).
+// The committed decimal-logarithm tables: stored rows against values written out
+// here, and every row recomputed from its rule with MPFR (an arithmetic independent of the
+// generator's).
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -50,13 +51,13 @@ bool onGrid(double x, int fractionBits) {
     return scaled == std::trunc(scaled);
 }
 
-struct QuotedRow {
+struct StoredRow {
     const double* row;
     std::initializer_list<double> values;
 };
 
-TEST(VmLog10Tables, QuotedRowsHoldTheirValues) {
-    const QuotedRow rows[] = {
+TEST(VmLog10Tables, StoredRowsHoldTheirValues) {
+    const StoredRow rows[] = {
         {own_vsp_VmLog10Tab65[0], {0.43359375, 0.0, 0.0}},
         {own_vsp_VmLog10Tab65[64], {0.216796875, 0.3010299956640665, -8.532344317057107e-14}},
         {own_vsp_VmLog10Tab257[0], {0.0, 0.0, 1.0, 0.0}},
@@ -69,7 +70,7 @@ TEST(VmLog10Tables, QuotedRowsHoldTheirValues) {
         {&own_vsp_VmLog10RcpTab513[0], {0.0}},
         {&own_vsp_VmLog10RcpTab513[512], {-0.0}},
     };
-    for (const QuotedRow& q : rows) {
+    for (const StoredRow& q : rows) {
         int i = 0;
         for (double want : q.values) {
             EXPECT_EQ(bitsOf(q.row[i]), bitsOf(want)) << "field " << i << " of " << want;

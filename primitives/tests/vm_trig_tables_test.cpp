@@ -1,5 +1,6 @@
-// The committed sine and cosine tables: the rows quoted in the design, and every row
-// recomputed from its rule with MPFR (an arithmetic independent of the generator's).
+// The committed sine and cosine tables: stored rows against values written out
+// here, and every row recomputed from its rule with MPFR (an arithmetic independent of the
+// generator's).
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -63,13 +64,13 @@ Row rowByRule(int j, int steps, mpfr_rnd_t sloMode) {
     return row;
 }
 
-TEST(VmTrigTables, QuotedRowsOfTheSixtyFourAngleTable) {
-    struct Quoted {
+TEST(VmTrigTables, StoredRowsOfTheSixtyFourAngleTableHoldTheirValues) {
+    struct StoredRow {
         int j;
         uint64_t clo, shi, slo, chi;  // bit patterns, so the signs of zeros count
     };
     auto b = [](double x) { return bitsOf(x); };
-    const Quoted rows[] = {
+    const StoredRow rows[] = {
         {0, b(0.0), b(0.0), b(0.0), b(1.0)},
         {1, b(-0.0048152733278031138), b(0.098017140329560604), b(-1.6345824060817233e-18), b(1.0)},
         {8, b(0.20710678118654752), b(0.70710678118654757), b(-4.8336467839381133e-17), b(0.5)},
@@ -79,7 +80,7 @@ TEST(VmTrigTables, QuotedRowsOfTheSixtyFourAngleTable) {
         {32, b(0.0), b(0.0), b(0.0), b(-1.0)},
         {48, b(-0.0), b(-1.0), b(0.0), b(-0.0)},
     };
-    for (const Quoted& q : rows) {
+    for (const StoredRow& q : rows) {
         const double* t = own_vsp_VmTrigTab[q.j];
         EXPECT_EQ(bitsOf(t[0]), q.clo) << q.j;
         EXPECT_EQ(bitsOf(t[1]), q.shi) << q.j;
