@@ -110,7 +110,10 @@ void PaintLegends(MemDC& dc) {
 
 void PaintMainSkin(MemDC& dc) {
     PaintBands(dc);
-    // Frames round the passband display, the S-meter and the list panel.
+    // Frames round the frequency readout, the passband display, the S-meter, the list panel
+    // and the transport keys.
+    FrameAround(dc, Rect{4, 226, 166, 266});
+    FrameAround(dc, Rect{6, 588, 130, 608});
     FrameAround(dc, Rect{221, 368, 425, 515});
     FrameAround(dc, Rect{597, 370, 907, 438});
     FrameAround(dc, Rect{597, 457, 946, 535});
