@@ -130,11 +130,6 @@ TEST(CheckButton, LeadingSlashDrawsARuleInsteadOfItself) {
                 << x << "," << y;
 }
 
-struct ColourCase {
-    const char* what;
-    ColorRef enabled;
-    ColorRef disabled;
-};
 
 TEST(Buttons, DisabledCaptionsAreHalvedOrGreyForModes) {
     Host host;
