@@ -1,0 +1,87 @@
+#include "ui/controls/bitmap_wnd.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QWidget>
+
+#include "resources/skin/skin_store.h"
+
+namespace ui::controls {
+
+namespace {
+
+using platform::gui::Rect;
+
+int g_frameWidth = 0;
+
+// The frame a style adds round the client area, in pixels on each side. Our main window is
+// frameless and sized by its own code; children and pop-ups have no frame either, and a
+// captioned window's frame belongs to the window manager, outside our rectangle.
+int FrameOf(WndStyle) { return 0; }
+
+}  // namespace
+
+int CBitmapWnd::FrameWidth() { return g_frameWidth; }
+
+int CBitmapWnd::Create(int x, int y, std::string_view name, int bitmapNumber, WndStyle style,
+                       Wnd* parent, int iconNumber) {
+    MemDC icon;
+    if (iconNumber != 0) {
+        icon = resources::skin::LoadSkinBitmap(iconNumber);
+        if (icon.Width() == 0) return 0;
+    }
+    MemDC bitmap = resources::skin::LoadSkinBitmap(bitmapNumber);
+    if (bitmap.Width() == 0) return 0;
+    x_ = x;
+    y_ = y;
+    width_ = bitmap.Width();
+    height_ = bitmap.Height();
+    Rect r{x, y, x + width_, y + height_};
+    if (bitmapNumber == resources::skin::kMainSkin) {
+        const int frame = FrameOf(style);
+        r = Rect{r.left - frame, r.top - frame, r.right + frame, r.bottom + frame};
+        g_frameWidth = frame;
+    }
+    const unsigned classFlags = doubleClicks_ ? platform::gui::kWndDblClks : 0;
+    if (!Wnd::Create(parent, r, 0, name, style, classFlags)) return 0;
+    SetCursor(platform::gui::Cursor::kArrow);
+    if (icon.Width() != 0) Widget()->setWindowIcon(QIcon(QPixmap::fromImage(icon.Image())));
+    memDC_ = std::move(bitmap);
+    return 1;
+}
+
+void CBitmapWnd::SetText(std::string_view text) {
+    caption_ = text;
+    Invalidate(false);
+}
+
+void CBitmapWnd::OnPaint(MemDC& dc) {
+    dc.BitBlt(0, 0, width_, height_, memDC_, 0, 0);
+}
+
+int CBitmapText::Create(const GuiFont* font, ColorRef colour, int x, int y, std::string_view name,
+                        int bitmapNumber, Wnd* parent, unsigned alignment) {
+    font_ = font;
+    colour_ = colour;
+    alignment_ = alignment;
+    const int ok = CBitmapWnd::Create(x, y, name, bitmapNumber, WndStyle::kChild, parent);
+    if (ok) Show(platform::gui::ShowCmd::kShow);
+    return ok;
+}
+
+void CBitmapText::OnPaint(MemDC& dc) {
+    CBitmapWnd::OnPaint(dc);
+    if (caption_.empty()) return;
+    const unsigned oldAlign = dc.SetTextAlign(alignment_ | platform::gui::kTaBottom);
+    const int oldMode = dc.SetBkMode(platform::gui::kTransparent);
+    const ColorRef oldColour = dc.SetTextColor(colour_);
+    const GuiFont* oldFont = dc.SelectFont(font_);
+    const int x = alignment_ == kRight ? width_ - 3 : 3;
+    dc.TextOut(x, height_ - 3, caption_);
+    dc.SelectFont(oldFont);
+    dc.SetTextColor(oldColour);
+    dc.SetBkMode(oldMode);
+    dc.SetTextAlign(oldAlign);
+}
+
+}  // namespace ui::controls
