@@ -44,8 +44,10 @@ CSessionClient::CSessionClient(CTolvaneTcpClient* link, CStatus* status, ISessio
 }
 
 void CSessionClient::BeginConnect() {
+    std::lock_guard<std::mutex> guard(lock_);
     state_.store(0);
     failed_.store(false);
+    disconnectDue_ = false;
     pendingCount_ = 0;
 }
 
@@ -60,26 +62,41 @@ void CSessionClient::OnTcpData(void* user, platform::CQmTcpClient*, const std::u
 }
 
 void CSessionClient::OnReceived(const std::uint8_t* bytes, int count, std::int64_t nowMs) {
-    // A message that has waited too long for its rest is judged as it stands before the new
-    // bytes are looked at.
-    if (pendingCount_ > 0 && !failed_.load() && nowMs - firstByteMs_ >= kGatherMs) {
-        const int n = pendingCount_;
-        pendingCount_ = 0;
-        Judge(pending_, n);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        // A message that has waited too long for its rest is judged as it stands before the
+        // new bytes are looked at.
+        JudgeIfStale(nowMs);
+        while (count > 0 && !failed_.load()) {
+            const int room = static_cast<int>(sizeof pending_) - pendingCount_;
+            const int take = std::min(count, room);
+            Append(bytes, take, nowMs);
+            bytes += take;
+            count -= take;
+            TakeMessages(nowMs);
+        }
     }
-    while (count > 0 && !failed_.load()) {
-        const int room = static_cast<int>(sizeof pending_) - pendingCount_;
-        const int take = std::min(count, room);
-        Append(bytes, take, nowMs);
-        bytes += take;
-        count -= take;
-        TakeMessages(nowMs);
+    FinishFailure();
+}
+
+void CSessionClient::Expire(std::int64_t nowMs) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        JudgeIfStale(nowMs);
     }
+    FinishFailure();
+}
+
+void CSessionClient::JudgeIfStale(std::int64_t nowMs) {
+    if (pendingCount_ == 0 || failed_.load() || nowMs - firstByteMs_ < kGatherMs) return;
+    const int n = pendingCount_;
+    pendingCount_ = 0;
+    Judge(pending_, n);
 }
 
 void CSessionClient::Append(const std::uint8_t* bytes, int count, std::int64_t nowMs) {
     if (pendingCount_ == 0) firstByteMs_ = nowMs;
-    std::memcpy(pending_ + pendingCount_, bytes, static_cast<std::size_t>(count));
+    std::memcpy(pending_ + pendingCount_.load(), bytes, static_cast<std::size_t>(count));
     pendingCount_ += count;
 }
 
@@ -91,12 +108,12 @@ void CSessionClient::TakeMessages(std::int64_t nowMs) {
         const int length = MessageHeader::Read(header).length;
         // A length no message has cannot say where the next one starts: what is here is
         // judged as one message.
-        const int size = IsMessageLength(length) ? length : pendingCount_;
+        const int size = IsMessageLength(length) ? length : pendingCount_.load();
         if (pendingCount_ < size) return;
         std::uint8_t message[sizeof pending_];
         std::memcpy(message, pending_, static_cast<std::size_t>(size));
         pendingCount_ -= size;
-        std::memmove(pending_, pending_ + size, static_cast<std::size_t>(pendingCount_));
+        std::memmove(pending_, pending_ + size, static_cast<std::size_t>(pendingCount_.load()));
         firstByteMs_ = nowMs;
         Judge(message, size);
     }
@@ -221,10 +238,19 @@ int CSessionClient::SendClientConfig(std::uint16_t udpPort) {
 
 void CSessionClient::Fail(std::string_view first, std::string_view second) {
     failed_.store(true);
+    disconnectDue_ = true;
     pendingCount_ = 0;
     report_->AddNetMessage(first);
     if (!second.empty()) report_->AddNetMessage(second);
     report_->AddNetMessage("Disconnecting from remote host");
+}
+
+void CSessionClient::FinishFailure() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!disconnectDue_) return;
+        disconnectDue_ = false;
+    }
     link_->Disconnect();
     report_->ReleaseConnectWait();
 }

@@ -8,11 +8,12 @@
 // bytes are there the header is deciphered (the key stream of a message depends only on its
 // first 6 bytes, so a prefix deciphers alone) and bytes are gathered up to its length field,
 // which must be 14, 22 or 114. A message that is still incomplete 2 s after its first byte
-// is judged by what arrived when the next bytes come; several messages in one chunk are
-// taken one by one.
+// is judged by what arrived, when the next bytes come or when the owner calls Expire;
+// several messages in one chunk are taken one by one.
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ public:
     // One received chunk; nowMs is a steady clock in milliseconds. Receive thread only.
     void OnReceived(const std::uint8_t* bytes, int count, std::int64_t nowMs);
 
+    // Judges a message that has waited kGatherMs for its rest. Any thread but the receive
+    // thread (the owner's connect wait or a timer); a failure then disconnects from here.
+    void Expire(std::int64_t nowMs);
+
     // Sends the ClientConfig for this UDP port: 248 bytes, or 232 to a legacy server.
     // The result of the send, 1 or 0.
     int SendClientConfig(std::uint16_t udpPort);
@@ -57,6 +62,10 @@ public:
     int State() const { return state_.load(); }
     // True once a message was refused and the connection given up.
     bool Failed() const { return failed_.load(); }
+    // The hand-shake ended well: the hello was answered and no message was refused since.
+    bool Running() const { return state_.load() == 1 && !failed_.load(); }
+    // Bytes gathered of a message not yet complete.
+    int PendingBytes() const { return pendingCount_.load(); }
     // The hello's protocol version, or 17 for a legacy server.
     int ProtocolVersion() const { return protocolVersion_.load(); }
     // Read only on the receive thread, or after it ended.
@@ -71,12 +80,15 @@ public:
                           int count);
 
 private:
+    void JudgeIfStale(std::int64_t nowMs);
     void Append(const std::uint8_t* bytes, int count, std::int64_t nowMs);
     void TakeMessages(std::int64_t nowMs);
     void Judge(std::uint8_t* message, int count);
     void OnHello(const std::uint8_t* message);
     void OnReply(const std::uint8_t* message, int count);
+    // Reports the failure; the caller then calls FinishFailure outside the lock.
     void Fail(std::string_view first, std::string_view second = {});
+    void FinishFailure();
 
     CTolvaneTcpClient* link_;
     CStatus* status_;
@@ -88,9 +100,13 @@ private:
     std::string nickName_;
     std::string welcome_;
 
+    // Guards the gathered bytes and the judging of messages; never held while disconnecting,
+    // because a disconnect from another thread waits for the receive thread.
+    std::mutex lock_;
+    bool disconnectDue_ = false;
     // Bytes of the message being gathered; never more than the largest message plus one
     // received chunk.
     std::uint8_t pending_[session::kHelloBytes + platform::CQmTcpClient::kReceiveSize] = {};
-    int pendingCount_ = 0;
+    std::atomic<int> pendingCount_{0};
     std::int64_t firstByteMs_ = 0;
 };
