@@ -55,8 +55,8 @@ inline Bytes Hello(const HelloSpec& spec = {}) {
     return Encipher(b);
 }
 
-// A header-only message of any kind and length (the bytes sent are min(length, 14)... or
-// exactly `bytes` when given).
+// A reply or another header-only message: 22 bytes for kinds 4 and 6, else 14, whatever the
+// length field says.
 inline Bytes Message(int kind, std::uint32_t peerStamp, int length = session::kReplyBytes,
                      std::uint32_t seconds = 0) {
     session::SessionReply r;
@@ -80,6 +80,12 @@ public:
     void AddNetMessage(std::string_view text) override {
         std::lock_guard<std::mutex> guard(lock_);
         messages_.emplace_back(text);
+        released_.notify_all();
+    }
+    // True when at least n messages arrived within the time.
+    bool WaitMessages(std::size_t n, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return released_.wait_for(guard, timeout, [&] { return messages_.size() >= n; });
     }
     void ApplyServerConfig(const session::ServerHello& hello) override {
         std::lock_guard<std::mutex> guard(lock_);
