@@ -1,0 +1,14 @@
+#include "engine/control/tolvane_out.h"
+
+CTolvaneOut::CTolvaneOut(CMainWndView* mainWindow, void* userData)
+    : mainWindow_(mainWindow),
+      mainDisplay_(mainWindow != nullptr ? mainWindow->GetMainDisplay() : nullptr),
+      secDisplay_(mainWindow != nullptr ? mainWindow->GetSecDisplay() : nullptr),
+      userData_(userData) {}
+
+int CTolvaneOut::AttachDsp(CTolvaneDsp* dsp) {
+    dsp_ = dsp;
+    return 1;
+}
+
+CDspConsumer* CTolvaneOut::GetConsumer() { return nullptr; }
