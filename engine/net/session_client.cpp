@@ -221,8 +221,7 @@ void CSessionClient::OnReply(const std::uint8_t* message, int count) {
             report_->AddNetMessage("The server will accept connections from this client within " +
                                    MinSec(reply.secondsToRetry));
             break;
-        default:
-            break;
+        default: break;
     }
     report_->ReleaseConnectWait();
 }

@@ -8,7 +8,9 @@
 
 namespace session {
 
-std::uint16_t LoadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t LoadU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::uint32_t LoadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -155,8 +157,8 @@ ClientConfig ClientConfig::FromStatus(const CStatus& s, std::uint16_t port, bool
 
     ClientConfig c;
     c.header.kind = ClientConfigKind;
-    c.header.length = static_cast<std::uint16_t>(legacyServer ? kLegacyClientConfigBytes
-                                                              : kClientConfigBytes);
+    c.header.length =
+        static_cast<std::uint16_t>(legacyServer ? kLegacyClientConfigBytes : kClientConfigBytes);
     auto u16 = [](int v) { return static_cast<std::uint16_t>(v); };
     auto u32 = [](int v) { return static_cast<std::uint32_t>(v); };
     c.udpPort = port;

@@ -124,9 +124,9 @@ struct ClientConfig {
 };
 
 struct SessionReply {
-    MessageHeader header;             // kind = the result code
-    std::uint32_t secondsLeft = 0;    // reply 4
-    std::uint32_t secondsToRetry = 0; // reply 6
+    MessageHeader header;              // kind = the result code
+    std::uint32_t secondsLeft = 0;     // reply 4
+    std::uint32_t secondsToRetry = 0;  // reply 6
 
     // 22 bytes for replies 4 and 6, else 14.
     static int SizeOf(int kind);

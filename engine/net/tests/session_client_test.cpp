@@ -36,7 +36,8 @@ struct Harness {
         session.OnReceived(b.data(), static_cast<int>(b.size()), nowMs);
     }
     Bytes Reply(int kind, std::uint32_t seconds = 0) {
-        return Message(kind, status.clientStamp.load(), session::SessionReply::SizeOf(kind), seconds);
+        return Message(kind, status.clientStamp.load(), session::SessionReply::SizeOf(kind),
+                       seconds);
     }
 };
 
@@ -83,9 +84,9 @@ TEST(CSessionClient, AReplyCoalescedWithTheNextMessageIsTakenFirstThenTheOther) 
     h.Feed(Hello());
     h.Feed(Join(h.Reply(session::ReplyAuthenticated), h.Reply(session::ReplyClientAborted)));
     EXPECT_EQ(h.reporter.Messages(),
-              (Lines{kConnected, "Alpha: Welcome to Alpha", "Alpha: Server is configured in LAN mode",
-                     "Authenticated session accepted", "Alpha: Welcome to Alpha",
-                     "Alpha: Server is configured in LAN mode"}));
+              (Lines{kConnected, "Alpha: Welcome to Alpha",
+                     "Alpha: Server is configured in LAN mode", "Authenticated session accepted",
+                     "Alpha: Welcome to Alpha", "Alpha: Server is configured in LAN mode"}));
     EXPECT_EQ(h.status.Unauthenticated.load(), 0);
     EXPECT_TRUE(h.session.Running());
 }
@@ -99,11 +100,17 @@ TEST(CSessionClient, AMessageIncompleteForTwoSecondsIsJudgedAsItStands) {
     };
     const Bytes hello = Hello();
     const Case cases[] = {
-        {"13 bytes, then more", Bytes(hello.begin(), hello.begin() + 13), false,
+        {"13 bytes, then more",
+         Bytes(hello.begin(), hello.begin() + 13),
+         false,
          {"Server message header is not valid", kDisconnecting}},
-        {"13 bytes, then the owner's check", Bytes(hello.begin(), hello.begin() + 13), true,
+        {"13 bytes, then the owner's check",
+         Bytes(hello.begin(), hello.begin() + 13),
+         true,
          {"Server message header is not valid", kDisconnecting}},
-        {"half a hello", Bytes(hello.begin(), hello.begin() + 60), true,
+        {"half a hello",
+         Bytes(hello.begin(), hello.begin() + 60),
+         true,
          {"Invalid server configuration message", "Please update your client software",
           kDisconnecting}},
     };
@@ -126,18 +133,15 @@ TEST(CSessionClient, AMessageIncompleteForTwoSecondsIsJudgedAsItStands) {
 
 TEST(CSessionClient, RefusesHellosWhoseModeOrClockCannotBeApplied) {
     const HelloSpec cases[] = {
-        {.serverMode = 3},
-        {.serverMode = 0xFFFF},
-        {.adcHz = 72000000 - 1},
-        {.adcHz = 88000000 + 1},
-        {.adcHz = 0},
+        {.serverMode = 3},       {.serverMode = 0xFFFF}, {.adcHz = 72000000 - 1},
+        {.adcHz = 88000000 + 1}, {.adcHz = 0},
     };
     for (const auto& c : cases) {
         Harness h;
         h.Feed(Hello(c));
         EXPECT_EQ(h.reporter.Messages(),
-                  (Lines{"Invalid server configuration message", "Please update your client software",
-                         kDisconnecting}))
+                  (Lines{"Invalid server configuration message",
+                         "Please update your client software", kDisconnecting}))
             << c.serverMode << " " << c.adcHz;
         EXPECT_EQ(h.session.State(), 0);
         EXPECT_TRUE(h.reporter.Hellos().empty());
@@ -162,8 +166,8 @@ TEST(CSessionClient, ARepliesLengthMustBeItsKinds) {
         Bytes m = Message(c.kind, h.status.clientStamp.load(), c.length, 100);
         m.resize(static_cast<std::size_t>(c.length), 0);
         h.Feed(m);
-        EXPECT_EQ(h.reporter.Messages(), (Lines{kConnected, "Server message header is not valid",
-                                                 kDisconnecting}))
+        EXPECT_EQ(h.reporter.Messages(),
+                  (Lines{kConnected, "Server message header is not valid", kDisconnecting}))
             << c.kind << " " << c.length;
     }
 }

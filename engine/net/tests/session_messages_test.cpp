@@ -189,30 +189,49 @@ ClientConfig SampleConfig(int length) {
 }
 
 std::vector<Field> ConfigFields(int length) {
-    return {{"stamp", 0, 4, 0xA1A2A3A4},         {"sequence", 4, 2, 3},
-            {"kind", 6, 2, 206},                 {"length", 8, 2, static_cast<std::uint32_t>(length)},
-            {"peerStamp", 10, 4, 0xB1B2B3B4},    {"udpPort", 14, 2, 50001},
-            {"tuneMode", 112, 2, 1},             {"adcPreamp", 118, 2, 2},
-            {"adcDither", 120, 2, 3},            {"amPostAgc", 126, 2, 4},
-            {"agcDrakeMode", 128, 2, 5},         {"avgMainEnable", 130, 2, 6},
-            {"nbEnable", 132, 2, 7},             {"notchEnable", 134, 2, 8},
-            {"preselector", 136, 2, 9},          {"avgSecEnable", 138, 2, 10},
-            {"spectrumSource", 140, 2, 11},      {"attenuator", 162, 2, 12},
-            {"agcRiseTime", 164, 4, 0x10000013}, {"agcThreshold", 168, 4, 0x10000014},
-            {"amHighPass", 172, 4, 0x10000015},  {"centerFreq", 176, 4, 0x10000016},
-            {"rateIndex", 184, 2, 23},           {"demodulator", 186, 2, 24},
-            {"wfVel", 188, 4, 0x10000019},       {"freqOffset", 192, 4, 0xFFFFFF00},
-            {"mainAvgVal", 196, 4, 0x1000001B},  {"nbType", 200, 2, 28},
-            {"nbVal", 202, 4, 0x1000001D},       {"secAvgVal", 212, 4, 0x1000001E},
-            {"smeterMode", 216, 2, 31},          {"mainFftIndex", 218, 2, 32},
-            {"bandwidthIndex", 220, 2, 33},      {"filterFc", 222, 4, 0x10000022},
-            {"filterBw", 226, 4, 0x10000023},    {"agcIndex", 230, 2, 36}};
+    return {{"stamp", 0, 4, 0xA1A2A3A4},
+            {"sequence", 4, 2, 3},
+            {"kind", 6, 2, 206},
+            {"length", 8, 2, static_cast<std::uint32_t>(length)},
+            {"peerStamp", 10, 4, 0xB1B2B3B4},
+            {"udpPort", 14, 2, 50001},
+            {"tuneMode", 112, 2, 1},
+            {"adcPreamp", 118, 2, 2},
+            {"adcDither", 120, 2, 3},
+            {"amPostAgc", 126, 2, 4},
+            {"agcDrakeMode", 128, 2, 5},
+            {"avgMainEnable", 130, 2, 6},
+            {"nbEnable", 132, 2, 7},
+            {"notchEnable", 134, 2, 8},
+            {"preselector", 136, 2, 9},
+            {"avgSecEnable", 138, 2, 10},
+            {"spectrumSource", 140, 2, 11},
+            {"attenuator", 162, 2, 12},
+            {"agcRiseTime", 164, 4, 0x10000013},
+            {"agcThreshold", 168, 4, 0x10000014},
+            {"amHighPass", 172, 4, 0x10000015},
+            {"centerFreq", 176, 4, 0x10000016},
+            {"rateIndex", 184, 2, 23},
+            {"demodulator", 186, 2, 24},
+            {"wfVel", 188, 4, 0x10000019},
+            {"freqOffset", 192, 4, 0xFFFFFF00},
+            {"mainAvgVal", 196, 4, 0x1000001B},
+            {"nbType", 200, 2, 28},
+            {"nbVal", 202, 4, 0x1000001D},
+            {"secAvgVal", 212, 4, 0x1000001E},
+            {"smeterMode", 216, 2, 31},
+            {"mainFftIndex", 218, 2, 32},
+            {"bandwidthIndex", 220, 2, 33},
+            {"filterFc", 222, 4, 0x10000022},
+            {"filterBw", 226, 4, 0x10000023},
+            {"agcIndex", 230, 2, 36}};
 }
 
 TEST(ClientConfig, PinsEveryOffsetAndCutsTheLegacyFormAt232) {
     std::uint8_t full[kClientConfigBytes];
     SampleConfig(248).Write(full, kClientConfigBytes);
-    const std::vector<std::pair<int, int>> texts = {{16, 16}, {32, 32}, {64, 16}, {80, 16}, {96, 16}};
+    const std::vector<std::pair<int, int>> texts = {
+        {16, 16}, {32, 32}, {64, 16}, {80, 16}, {96, 16}};
     ExpectLayout(full, kClientConfigBytes, ConfigFields(248), texts);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(full + 16)), "nick");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(full + 32)), "Somewhere");
