@@ -40,6 +40,14 @@ CmdText& CmdText::Real(double value) {
     return *this;
 }
 
+int TruncatedMs(double seconds) {
+    const double ms = seconds * 1000.0;
+    if (!(ms == ms)) return 0;
+    if (ms >= 2147483647.0) return 2147483647;
+    if (ms <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(ms);
+}
+
 namespace {
 
 template <class T>

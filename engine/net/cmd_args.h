@@ -32,6 +32,10 @@ private:
     bool hasArgument_ = false;
 };
 
+// Seconds as whole milliseconds, truncated toward zero as the interval commands carry them;
+// values beyond the int range (and NaN) give the nearest end (0), never undefined behaviour.
+int TruncatedMs(double seconds);
+
 // Decimal int, the whole text.
 bool ParseInt(std::string_view text, int& value);
 // A finite double in decimal notation (fixed or with exponent), the whole text.

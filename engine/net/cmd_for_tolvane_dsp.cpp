@@ -9,7 +9,7 @@ using cmdargs::CmdText;
 CCmdForTolvaneDsp::CCmdForTolvaneDsp(CCmdTable* table, CTolvaneDsp* target)
     : CCmdOverIp(table), target_(target) {}
 
-// ---- Senders ----
+// ---- Senders: the number in front is the command's id ----
 
 int CCmdForTolvaneDsp::SetDemodulator(int mode) { return SendCommand(CmdText(0).Int(mode).View()); }
 int CCmdForTolvaneDsp::SetBandwidthIndex(int index) {
@@ -70,7 +70,7 @@ int CCmdForTolvaneDsp::SetMainFFTSize(int size, int blocks, int points) {
     return SendCommand(CmdText(27).Int(size).Int(blocks).Int(points).View());
 }
 int CCmdForTolvaneDsp::SetMainSpectrumInterval(double seconds) {
-    return SendCommand(CmdText(28).Int(static_cast<int>(seconds * 1000.0)).View());
+    return SendCommand(CmdText(28).Int(cmdargs::TruncatedMs(seconds)).View());
 }
 int CCmdForTolvaneDsp::SetMainSpectrumRatio(double ratio) {
     return SendCommand(CmdText(29).Real(ratio).View());
@@ -79,7 +79,7 @@ int CCmdForTolvaneDsp::SetSecFFTSize(int size, int blocks) {
     return SendCommand(CmdText(30).Int(size).Int(blocks).View());
 }
 int CCmdForTolvaneDsp::SetSecSpectrumInterval(double seconds) {
-    return SendCommand(CmdText(31).Int(static_cast<int>(seconds * 1000.0)).View());
+    return SendCommand(CmdText(31).Int(cmdargs::TruncatedMs(seconds)).View());
 }
 int CCmdForTolvaneDsp::SetMainAveraging(int a) { return SendCommand(CmdText(32).Int(a).View()); }
 int CCmdForTolvaneDsp::SetSecAveraging(int a) { return SendCommand(CmdText(33).Int(a).View()); }

@@ -350,6 +350,15 @@ TEST(CCmdTable, SendsRealsWithSixDecimals) {
               (std::vector<std::string>{"1$3$0.000000=", "1$3$1234.500000=", "1$3$-0.000001="}));
 }
 
+TEST(CCmdTable, SendsIntervalsAsWholeMillisecondsWithoutOverflow) {
+    Tables t;
+    t.clientDsp.SetMainSpectrumInterval(0.0009);
+    t.clientDsp.SetSecSpectrumInterval(1e12);
+    t.clientDsp.SetMainSpectrumInterval(-1e12);
+    EXPECT_EQ(t.link.sent,
+              (std::vector<std::string>{"1$28$0=", "1$31$2147483647=", "1$28$-2147483648="}));
+}
+
 struct DispatchCase {
     const char* text;
     int result;
