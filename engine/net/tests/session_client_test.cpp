@@ -132,7 +132,7 @@ TEST(CSessionClient, AMessageIncompleteForTwoSecondsIsJudgedAsItStands) {
 }
 
 TEST(CSessionClient, RefusesHellosWhoseModeOrClockCannotBeApplied) {
-    const HelloSpec cases[] = {
+    const HelloFields cases[] = {
         {.serverMode = 3},       {.serverMode = 0xFFFF}, {.adcHz = 72000000 - 1},
         {.adcHz = 88000000 + 1}, {.adcHz = 0},
     };

@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kServerStamp = 0x5F00AA01;
 
-struct HelloSpec {
+struct HelloFields {
     int protocolVersion = 32;
     int length = session::kHelloBytes;  // length field; also the bytes sent, up to 114
     int kind = session::ServerHelloKind;
@@ -37,21 +37,21 @@ inline Bytes Encipher(Bytes b) {
     return b;
 }
 
-inline Bytes Hello(const HelloSpec& spec = {}) {
+inline Bytes Hello(const HelloFields& fields = {}) {
     session::ServerHello h;
-    h.header = {kServerStamp, 0, static_cast<std::uint16_t>(spec.kind),
-                static_cast<std::uint16_t>(spec.length), spec.peerStamp};
+    h.header = {kServerStamp, 0, static_cast<std::uint16_t>(fields.kind),
+                static_cast<std::uint16_t>(fields.length), fields.peerStamp};
     h.receiverSerial = 0x1234;
-    h.serverMode = static_cast<std::uint16_t>(spec.serverMode);
+    h.serverMode = static_cast<std::uint16_t>(fields.serverMode);
     h.nickName = "Alpha";
     h.welcomeMsg = "Welcome to Alpha";
-    h.protocolVersion = static_cast<std::uint8_t>(spec.protocolVersion);
+    h.protocolVersion = static_cast<std::uint8_t>(fields.protocolVersion);
     h.extDcFreq = 100000000;
     h.extDcGain = -2500;
-    h.adcSamplingRate = spec.adcHz;
+    h.adcSamplingRate = fields.adcHz;
     Bytes b(session::kHelloBytes);
     h.Write(b.data());
-    b.resize(static_cast<std::size_t>(std::min(spec.length, session::kHelloBytes)));
+    b.resize(static_cast<std::size_t>(std::min(fields.length, session::kHelloBytes)));
     return Encipher(b);
 }
 
