@@ -6,9 +6,28 @@
 // name; the others are run-time state.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// A run-time value that one thread writes while others read it. Copying the record copies
+// the value, as it stands at that moment.
+template <typename T>
+class SharedValue {
+public:
+    SharedValue(T v = T{}) : value_(v) {}
+    SharedValue(const SharedValue& o) : value_(o.load()) {}
+    SharedValue& operator=(const SharedValue& o) {
+        store(o.load());
+        return *this;
+    }
+    T load() const { return value_.load(std::memory_order_acquire); }
+    void store(T v) { value_.store(v, std::memory_order_release); }
+
+private:
+    std::atomic<T> value_;
+};
 
 class CStatus {
 public:
@@ -150,6 +169,14 @@ public:
     int Playing = 0;
     int Recording = 0;
     std::int64_t PlaybackStartTime = 0;  // seconds since 1970-01-01 UTC
+    // The session with a server, written by the network input's receive thread during the
+    // hand-shake and read by the window and the remote controller on theirs.
+    SharedValue<std::uint32_t> serverStamp{0};  // the server's stamp from its hello
+    SharedValue<std::uint32_t> clientStamp{0};  // ours, taken when the hello arrived
+    SharedValue<int> legacyServer{0};           // 1 when the hello's protocol version is not 32
+    SharedValue<int> Unauthenticated{0};        // 1 while the session is time-limited
+    SharedValue<int> ServerMode{0};             // 0 LAN, 1 ADSL, 2 GPRS
+    SharedValue<int> ReceiverSerial{0};         // the server's receiver, 0xFFFF until it read it
     // 1 until a load finds a value of the start-up set (window size, tuning, demodulator,
     // filters, display) away from its default.
     int AllDefault = 1;

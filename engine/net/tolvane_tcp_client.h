@@ -1,0 +1,45 @@
+#pragma once
+
+// The client's TCP connection to a server: the plain TCP client plus the session cipher and
+// the client's 16-bit message counter. The counter starts at 0 when the object is made and
+// is never reset: the client enciphers one message per connection (its ClientConfig).
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/net/session_cipher.h"
+#include "platform/net/tcp_client.h"
+
+class CStatus;
+
+class CTolvaneTcpClient : public platform::CQmTcpClient {
+public:
+    // A pair that is not inverse modulo 2^48 - 1 is refused: EncryptMessage then sends
+    // nothing and DecryptMessage changes nothing; CipherError() gives the text for the user.
+    explicit CTolvaneTcpClient(cipher::ExponentPair exponents = cipher::kDefaultExponents);
+    ~CTolvaneTcpClient() override;
+
+    std::string_view CipherError() const { return cipher_.Error(); }
+
+    // The record whose serverStamp and clientStamp the headers carry; set once by the owner
+    // before the first connect.
+    void SetSessionRecord(CStatus* status) { sessionRecord_ = status; }
+
+    // Writes stamp = clientStamp, sequence = the counter (which then advances, wrapping at
+    // 16 bits) and peerStamp = serverStamp into the header of a message of length bytes
+    // (at least 14), enciphers it in place and sends it. The result of Send: 1 sent, 0 not
+    // (also for a short message, a refused cipher or no session record).
+    int EncryptMessage(std::uint8_t* message, int length);
+
+    // Deciphers a received message in place. False, changing nothing, for fewer than 6 bytes
+    // or a refused cipher.
+    bool DecryptMessage(std::uint8_t* message, int length) const;
+
+    std::uint16_t NextSequence() const { return sequence_.load(); }
+
+private:
+    SessionCipher cipher_;
+    std::atomic<std::uint16_t> sequence_{0};
+    CStatus* sessionRecord_ = nullptr;
+};
