@@ -39,6 +39,13 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
     plot.SetView(v);
     plot.SetNoData(false);
 
+    // The program paints its windows' text on the GUI thread before any spectrum arrives;
+    // do the same, so the text shaper's one-time set-up (in a library the sanitizer does not
+    // see into) happens before the worker starts.
+    bar.PaintNow();
+    plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "00:00:00");
+    plot.ClearWaterfall();
+
     std::atomic<int> drawn{0};
     std::thread worker([&] {
         std::vector<Point> trace(1024);
