@@ -67,6 +67,7 @@ std::vector<Point> Trace(int n) {
 void BM_WaterfallFrame(benchmark::State& state) {
     EnsureApplication();
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const bool readout = state.range(2) != 0;
     const int n = 4096, c = n / 2;
     Wnd host;
     host.Create(nullptr, {0, 0, w, h + 22}, 0, "bench", WndStyle::kTopLevel);
@@ -86,7 +87,7 @@ void BM_WaterfallFrame(benchmark::State& state) {
     plot.SetView(v);
     plot.SetNoData(false);
     plot.SetCursorLine(w / 3);
-    plot.SetPointerPos({w / 3, h / 2});
+    plot.SetPointerPos(readout ? Point{w / 3, h / 2} : Point{-1, -1});
     plot.SetReadout({h / 2, -97.3, w / 3, h / 2, -80.0});
     const std::vector<Point> trace = Trace(n);
     const ColorRef colours[] = {0};
@@ -118,7 +119,13 @@ void BM_WaterfallFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * w * h);
 }
 
-BENCHMARK(BM_WaterfallFrame)->Args({820, 249})->Args({2350, 1070})->Unit(benchmark::kMicrosecond);
+// The third argument 0 leaves the pointer readout (two lines of text) out, to show its share.
+BENCHMARK(BM_WaterfallFrame)
+    ->Args({820, 249, 1})
+    ->Args({2350, 1070, 1})
+    ->Args({820, 249, 0})
+    ->Args({2350, 1070, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WaterfallFloor)->Args({820, 249})->Args({2350, 1070})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
