@@ -1,4 +1,5 @@
 // The main layout of CPlotWnd2::Draw.
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -42,8 +43,11 @@ void CPlotWnd2::CopyRing() {
 
 void CPlotWnd2::BlendOverlay() {
     const int shift = viewCentre_ - width_ / 2;
-    const int left = view_.lowEdgeBin - shift;
-    const int width = view_.highEdgeBin - view_.lowEdgeBin;
+    if (view_.highEdgeBin - view_.lowEdgeBin < 1) return;
+    // Only the visible part is blended: the overlay is one colour, and a passband far wider
+    // than the plot (a wide filter at a fine span) must not make a bitmap of its full size.
+    const int left = std::max(view_.lowEdgeBin - shift, 0);
+    const int width = std::min(view_.highEdgeBin - shift, width_) - left;
     if (width < 1) return;
     if (overlay_.Width() != width || overlay_.Height() != height_) {
         overlay_.Create(width, height_);

@@ -113,6 +113,18 @@ TEST_F(MainPlot, OverlayIsBlendedAtAlpha96) {
     EXPECT_EQ(f.GetPixel(90, 40), 0x000000u);
 }
 
+TEST_F(MainPlot, OverlayWiderThanThePlotCoversItEdgeToEdge) {
+    MainPlotView v;
+    v.showdBs = false;
+    v.lowEdgeBin = -5000000;
+    v.highEdgeBin = 5000000;
+    plot.SetView(v);
+    Draw();
+    const MemDC f = Frame();
+    EXPECT_EQ(f.GetPixel(1, 40), Rgb(26, 26, 20));
+    EXPECT_EQ(f.GetPixel(kW - 2, 40), Rgb(26, 26, 20));
+}
+
 struct ReadoutCase {
     Point pointer;
     bool left;   // text left of the pointer
