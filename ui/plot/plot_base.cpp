@@ -6,7 +6,7 @@ using namespace platform::gui;
 
 namespace {
 // Posted to the plot by Blit and the setters: repaint from the drawing bitmap.
-constexpr unsigned kMsgFrameReady = kWmUser + 0x143;
+constexpr unsigned kMsgFrameReady = kWmUser + 0x70;
 }  // namespace
 
 bool PlotWndBase::CreatePlot(Point origin, Size size, Wnd* parent, PlotDisplay* display, int id) {
