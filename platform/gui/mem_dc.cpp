@@ -130,10 +130,22 @@ void MemDC::LineTo(int x, int y) {
     const int x1 = DevX(x), y1 = DevY(y);
     const int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
     const int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+    if (adx == 0 && ady == 0) return;
+    // The bitmap's rows are looked up once per line, not once per pixel: the plots draw
+    // lines the full height of a large bitmap every frame.
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const int width = image_.width(), height = image_.height();
+    const bool merge = rop_ == kR2MergePen;
+    auto plotAt = [&](int px, int py, std::uint32_t value) {
+        if (px < 0 || py < 0 || px >= width || py >= height) return;
+        auto* at = reinterpret_cast<std::uint32_t*>(bits + py * stride) + px;
+        *at = merge ? *at | value : value;
+    };
     if (adx >= ady) {
         int err = adx / 2;
         for (int i = 0; i < adx; ++i) {
-            Plot(x0, y0, pixel);
+            plotAt(x0, y0, pixel);
             x0 += sx;
             err -= ady;
             if (err < 0) {
@@ -144,7 +156,7 @@ void MemDC::LineTo(int x, int y) {
     } else {
         int err = ady / 2;
         for (int i = 0; i < ady; ++i) {
-            Plot(x0, y0, pixel);
+            plotAt(x0, y0, pixel);
             y0 += sy;
             err -= adx;
             if (err < 0) {

@@ -1,0 +1,144 @@
+#include "ui/plot/plot_base.h"
+
+#include "platform/gui/gui_system.h"
+
+using namespace platform::gui;
+
+namespace {
+// Posted to the plot by Blit and the setters: repaint from the drawing bitmap.
+constexpr unsigned kMsgFrameReady = kWmUser + 0x70;
+}  // namespace
+
+bool PlotWndBase::CreatePlot(Point origin, Size size, Wnd* parent, PlotDisplay* display, int id) {
+    if (size.cx < 1 || size.cy < 1) return false;
+    display_ = display;
+    if (!Create(parent, {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy}, id, "PlotWnd",
+                WndStyle::kChild, kWndDblClks))
+        return false;
+    SetCursor(Cursor::kCross);
+    std::lock_guard hold(lock_);
+    plotHandle_ = Handle();
+    width_ = size.cx;
+    height_ = size.cy;
+    drawing_.Create(size.cx, size.cy);
+    return true;
+}
+
+void PlotWndBase::Blit() {
+    WndHandle h;
+    {
+        std::lock_guard hold(lock_);
+        ++framesFinished_;
+        h = plotHandle_;
+    }
+    // One update in flight is enough: the paint copies whatever frame is finished by then.
+    if (h && !updatePosted_.exchange(true)) h.Post(kMsgFrameReady);
+}
+
+void PlotWndBase::PostUpdate() {
+    WndHandle h;
+    {
+        std::lock_guard hold(lock_);
+        h = plotHandle_;
+    }
+    if (h && !updatePosted_.exchange(true)) h.Post(kMsgFrameReady);
+}
+
+LResult PlotWndBase::OnMessage(unsigned msg, WParam wp, LParam lp) {
+    if (msg == kMsgFrameReady) {
+        updatePosted_ = false;
+        Invalidate(false);
+        return 0;
+    }
+    return Wnd::OnMessage(msg, wp, lp);
+}
+
+void PlotWndBase::OnPaint(MemDC& dc) {
+    {
+        std::lock_guard hold(lock_);
+        dc.BitBlt(0, 0, drawing_.Width(), drawing_.Height(), drawing_, 0, 0);
+    }
+    ++framesPainted_;
+    if (display_) display_->SetPlotPainted(1);
+}
+
+Point PlotWndBase::PointerPos() {
+    std::lock_guard hold(lock_);
+    return pointer_;
+}
+
+void PlotWndBase::SetPointerPos(Point p) {
+    std::lock_guard hold(lock_);
+    pointer_ = p;
+}
+
+Size PlotWndBase::PlotSize() {
+    std::lock_guard hold(lock_);
+    return {width_, height_};
+}
+
+// Mouse protocol. A press starts a one-shot timer of the double-click interval. A drag starts
+// when the timer finds the button still held (our capture) or at once when the pointer moves;
+// a quick click reports nothing, and a double-click reports only itself.
+
+void PlotWndBase::OnLButtonDown(unsigned flags, Point p) {
+    SetCapture();
+    clickPending_ = true;
+    doubleClickSeen_ = false;
+    pressFlags_ = flags;
+    pressPos_ = p;
+    SetTimer(kClickTimerId, DoubleClickTimeMs());
+}
+
+void PlotWndBase::OnTimer(int id) {
+    if (id != kClickTimerId) return;
+    KillTimer(kClickTimerId);
+    clickPending_ = false;
+    doubleClickSeen_ = false;
+    StartDragIfHeld(false);
+}
+
+void PlotWndBase::StartDragIfHeld(bool requireOwnCapture) {
+    Wnd* capture = GetCapture();
+    if (!capture || (requireOwnCapture && capture != this)) return;
+    if (display_) display_->OnPlotDragStart(pressFlags_, pressPos_.x, pressPos_.y);
+}
+
+void PlotWndBase::OnMouseMove(unsigned flags, Point p) {
+    // The skinned buttons shorten the double-click interval while they hold the focus; the
+    // plot takes the focus on entry and restores the default.
+    if (!HasFocus()) {
+        SetFocus();
+        SetDoubleClickTimeMs(0);
+    }
+    if (clickPending_) {
+        KillTimer(kClickTimerId);
+        clickPending_ = false;
+        doubleClickSeen_ = false;
+        StartDragIfHeld(true);
+    }
+    if (display_) display_->OnPlotMouseMove(flags, p.x, p.y);
+    SetPointerPos(p);
+}
+
+void PlotWndBase::OnLButtonUp(unsigned flags, Point p) {
+    ReleaseCapture();
+    if (!clickPending_ && !doubleClickSeen_ && display_) display_->OnPlotLButtonUp(flags, p.x, p.y);
+}
+
+void PlotWndBase::OnLButtonDblClk(unsigned flags, Point p) {
+    KillTimer(kClickTimerId);
+    clickPending_ = false;
+    doubleClickSeen_ = true;
+    if (!IgnoresClicks() && display_) display_->OnPlotDoubleClick(flags, p.x, p.y);
+}
+
+void PlotWndBase::OnRButtonDown(unsigned flags, Point p) {
+    SetCapture();
+    if (!IgnoresClicks() && display_) display_->OnPlotRButtonDown(flags, p.x, p.y);
+}
+
+void PlotWndBase::OnRButtonUp(unsigned flags, Point p) {
+    ReleaseCapture();
+    if (display_) display_->OnPlotRButtonUp(flags, p.x, p.y);
+}

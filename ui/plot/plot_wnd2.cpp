@@ -1,0 +1,145 @@
+#include "ui/plot/plot_wnd2.h"
+
+#include <algorithm>
+#include <mutex>
+
+using namespace platform::gui;
+
+bool CPlotWnd2::Create(Point origin, Size size, Wnd* parent, PlotDisplay2* display, int id) {
+    if (!CreatePlot(origin, size, parent, display, id)) return false;
+    labelFont_ = std::make_unique<GuiFont>(GuiFont::Create(11, 0, 500, "verdana"));
+    textFont_ = std::make_unique<GuiFont>(GuiFont::CreatePoint(68, "Verdana"));
+    std::lock_guard hold(lock_);
+    size0_ = size;
+    viewCentre_ = size.cx / 2;
+    MakeBitmaps(size.cx, size.cy);
+    return true;
+}
+
+bool CPlotWnd2::CreateInRect(const Rect& r, Wnd* parent, PlotDisplay2* display, int id) {
+    return Create({r.left, r.top}, {r.right - r.left + 1, r.bottom - r.top + 1}, parent, display, id);
+}
+
+void CPlotWnd2::MakeBitmaps(int w, int h) {
+    width_ = w;
+    height_ = h;
+    drawing_.Create(w, h);
+    ring_.Create(w, h);
+    overlay_.Create(1, 1);
+    line_.assign(static_cast<size_t>(w), 0);
+    ringRow_ = std::clamp(ringRow_, 0, h - 1);
+}
+
+Size CPlotWnd2::Resize(int dw, int dh) {
+    Size s;
+    {
+        std::lock_guard hold(lock_);
+        s = {std::max(size0_.cx + dw, 1), std::max(size0_.cy + dh, 1)};
+    }
+    Move({0, 0, s.cx, s.cy});
+    std::lock_guard hold(lock_);
+    MakeBitmaps(s.cx, s.cy);
+    return s;
+}
+
+void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Point> points) {
+    std::lock_guard hold(lock_);
+    if (view_.pause) return;
+    if (view_.revWF) ringRow_ = ringRow_ == height_ - 1 ? 0 : ringRow_ + 1;
+    else ringRow_ = ringRow_ == 0 ? height_ - 1 : ringRow_ - 1;
+    // The display hands W + 1 bins (XToBin(0)..XToBin(W)); the line keeps the plot's width.
+    const int n = std::clamp(lastBin - firstBin + 1, 0, width_);
+    const int size = static_cast<int>(points.size());
+    for (int i = 0; i < n; ++i) {
+        const int bin = firstBin + i;
+        const int index = bin >= 0 && bin < size ? std::clamp(points[static_cast<size_t>(bin)].y, 0, 255) : 0;
+        line_[static_cast<size_t>(i)] = colourTable_[static_cast<size_t>(index)];
+    }
+    if (n > 0) ring_.SetDIBits32(0, ringRow_, n, 1, line_.data());
+}
+
+void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view text) {
+    std::lock_guard hold(lock_);
+    if (view_.pause) return;
+    const int row = ringRow_, h = height_;
+    const Pen old = ring_.SelectPen(pen);
+    ring_.MoveTo(0, row);
+    ring_.LineTo(10, row);
+    ring_.SelectPen(old);
+    ring_.SelectFont(&font);
+    ring_.SetTextColor(0xFFFFFF);
+    ring_.SetBkMode(kTransparent);
+    // The text reaches over about 10 rows of older lines; where those lie across the ring's
+    // wrap, the second copy draws the rest.
+    if (!view_.revWF) {
+        ring_.SetTextAlign(kTaLeft | kTaTop);
+        ring_.TextOut(2, row, text);
+        if (row > h - 10) ring_.TextOut(2, row - h, text);
+    } else {
+        ring_.SetTextAlign(kTaLeft | kTaBottom);
+        ring_.TextOut(2, row, text);
+        if (row < 11) ring_.TextOut(2, h + row, text);
+    }
+    ring_.SelectFont(nullptr);
+}
+
+void CPlotWnd2::ClearWaterfall() {
+    std::lock_guard hold(lock_);
+    ring_.FillRect({0, 0, ring_.Width(), ring_.Height()}, 0);
+}
+
+int CPlotWnd2::WaterfallRow() {
+    std::lock_guard hold(lock_);
+    return ringRow_;
+}
+
+void CPlotWnd2::SetWaterfallRow(int row) {
+    std::lock_guard hold(lock_);
+    ringRow_ = std::clamp(row, 0, height_ - 1);
+}
+
+void CPlotWnd2::SetView(const MainPlotView& view) {
+    std::lock_guard hold(lock_);
+    view_ = view;
+}
+
+MainPlotView CPlotWnd2::View() {
+    std::lock_guard hold(lock_);
+    return view_;
+}
+
+void CPlotWnd2::SetColourTable(std::span<const std::uint32_t> table) {
+    std::lock_guard hold(lock_);
+    colourTable_.fill(0);
+    std::copy_n(table.begin(), std::min(table.size(), colourTable_.size()), colourTable_.begin());
+}
+
+void CPlotWnd2::SetViewCentre(int bin) {
+    std::lock_guard hold(lock_);
+    viewCentre_ = bin;
+}
+
+void CPlotWnd2::SetNoData(bool noData) {
+    std::lock_guard hold(lock_);
+    noData_ = noData;
+}
+
+bool CPlotWnd2::NoData() {
+    std::lock_guard hold(lock_);
+    return noData_;
+}
+
+void CPlotWnd2::SetPassbandHighlight(bool on) {
+    std::lock_guard hold(lock_);
+    highlight_ = on;
+}
+
+void CPlotWnd2::SetCursorLine(int column) {
+    std::lock_guard hold(lock_);
+    cursorLine_ = column;
+}
+
+void CPlotWnd2::SetReadout(const CPlotWnd::Readout& r) {
+    std::lock_guard hold(lock_);
+    readout_ = r;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// CPlotWnd2: the plot of the main display. Besides the drawing bitmap it owns the waterfall
+// ring (one bitmap row per spectrum, the newest at ring row WaterfallRow()) and the passband
+// overlay, and it draws the main layout: waterfall or background, the alpha-blended passband,
+// grid with level labels, border, tuning and cursor lines and the pointer readout.
+//
+// Threads: as PlotWndBase. The display's view (SetView), the readout values and the marks
+// are copied under the plot's lock, so the spectrum worker reads a consistent set while the
+// GUI thread changes them.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/gui_font.h"
+#include "platform/gui/mem_dc.h"
+#include "ui/plot/plot_base.h"
+#include "ui/plot/plot_wnd.h"
+#include "ui/plot/slide_bar.h"
+
+// What the main display tells its plot about the view and the settings it draws with.
+struct MainPlotView {
+    bool waterfall = false;  // display function 1
+    bool revWF = false;      // newest waterfall line at the bottom
+    bool pause = false;      // no new waterfall lines or time labels
+    bool showdBs = true;     // level labels, pointer readout and time labels
+    bool mkrUnits = false;   // levels in dBuV (dBm + 107)
+    bool peakSrc = false;    // readout at the peak near the pointer instead of the pointer
+    int levelBarPos = 0;     // level labels at the left (0), middle (1) or right (2)
+    int refLevel = 0;        // dB at the top edge
+    int dBPerDivision = 10;
+    // Display bins of the tuning line and the passband's edges (bin b is drawn at column
+    // W/2 + b - view centre); a tuning bin of 0 draws no line.
+    int tuneBin = 0;
+    int lowEdgeBin = 0;
+    int highEdgeBin = 0;
+    platform::gui::Pen palePen{false, 0xE8FFE8};  // pointer readout glyph
+};
+
+class CPlotWnd2 : public PlotWndBase {
+public:
+    static constexpr platform::gui::ColorRef kPassbandColour = 0x364545;
+    static constexpr int kOverlayAlpha = 96;
+    static constexpr platform::gui::ColorRef kLabelColour = 0x009CC4;
+
+    virtual bool Create(platform::gui::Point origin, platform::gui::Size size, platform::gui::Wnd* parent,
+                        PlotDisplay2* display, int id);
+    virtual bool CreateInRect(const platform::gui::Rect& inclusive, platform::gui::Wnd* parent,
+                              PlotDisplay2* display, int id);
+
+    // Size = size at creation + (dw, dh); moves the window to (0, 0) and re-creates the
+    // bitmaps (black, overlay 1 x 1). Returns the new size. GUI thread.
+    platform::gui::Size Resize(int dw, int dh);
+
+    // The main layout into the drawing bitmap (see plot_wnd2_draw.cpp).
+    void Draw(SlideBarBase& bar, int divisions, std::span<const platform::gui::ColorRef> colours,
+              platform::gui::Pen gridPen, platform::gui::Pen tuningPen, platform::gui::Pen cursorPen);
+
+    // One waterfall line: the colour indices (y) of points[firstBin..lastBin], clamped to
+    // 0..255 and looked up in the colour table, become the new newest ring row. A line wider
+    // than the plot is cut at the plot's width; bins outside points take index 0. Nothing
+    // while paused.
+    void AddWaterfallLine(int firstBin, int lastBin, std::span<const platform::gui::Point> points);
+    // A time label at the newest ring row: a tick from column 0 to 10 with pen and the text in
+    // white, drawn a second time across the ring's wrap so it scrolls in one piece.
+    void DrawTimeLabels(platform::gui::Pen pen, const platform::gui::GuiFont& font, std::string_view text);
+    void ClearWaterfall();
+
+    // The newest line's ring row; the display restarts it (H - 1 with RevWF, else 0).
+    int WaterfallRow();
+    void SetWaterfallRow(int row);
+    // The ring bitmap; hold PlotLock() while using it.
+    platform::gui::MemDC& RingDC() { return ring_; }
+
+    void SetView(const MainPlotView& view);
+    MainPlotView View();
+    // 256 colours 0x00RRGGBB (the bitmap's own order) of the waterfall.
+    void SetColourTable(std::span<const std::uint32_t> table);
+    void SetViewCentre(int bin);
+    void SetNoData(bool noData);
+    bool NoData();
+    void SetPassbandHighlight(bool on);
+    void SetCursorLine(int column);
+    void SetReadout(const CPlotWnd::Readout& r);
+
+    const platform::gui::GuiFont& LabelFont() const { return *labelFont_; }
+    const platform::gui::GuiFont& TextFont() const { return *textFont_; }
+
+protected:
+    bool IgnoresClicks() override { return NoData(); }
+
+private:
+    void MakeBitmaps(int w, int h);
+    void CopyRing();
+    void BlendOverlay();
+    void DrawLevelGrid(SlideBarBase& bar, int divisions);
+    void DrawReadout(SlideBarBase& bar);
+
+    // All guarded by lock_.
+    platform::gui::Size size0_;
+    platform::gui::MemDC ring_;
+    platform::gui::MemDC overlay_;
+    std::vector<std::uint32_t> line_;  // one waterfall row, the plot's width
+    std::array<std::uint32_t, 256> colourTable_{};
+    int ringRow_ = 0;
+    int viewCentre_ = 0;
+    bool noData_ = true;
+    bool highlight_ = true;
+    int cursorLine_ = 0;
+    MainPlotView view_;
+    CPlotWnd::Readout readout_;
+    std::unique_ptr<platform::gui::GuiFont> labelFont_, textFont_;
+};

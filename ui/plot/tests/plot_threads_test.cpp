@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/testbench/gui_bench.h"
+#include "ui/plot/plot_wnd2.h"
+#include "ui/plot/slide_bar.h"
+#include "ui/plot/tests/plot_fixture.h"
+
+namespace {
+
+using namespace platform::gui;
+namespace bench = platform::gui::bench;
+
+constexpr int kFrames = 10000;
+constexpr int kGenerousMs = 120000;
+
+// The spectrum worker draws a waterfall frame under the plot's lock and blits it, as the main
+// display's repaint does, while the GUI thread paints, resizes the plot, moves the pointer and
+// rescales the bar.
+TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
+    PlotHost host;
+    bench::Activate(host.top);
+    CPlotWnd2 plot;
+    CSlideBar3 bar;
+    ASSERT_TRUE(plot.Create({0, 0}, {96, 40}, &host.top, &host.display, 102));
+    ASSERT_TRUE(bar.Create({0, 42}, &host.top, &host.display, {96, 20}));
+    bar.SetScale(7100.0, 0.977, 512);
+    plot.SetViewCentre(512);
+    plot.SetColourTable(GreyTable());
+    MainPlotView v;
+    v.waterfall = true;
+    v.lowEdgeBin = 500;
+    v.highEdgeBin = 520;
+    v.tuneBin = 510;
+    plot.SetView(v);
+    plot.SetNoData(false);
+
+    // The program paints its windows' text on the GUI thread before any spectrum arrives;
+    // do the same, so the text shaper's one-time set-up (in a library the sanitizer does not
+    // see into) happens before the worker starts.
+    bar.PaintNow();
+    plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "00:00:00");
+    plot.ClearWaterfall();
+
+    std::atomic<int> drawn{0};
+    std::thread worker([&] {
+        std::vector<Point> trace(1024);
+        const ColorRef colours[] = {0};
+        for (int k = 0; k < kFrames; ++k) {
+            for (int b = 0; b < 1024; ++b) trace[static_cast<size_t>(b)] = {b, (b + k) % 300};
+            {
+                std::lock_guard hold(plot.PlotLock());
+                const int w = plot.PlotSize().cx;
+                plot.AddWaterfallLine(512 - w / 2, 512 + w / 2, trace);
+                plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
+                if (k % 500 == 0) plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:00:00");
+                plot.Blit();
+            }
+            ++drawn;
+        }
+    });
+    int step = 0;
+    const bool done = bench::PumpUntil(
+        [&] {
+            ++step;
+            if (step % 7 == 0) plot.Resize(step % 3 * 8, step % 5 * 4);
+            if (step % 5 == 0) bench::Move(plot, {step % 90, step % 40});
+            if (step % 11 == 0) bar.SetScale(7100.0 + step, 0.977, 512);
+            plot.UpdateNow();
+            return drawn.load() == kFrames;
+        },
+        kGenerousMs);
+    worker.join();
+    ASSERT_TRUE(done);
+    bench::Pump();
+    plot.UpdateNow();
+    EXPECT_EQ(plot.FramesFinished(), static_cast<std::uint64_t>(kFrames));
+    EXPECT_GT(plot.FramesPainted(), 0u);
+    EXPECT_EQ(host.display.painted.load(), static_cast<int>(plot.FramesPainted()));
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/plot/plot_wnd2.h"
+#include "ui/plot/slide_bar.h"
+#include "ui/plot/tests/plot_fixture.h"
+
+namespace {
+
+using namespace platform::gui;
+
+constexpr int kW = 40;
+constexpr int kH = 40;
+const ColorRef kBlack[] = {0};
+
+struct Waterfall : ::testing::Test {
+    PlotHost host;
+    CPlotWnd2 plot;
+    CSlideBar3 bar;
+    std::vector<Point> trace = std::vector<Point>(kW + 1);
+
+    void SetUp() override {
+        ASSERT_TRUE(plot.Create({0, 0}, {kW, kH}, &host.top, &host.display, 102));
+        ASSERT_TRUE(bar.Create({0, kH + 2}, &host.top, &host.display, {kW, 20}));
+        const auto table = GreyTable();
+        plot.SetColourTable(table);
+        plot.SetPassbandHighlight(false);
+        View([](MainPlotView& v) { v.waterfall = true; });
+    }
+    void View(void (*change)(MainPlotView&)) {
+        MainPlotView v = plot.View();
+        change(v);
+        plot.SetView(v);
+    }
+    // Line k carries colour index k in every bin, as XToBin(0)..XToBin(W) (W + 1 bins).
+    void AddLines(int from, int to) {
+        for (int k = from; k <= to; ++k) {
+            for (Point& p : trace) p.y = k;
+            plot.AddWaterfallLine(0, kW, trace);
+        }
+    }
+    // The colour index shown at a screen row after drawing the frame (the grid pen is black,
+    // so the border leaves the pixels as they are).
+    int ShownLine(int row) {
+        std::lock_guard hold(plot.PlotLock());
+        return static_cast<int>(plot.DrawingDC().GetPixel(kW / 2, row) & 0xFF);
+    }
+    void DrawFrame() { plot.Draw(bar, 15, kBlack, Pen{false, 0}, Pen{false, 0}, Pen{false, 0}); }
+};
+
+TEST_F(Waterfall, NewestLineIsAtTheTopAfterTheRingWraps) {
+    AddLines(1, kH + 17);
+    DrawFrame();
+    for (int row = 0; row < kH; ++row) ASSERT_EQ(ShownLine(row), kH + 17 - row) << row;
+}
+
+TEST_F(Waterfall, NewestLineIsAtTheBottomWithRevWF) {
+    View([](MainPlotView& v) { v.revWF = true; });
+    plot.SetWaterfallRow(kH - 1);
+    AddLines(1, kH + 23);
+    DrawFrame();
+    for (int row = 0; row < kH; ++row) ASSERT_EQ(ShownLine(row), kH + 23 - (kH - 1 - row)) << row;
+}
+
+TEST_F(Waterfall, LevelsOutsideTheTableAreClampedAndTheLineKeepsThePlotsWidth) {
+    for (int i = 0; i <= kW; ++i) trace[static_cast<size_t>(i)].y = i < kW / 2 ? -7 : 900;
+    plot.AddWaterfallLine(0, kW, trace);       // one bin more than the plot is wide
+    plot.AddWaterfallLine(-3, kW + 50, trace);  // bins outside the trace take index 0
+    std::lock_guard hold(plot.PlotLock());
+    const MemDC& ring = plot.RingDC();
+    const int first = kH - 1, second = kH - 2;
+    EXPECT_EQ(ring.GetPixel(0, first), 0x000000u);
+    EXPECT_EQ(ring.GetPixel(kW - 1, first), 0xFFFFFFu);
+    EXPECT_EQ(ring.GetPixel(0, second), 0x000000u);  // bin -3
+    EXPECT_EQ(ring.GetPixel(kW / 2 + 3, second), 0xFFFFFFu);  // bin W/2
+}
+
+// White pixels of the ring in rows [top, bottom].
+bool WhiteInRows(CPlotWnd2& plot, int top, int bottom) {
+    std::lock_guard hold(plot.PlotLock());
+    return !BoxOf(plot.RingDC(), 0xFFFFFF, [&](int, int y) { return y >= top && y <= bottom; }).Empty();
+}
+
+TEST_F(Waterfall, TimeLabelNearTheWrapIsDrawnTwice) {
+    const Pen tick{false, 0xE8FFE8};
+    plot.SetWaterfallRow(kH - 3);  // the next line lands at kH - 4, within 10 rows of the end
+    AddLines(1, 1);
+    plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+    EXPECT_TRUE(WhiteInRows(plot, kH - 4, kH - 1));
+    EXPECT_TRUE(WhiteInRows(plot, 0, 3)) << "wrapped copy";
+
+    plot.ClearWaterfall();
+    plot.SetWaterfallRow(21);  // next line at row 20: one copy, rows 20 and below
+    AddLines(1, 1);
+    plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+    EXPECT_TRUE(WhiteInRows(plot, 20, kH - 1));
+    EXPECT_FALSE(WhiteInRows(plot, 0, 19));
+    std::lock_guard hold(plot.PlotLock());
+    EXPECT_EQ(plot.RingDC().GetPixel(0, 20), 0xE8FFE8u) << "the tick over line 1";
+}
+
+TEST_F(Waterfall, TimeLabelNearTheBottomIsDrawnTwiceWithRevWF) {
+    View([](MainPlotView& v) { v.revWF = true; });
+    plot.SetWaterfallRow(3);  // next line at row 4: bottom-aligned text reaches over the top
+    AddLines(1, 1);
+    plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:34:56");
+    EXPECT_TRUE(WhiteInRows(plot, 0, 4));
+    EXPECT_TRUE(WhiteInRows(plot, kH - 8, kH - 1)) << "wrapped copy";
+}
+
+TEST_F(Waterfall, PauseStopsLinesAndLabels) {
+    AddLines(1, 3);
+    const int row = plot.WaterfallRow();
+    View([](MainPlotView& v) { v.pause = true; });
+    AddLines(9, 12);
+    plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:34:56");
+    EXPECT_EQ(plot.WaterfallRow(), row);
+    DrawFrame();
+    EXPECT_EQ(ShownLine(0), 3);
+    EXPECT_EQ(ShownLine(1), 2);
+    EXPECT_FALSE(WhiteInRows(plot, 0, kH - 1));
+}
+
+TEST_F(Waterfall, ResizeGivesBitmapsAndLineOfTheNewSize) {
+    EXPECT_EQ(plot.Resize(25, -10), (Size{kW + 25, kH - 10}));
+    trace.assign(kW + 26, Point{0, 200});
+    plot.AddWaterfallLine(0, kW + 25, trace);
+    DrawFrame();
+    std::lock_guard hold(plot.PlotLock());
+    EXPECT_EQ(plot.DrawingDC().Width(), kW + 25);
+    EXPECT_EQ(plot.DrawingDC().GetPixel(kW + 20, 0), 200u * 0x010101u);
+}
+
+}  // namespace
