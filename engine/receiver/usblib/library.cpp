@@ -1,0 +1,228 @@
+#include "engine/receiver/usblib/library.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "engine/receiver/usblib/arrival_watcher.h"
+#include "engine/receiver/usblib/device_context.h"
+#include "engine/receiver/usblib/device_names.h"
+#include "engine/receiver/usblib/firmware_image.h"
+#include "engine/receiver/usblib/slot_table.h"
+#include "platform/process.h"
+#include "platform/profile_store.h"
+#include "platform/usb/usb_backend_factory.h"
+
+namespace tolvaneusb {
+namespace {
+
+constexpr std::uint16_t kEepromBlockAddress = 8;
+constexpr std::uint8_t kEepromBlockBytes = 12;
+
+// Members in the order they must be torn down last-to-first: the backend outlives the
+// watcher registered with it, the table outlives the contexts that mark it.
+struct Library {
+    std::shared_ptr<platform::UsbBackend> backend;
+    std::unique_ptr<CUsbSlotTable> table;
+    CArrivalWatcher watcher;
+    UsbEnvironment env;
+    std::unique_ptr<CUsbDeviceContext> context;
+};
+
+std::mutex g_lock;
+std::unique_ptr<Library> g_library;
+
+void FillTable(LibFunctionTable* table) {
+    if (table == nullptr) return;
+    *table = LibFunctionTable{};
+    table->Open = Open;
+    table->Close = Close;
+    table->FirmwareDownload = FirmwareDownload;
+    table->FpgaConfig = FpgaConfig;
+    table->GetDeviceName = GetDeviceName;
+    table->GetFriendlyDeviceName = GetFriendlyDeviceName;
+    table->SetAttenuator = SetAttenuator;
+    table->SetPreselector = SetPreselector;
+    table->Sio = Sio;
+    table->EepromRead = EepromRead;
+    table->EepromWrite = EepromWrite;
+    table->GetDLLVersion = GetDLLVersion;
+    table->RawCommand = RawCommand;
+}
+
+std::string ConfiguredHexFile() {
+    const platform::ProfileStore settings(kSettingsCompany, kSettingsTitle);
+    return settings.GetProfileString("Firmware", "HexFile", "");
+}
+
+// Names every free receiver (lock of the table held): loads its firmware, reads its EEPROM
+// identity block and stores the name. A receiver another program holds is left alone.
+void Discover(Library& lib) {
+    CUsbSlotTable& table = *lib.table;
+    table.SetEnumerated();
+    table.ReclaimDeadOwners();
+    for (int s = 0; s < CUsbSlotTable::kSlots; ++s) {
+        if (table.InUse(s)) continue;
+        CUsbDeviceContext probe(lib.env, s, true);
+        const OpenResult opened = probe.Open(false);
+        if (opened == OpenResult::kBusy) {
+            table.SetName(s, "");
+            continue;
+        }
+        if (opened != OpenResult::kOpened) break;
+        probe.DownloadFirmware(nullptr);  // an unloaded receiver reads as zeros below
+        std::array<std::uint8_t, kEepromBlockBytes> block{};
+        if (probe.EepromRead(block.data(), kEepromBlockAddress, kEepromBlockBytes) != 1) block.fill(0);
+        table.SetName(s, SlotNameFromEeprom(block));
+        probe.Close();
+    }
+}
+
+}  // namespace
+
+int LibraryInit(const LibraryOptions& options, LibFunctionTable* table) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    FillTable(table);
+    if (g_library) return 1;
+    auto lib = std::make_unique<Library>();
+    lib->backend = options.backend;
+    if (!lib->backend) {
+        std::string error;
+        lib->backend = platform::CreateUsbBackend(BuiltInFirmwareSegments(), error);
+        if (!lib->backend) return 0;
+    }
+    const bool simulated = std::string_view(lib->backend->Name()) == "sim";
+    const std::string name = options.tableName ? *options.tableName
+                             : simulated       ? std::string()
+                                               : CUsbSlotTable::DefaultName();
+    std::string error;
+    lib->table = CUsbSlotTable::Attach(name, error);
+    if (!lib->table) return 0;
+    int slot;
+    {
+        auto lock = lib->table->Hold();
+        lib->table->ReclaimDeadOwners();
+        slot = lib->table->FirstFreeSlot();
+    }
+    if (slot < 0) return 0;
+    lib->env.backend = lib->backend.get();
+    lib->env.table = lib->table.get();
+    lib->env.watcher = &lib->watcher;
+    lib->env.transferTimeoutMs = options.transferTimeoutMs;
+    lib->env.arrivalTimeoutMs = options.arrivalTimeoutMs;
+    lib->env.moduleFolder = options.moduleFolder.empty() ? platform::ExecutableFolder() : options.moduleFolder;
+    if (options.firmwareHexPath) {
+        lib->env.hexFirmwarePath = [path = *options.firmwareHexPath] { return path; };
+    } else if (!simulated) {
+        lib->env.hexFirmwarePath = ConfiguredHexFile;
+    }
+    lib->context = std::make_unique<CUsbDeviceContext>(lib->env, slot, false);
+    g_library = std::move(lib);
+    return 1;
+}
+
+int LibraryFree() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_library) return 1;
+    // A caller that forgot to close still gets its slot freed and the receiver stopped.
+    if (g_library->context->Opened()) g_library->context->Close();
+    g_library->context.reset();
+    g_library->watcher.Stop();
+    g_library.reset();
+    return 1;
+}
+
+int Open() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_library) return 0;
+    return g_library->context->Open(true) == OpenResult::kOpened ? 1 : 0;
+}
+
+int OpenById(int slot) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_library || slot < 0 || slot >= CUsbSlotTable::kSlots) return 0;
+    CUsbDeviceContext& context = *g_library->context;
+    if (context.Opened() && context.Slot() != slot) return 0;  // close the other one first
+    context.SetSlot(slot, true);
+    return context.Open(true) == OpenResult::kOpened ? 1 : 0;
+}
+
+int Close() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_library) g_library->context->Close();
+    return 1;
+}
+
+int EnumDevices(TolvaneSlotRecord* records, int* count, int force) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_library || records == nullptr || count == nullptr) return 0;
+    CUsbSlotTable& table = *g_library->table;
+    auto lock = table.Hold();
+    if (!table.Enumerated() || (force & 0xFF) != 0) Discover(*g_library);
+    const int n = std::clamp(*count, 0, CUsbSlotTable::kSlots);
+    int found = 0;
+    for (int s = 0; s < n; ++s) {
+        records[s] = table.Record(s);
+        if (!records[s].inUse && records[s].name[0] != '\0') ++found;
+    }
+    *count = found;
+    return found;
+}
+
+const char* GetDeviceName() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_library ? g_library->context->DeviceName() : "";
+}
+
+const char* GetFriendlyDeviceName() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_library ? g_library->context->FriendlyName() : "";
+}
+
+int FirmwareDownload(const char* hexPath) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_library) return 2;
+    return g_library->context->DownloadFirmware(hexPath);
+}
+
+int FpgaConfig(const char* name, const unsigned char* keyRecord) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_library) return 3;
+    return g_library->context->ConfigureFpga(name, keyRecord);
+}
+
+int EepromRead(unsigned char* destination, unsigned short address, unsigned char length) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_library) return 0;
+    return g_library->context->EepromRead(destination, address, length);
+}
+
+int EepromWrite(unsigned char*, unsigned short, unsigned char) { return -1; }
+
+int SetAttenuator(int code) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_library ? g_library->context->SetAttenuator(code) : 0;
+}
+
+int SetPreselector(int code) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_library ? g_library->context->SetPreselector(code) : 0;
+}
+
+int Sio(const unsigned char* bytes, int count) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_library ? g_library->context->Sio(bytes, count) : 0;
+}
+
+int RawCommand(unsigned char* reply, const unsigned char* command, int length) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_library ? g_library->context->RawCommand(reply, command, length) : 0;
+}
+
+unsigned GetDLLVersion() { return kLibraryVersion; }
+
+int CurrentSlot() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_library ? g_library->context->Slot() : -1;
+}
+
+}  // namespace tolvaneusb
