@@ -310,8 +310,10 @@ void LibusbBus::DeliverAll() {
         if (d.state) {
             if (d.state->closed || !d.state->handler) continue;
             delivering_ = d.state;
+            // A copy: the owner may set another handler while this one runs.
+            const UsbCompletionHandler handler = d.state->handler;
             lock.unlock();
-            d.state->handler(d.completion);
+            handler(d.completion);
             lock.lock();
             delivering_ = nullptr;
         } else {

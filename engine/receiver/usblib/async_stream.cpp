@@ -14,12 +14,12 @@ CUsbAsyncStream::CUsbAsyncStream(platform::UsbDeviceHandle& device, int transfer
     : device_(device), transferBytes_(static_cast<std::size_t>(transferBytes)), context_(context),
       callback_(callback) {
     for (auto& read : reads_) read.buffer.resize(transferBytes_);
-    device_.SetCompletionHandler([this](const platform::UsbCompletion& completion) {
+    device_.SetCompletionHandler([queue = queue_](const platform::UsbCompletion& completion) {
         {
-            std::lock_guard<std::mutex> hold(mutex_);
-            completions_.push_back(completion);
+            std::lock_guard<std::mutex> hold(queue->mutex);
+            queue->items.push_back(completion);
         }
-        arrived_.notify_one();
+        queue->arrived.notify_one();
     });
     thread_ = std::thread([this] { Run(); });
 }
@@ -30,8 +30,12 @@ void CUsbAsyncStream::Stop() {
     // The callback goes first: from here on the thread calls nothing, even with
     // completions still queued.
     callback_.store(nullptr);
-    stop_.store(true);
-    arrived_.notify_one();
+    {
+        // Under the queue's lock, so the thread cannot miss it between its test and its wait.
+        std::lock_guard<std::mutex> hold(queue_->mutex);
+        stop_.store(true);
+    }
+    queue_->arrived.notify_one();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -113,10 +117,10 @@ void CUsbAsyncStream::Run() {
     std::deque<platform::UsbCompletion> batch;
     while (!stop_.load()) {
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            arrived_.wait_for(lock, std::chrono::milliseconds(kStreamWaitMs),
-                              [&] { return !completions_.empty() || stop_.load(); });
-            batch.swap(completions_);
+            std::unique_lock<std::mutex> lock(queue_->mutex);
+            queue_->arrived.wait_for(lock, std::chrono::milliseconds(kStreamWaitMs),
+                                     [&] { return !queue_->items.empty() || stop_.load(); });
+            batch.swap(queue_->items);
         }
         const auto now = Clock::now();
         if (!batch.empty()) {
@@ -143,11 +147,11 @@ void CUsbAsyncStream::Run() {
     }
     // The buffers may be freed only when every read has come back.
     device_.CancelReads();
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(queue_->mutex);
     while (inFlight_ > 0) {
-        arrived_.wait(lock, [&] { return !completions_.empty(); });
-        inFlight_ -= static_cast<int>(completions_.size());
-        completions_.clear();
+        queue_->arrived.wait(lock, [&] { return !queue_->items.empty(); });
+        inFlight_ -= static_cast<int>(queue_->items.size());
+        queue_->items.clear();
     }
     counters_->running.store(false);
 }

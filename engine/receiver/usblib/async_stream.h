@@ -91,10 +91,15 @@ private:
     std::array<Read, kStreamTransfers> reads_;
     int inFlight_ = 0;  // the stream thread's count of submitted, undelivered reads
 
-    // Completions from the backend's event thread to the stream thread.
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<platform::UsbCompletion> completions_;
+    // Completions from the backend's event thread to the stream thread. The handler the
+    // backend keeps holds it too, so a delivery still finishing after the stream is gone
+    // touches nothing freed.
+    struct CompletionQueue {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::deque<platform::UsbCompletion> items;
+    };
+    const std::shared_ptr<CompletionQueue> queue_ = std::make_shared<CompletionQueue>();
 
     std::thread thread_;
 };

@@ -29,12 +29,7 @@ int StartStreamOn(platform::UsbDeviceHandle& device, int transferBytes, TolvaneS
                   void* context) {
     if (transferBytes <= 0 || transferBytes > kMaxStreamTransferBytes || callback == nullptr) return 0;
     std::lock_guard<std::mutex> hold(g_streamLock);
-    if (g_stream) {
-        // A stream whose thread has ended on its own does not exist for the caller; none
-        // does today, but a finished one must not block a new start.
-        if (g_stream->Counters()->running.load()) return 0;
-        StopLocked();
-    }
+    if (g_stream) return 0;  // its thread runs until StopAsyncInput
     // No automatic clearing on the stream pipe: a halt left from before is cleared here.
     if (device.ClearHalt(platform::kUsbStreamEndpoint) == platform::UsbStatus::kNoDevice) return 0;
     g_stream = std::make_unique<CUsbAsyncStream>(device, transferBytes, callback, context);
