@@ -9,6 +9,12 @@ namespace tolvaneusb {
 
 using platform::UsbStatus;
 
+namespace {
+thread_local bool tl_streamThread = false;
+}  // namespace
+
+bool OnStreamThread() { return tl_streamThread; }
+
 CUsbAsyncStream::CUsbAsyncStream(platform::UsbDeviceHandle& device, int transferBytes,
                                  TolvaneStreamCallback callback, void* context)
     : device_(device), transferBytes_(static_cast<std::size_t>(transferBytes)), context_(context),
@@ -109,6 +115,7 @@ void CUsbAsyncStream::Handle(const platform::UsbCompletion& completion) {
 }
 
 void CUsbAsyncStream::Run() {
+    tl_streamThread = true;
     platform::SetRealTimeFloatingPointMode();
     platform::RaiseCurrentThreadToRealTime();
     using Clock = std::chrono::steady_clock;

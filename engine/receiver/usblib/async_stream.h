@@ -49,6 +49,9 @@ constexpr int kMaxStreamTransferBytes = 1 << 20;  // far above the 98304 bytes o
 constexpr int kStreamWaitMs = 20;                 // one wait for completions: the stop latency
 constexpr int kSilenceFaultMs = 200;
 
+// True on a stream thread (in a callback), where a stop could never return.
+bool OnStreamThread();
+
 class CUsbAsyncStream {
 public:
     // Clears a halt on the stream pipe and starts the thread, which submits the eight reads.

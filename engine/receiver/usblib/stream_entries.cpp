@@ -39,6 +39,8 @@ int StartStreamOn(platform::UsbDeviceHandle& device, int transferBytes, TolvaneS
 }
 
 int StopAsyncInput() {
+    // From the callback the stop would wait for itself: refused, and the stream runs on.
+    if (OnStreamThread()) return 0;
     std::lock_guard<std::mutex> hold(g_streamLock);
     StopLocked();
     return 1;

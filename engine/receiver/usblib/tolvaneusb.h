@@ -109,8 +109,8 @@ TOLVANEUSB_API unsigned int GetDLLVersion(void);
    size out of range or a null callback. The callback must not call the library's other
    entries, except GetStreamStatus. */
 TOLVANEUSB_API int StartAsyncInput(int transferBytes, TolvaneStreamCallback callback, void* context);
-/* 1, also when no stream runs. When it returns no callback runs or will run. Not from the
-   callback. */
+/* 1, also when no stream runs. When it returns no callback runs or will run. From the
+   callback it does nothing and returns 0: the stop would wait for that very callback. */
 TOLVANEUSB_API int StopAsyncInput(void);
 /* One synchronous read of `length` bytes from the stream pipe: 1 when all arrived, else 0
    (also while a stream runs). */

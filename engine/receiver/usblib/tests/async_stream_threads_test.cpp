@@ -209,5 +209,34 @@ TEST_F(StreamTest, StopWaitsForTheRunningCallbackAndNoneFollows) {
     EXPECT_EQ(gate.calls.load(), callsAtStop);
 }
 
+TEST_F(StreamTest, StopFromTheCallbackIsRefusedAndTheStreamGoesOn) {
+    struct Probe {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        int stopResult = -1;
+    } probe;
+    auto callback = +[](unsigned char*, void* context) -> int {
+        auto& p = *static_cast<Probe*>(context);
+        const int result = p.calls == 0 ? StopAsyncInput() : -1;
+        {
+            std::lock_guard<std::mutex> hold(p.mutex);
+            if (p.calls++ == 0) p.stopResult = result;
+        }
+        p.changed.notify_all();
+        return 0;
+    };
+    Boot();
+    Configure(0);
+    ASSERT_EQ(table_.StartAsyncInput(6144, callback, &probe), 1);
+    DeviceStream(true);
+    {
+        std::unique_lock<std::mutex> lock(probe.mutex);
+        ASSERT_TRUE(probe.changed.wait_for(lock, testing::kPatience, [&] { return probe.calls >= 20; }));
+        EXPECT_EQ(probe.stopResult, 0);
+    }
+    EXPECT_EQ(table_.StopAsyncInput(), 1);
+}
+
 }  // namespace
 }  // namespace tolvaneusb
