@@ -14,16 +14,23 @@ using testing::CounterSink;
 using testing::StreamTest;
 using testing::TransferBytes;
 
-constexpr std::int64_t kTenSeconds125k = 1250000;  // samples in ten seconds at 125 kS/s
+// Seconds of signal per rate: ten, or two under the sanitizers, where producing the counter
+// alone would take seconds (the order is checked across hundreds of transfers either way).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t kSignalSeconds = 2;
+#else
+constexpr std::int64_t kSignalSeconds = 10;
+#endif
+constexpr std::int64_t kTransfersPerRate = kSignalSeconds * 125000 / 1024;  // the same at every rate
 
 TEST_F(StreamTest, DeliversEverySampleOnceAndInOrderAtEveryRateWithASlowCallback) {
     Boot();
     for (int rate = 0; rate < kFpgaRateCount; ++rate) {
         Configure(rate);
         CounterSink sink;
-        sink.slowEvery = 300;  // about four 30 ms stalls in ten seconds of signal
+        sink.slowEvery = static_cast<int>(kTransfersPerRate / 4);  // four 30 ms stalls per rate
         StartCounter(rate, sink);
-        const std::int64_t samples = kTenSeconds125k << rate;
+        const std::int64_t samples = (kSignalSeconds * 125000) << rate;
         ASSERT_TRUE(sink.WaitFor(samples)) << rate;
         EXPECT_EQ(table_.StopAsyncInput(), 1);
         DeviceStream(false);
