@@ -65,7 +65,7 @@ TEST_F(StreamTest, ShortErrorAndStallAreCountedAndTheStreamGoesOn) {
         ASSERT_TRUE(sink.WaitFor(100000));
         const std::uint64_t before = sink.Calls();
         sim_->Inject(0, c.fault);
-        ASSERT_TRUE(sink.WaitFor(sink.next + 200000)) << static_cast<int>(c.fault);
+        ASSERT_TRUE(sink.WaitFor(sink.Next() + 200000)) << static_cast<int>(c.fault);
         EXPECT_EQ(table_.StopAsyncInput(), 1);
         DeviceStream(false);
         const TolvaneStreamStatus s = Status();

@@ -45,6 +45,10 @@ struct CounterSink {
         std::unique_lock<std::mutex> lock(mutex);
         return progress.wait_for(lock, kPatience, [&] { return next >= samples; });
     }
+    std::int64_t Next() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return next;
+    }
     std::uint64_t Calls() {
         std::lock_guard<std::mutex> hold(mutex);
         return calls;
