@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/receiver/usblib/tests/library_fixture.h"
+#include "platform/tests/config_home_fixture.h"
 
 namespace tolvaneusb {
 namespace {
@@ -186,6 +187,25 @@ TEST_F(FirmwareDownload, RealReceiverGetsTheConfiguredHexFileNeverTheBuiltInImag
         }
         LibraryFree();
     }
+}
+
+TEST_F(FirmwareDownload, RealReceiversHexFileComesFromTheSettings) {
+    platform::testing::ScopedConfigHome home;
+    platform::testing::WriteFile(home.Path() / kSettingsCompany / (std::string(kSettingsTitle) + ".ini"),
+                                 "[Firmware]\nHexFile=" + WriteHex(ImageLines()) + "\n");
+    platform::SimReceiverOptions simOptions;
+    simOptions.renumerationDelayMs = 1;
+    simOptions.firmware = BuiltInFirmwareSegments();
+    auto sim = std::make_shared<platform::SimReceiver>(simOptions);
+    LibraryOptions options;
+    options.backend = std::make_shared<RealLookingBackend>(sim);
+    options.tableName = "";
+    options.arrivalTimeoutMs = 5000;
+    ASSERT_EQ(LibraryInit(options, &table_), 1);
+    ASSERT_EQ(table_.Open(), 1);
+    EXPECT_EQ(table_.FirmwareDownload(nullptr), 0);
+    EXPECT_TRUE(sim->State(0).running);
+    LibraryFree();
 }
 
 }  // namespace
