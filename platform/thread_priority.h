@@ -15,4 +15,18 @@ bool LowerCurrentThreadPriority();
 // Nice value of the calling thread.
 int CurrentThreadNice();
 
+// Raises the calling thread to real-time scheduling (SCHED_FIFO) at the highest priority
+// that RLIMIT_RTPRIO grants an unprivileged user, capped at the system's maximum. True when
+// it now runs real-time. When the limit is 0 (the usual default) or the system refuses, the
+// thread stays at normal priority and one line on standard error says so, once per process:
+// the stream works, only with less margin against a busy machine. Never asks for root.
+bool RaiseCurrentThreadToRealTime();
+
+// Real-time priority that RLIMIT_RTPRIO allows this process (0: none), capped at the
+// maximum of SCHED_FIFO.
+int AllowedRealTimePriority();
+
+// True when the calling thread runs under SCHED_FIFO or SCHED_RR.
+bool CurrentThreadIsRealTime();
+
 }  // namespace platform

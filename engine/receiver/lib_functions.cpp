@@ -39,3 +39,9 @@ int LibEepromRead(std::span<std::uint8_t, 12> buffer) {
     return LibTable().EepromRead ? LibTable().EepromRead(buffer.data(), kEepromBlockAddress, kEepromBlockBytes)
                                  : 0;
 }
+
+int LibStartAsyncInput(int transferBytes, TolvaneStreamCallback callback, void* context) {
+    return LibTable().StartAsyncInput ? LibTable().StartAsyncInput(transferBytes, callback, context) : 0;
+}
+
+int LibStopAsyncInput() { return LibTable().StopAsyncInput ? LibTable().StopAsyncInput() : 0; }

@@ -27,3 +27,7 @@ int LibSetPreselector(int code);             // 0 when empty
 int LibSio(std::span<const std::uint8_t, 5> controlBlock);
 // Reads the 12-byte EEPROM identity block at address 8; 0 when empty.
 int LibEepromRead(std::span<std::uint8_t, 12> buffer);
+// Starts the sample stream with the acquisition object's callback and the object as its
+// context; 0 when empty.
+int LibStartAsyncInput(int transferBytes, TolvaneStreamCallback callback, void* context);
+int LibStopAsyncInput();                     // 0 when empty

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <thread>
 
 #include "platform/auto_reset_event.h"
@@ -20,6 +22,43 @@ TEST(ThreadPriority, LowersOnlyTheCallingThread) {
     EXPECT_TRUE(lowered);
     EXPECT_EQ(niceInThread, platform::kLowThreadNice);
     EXPECT_EQ(platform::CurrentThreadNice(), before);
+}
+
+TEST(ThreadPriority, RaisesToRealTimeExactlyWhenTheLimitAllowsIt) {
+    // Whatever this machine's RLIMIT_RTPRIO: with a limit the thread runs SCHED_FIFO, without
+    // one it stays normal and the call says so; the calling thread is never changed.
+    const bool allowed = platform::AllowedRealTimePriority() > 0;
+    bool raised = !allowed;
+    bool realTime = !allowed;
+    std::thread worker([&] {
+        raised = platform::RaiseCurrentThreadToRealTime();
+        realTime = platform::CurrentThreadIsRealTime();
+    });
+    worker.join();
+    if (allowed) {
+        // A container may still refuse what the limit grants; then the call must say so.
+        EXPECT_EQ(raised, realTime);
+    } else {
+        EXPECT_FALSE(raised);
+        EXPECT_FALSE(realTime);
+    }
+    EXPECT_FALSE(platform::CurrentThreadIsRealTime());
+}
+
+TEST(ThreadPriority, StaysNormalWhenTheLimitIsLoweredToZero) {
+    // The soft limit can always be lowered, so this runs the refusal path on every machine.
+    std::thread worker([] {
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &saved), 0);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        ASSERT_EQ(setrlimit(RLIMIT_RTPRIO, &none), 0);
+        EXPECT_EQ(platform::AllowedRealTimePriority(), 0);
+        EXPECT_FALSE(platform::RaiseCurrentThreadToRealTime());
+        EXPECT_FALSE(platform::CurrentThreadIsRealTime());
+        setrlimit(RLIMIT_RTPRIO, &saved);
+    });
+    worker.join();
 }
 
 TEST(AutoResetEvent, KeepsASignalGivenBeforeTheWaitAndWakesAWaiter) {

@@ -322,8 +322,10 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock) {
     if (d.handle) {
         if (d.handle->closed || !d.handle->handler) return;
         delivering_ = d.handle.get();
+        // A copy: the owner may set another handler while this one runs.
+        const UsbCompletionHandler handler = d.handle->handler;
         lock.unlock();
-        d.handle->handler(d.completion);
+        handler(d.completion);
         lock.lock();
         delivering_ = nullptr;
         settled_.notify_all();

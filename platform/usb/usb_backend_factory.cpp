@@ -3,13 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/profile_store.h"
+#include "platform/usb/libusb_backend.h"
+#include "platform/usb/receiver_identities.h"
 #include "platform/usb/sim_receiver.h"
 
 namespace platform {
 
 bool ParseUsbBackendChoice(const char* value, UsbBackendKind& kind, std::string& error) {
-    if (value == nullptr || *value == '\0' || std::strcmp(value, "auto") == 0 ||
-        std::strcmp(value, "sim") == 0) {
+    if (value == nullptr || *value == '\0' || std::strcmp(value, "auto") == 0) {
+        kind = UsbBackendKind::kAuto;
+        return true;
+    }
+    if (std::strcmp(value, "sim") == 0) {
         kind = UsbBackendKind::kSim;
         return true;
     }
@@ -25,10 +31,29 @@ std::unique_ptr<UsbBackend> CreateUsbBackendFor(const char* choice, const SimFir
                                                 std::string& error) {
     UsbBackendKind kind;
     if (!ParseUsbBackendChoice(choice, kind, error)) return nullptr;
-    if (kind == UsbBackendKind::kLibusb) {
-        error = "TOLVANE_USB=libusb: this build has no libusb backend yet; "
-                "use TOLVANE_USB=sim for the simulated receiver";
-        return nullptr;
+    if (kind != UsbBackendKind::kSim) {
+        const std::vector<UsbIdentity> identities = ConfiguredUsbIdentities();
+        std::string why;
+        std::unique_ptr<LibusbBackend> real;
+        if (!identities.empty()) real = LibusbBackend::Create(identities, why);
+        if (real && !real->ListReceivers().empty()) return real;
+        if (kind == UsbBackendKind::kLibusb) {
+            if (identities.empty()) {
+                const auto file = ProfilePath(kUsbSettingsCompany, kUsbSettingsTitle);
+                error = std::string("TOLVANE_USB=libusb: no receiver identity is listed; add its "
+                                    "vendor:product pairs as ") + kUsbReceiversEntry + "= in section [" +
+                        kUsbSettingsSection + "] of " + (file ? file->string() : "the settings file") +
+                        ", or use TOLVANE_USB=sim for the simulated receiver";
+            } else if (!real) {
+                error = "TOLVANE_USB=libusb: " + why;
+            } else {
+                std::string listed;
+                for (const auto& id : identities) listed += (listed.empty() ? "" : " ") + FormatUsbIdentity(id);
+                error = "TOLVANE_USB=libusb: no receiver is attached (looked for " + listed +
+                        "); use TOLVANE_USB=sim for the simulated receiver";
+            }
+            return nullptr;
+        }
     }
     SimReceiverOptions options;
     options.firmware = firmware;

@@ -2,8 +2,11 @@
 
 // The backend a program uses, chosen by the environment variable TOLVANE_USB:
 //   sim     the simulated receiver, playing the default scene in real time;
-//   libusb  the operating system's USB stack (not built yet: refused with a message);
-//   auto    (or unset, or empty) the best available: for now the simulator.
+//   libusb  the real receivers whose identities the settings list (receiver_identities.h),
+//           through the operating system's USB stack; refused with a message when none is
+//           attached;
+//   auto    (or unset, or empty) a real receiver when a listed one is attached, else the
+//           simulator.
 
 #include <memory>
 #include <string>
@@ -13,7 +16,7 @@
 
 namespace platform {
 
-enum class UsbBackendKind { kSim, kLibusb };
+enum class UsbBackendKind { kSim, kLibusb, kAuto };
 
 // Parses a TOLVANE_USB value (null counts as unset). False, with `error` set, for anything
 // but the three names.

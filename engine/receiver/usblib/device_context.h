@@ -58,6 +58,8 @@ public:
     void SetSlot(int slot, bool chosen) { slot_ = slot; slotChosen_ = chosen; }
     int Slot() const { return slot_; }
     bool Opened() const { return handle_ != nullptr; }
+    // The opened receiver, for the sample stream; null while closed.
+    platform::UsbDeviceHandle* Handle() const { return handle_.get(); }
     bool FirmwareLoaded() const { return firmwareLoaded_; }
     bool DownloadInProgress() const { return downloadInProgress_; }
     bool FpgaConfigured() const { return fpgaConfigured_; }

@@ -2,6 +2,7 @@
 // library stays hidden.
 
 #include "engine/receiver/usblib/library.h"
+#include "engine/receiver/usblib/stream_entries.h"
 #include "engine/receiver/usblib/tolvaneusb.h"
 
 extern "C" {
@@ -33,5 +34,11 @@ int RawCommand(unsigned char* reply, const unsigned char* command, int length) {
     return tolvaneusb::RawCommand(reply, command, length);
 }
 unsigned int GetDLLVersion(void) { return tolvaneusb::GetDLLVersion(); }
+int StartAsyncInput(int transferBytes, TolvaneStreamCallback callback, void* context) {
+    return tolvaneusb::StartAsyncInput(transferBytes, callback, context);
+}
+int StopAsyncInput(void) { return tolvaneusb::StopAsyncInput(); }
+int GetInputData(unsigned char* buffer, int length) { return tolvaneusb::GetInputData(buffer, length); }
+int GetStreamStatus(TolvaneStreamStatus* status) { return tolvaneusb::GetStreamStatus(status); }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "engine/receiver/usblib/device_names.h"
 #include "engine/receiver/usblib/firmware_image.h"
 #include "engine/receiver/usblib/slot_table.h"
+#include "engine/receiver/usblib/stream_entries.h"
 #include "platform/process.h"
 #include "platform/profile_store.h"
 #include "platform/usb/usb_backend_factory.h"
@@ -47,6 +48,9 @@ void FillTable(LibFunctionTable* table) {
     table->EepromWrite = EepromWrite;
     table->GetDLLVersion = GetDLLVersion;
     table->RawCommand = RawCommand;
+    table->GetInputData = GetInputData;
+    table->StartAsyncInput = StartAsyncInput;
+    table->StopAsyncInput = StopAsyncInput;
 }
 
 std::string ConfiguredHexFile() {
@@ -123,6 +127,7 @@ int LibraryInit(const LibraryOptions& options, LibFunctionTable* table) {
 int LibraryFree() {
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_library) return 1;
+    StopStreamForDeviceChange();
     // A caller that forgot to close still gets its slot freed and the receiver stopped.
     if (g_library->context->Opened()) g_library->context->Close();
     g_library->context.reset();
@@ -148,6 +153,7 @@ int OpenById(int slot) {
 
 int Close() {
     std::lock_guard<std::mutex> hold(g_lock);
+    StopStreamForDeviceChange();
     if (g_library) g_library->context->Close();
     return 1;
 }
@@ -181,6 +187,7 @@ const char* GetFriendlyDeviceName() {
 int FirmwareDownload(const char* hexPath) {
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_library) return 2;
+    StopStreamForDeviceChange();  // the download closes and re-opens the receiver
     return g_library->context->DownloadFirmware(hexPath);
 }
 
@@ -219,6 +226,25 @@ int RawCommand(unsigned char* reply, const unsigned char* command, int length) {
 }
 
 unsigned GetDLLVersion() { return kLibraryVersion; }
+
+int StartAsyncInput(int transferBytes, TolvaneStreamCallback callback, void* context) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    platform::UsbDeviceHandle* device = g_library ? g_library->context->Handle() : nullptr;
+    if (device == nullptr) return 0;
+    return StartStreamOn(*device, transferBytes, callback, context);
+}
+
+int GetInputData(unsigned char* buffer, int length) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    platform::UsbDeviceHandle* device = g_library ? g_library->context->Handle() : nullptr;
+    // A read of its own beside a running stream would take the stream's bytes.
+    if (device == nullptr || buffer == nullptr || length <= 0 || StreamRunning()) return 0;
+    std::size_t moved = 0;
+    const auto status = device->BulkRead(platform::kUsbStreamEndpoint,
+                                         std::span<std::uint8_t>(buffer, static_cast<std::size_t>(length)),
+                                         g_library->env.transferTimeoutMs, moved);
+    return status == platform::UsbStatus::kOk && moved == static_cast<std::size_t>(length) ? 1 : 0;
+}
 
 int CurrentSlot() {
     std::lock_guard<std::mutex> hold(g_lock);

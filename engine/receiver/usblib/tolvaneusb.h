@@ -102,6 +102,35 @@ TOLVANEUSB_API int RawCommand(unsigned char* reply, const unsigned char* command
 /* 0x3000A. */
 TOLVANEUSB_API unsigned int GetDLLVersion(void);
 
+/* The sample stream. StartAsyncInput keeps eight reads of `transferBytes` (1 .. 1 MiB) in
+   flight on the stream pipe and calls `callback` on a thread of the library's own with every
+   complete transfer, in the order the receiver sent them; the buffer is read again as soon
+   as the callback returns. 1 started; 0 while a stream runs, with no open receiver, for a
+   size out of range or a null callback. The callback must not call the library's other
+   entries, except GetStreamStatus. */
+TOLVANEUSB_API int StartAsyncInput(int transferBytes, TolvaneStreamCallback callback, void* context);
+/* 1, also when no stream runs. When it returns no callback runs or will run. From the
+   callback it does nothing and returns 0: the stop would wait for that very callback. */
+TOLVANEUSB_API int StopAsyncInput(void);
+/* One synchronous read of `length` bytes from the stream pipe: 1 when all arrived, else 0
+   (also while a stream runs). */
+TOLVANEUSB_API int GetInputData(unsigned char* buffer, int length);
+
+/* The stream's counters since its last start, and its fault state. */
+#define TOLVANE_STREAM_OK 0
+#define TOLVANE_STREAM_FAULT_SILENT 1  /* no transfer ended for 200 ms; clears when one does */
+#define TOLVANE_STREAM_FAULT_REMOVED 2 /* the receiver left the bus; stays until a new start */
+typedef struct TolvaneStreamStatus {
+    unsigned long long delivered;      /* complete transfers handed to the callback */
+    unsigned long long shortTransfers; /* transfers that ended short, never handed on */
+    unsigned long long failed;         /* reads that ended with an error or a stall */
+    unsigned long long resubmitted;    /* failed reads submitted again */
+    int streaming;                     /* 1 while the stream thread runs */
+    int fault;                         /* TOLVANE_STREAM_... */
+} TolvaneStreamStatus;
+/* Fills `status` (zeros before the first start): 1, or 0 for null. Not in LibFunctionTable. */
+TOLVANEUSB_API int GetStreamStatus(TolvaneStreamStatus* status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "platform/tests/config_home_fixture.h"
+
 namespace platform {
 namespace {
 
 TEST(UsbBackendFactory, ChoosesTheSimulatorForSimAutoAndUnset) {
+    testing::ScopedConfigHome home;  // no receiver identity listed
     const SimFirmwareImage firmware = {{0x0000, {1, 2, 3}}};
     for (const char* choice : {"sim", "auto", "", static_cast<const char*>(nullptr)}) {
         std::string error;
@@ -26,7 +29,7 @@ TEST(UsbBackendFactory, RefusesWhatItCannotGiveWithAMessage) {
         const char* choice;
         const char* says;
     };
-    const RefusedCase kCases[] = {{"libusb", "no libusb backend"}, {"SIM", "not understood"}, {"usb", "not understood"}};
+    const RefusedCase kCases[] = {{"SIM", "not understood"}, {"usb", "not understood"}};
     for (const auto& c : kCases) {
         std::string error;
         EXPECT_EQ(CreateUsbBackendFor(c.choice, {}, error), nullptr) << c.choice;

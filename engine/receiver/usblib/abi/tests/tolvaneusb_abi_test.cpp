@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/receiver/usblib/fpga_keys.h"
@@ -20,10 +23,9 @@ TEST(TolvaneUsbLibrary, DrivesTheSimulatedReceiverThroughItsCInterface) {
     ASSERT_EQ(TolvaneLibInit(&table), 1);
     EXPECT_EQ(table.GetDLLVersion(), 0x3000Au);
     EXPECT_EQ(GetDLLVersion(), 0x3000Au);
-    // The stream entries are not part of this build: they must read as empty, not garbage.
-    EXPECT_EQ(table.StartAsyncInput, nullptr);
-    EXPECT_EQ(table.StopAsyncInput, nullptr);
-    EXPECT_EQ(table.GetInputData, nullptr);
+    EXPECT_NE(table.StartAsyncInput, nullptr);
+    EXPECT_NE(table.StopAsyncInput, nullptr);
+    EXPECT_NE(table.GetInputData, nullptr);
 
     ASSERT_EQ(table.Open(), 1);
     EXPECT_STREQ(GetDeviceName(), "Tolvane HF receiver loader");
@@ -48,6 +50,36 @@ TEST(TolvaneUsbLibrary, DrivesTheSimulatedReceiverThroughItsCInterface) {
     unsigned char reply[2] = {};
     const unsigned char fpgaEnd[1] = {0x42};
     EXPECT_EQ(table.RawCommand(reply, fpgaEnd, 1), 0);
+
+    // A second of the default scene at 125 kS/s, in real time, through the stream entries.
+    ASSERT_EQ(table.FpgaConfig(tolvaneusb::kFpgaBitstreamNames[0], tolvaneusb::kFpgaKeyRecords[0].data()), 0);
+    struct Counter {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+    } counter;
+    auto callback = +[](unsigned char*, void* context) -> int {
+        auto& c = *static_cast<Counter*>(context);
+        {
+            std::lock_guard<std::mutex> hold(c.mutex);
+            ++c.calls;
+        }
+        c.changed.notify_all();
+        return 0;
+    };
+    ASSERT_EQ(table.StartAsyncInput(6144, callback, &counter), 1);
+    const unsigned char streamOn[5] = {0x01, 0, 0, 0, 0};
+    table.Sio(streamOn, 5);
+    {
+        std::unique_lock<std::mutex> lock(counter.mutex);
+        EXPECT_TRUE(counter.changed.wait_for(lock, std::chrono::seconds(30), [&] { return counter.calls >= 122; }));
+    }
+    EXPECT_EQ(StopAsyncInput(), 1);
+    TolvaneStreamStatus status;
+    ASSERT_EQ(GetStreamStatus(&status), 1);
+    EXPECT_GE(status.delivered, 122u);
+    EXPECT_EQ(status.streaming, 0);
+    EXPECT_EQ(GetStreamStatus(nullptr), 0);
 
     EXPECT_EQ(table.Close(), 1);
     EXPECT_STREQ(GetDeviceName(), "");
