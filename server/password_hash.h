@@ -18,8 +18,9 @@ struct PasswordHashLimits {
     std::size_t memLimitBytes;
 };
 
-// The library's interactive level: about 64 MiB and a tenth of a second per hash on a
-// desktop processor, the cost each password check of a connecting client pays once.
+// The library's interactive level: 64 MiB and two passes, a fraction of a second per hash
+// (0.46 s measured on a loaded desktop core), the cost each password check of a connecting
+// client pays once and a guesser pays per guess.
 PasswordHashLimits InteractiveHashLimits();
 
 // The library's lowest level (8 KiB, one pass): for tests, which make many hashes.

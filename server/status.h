@@ -90,7 +90,7 @@ public:
     int ConfiguredStrDelayIdx() const { return configuredStrDelayIdx_; }
 
     // ---- Stored values of the server only. ----
-    int WFMode;  // waterfall (1) or spectrum (0) in the server's display
+    int WFMode;  // waterfall mode of the server's display
     // Down-converter as configured: LO offset in Hz, gain in dB (stored in thousandths).
     // The base record's ConverterOffset and ConverterGain follow them at load and through
     // SetDownConverter; a played recording may replace those, never these.
