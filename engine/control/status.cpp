@@ -2,38 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "engine/control/cipher_exponents.h"
+#include "engine/control/status_checks.h"
 #include "platform/profile_store.h"
 
 namespace {
 
-// Repair of a value read from the store; gets the value and its default.
-using Check = int (*)(int value, int defaultValue);
-
-int Unchecked(int value, int) { return value; }
-
-template <int Lo, int Hi>
-int Clamped(int value, int) {
-    return std::clamp(value, Lo, Hi);
-}
-
-template <int Max>
-int AtMost(int value, int) {
-    return std::min(value, Max);
-}
-
-// For values that select an entry of a table or a list of Count entries: anything else
-// would read past the table, so it falls back to the default.
-template <int Count>
-int IndexOr(int value, int defaultValue) {
-    return value >= 0 && value < Count ? value : defaultValue;
-}
-
-// Passband filter length: even (rounded down), 32..512 taps.
-int FilterTaps(int value, int) { return std::clamp(value & ~1, 32, 512); }
+using namespace status_checks;
 
 enum Flags : unsigned {
     kPlain = 0,
@@ -59,8 +36,6 @@ constexpr int kFltBw[CStatus::kDemodulatorGroups][CStatus::kBandwidthIndices] = 
 constexpr int kDemBwIdx[CStatus::kDemodulatorGroups] = {2, 5, 5, 4, 2, 2, 2};
 constexpr int kDemWhStepIdx[CStatus::kDemodulatorGroups] = {4, 1, 1, 2, 7, 4, 4};
 constexpr int kDemAgcIdx[CStatus::kDemodulatorGroups] = {2, 1, 1, 1, 0, 2, 2};
-
-constexpr double kRateKsps[CStatus::kSampleRates] = {125.0, 250.0, 500.0, 1000.0, 2000.0};
 
 // Display FFT sizes by main width index and by IF width index.
 constexpr int kMainSizes[] = {262144, 131072, 65536, 32768, 16384, 8192, 4096, 2048, 1024};
@@ -191,17 +166,6 @@ void ForEachTextValue(Record& s, Visit&& visit) {
     visit("ClientLat", s.ClientLat, "0.000000");
     visit("ServerLastIpAddr", s.ServerLastIpAddr, "");
     visit("ServerLastPassw", s.ServerLastPassw, "");
-}
-
-}  // namespace
-
-namespace {
-
-// (desktop - window) / 2 without overflow, clamped into int.
-int CentredOffset(int desktop, int window) {
-    const int64_t offset = (static_cast<int64_t>(desktop) - window) / 2;
-    return static_cast<int>(std::clamp<int64_t>(offset, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
 }
 
 }  // namespace

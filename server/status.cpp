@@ -1,0 +1,292 @@
+#include "server/status.h"
+
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "engine/control/cipher_exponents.h"
+#include "engine/control/status_checks.h"
+#include "platform/profile_store.h"
+
+namespace server {
+
+namespace {
+
+using namespace status_checks;
+
+constexpr int kPalBright[::CStatus::kPalettes] = {139, 28, 81,  23,  119, 17,
+                                                  63,  28, 197, 121, 139, 127};
+constexpr int kPalContrast[::CStatus::kPalettes] = {40, 40, 86, 86, 69, 11,
+                                                    57, 28, 63, 75, 92, 162};
+
+std::string Indexed(std::string_view stem, int i) { return std::string(stem) + std::to_string(i); }
+
+// Every integer value the load reads but "ExtDCGain" and "StrDelayIdx" (which have rules of
+// their own), with its field, default and repair, in load order. Record is CStatus or const
+// CStatus; visit(name, field, default, check).
+template <class Record, class Visit>
+void ForEachIntValue(Record& s, int xDefault, int yDefault, Visit&& visit) {
+    visit("X", s.X, xDefault, Unchecked);
+    visit("Y", s.Y, yDefault, Unchecked);
+    visit("MainFFTPhasesIdx", s.MainFFTPhasesIdx, 0, IndexOr<3>);
+    visit("WFVel", s.WFVel, 127, Unchecked);
+    visit("WFAgc", s.WFAgc, 2, IndexOr<3>);
+    visit("WFMode", s.WFMode, 1, Unchecked);
+    visit("PalUserX1", s.PalUserX1, 158, Unchecked);
+    visit("PalUserY1", s.PalUserY1, 178, Unchecked);
+    visit("PalUserX2", s.PalUserX2, 278, Unchecked);
+    visit("PalUserY2", s.PalUserY2, 6, Unchecked);
+    visit("ShowOptDlg", s.ShowOptDlg, 0, Unchecked);
+    visit("RecTime0125K", s.RecTime0125K, 15, Unchecked);
+    visit("RecTime0250K", s.RecTime0250K, 15, Unchecked);
+    visit("RecTime0500K", s.RecTime0500K, 15, Unchecked);
+    visit("RecTime1000K", s.RecTime1000K, 10, Unchecked);
+    visit("RecTime2000K", s.RecTime2000K, 5, Unchecked);
+    visit("AMPostAGC", s.AMPostAGC, 0, Unchecked);
+    visit("AvgMainEnable", s.AvgMainEnable, 1, Unchecked);
+    visit("AvgSecEnable", s.AvgSecEnable, 0, Unchecked);
+    visit("NREnable", s.NREnable, 0, Unchecked);
+    visit("NBEnable", s.NBEnable, 0, Unchecked);
+    visit("AFCEnable", s.AFCEnable, 0, Unchecked);
+    visit("RevWF", s.RevWF, 1, Unchecked);
+    visit("ShowdBs", s.ShowdBs, 1, Unchecked);
+    visit("PeakSrc", s.PeakSrc, 0, Unchecked);
+    visit("LevelBarPos", s.LevelBarPos, 0, IndexOr<3>);
+    visit("MkrUnits", s.MkrUnits, 0, IndexOr<2>);
+    visit("MkrLogInterval", s.MkrLogInterval, 3, IndexOr<6>);
+    visit("ExtDCFreq", s.ExtDCFreq, 0,
+          Clamped<-CStatus::kMaxConverterHz, CStatus::kMaxConverterHz>);
+    visit("AGCDrakeMode", s.AGCDrakeMode, 0, Unchecked);
+    visit("AGCThreshold", s.AGCThreshold, 7, AtMost<1000>);
+    visit("AGCRiseTime_ms", s.AGCRiseTime_ms, 25, Clamped<5, 100>);
+    visit("AMHighPass", s.AMHighPass, 100, Clamped<5, 500>);
+    visit("CWPitch", s.CWPitch, 600, Clamped<300, 3000>);
+    visit("RTTYPitch", s.RTTYPitch, 1360, Clamped<300, 3000>);
+    visit("VBFilterTaps", s.VBFilterTaps, 128, FilterTaps);
+    visit("AudioLatency", s.AudioLatency, 9, Unchecked);
+    visit("AdcSamplingRate", s.AdcSamplingRate, 80000000, Unchecked);
+    visit("DdcSamplingRateIdx", s.DdcSamplingRateIdx, 0, IndexOr<::CStatus::kSampleRates>);
+    visit("MainFFTIdx", s.MainFFTIdx, 8, IndexOr<9>);
+    visit("CFStepIdx", s.CFStepIdx, 7, IndexOr<12>);
+    visit("CenterFreq", s.CenterFreq, 14150000, Unchecked);
+    visit("FreqOffset", s.FreqOffset, 0, Unchecked);
+    visit("RefLevel", s.RefLevel, 0, Unchecked);
+    visit("RefScaleIdx", s.RefScaleIdx, 3, IndexOr<5>);
+    visit("AttenuatorIdx", s.AttenuatorIdx, 3, IndexOr<4>);
+    visit("PaletteIDX", s.PaletteIDX, 0, IndexOr<::CStatus::kPalettes>);
+    for (int i = 0; i < ::CStatus::kPalettes; ++i) {
+        visit(Indexed("PalBright", i), s.PalBright[i], kPalBright[i], Unchecked);
+    }
+    for (int i = 0; i < ::CStatus::kPalettes; ++i) {
+        visit(Indexed("PalContrast", i), s.PalContrast[i], kPalContrast[i], Unchecked);
+    }
+    visit("MemListIdx", s.MemListIdx, 1, IndexOr<5>);
+    visit("Preselector", s.Preselector, 1, Unchecked);
+    visit("AdcPreamp", s.AdcPreamp, 0, Unchecked);
+    visit("AdcDither", s.AdcDither, 1, Unchecked);
+    visit("DemIdx", s.DemIdx, 4, IndexOr<::CStatus::kDemodulators>);
+    visit("DispFnIdx", s.DispFnIdx, 0, IndexOr<2>);
+    visit("SecDispFnIdx", s.SecDispFnIdx, 0, IndexOr<2>);
+    visit("TuneMode", s.TuneMode, 1, Unchecked);
+    visit("SmtrMode", s.SmtrMode, 0, IndexOr<2>);
+    visit("MainAvgVal", s.MainAvgVal, 150, Unchecked);
+    visit("SecAvgVal", s.SecAvgVal, 150, Unchecked);
+    visit("NBVal", s.NBVal, -130, Unchecked);
+    visit("NRVal", s.NRVal, 130, Unchecked);
+    visit("VolVal", s.VolVal, -100, Unchecked);
+    visit("VComPort", s.VComPort, 10, Unchecked);
+    visit("MouseWheelReverse", s.MouseWheelReverse, 0, Unchecked);
+    visit("ServerMode", s.ServerMode, 1, IndexOr<3>);
+    visit("ServerPort", s.ServerPort, 8014, Unchecked);
+    visit("ServerBindIpAddr", s.ServerBindIpAddr, 0, Unchecked);
+    visit("ServerListOnDir", s.ServerListOnDir, 1, Unchecked);
+    visit("ServerAllowUnaut", s.ServerAllowUnaut, 1, Unchecked);
+    visit("ServerTimeoutUnaut", s.ServerTimeoutUnaut, 10, Clamped<0, 120>);
+    visit("ServerTimeoutReconAfter", s.ServerTimeoutReconAfter, 5, Clamped<2, 120>);
+}
+
+// Every text value but the password, with its field and default.
+template <class Record, class Visit>
+void ForEachTextValue(Record& s, Visit&& visit) {
+    visit("ServerNickName", s.ServerNickName, "");
+    visit("ServerIpAddr", s.ServerIpAddr, "");
+    visit("ServerWelcomeMsg", s.ServerWelcomeMsg, "Welcome to my Tolvane server");
+    visit("ServerCountry", s.ServerCountry, "");
+    visit("ServerLong", s.ServerLong, "");
+    visit("ServerLat", s.ServerLat, "");
+    visit("ServerDomainName", s.ServerDomainName, "");
+    visit("DirectoryHost", s.DirectoryHost, "");
+}
+
+constexpr int kDefaultAdcSamplingRate = 80000000;
+constexpr int kDefaultStrDelayIdx = 1;
+
+// The gain is stored in thousandths of a dB. Rounded to the nearest, not truncated: a gain
+// loaded from the file (stored x 0.001) then saves back as the same number, where
+// truncation turns e.g. -65526 into -65525 (0.001 x -65526 x 1000 lies just above it).
+int GainToThousandths(double gainDb) {
+    const double thousandths = gainDb * 1000.0;
+    if (!(thousandths >= INT_MIN && thousandths <= INT_MAX)) {
+        return std::isnan(thousandths) ? 0 : thousandths < 0 ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(std::lround(thousandths));
+}
+
+}  // namespace
+
+CStatus::CStatus(PasswordHashLimits hashLimits)
+    : hashLimits_(hashLimits),
+      configuredAdcSamplingRate_(kDefaultAdcSamplingRate),
+      configuredStrDelayIdx_(kDefaultStrDelayIdx) {
+    ForEachIntValue(*this, 0, 0, [](std::string_view, int& field, int defaultValue, Check) {
+        field = defaultValue;
+    });
+    ForEachTextValue(*this, [](std::string_view, std::string& field, const char* defaultValue) {
+        field = defaultValue;
+    });
+    ExtDCGain = 0.0;
+    AdcSamplingRate = kDefaultAdcSamplingRate;
+    StrDelayIdx = kDefaultStrDelayIdx;
+}
+
+int CStatus::Load(int desktopWidth, int desktopHeight) {
+    platform::ProfileStore store(kCompanyKey, kApplicationTitle);
+    const std::string_view section =
+        store.GetProfileInt(kSection, "ServerPort", 0) != 0 ? kSection : kOldSection;
+
+    const bool narrowDesktop = desktopWidth <= 1024;
+    const int xDefault = narrowDesktop ? 0 : CentredOffset(desktopWidth, 1024);
+    const int yDefault = narrowDesktop ? 0 : CentredOffset(desktopHeight, 620);
+    ForEachIntValue(*this, xDefault, yDefault,
+                    [&](std::string_view name, int& field, int defaultValue, Check check) {
+                        field =
+                            check(store.GetProfileInt(section, name, defaultValue), defaultValue);
+                    });
+    if (narrowDesktop) X = Y = 0;
+    ExtDCGain = store.GetProfileInt(section, "ExtDCGain", 0) * 0.001;
+    StrDelayIdx = IndexOr<kStreamDelaySteps>(
+        store.GetProfileInt(kSection, "StrDelayIdx", kDefaultStrDelayIdx), kDefaultStrDelayIdx);
+    configuredAdcSamplingRate_ = AdcSamplingRate;
+    configuredStrDelayIdx_ = StrDelayIdx;
+    ForEachTextValue(*this, [&](std::string_view name, std::string& field, const char* def) {
+        field = store.GetProfileString(section, name, def);
+    });
+    const auto exponent = [&](std::string_view name, std::uint64_t defaultValue) {
+        const std::string text =
+            store.GetProfileString(section, name, cipher::FormatExponent(defaultValue));
+        return cipher::ParseExponent(text).value_or(0);
+    };
+    CipherExponentE = exponent("CipherExponentE", cipher::kDefaultExponents.e);
+    CipherExponentD = exponent("CipherExponentD", cipher::kDefaultExponents.d);
+
+    ConverterOffset = ExtDCFreq;
+    ConverterGain = ExtDCGain;
+    SmeterCalOffset = AdcPreamp != 0 ? -7.5 : -4.0;
+    CurrentRateKsps = kRateKsps[DdcSamplingRateIdx];
+
+    // Older files keep the password in the clear. Each section that does gets the hash in
+    // its place, the one not read as well: it stays in the file, and a stored password is
+    // stored hashed or not at all.
+    int result = 0;
+    bool rewrite = false;
+    for (const std::string_view s : {kSection, kOldSection}) {
+        const std::string stored = store.GetProfileString(s, "ServerPassword", "");
+        if (stored.empty() || IsPasswordHash(stored)) continue;
+        const std::optional<std::string> hash = HashPassword(stored, hashLimits_);
+        // Without a hash the clear text cannot be kept either: the record holds no password
+        // and the file keeps the old value until it can be replaced.
+        if (!hash) {
+            result = -1;
+            continue;
+        }
+        store.WriteProfileString(s, "ServerPassword", *hash);
+        rewrite = true;
+    }
+    const std::string stored = store.GetProfileString(section, "ServerPassword", "");
+    passwordHash_ = IsPasswordHash(stored) ? stored : std::string();
+    if (rewrite && !store.Save()) result = -1;
+    return result;
+}
+
+int CStatus::Save() const {
+    platform::ProfileStore store(kCompanyKey, kApplicationTitle);
+    const auto putInt = [&](std::string_view name, int value) {
+        store.WriteProfileInt(kSection, name, value);
+    };
+    const auto putText = [&](std::string_view name, std::string_view value) {
+        store.WriteProfileString(kSection, name, value);
+    };
+    // The order in which a new section lists them.
+    putInt("VBFilterTaps", VBFilterTaps);
+    putInt("X", X);
+    putInt("Y", Y);
+    putInt("AdcSamplingRate", configuredAdcSamplingRate_);
+    putInt("ExtDCFreq", ExtDCFreq);
+    putInt("ExtDCGain", GainToThousandths(ExtDCGain));
+    putInt("StrDelayIdx", configuredStrDelayIdx_);
+    putInt("ServerMode", ServerMode);
+    putInt("ServerPort", ServerPort);
+    putText("ServerNickName", ServerNickName);
+    putInt("ServerBindIpAddr", ServerBindIpAddr);
+    putText("ServerIpAddr", ServerIpAddr);
+    putText("ServerWelcomeMsg", ServerWelcomeMsg);
+    putInt("ServerListOnDir", ServerListOnDir);
+    putText("ServerCountry", ServerCountry);
+    putText("ServerLong", ServerLong);
+    putText("ServerLat", ServerLat);
+    putText("ServerPassword", passwordHash_);
+    putInt("ServerAllowUnaut", ServerAllowUnaut);
+    putText("ServerDomainName", ServerDomainName);
+    putInt("ServerTimeoutUnaut", ServerTimeoutUnaut);
+    putInt("ServerTimeoutReconAfter", ServerTimeoutReconAfter);
+    putText("CipherExponentE", cipher::FormatExponent(CipherExponentE));
+    putText("CipherExponentD", cipher::FormatExponent(CipherExponentD));
+    putText("DirectoryHost", DirectoryHost);
+    return store.Save() ? 0 : -1;
+}
+
+bool CStatus::SetServerPassword(std::string_view password) {
+    if (password.size() > kMaxPasswordBytes || password.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    if (password.empty()) {
+        passwordHash_.clear();
+        return true;
+    }
+    std::optional<std::string> hash = HashPassword(password, hashLimits_);
+    if (!hash) return false;
+    passwordHash_ = std::move(*hash);
+    return true;
+}
+
+bool CStatus::VerifyServerPassword(const char* bytes, std::size_t n) const {
+    if (passwordHash_.empty() || bytes == nullptr) return false;
+    const std::size_t limit = std::min(n, kMaxPasswordBytes);
+    const void* zero = std::memchr(bytes, 0, limit);
+    const std::size_t length =
+        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : limit;
+    if (length == 0) return false;
+    return VerifyPasswordHash(passwordHash_, std::string_view(bytes, length));
+}
+
+void CStatus::SetDownConverter(int loHz, double gainDb) {
+    ExtDCFreq = std::clamp(loHz, -kMaxConverterHz, kMaxConverterHz);
+    ExtDCGain = gainDb;
+    ConverterOffset = ExtDCFreq;
+    ConverterGain = ExtDCGain;
+}
+
+void CStatus::ConfigureAdcSamplingRate(int hz) {
+    configuredAdcSamplingRate_ = hz;
+    AdcSamplingRate = hz;
+}
+
+void CStatus::ConfigureStrDelayIdx(int step) {
+    assert(step >= 0 && step < kStreamDelaySteps);
+    configuredStrDelayIdx_ = step;
+    StrDelayIdx = step;
+}
+
+}  // namespace server
