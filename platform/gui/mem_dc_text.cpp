@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/gui/gui_font.h"
@@ -17,6 +18,15 @@ const GuiFont& DefaultFont() {
     return font;
 }
 
+// A font's copies share one private part whose glyph-engine cache Qt fills on first use
+// without a lock, so two threads measuring or drawing with one GuiFont race inside Qt.
+// Spectrum workers draw their readouts while the GUI thread paints: text of every MemDC
+// goes through this one lock. It is held for one line's measuring and drawing, microseconds.
+std::mutex& TextLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 QString ToQString(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -28,6 +38,7 @@ int Advance(const GuiFont& font, std::string_view text) {
 }  // namespace
 
 Size MemDC::GetTextExtent(std::string_view text) const {
+    std::lock_guard<std::mutex> hold(TextLock());
     const GuiFont& font = font_ ? *font_ : DefaultFont();
     return {Advance(font, text), font.CellHeight()};
 }
@@ -52,6 +63,7 @@ void MemDC::DrawTextLine(int x, int baseline, std::string_view text, int boxLeft
 }
 
 void MemDC::TextOut(int x, int y, std::string_view text) {
+    std::lock_guard<std::mutex> hold(TextLock());
     const GuiFont& font = font_ ? *font_ : DefaultFont();
     const int advance = Advance(font, text);
     int left = DevX(x);
@@ -68,6 +80,7 @@ void MemDC::TextOut(int x, int y, std::string_view text) {
 }
 
 int MemDC::DrawText(std::string_view text, const Rect& r, unsigned format) {
+    std::lock_guard<std::mutex> hold(TextLock());
     const GuiFont& font = font_ ? *font_ : DefaultFont();
     std::vector<std::string_view> lines;
     if (format & kDtSingleLine) {
