@@ -1,0 +1,115 @@
+#include "engine/control/local/tolvane_out_local.h"
+
+#include "engine/control/status.h"
+#include "engine/control/tolvane_dsp.h"
+#include "platform/profile_store.h"
+
+namespace {
+
+// nrSwitch positions.
+constexpr int kNoiseReductionOff = 0;
+constexpr int kNoiseReductionOn = 1;
+
+// Block lengths in complex samples: the controller's output arrives in blocks of 512 at
+// 31.25 kS/s; the noise reduction works in blocks of 256, so both paths join at 256.
+constexpr int kInputBlock = 512;
+constexpr int kJoinBlock = 256;
+
+}  // namespace
+
+CTolvaneOutLocal::CTolvaneOutLocal(CMainWndView* mainWindow, void* userData)
+    : CTolvaneOutLocal(mainWindow, userData, Options{}) {}
+
+CTolvaneOutLocal::CTolvaneOutLocal(CMainWndView* mainWindow, void* userData, Options options)
+    : CTolvaneOut(mainWindow, userData), options_(std::move(options)) {}
+
+CTolvaneOutLocal::~CTolvaneOutLocal() {
+    if (CTolvaneDsp* dsp = GetDsp(); dsp != nullptr) Release(dsp->GetOutput());
+    Release(dspOutput_);
+    waveOutCable_.reset();
+    waveOut_.reset();
+}
+
+void CTolvaneOutLocal::Release(CDsp* block) {
+    if (block == nullptr || input_ == nullptr) return;
+    CDspLockGuard hold(block->GetLock());
+    if (block->GetDownstream() == input_.get()) block->Disconnect();
+}
+
+std::unique_ptr<CWaveOut> CTolvaneOutLocal::MakeWaveOut() {
+    CNotifier& notifier =
+        GetMainWindow() != nullptr ? GetMainWindow()->GetNotifier() : NullNotifier();
+    return std::make_unique<CWaveOut>(notifier,
+                                      options_.makeSink ? options_.makeSink() : nullptr);
+}
+
+int CTolvaneOutLocal::BuildChain(CWaveOutListener* listener, CDsp* dspOutput) {
+    if (input_ != nullptr) return 0;  // built already
+    input_ = std::make_unique<CDspDummy>(kInputBlock);
+    nrSwitch_ = std::make_unique<CDspSwitch>(2);
+    noiseReduction_ = std::make_unique<CDspLMSNoiseRedSubSampled>();
+    nrJoin_ = std::make_unique<CDspDummy>(kJoinBlock);
+    volume_ = std::make_unique<CDspVolumeCtl>();
+    volumeCable_ = std::make_unique<CDspVolumeCtl>();
+
+    // The controller's chain may already run: its thread must not be inside the output
+    // block while the block gains a consumer.
+    if (dspOutput != nullptr) {
+        CDspLockGuard hold(dspOutput->GetLock());
+        dspOutput->Connect(input_.get());
+        dspOutput_ = dspOutput;
+    }
+    input_->Connect(nrSwitch_.get());
+    nrSwitch_->SetOutput(kNoiseReductionOff, nrJoin_.get());
+    nrSwitch_->SetOutput(kNoiseReductionOn, noiseReduction_.get());
+    noiseReduction_->Connect(nrJoin_.get());
+    // On until the main window applies the user's setting.
+    nrSwitch_->Select(kNoiseReductionOn);
+    nrJoin_->Connect(volume_.get());
+
+    waveOut_ = MakeWaveOut();
+    waveOutCable_ = MakeWaveOut();
+    if (waveOut_->Open() == 0) return 0;
+    waveOut_->SetAdaptive(1);
+    volume_->Connect(waveOut_.get());
+    hasCable_ = 1;
+
+    // An empty name would open the default device a second time.
+    if (options_.cableDevice.empty() || waveOutCable_->Open(options_.cableDevice) == 0) {
+        hasCable_ = 0;
+    }
+    if (hasCable_) {
+        waveOutCable_->SetListener(listener);
+        // The second consumer of nrJoin: the framework inserts the copy that feeds both.
+        nrJoin_->Connect(volumeCable_.get());
+        volumeCable_->Connect(waveOutCable_.get());
+        volumeCable_->SetVolume(0.0);
+    } else {
+        waveOut_->SetListener(listener);
+    }
+    return 1;
+}
+
+int CTolvaneOutLocal::AttachDsp(CTolvaneDsp* dsp) {
+    CTolvaneOut::AttachDsp(dsp);
+    CDisplay2View* mainDisplay = GetMainDisplay();
+    CDisplaySecView* secDisplay = GetSecDisplay();
+    if (mainDisplay != nullptr) {
+        dsp->SetMainSpectrumCallback(mainDisplay->GetSpectrumCallback(), mainDisplay);
+    }
+    if (secDisplay != nullptr) {
+        dsp->SetSecSpectrumCallback(secDisplay->GetSpectrumCallback(), secDisplay);
+    }
+    if (GetMainWindow() != nullptr) {
+        if (secDisplay != nullptr) secDisplay->SetDsp(dsp);
+        if (mainDisplay != nullptr) mainDisplay->SetDsp(dsp);
+    }
+    return 1;
+}
+
+CDspConsumer* CTolvaneOutLocal::GetConsumer() { return input_.get(); }
+
+std::string ReadCableDevice(std::string_view applicationTitle) {
+    const platform::ProfileStore store(CStatus::kCompanyKey, applicationTitle);
+    return store.GetProfileString("Sound", "CableDevice", "");
+}
