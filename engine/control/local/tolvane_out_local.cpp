@@ -23,18 +23,8 @@ CTolvaneOutLocal::CTolvaneOutLocal(CMainWndView* mainWindow, void* userData)
 CTolvaneOutLocal::CTolvaneOutLocal(CMainWndView* mainWindow, void* userData, Options options)
     : CTolvaneOut(mainWindow, userData), options_(std::move(options)) {}
 
-CTolvaneOutLocal::~CTolvaneOutLocal() {
-    if (CTolvaneDsp* dsp = GetDsp(); dsp != nullptr) Release(dsp->GetOutput());
-    Release(dspOutput_);
-    waveOutCable_.reset();
-    waveOut_.reset();
-}
-
-void CTolvaneOutLocal::Release(CDsp* block) {
-    if (block == nullptr || input_ == nullptr) return;
-    CDspLockGuard hold(block->GetLock());
-    if (block->GetDownstream() == input_.get()) block->Disconnect();
-}
+// Members go in reverse order: the sound outputs first.
+CTolvaneOutLocal::~CTolvaneOutLocal() = default;
 
 std::unique_ptr<CWaveOut> CTolvaneOutLocal::MakeWaveOut() {
     CNotifier& notifier =
@@ -57,7 +47,6 @@ int CTolvaneOutLocal::BuildChain(CWaveOutListener* listener, CDsp* dspOutput) {
     if (dspOutput != nullptr) {
         CDspLockGuard hold(dspOutput->GetLock());
         dspOutput->Connect(input_.get());
-        dspOutput_ = dspOutput;
     }
     input_->Connect(nrSwitch_.get());
     nrSwitch_->SetOutput(kNoiseReductionOff, nrJoin_.get());
@@ -90,6 +79,7 @@ int CTolvaneOutLocal::BuildChain(CWaveOutListener* listener, CDsp* dspOutput) {
     return 1;
 }
 
+// Without a main window there are no displays to hand over.
 int CTolvaneOutLocal::AttachDsp(CTolvaneDsp* dsp) {
     CTolvaneOut::AttachDsp(dsp);
     CDisplay2View* mainDisplay = GetMainDisplay();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/control/tolvane_out.h"
 #include "engine/dsp/demod/volume.h"
@@ -45,8 +46,10 @@ public:
 
     CTolvaneOutLocal(CMainWndView* mainWindow, void* userData);
     CTolvaneOutLocal(CMainWndView* mainWindow, void* userData, Options options);
-    // Lets go of the controller's output block under its chain lock, then closes the sound
-    // outputs (their device threads joined) before the blocks feeding them go.
+    // The sound outputs close (their device threads joined) before the blocks feeding them
+    // go. The attached controller's output block still feeds `input`: stop its input (or
+    // attach another stage) first. The stage does not reach back into a controller, which
+    // may already be gone.
     ~CTolvaneOutLocal() override;
 
     // Builds the audio chain behind `dspOutput` (null: the chain is built, unconnected) and
@@ -54,7 +57,7 @@ public:
     // told): the audio then ends at `volume` and the program runs without sound. A cable
     // device that does not open is silently left out. `listener` (the acquisition object)
     // is told the latency of the cable output when there is one, else of the main output.
-    // Once only.
+    // A second call changes nothing and returns 0.
     int BuildChain(CWaveOutListener* listener, CDsp* dspOutput);
 
     // Notes the controller, hands it the displays' spectrum callbacks (each display its own
@@ -79,11 +82,8 @@ public:
 
 private:
     std::unique_ptr<CWaveOut> MakeWaveOut();
-    // Disconnects `block` when it feeds `input` directly, under its chain's lock.
-    void Release(CDsp* block);
 
     Options options_;
-    CDsp* dspOutput_ = nullptr;  // the output block given to BuildChain, not owned
     // Declared upstream first, so that destruction runs from the sound outputs upwards.
     std::unique_ptr<CDspDummy> input_;
     std::unique_ptr<CDspSwitch> nrSwitch_;
