@@ -42,12 +42,6 @@ int CTolvaneOutLocal::BuildChain(CWaveOutListener* listener, CDsp* dspOutput) {
     volume_ = std::make_unique<CDspVolumeCtl>();
     volumeCable_ = std::make_unique<CDspVolumeCtl>();
 
-    // The controller's chain may already run: its thread must not be inside the output
-    // block while the block gains a consumer.
-    if (dspOutput != nullptr) {
-        CDspLockGuard hold(dspOutput->GetLock());
-        dspOutput->Connect(input_.get());
-    }
     input_->Connect(nrSwitch_.get());
     nrSwitch_->SetOutput(kNoiseReductionOff, nrJoin_.get());
     nrSwitch_->SetOutput(kNoiseReductionOn, noiseReduction_.get());
@@ -58,25 +52,32 @@ int CTolvaneOutLocal::BuildChain(CWaveOutListener* listener, CDsp* dspOutput) {
 
     waveOut_ = MakeWaveOut();
     waveOutCable_ = MakeWaveOut();
-    if (waveOut_->Open() == 0) return 0;
-    waveOut_->SetAdaptive(1);
-    volume_->Connect(waveOut_.get());
-    hasCable_ = 1;
+    int result = 0;
+    if (waveOut_->Open() != 0) {
+        result = 1;
+        waveOut_->SetAdaptive(1);
+        volume_->Connect(waveOut_.get());
+        // An empty name would open the default device a second time.
+        hasCable_ = !options_.cableDevice.empty() && waveOutCable_->Open(options_.cableDevice);
+        if (hasCable_) {
+            waveOutCable_->SetListener(listener);
+            // The second consumer of nrJoin: the framework inserts the copy that feeds both.
+            nrJoin_->Connect(volumeCable_.get());
+            volumeCable_->Connect(waveOutCable_.get());
+            volumeCable_->SetVolume(0.0);
+        } else {
+            waveOut_->SetListener(listener);
+        }
+    }
 
-    // An empty name would open the default device a second time.
-    if (options_.cableDevice.empty() || waveOutCable_->Open(options_.cableDevice) == 0) {
-        hasCable_ = 0;
+    // Last, once the stage is whole: the controller's chain may already run, and its lock
+    // then reaches every block of the stage in this one step. Its thread must not be inside
+    // the output block while the block gains a consumer.
+    if (dspOutput != nullptr) {
+        CDspLockGuard hold(dspOutput->GetLock());
+        dspOutput->Connect(input_.get());
     }
-    if (hasCable_) {
-        waveOutCable_->SetListener(listener);
-        // The second consumer of nrJoin: the framework inserts the copy that feeds both.
-        nrJoin_->Connect(volumeCable_.get());
-        volumeCable_->Connect(waveOutCable_.get());
-        volumeCable_->SetVolume(0.0);
-    } else {
-        waveOut_->SetListener(listener);
-    }
-    return 1;
+    return result;
 }
 
 // Without a main window there are no displays to hand over.
