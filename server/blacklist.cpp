@@ -1,5 +1,6 @@
 #include "server/blacklist.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -7,6 +8,12 @@
 namespace server {
 
 namespace {
+
+// An address from network order (as sockaddr_in holds it) to host order.
+constexpr std::uint32_t HostOrder(std::uint32_t address) {
+    if constexpr (std::endian::native == std::endian::big) return address;
+    return address >> 24 | (address >> 8 & 0xFF00u) | (address << 8 & 0xFF0000u) | address << 24;
+}
 
 // Fills mask and value from the key, or leaves the rule unusable when no dotted address can
 // begin with the key at an octet boundary.
@@ -91,7 +98,7 @@ std::vector<BlacklistRule> BlacklistParser::Finish() {
 }
 
 const BlacklistRule* CBlacklist::Find(std::uint32_t addressNetworkOrder) const {
-    const std::uint32_t address = SwapIpv4Order(addressNetworkOrder);
+    const std::uint32_t address = HostOrder(addressNetworkOrder);
     for (const auto& rule : rules_) {
         if (RuleMatches(rule, address)) return &rule;
     }

@@ -9,7 +9,7 @@
 // the line. Keys match whole octets of the peer's dotted address:
 //   "10.0.0.7"            the one host 10.0.0.7 (not 10.0.0.70);
 //   "192.168." "10.0.0.*" every address whose first octets are those;
-//   "10.1"                10.1.x.x, but not 10.12.0.1;
+//   "10.1" "10.1*"        10.1.x.x, but not 10.12.0.1;
 //   "*" or "x..."         every address.
 // A key of more than 15 characters, or one that no dotted address can begin with (an octet
 // above 255, a leading zero, a letter, "..", five octets), matches nothing. The first
@@ -27,8 +27,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "server/ipv4_address.h"
 
 namespace server {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "server/ipv4_address.h"
+#include "platform/net/ipv4.h"
 
 namespace server {
 
@@ -45,7 +45,7 @@ int CLastConnectionsList::Admit(std::uint32_t address, int* secondsToWait) {
     int result;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        const std::string dotted = DottedAddress(address);
+        const std::string dotted = platform::Ipv4Text(address);
         int freeIndex = -1, found = -1;
         for (int i = 0; i < kCapacity; ++i) {
             const Entry& e = entries_[i];
@@ -105,7 +105,7 @@ void CLastConnectionsList::Tick() {
             if (e.active) {
                 if (e.seconds < limitSeconds_) e.seconds += kTickSeconds;
                 if (e.seconds >= limitSeconds_) {
-                    const std::string dotted = DottedAddress(e.address);
+                    const std::string dotted = platform::Ipv4Text(e.address);
                     lines.push_back("Session timeout expired.");
                     lines.push_back(Format("Connections from %s will be disabled for %d minutes.",
                                            dotted.c_str(), reconnectMinutes_));
@@ -119,7 +119,7 @@ void CLastConnectionsList::Tick() {
                 if (e.seconds > 0) e.seconds -= kTickSeconds;
                 if (e.seconds <= 0) {
                     lines.push_back(Format("Connections from %s enabled",
-                                           DottedAddress(e.address).c_str()));
+                                           platform::Ipv4Text(e.address).c_str()));
                     e = Entry{};
                 }
             }

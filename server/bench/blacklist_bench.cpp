@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/ipv4.h"
 #include "server/blacklist.h"
 
 namespace {
@@ -31,7 +32,7 @@ void BM_MatchTextPrefix(benchmark::State& state) {
     std::vector<std::string> keys;
     for (const auto& r : rules) keys.push_back(r.line);
     for (auto _ : state) {
-        const std::string dotted = server::DottedAddress(kPeer);
+        const std::string dotted = platform::Ipv4Text(kPeer);
         const std::string* hit = nullptr;
         for (const auto& k : keys) {
             if (dotted.compare(0, k.size(), k) == 0) {
