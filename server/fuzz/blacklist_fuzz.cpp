@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             addresses.push_back(r.value ^ 0x01000000u);
         }
     }
+    const server::CBlacklist list(rules);
     for (const std::uint32_t a : addresses) {
         const std::string dotted = Dotted(a);
         const BlacklistRule* expected = nullptr;
@@ -90,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (server::RuleMatches(r, a) != text) Fail("compiled match differs from text", r.line + " / " + dotted);
             if (text && !expected) expected = &r;
         }
-        const server::CBlacklist list(rules);
         const BlacklistRule* found = list.Find(htonl(a));
         if (found == nullptr ? expected != nullptr
                              : expected == nullptr || found->line != expected->line) {
