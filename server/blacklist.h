@@ -1,0 +1,111 @@
+#pragma once
+
+// The server's blacklist: "blacklist.txt" in the data folder, one rule per line.
+//
+// A line whose first character is "#" is a comment; blank lines are skipped. A line keeps at
+// most kBlacklistLineChars characters (the rest of a longer line is dropped); tabs become
+// blanks, the first run of blanks shrinks to one blank and trailing carriage returns go. The
+// rule's key is its text after leading blanks up to the first blank, "*", "x" or the end of
+// the line. Keys match whole octets of the peer's dotted address:
+//   "10.0.0.7"            the one host 10.0.0.7 (not 10.0.0.70);
+//   "192.168." "10.0.0.*" every address whose first octets are those;
+//   "10.1" "10.1*"        10.1.x.x, but not 10.12.0.1;
+//   "*" or "x..."         every address.
+// A key of more than 15 characters, or one that no dotted address can begin with (an octet
+// above 255, a leading zero, a letter, "..", five octets), matches nothing. The first
+// matching rule in file order wins. Only IPv4 peers are matched.
+//
+// A loaded list never changes: a reload builds a new list and swaps it in, so a connection
+// being checked during a reload sees the old list or the new one, whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+// Characters a rule line keeps; the rest of a longer line is dropped.
+constexpr std::size_t kBlacklistLineChars = 126;
+// A key of more characters than this matches no address ("255.255.255.255" has 15).
+constexpr std::size_t kBlacklistKeyChars = 15;
+
+struct BlacklistRule {
+    std::string line;        // the rule as the log shows it, at most kBlacklistLineChars
+    std::uint32_t mask = 0;  // host order: which address bits the key fixes
+    std::uint32_t value = 0; // host order: their values
+    bool usable = false;     // false: the key can match no address
+};
+
+// Whether a rule matches an IPv4 address given in host order.
+inline bool RuleMatches(const BlacklistRule& rule, std::uint32_t addressHostOrder) {
+    return rule.usable && (addressHostOrder & rule.mask) == rule.value;
+}
+
+// The rule a line of the file gives (after comment and blank-line skipping, see above).
+BlacklistRule MakeBlacklistRule(std::string line);
+
+// Splits file bytes into rules. Feed may be called with any split of the bytes; Finish
+// takes the last line when it has no line feed.
+class BlacklistParser {
+public:
+    void Feed(const char* bytes, std::size_t count);
+    std::vector<BlacklistRule> Finish();
+
+private:
+    void EndLine();
+
+    std::vector<BlacklistRule> rules_;
+    std::string line_;
+    bool dropping_ = false;  // past kBlacklistLineChars (or a NUL) of the current line
+};
+
+// An immutable list of rules.
+class CBlacklist {
+public:
+    CBlacklist() = default;
+    explicit CBlacklist(std::vector<BlacklistRule> rules) : rules_(std::move(rules)) {}
+
+    // The first rule that matches the address (network order, as in sockaddr_in), or none.
+    const BlacklistRule* Find(std::uint32_t addressNetworkOrder) const;
+    std::size_t RuleCount() const { return rules_.size(); }
+    const std::vector<BlacklistRule>& Rules() const { return rules_; }
+
+private:
+    std::vector<BlacklistRule> rules_;
+};
+
+// Reads a blacklist file. A file that does not open gives an empty list (the blacklist
+// switched off is read from an empty path).
+std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path);
+
+// "blacklist.txt" in the data folder, $XDG_DATA_HOME/tolvane ($HOME/.local/share/tolvane when
+// the variable is unset or not absolute); empty when no home folder is known.
+std::filesystem::path DefaultBlacklistPath();
+
+// The server's current blacklist: readers on the accept thread, reloads from the settings.
+class CBlacklistStore {
+public:
+    CBlacklistStore();
+
+    // Reads the file and swaps the new list in; returns the number of rules read, for the
+    // log line.
+    int ReadBlacklist(const std::filesystem::path& path);
+
+    // The line of the first rule that refuses an address (network order), or none. The line
+    // is a copy, so a reload meanwhile cannot pull it away.
+    std::optional<std::string> FindBlacklistRule(std::uint32_t addressNetworkOrder) const;
+
+    std::shared_ptr<const CBlacklist> Current() const;
+
+private:
+    mutable std::mutex lock_;  // guards the pointer only; the list it points to never changes
+    std::shared_ptr<const CBlacklist> list_;
+};
+
+}  // namespace server

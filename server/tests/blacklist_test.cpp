@@ -1,0 +1,192 @@
+#include "server/blacklist.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using server::BlacklistParser;
+using server::CBlacklistStore;
+using server::LoadBlacklistFile;
+
+std::uint32_t Ip(const char* dotted) {
+    in_addr a{};
+    EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1) << dotted;
+    return a.s_addr;
+}
+
+std::vector<server::BlacklistRule> Parse(const std::string& text) {
+    BlacklistParser parser;
+    parser.Feed(text.data(), text.size());
+    return parser.Finish();
+}
+
+// Does a one-rule list refuse the address?
+bool Refuses(const std::string& ruleLine, const char* address) {
+    const server::CBlacklist list(Parse(ruleLine + "\n"));
+    return list.Find(Ip(address)) != nullptr;
+}
+
+struct MatchCase {
+    const char* rule;
+    const char* address;
+    bool refused;
+};
+const MatchCase kMatchCases[] = {
+    // A full dotted quad names one host.
+    {"10.0.0.1", "10.0.0.1", true},
+    {"10.0.0.1", "10.0.0.10", false},
+    {"10.0.0.1", "10.0.0.123", false},
+    {"10.0.0.1 noisy neighbour", "10.0.0.1", true},
+    // A key ending in "." matches whole octets.
+    {"192.168.", "192.168.0.1", true},
+    {"192.168.", "192.168.100.7", true},
+    {"192.168.", "10.192.168.1", false},
+    {"192.168.", "192.169.0.1", false},
+    // Cut by "*" or "x".
+    {"10.0.0.*", "10.0.0.200", true},
+    {"10.0.0.*", "10.0.1.0", false},
+    {"10.0.0.x", "10.0.0.9", true},
+    {"10.0.*.5", "10.0.77.1", true},
+    {"10.0.1*", "10.0.1.4", true},
+    {"10.0.1*", "10.0.12.4", false},
+    // A short key ends on an octet boundary: "10.1" is 10.1.x.x only.
+    {"10.1", "10.1.0.1", true},
+    {"10.1", "10.12.0.1", false},
+    {"10", "10.200.0.1", true},
+    {"10", "100.0.0.1", false},
+    // Keys that match everything.
+    {"*", "1.2.3.4", true},
+    {"  x", "255.255.255.255", true},
+    {"0.0.0.0", "0.0.0.0", true},
+    {"255.255.255.255", "255.255.255.255", true},
+    // Keys no dotted address can begin with.
+    {"256.0.0.1", "0.0.0.1", false},
+    {"010.0.0.1", "10.0.0.1", false},
+    {"10..0.1", "10.0.0.1", false},
+    {"1.2.3.4.", "1.2.3.4", false},
+    {"1.2.3.4.5", "1.2.3.4", false},
+    {"host.example", "10.0.0.1", false},
+    {"-10.0.0.1", "10.0.0.1", false},
+    {"10.0.0.0001", "10.0.0.1", false},
+    {"1.1.1.1.........", "1.1.1.1", false},  // more than 15 characters
+    // Blanks and tabs before the key.
+    {" \t 172.16.", "172.16.5.5", true},
+    {"\t10.0.0.2\tcomment", "10.0.0.2", true},
+};
+
+TEST(Blacklist, KeysMatchWholeOctets) {
+    for (const auto& c : kMatchCases) {
+        EXPECT_EQ(Refuses(c.rule, c.address), c.refused) << '"' << c.rule << "\" " << c.address;
+    }
+}
+
+TEST(Blacklist, FirstMatchingRuleWinsAndIsReportedAsWritten) {
+    const server::CBlacklist list(Parse("# office\n10.0.0.5\tthe printer\n10.0.\n*   everyone else\n"));
+    ASSERT_EQ(list.RuleCount(), 3u);
+    EXPECT_EQ(list.Find(Ip("10.0.0.5"))->line, "10.0.0.5 the printer");
+    EXPECT_EQ(list.Find(Ip("10.0.3.5"))->line, "10.0.");
+    EXPECT_EQ(list.Find(Ip("8.8.8.8"))->line, "* everyone else");
+}
+
+TEST(Blacklist, ReaderSkipsCommentsAndBlankLinesAndCutsLongLines) {
+    const std::string longLine = "10.9.9.9 " + std::string(300, 'a');
+    const auto rules = Parse(std::string("#10.0.0.1\r\n\r\n   \n\t\n") + longLine +
+                             "\n10.0.0.2\r\n 11.0.0.1\n12.0.0.1");
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(rules[0].line, longLine.substr(0, server::kBlacklistLineChars));
+    EXPECT_EQ(rules[1].line, "10.0.0.2");
+    EXPECT_EQ(rules[2].line, " 11.0.0.1");  // a comment only when "#" comes first
+    EXPECT_EQ(rules[3].line, "12.0.0.1");   // the last line needs no line feed
+    // The dropped rest of the long line is not taken as a rule of its own.
+    EXPECT_FALSE(server::CBlacklist(rules).Find(Ip("10.0.0.1")));
+}
+
+TEST(Blacklist, ReaderTakesTheSameRulesWhateverTheSplitOfTheBytes) {
+    const std::string text = "1.2.3.4 a\r\n#c\n\n5.6.\t\tb\n" + std::string(200, '7') + "\n8.*";
+    const auto whole = Parse(text);
+    BlacklistParser parser;
+    for (char c : text) parser.Feed(&c, 1);
+    const auto split = parser.Finish();
+    ASSERT_EQ(split.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(split[i].line, whole[i].line);
+}
+
+TEST(Blacklist, ReaderStopsALineAtANul) {
+    const auto rules = Parse(std::string("10.0.0.3\0 hidden\n", 17));
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].line, "10.0.0.3");
+}
+
+class BlacklistFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bl-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::filesystem::path Write(const std::string& text) {
+        const auto path = folder_ / "blacklist.txt";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        return path;
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(BlacklistFile, ReadsEveryRuleAndReturnsTheCount) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "10.0." + std::to_string(i) + ".\n";
+    CBlacklistStore store;
+    EXPECT_EQ(store.ReadBlacklist(Write(text)), 100);
+    // The 65th rule and later ones are kept.
+    EXPECT_EQ(store.FindBlacklistRule(Ip("10.0.99.1")).value_or(""), "10.0.99.");
+    EXPECT_FALSE(store.FindBlacklistRule(Ip("10.0.100.1")));
+}
+
+TEST_F(BlacklistFile, AMissingFileOrEmptyPathGivesNoRules) {
+    CBlacklistStore store;
+    ASSERT_EQ(store.ReadBlacklist(Write("*\n")), 1);
+    EXPECT_TRUE(store.FindBlacklistRule(Ip("127.0.0.1")));
+    EXPECT_EQ(store.ReadBlacklist(folder_ / "missing.txt"), 0);
+    EXPECT_FALSE(store.FindBlacklistRule(Ip("127.0.0.1")));
+    ASSERT_EQ(store.ReadBlacklist(Write("*\n")), 1);
+    EXPECT_EQ(store.ReadBlacklist({}), 0);  // the blacklist switched off
+    EXPECT_FALSE(store.FindBlacklistRule(Ip("127.0.0.1")));
+    EXPECT_EQ(LoadBlacklistFile(folder_)->RuleCount(), 0u);  // a folder is not a file
+}
+
+TEST_F(BlacklistFile, ReloadLeavesAListAlreadyTakenWhole) {
+    CBlacklistStore store;
+    store.ReadBlacklist(Write("10.\n"));
+    const auto before = store.Current();
+    store.ReadBlacklist(Write("11.\n"));
+    EXPECT_TRUE(before->Find(Ip("10.1.1.1")));
+    EXPECT_TRUE(store.FindBlacklistRule(Ip("11.1.1.1")));
+    EXPECT_FALSE(store.FindBlacklistRule(Ip("10.1.1.1")));
+}
+
+TEST(BlacklistPath, IsInTheDataFolder) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(server::DefaultBlacklistPath(), "/srv/data/tolvane/blacklist.txt");
+    setenv("XDG_DATA_HOME", "relative", 1);
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        EXPECT_EQ(server::DefaultBlacklistPath(),
+                  std::filesystem::path(home) / ".local/share/tolvane/blacklist.txt");
+    }
+    if (old) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+}
+
+}  // namespace
