@@ -53,7 +53,7 @@ CWavPlayback::File CWavPlayback::OpenFile(const std::filesystem::path& path, std
 
 int CWavPlayback::Open(const std::filesystem::path& path, CStatus* settings) {
     std::lock_guard hold(control_);
-    if (file_) return 0;
+    if (open_) return 0;
     std::uint64_t bytes = 0;
     File file = OpenFile(path, bytes);
     const std::optional<RecordingSeries> series = ParseRecordingPath(path);
@@ -73,10 +73,11 @@ int CWavPlayback::Open(const std::filesystem::path& path, CStatus* settings) {
     }
     if (settings) CopyRecordingSettings(*info, *settings, true);
     file_ = std::move(file);
+    open_ = true;
     series_ = *series;
-    part_ = series->firstNumber;
     {
         std::lock_guard infoHold(infoLock_);
+        part_ = series->firstNumber;
         path_ = path;
         info_ = *info;
     }
@@ -91,6 +92,7 @@ int CWavPlayback::Close() {
     Stop();
     std::lock_guard hold(control_);
     file_.reset();
+    open_ = false;
     narrow_.reset();
     length_.store(0, std::memory_order_release);
     position_.store(0, std::memory_order_release);
@@ -132,7 +134,7 @@ void CWavPlayback::MoveTo(std::int64_t loopStart, std::int64_t loopEnd, std::int
 
 int CWavPlayback::Seek(std::int64_t position) {
     std::lock_guard hold(control_);
-    if (!file_) return 0;
+    if (!open_) return 0;
     const std::int64_t length = length_.load();
     const Request r{true, 0, length, std::min(Align(position), length)};
     if (!playing_.load()) {
@@ -146,7 +148,7 @@ int CWavPlayback::Seek(std::int64_t position) {
 
 int CWavPlayback::SetLoop(std::int64_t start, std::int64_t end) {
     std::lock_guard hold(control_);
-    if (!file_) return 0;
+    if (!open_) return 0;
     const std::int64_t length = length_.load();
     Request r{true, 0, length, 0};
     start = Align(start);
@@ -246,7 +248,7 @@ bool CWavPlayback::ReadBlock() {
 
 int CWavPlayback::Start() {
     std::lock_guard hold(control_);
-    if (!file_ || playing_.load()) return 0;
+    if (!open_ || playing_.load()) return 0;
     if (!ring_.Allocate(kRingBlocks, kUsbBlockBytes)) return 0;
     ApplyRequest();
     position_.store(loopStart_, std::memory_order_release);

@@ -119,11 +119,11 @@ private:
     Clock clock_;
     Sink sink_;
     std::mutex control_;  // serialises the controlling calls
+    bool open_ = false;   // the controlling thread's: a file is open
 
     // Owned by the controlling thread while stopped and by the pacer while playing.
     File file_;
     RecordingSeries series_;
-    int part_ = 0;
     std::int64_t loopStart_ = 0, loopEnd_ = 0;
     std::unique_ptr<std::uint8_t[]> narrow_;  // one 16-bit block before widening
     double queuedSeconds_ = 0.0;
@@ -133,7 +133,8 @@ private:
 
     mutable std::mutex infoLock_;  // the path and header of the part played
     std::filesystem::path path_;
-    RecordingInfo info_;
+    RecordingInfo info_;  // the pacer reads it without the lock: only the pacer changes it
+    int part_ = 0;
 
     std::mutex requestLock_;
     Request request_;
