@@ -323,6 +323,7 @@ TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
         struct Seen {
             double least = 1e9, most = -1e9;
             int ticks = 0;
+            std::uint64_t waits = 0;
             std::promise<void> second;
         };
         auto seen = std::make_shared<Seen>();
@@ -340,7 +341,9 @@ TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
                                                      std::chrono::duration<double>(*elapsed - d).count();
                                 seen->least = std::min(seen->least, ahead);
                                 seen->most = std::max(seen->most, ahead);
-                                if (++seen->ticks == 250) seen->second.set_value();
+                                if (++seen->ticks < 250) return;
+                                seen->waits = playback_.GetRingWaits();
+                                seen->second.set_value();
                             }});
         playback_.SetPreBuffer(0.03);
         ASSERT_EQ(1, playback_.Start());
@@ -349,9 +352,43 @@ TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
         // Ahead after each top-up by more than the lead, never by more than one block past it.
         EXPECT_GT(seen->least, CWavPlayback::kAheadSeconds);
         EXPECT_LE(seen->most, CWavPlayback::kAheadSeconds + blockSeconds + 1e-12);
-        EXPECT_EQ(0u, playback_.GetRingWaits());
+        EXPECT_EQ(0u, seen->waits);
         playback_.Close();
     }
+}
+
+TEST_F(WavPlaybackTest, NeverRefillsABlockTheConsumerHasNotTaken) {
+    WriteTagged(At("r.wav"), 24, 0, 0, 10);
+    ASSERT_EQ(1, playback_.Open(At("r.wav"), nullptr));
+    // The consumer stalls in its first block until the pacer has met a full ring 3 times.
+    std::promise<void> full;
+    auto fullSeen = full.get_future().share();
+    CCollector collector;
+    auto deliver = collector.Sink();
+    playback_.SetSink([&, deliver](const std::complex<double>* samples, int count, bool overload) {
+        fullSeen.wait_for(std::chrono::seconds(30));
+        deliver(samples, count, overload);
+    });
+    auto clock = InstantClock();
+    bool told = false;
+    std::uint64_t readWhenFull = 0;
+    playback_.SetClock({clock.now, [&, sleep = clock.sleep](std::chrono::nanoseconds d) {
+                            if (!told && playback_.GetRingWaits() >= 3) {
+                                told = true;
+                                readWhenFull = playback_.GetBlocksRead();
+                                full.set_value();
+                            }
+                            sleep(d);
+                        }});
+    ASSERT_EQ(1, playback_.Start());
+    ASSERT_EQ(std::future_status::ready, fullSeen.wait_for(std::chrono::seconds(30)));
+    // The ring's 256 blocks, and the one the consumer held when it stalled.
+    EXPECT_LE(readWhenFull, std::uint64_t(CWavPlayback::kRingBlocks + 1));
+    ASSERT_TRUE(collector.WaitFor(600));
+    EXPECT_EQ(1, playback_.Stop());
+    EXPECT_GE(readWhenFull, std::uint64_t(CWavPlayback::kRingBlocks));
+    const auto tags = collector.Tags(24, 600);
+    for (int k = 0; k < 600; ++k) ASSERT_EQ(k % 10, tags[k]) << k;
 }
 
 // ---- Round trip ----
