@@ -1,0 +1,24 @@
+// Feeds any bytes to the playback's header check as a recording's first 86 bytes, the input
+// length standing for the file's. Whatever it accepts must be playable: a rate index of 0..4,
+// 16 or 24 bits, front-end values in range and a data size that fits the file in whole frames.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/receiver/recording_check.h"
+#include "engine/receiver/recording_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t header[kRecordingHeaderBytes] = {};
+    std::memcpy(header, data, size < sizeof header ? size : sizeof header);
+    const auto info = CheckRecordingHeader(header, size);
+    if (!info) return 0;
+    const std::int64_t inFile = size > sizeof header ? static_cast<std::int64_t>(size - sizeof header) : 0;
+    if (info->rateIndex < 0 || info->rateIndex > 4) std::abort();
+    if (info->bits != 16 && info->bits != 24) std::abort();
+    if (info->attenuatorIdx < 0 || info->attenuatorIdx > 3) std::abort();
+    if (info->preselector > 1 || info->adcPreamp > 1 || info->adcDither > 1) std::abort();
+    if (info->dataBytes < 0 || info->dataBytes > inFile) std::abort();
+    if (std::memcmp(header + 36, "rcvr", 4) != 0) std::abort();
+    return 0;
+}

@@ -1,0 +1,41 @@
+// Reading the header of a recording to play it (see recording_format.h): what the file
+// says is checked here, before any of it is used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+class CStatus;
+
+struct RecordingInfo {
+    int centerFreqHz = 0;
+    int rateIndex = 0;  // 0..4: 125 x 2^index kS/s
+    std::int64_t startTime = 0;  // seconds since 1970-01-01 UTC
+    int attenuatorIdx = 0;  // brought into 0..3
+    int preselector = 0;    // the three switches brought into 0..1
+    int adcPreamp = 0;
+    int adcDither = 0;
+    int converterOffsetHz = 0;
+    int converterGainMilliDb = 0;
+    int bits = 24;           // 16 or 24
+    bool alternativeOverloadTest = false;
+    // Bytes of sample data to play: the header's size, or when that is 0 or passes the end
+    // of the file (a recording cut off before its close), what the file holds in whole blocks.
+    std::int64_t dataBytes = 0;
+
+    int FrameBytes() const { return bits / 8 * 2; }
+    // One block of 1024 frames as stored: 6144 bytes at 24 bits, 4096 at 16.
+    int BlockBytes() const { return FrameBytes() * 1024; }
+    double RateHz() const { return 125000.0 * (1 << rateIndex); }
+};
+
+// The header's values, or nothing when the file is not one the player can use: no "rcvr"
+// chunk at 36, a rate index outside 0..4, not 2 channels, or bits other than 16 and 24 with
+// their block alignment (4 or 6). `header` holds kRecordingHeaderBytes; `fileBytes` is the
+// file's length.
+std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* header, std::uint64_t fileBytes);
+
+// Copies the recording's receiver state into the settings record: the whole state when a
+// file is opened (`opening`), the state that the next file of a series may change otherwise.
+void CopyRecordingSettings(const RecordingInfo& info, CStatus& settings, bool opening);

@@ -1,0 +1,93 @@
+// Helpers of the playback tests: recordings written block by block with tagged samples, a
+// sink that keeps what the consumer delivers, and a simulated clock.
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "engine/control/status.h"
+#include "engine/receiver/recording_format.h"
+#include "engine/receiver/usb_block.h"
+#include "engine/receiver/wav_playback.h"
+
+namespace playback_test {
+
+// A recording whose block k holds the I value tag + k in every frame and the frame's index
+// as Q. `statedBytes` (when >= 0) replaces the data size at 82.
+inline void WriteTagged(const std::filesystem::path& path, int bits, int rateIndex, int tag, int blocks,
+                        std::int64_t statedBytes = -1, int trailingBytes = 0) {
+    CStatus settings;
+    settings.CenterFreq = 7100000;
+    settings.DdcSamplingRateIdx = rateIndex;
+    RecordingHeader header = BuildRecordingHeader(settings, bits, 125000u << rateIndex, 1765497600);
+    const std::uint64_t dataBytes = std::uint64_t(blocks) * (bits / 8 * 2) * 1024;
+    const auto size = RecordingDataSize(statedBytes >= 0 ? std::uint64_t(statedBytes) : dataBytes);
+    std::copy(size.begin(), size.end(), header.begin() + kRecordingDataSizeOffset);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), header.size());
+    for (int k = 0; k < blocks; ++k) {
+        for (int f = 0; f < 1024; ++f) {
+            const int values[2] = {tag + k, f};
+            for (int v : values) {
+                for (int b = 0; b < bits / 8; ++b) out.put(static_cast<char>(v >> (8 * b)));
+            }
+        }
+    }
+    for (int i = 0; i < trailingBytes; ++i) out.put('\x55');
+}
+
+// The stored value of a delivered sample part (a 16-bit file's values come back x 256).
+inline int Stored(double part, int bits) {
+    const long v = std::lround(part / kUsbSampleScale / 256.0);
+    return static_cast<int>(bits == 16 ? v / 256 : v);
+}
+
+// Keeps every delivered block.
+class CCollector {
+public:
+    CWavPlayback::Sink Sink() {
+        return [this](const std::complex<double>* samples, int count, bool overload) {
+            std::lock_guard hold(lock_);
+            blocks_.emplace_back(samples, samples + count);
+            overloads_.push_back(overload);
+            changed_.notify_all();
+        };
+    }
+    // Waits (generously) until `count` blocks have arrived.
+    bool WaitFor(std::size_t count) {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(30), [&] { return blocks_.size() >= count; });
+    }
+    std::vector<std::vector<std::complex<double>>> Blocks() {
+        std::lock_guard hold(lock_);
+        return blocks_;
+    }
+    // The I value of each block's first sample: its tag in a tagged recording.
+    std::vector<int> Tags(int bits, std::size_t count) {
+        std::lock_guard hold(lock_);
+        std::vector<int> tags;
+        for (std::size_t i = 0; i < count && i < blocks_.size(); ++i) tags.push_back(Stored(blocks_[i][0].real(), bits));
+        return tags;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::vector<std::complex<double>>> blocks_;
+    std::vector<bool> overloads_;
+};
+
+// Simulated time: each of the pacer's ticks advances it at once by the tick's length.
+inline CWavPlayback::Clock InstantClock() {
+    auto now = std::make_shared<CWavPlayback::TimePoint>();
+    return {[now] { return *now; }, [now](std::chrono::nanoseconds d) { *now += d; }};
+}
+
+}  // namespace playback_test

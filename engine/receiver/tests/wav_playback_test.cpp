@@ -1,0 +1,466 @@
+#include "engine/receiver/wav_playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine/control/status.h"
+#include "engine/receiver/dsp_recorder.h"
+#include "engine/receiver/recording_check.h"
+#include "engine/receiver/tests/playback_test_support.h"
+#include "engine/receiver/tests/recorder_test_support.h"
+#include "engine/receiver/usb_block.h"
+
+namespace {
+
+using playback_test::CCollector;
+using playback_test::InstantClock;
+using playback_test::WriteTagged;
+using recorder_test::ScratchFolder;
+namespace fs = std::filesystem;
+
+constexpr int kBlock24 = 6144;
+
+class WavPlaybackTest : public ::testing::Test {
+protected:
+    ScratchFolder folder_;
+    CRecordingNotifier notifier_;
+    CCollector collector_;
+    CWavPlayback playback_{notifier_};
+
+    void SetUp() override {
+        playback_.SetClock(InstantClock());
+        playback_.SetSink(collector_.Sink());
+    }
+    fs::path At(const std::string& name) const { return folder_.path() / name; }
+    // Plays from the start until `count` blocks have arrived, then stops; their tags.
+    std::vector<int> Play(std::size_t count, int bits = 24) {
+        EXPECT_EQ(1, playback_.Start());
+        EXPECT_TRUE(collector_.WaitFor(count));
+        EXPECT_EQ(1, playback_.Stop());
+        return collector_.Tags(bits, count);
+    }
+};
+
+// ---- Conversion ----
+
+TEST(UsbBlock, ConvertsFullScaleMirrorsAndMarksOverload) {
+    std::vector<std::uint8_t> block(kUsbBlockBytes, 0);
+    const std::uint8_t frame[6] = {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F};  // I -8388608, Q 8388607
+    for (int f = 0; f < kUsbBlockFrames; ++f) std::memcpy(&block[6 * f], frame, 6);
+    std::vector<std::complex<double>> out(kUsbBlockFrames);
+    ConvertUsbBlock(block.data(), out.data(), false);
+    EXPECT_NEAR(-1.9995, out[1023].real(), 1e-4);
+    EXPECT_DOUBLE_EQ(-8388608.0 * 256 * 9.310986964618249e-10, out[0].real());
+    EXPECT_DOUBLE_EQ(8388607.0 * 256 * 9.310986964618249e-10, out[5].imag());
+    ConvertUsbBlock(block.data(), out.data(), true);
+    EXPECT_DOUBLE_EQ(-8388607.0 * 256 * 9.310986964618249e-10, out[5].imag());
+
+    struct OverloadCase {
+        std::uint8_t first[3];
+        bool alternative;
+        bool overload;
+    };
+    const OverloadCase cases[] = {
+        {{0x01, 0x00, 0x00}, false, true},  {{0x00, 0x00, 0x00}, false, false},
+        {{0x01, 0x00, 0x80}, false, true},  {{0x01, 0x00, 0x00}, true, true},
+        {{0x01, 0x00, 0x80}, true, false},  {{0x00, 0x00, 0x80}, true, true},
+    };
+    for (const auto& c : cases) {
+        std::memcpy(block.data(), c.first, 3);
+        EXPECT_EQ(c.overload, UsbBlockOverloaded(block.data(), c.alternative)) << int(c.first[0]) << c.alternative;
+    }
+}
+
+// ---- Header ----
+
+TEST_F(WavPlaybackTest, CopiesTheRecordingsSettingsBroughtIntoRange) {
+    CStatus recorded = recorder_test::GoldenSettings();
+    recorded.AttenuatorIdx = 7;  // out of range: comes back as 3
+    RecordingHeader header = BuildRecordingHeader(recorded, 24, 1000000, recorder_test::kGoldenStart);
+    header[58] = 5;
+    std::ofstream(At("g.wav"), std::ios::binary).write(reinterpret_cast<const char*>(header.data()), header.size());
+    std::ofstream(At("g.wav"), std::ios::binary | std::ios::app) << std::string(3 * kBlock24, '\0');
+
+    CStatus settings;
+    settings.ExtDCOffsetIdx = 2;
+    ASSERT_EQ(1, playback_.Open(At("g.wav"), &settings));
+    EXPECT_EQ(7100000, settings.CenterFreq);
+    EXPECT_EQ(3, settings.DdcSamplingRateIdx);
+    EXPECT_DOUBLE_EQ(1000.0, settings.CurrentRateKsps);
+    EXPECT_EQ(recorder_test::kGoldenStart, settings.PlaybackStartTime);
+    EXPECT_EQ(3, settings.AttenuatorIdx);
+    EXPECT_EQ(1, settings.Preselector);
+    EXPECT_EQ(1, settings.AdcPreamp);
+    EXPECT_EQ(1, settings.AdcDither);
+    EXPECT_EQ(0, settings.ExtDCOffsetIdx);
+    EXPECT_EQ(106000000, settings.ConverterOffset);
+    EXPECT_DOUBLE_EQ(-15.5, settings.ConverterGain);
+    EXPECT_FALSE(playback_.GetInfo().alternativeOverloadTest);
+    // The header's size 0 (never patched) gives what the file holds.
+    EXPECT_EQ(3 * kBlock24, playback_.GetLength());
+    EXPECT_EQ(0, playback_.Open(At("g.wav"), &settings));  // one file at a time
+    EXPECT_TRUE(notifier_.Messages().empty());
+}
+
+struct RefusalCase {
+    const char* what;
+    int offset;
+    std::vector<std::uint8_t> bytes;
+    int truncateTo;  // file length, 0 to keep it
+    const char* text;
+};
+
+TEST_F(WavPlaybackTest, RefusesFilesItCannotPlayWithTheirText) {
+    const RefusalCase cases[] = {
+        {"no rcvr chunk", 36, {'L', 'I', 'S', 'T'}, 0, "Wav file not in Tolvane format"},
+        {"rate index 5", 48, {5, 0, 0, 0}, 0, "Wav file not in Tolvane format"},
+        {"rate index -1", 48, {0xFF, 0xFF, 0xFF, 0xFF}, 0, "Wav file not in Tolvane format"},
+        {"one channel", 22, {1, 0}, 0, "Wav file not in Tolvane format"},
+        {"8 bits", 34, {8, 0}, 0, "Wav file not in Tolvane format"},
+        {"24 bits aligned as 16", 32, {4, 0}, 0, "Wav file not in Tolvane format"},
+        {"short header", 0, {}, 50, "Can't read wav header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifier_.Clear();
+        const fs::path path = At("bad.wav");
+        WriteTagged(path, 24, 2, 0, 2);
+        {
+            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(c.offset);
+            f.write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+        }
+        if (c.truncateTo) fs::resize_file(path, c.truncateTo);
+        CStatus settings;
+        settings.CenterFreq = 123;
+        EXPECT_EQ(0, playback_.Open(path, &settings));
+        EXPECT_EQ(123, settings.CenterFreq);
+        EXPECT_TRUE(playback_.GetFileName().empty());
+        const auto messages = notifier_.Messages();
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_EQ("Open Error", messages[0].caption);
+        EXPECT_EQ(c.text, messages[0].text);
+    }
+    notifier_.Clear();
+    EXPECT_EQ(0, playback_.Open(At("missing.wav"), nullptr));
+    EXPECT_EQ(0, playback_.Open(folder_.path(), nullptr));
+    ASSERT_EQ(2u, notifier_.Messages().size());
+    EXPECT_EQ("Can't open file", notifier_.Messages()[1].text);
+}
+
+struct SizeCase {
+    const char* what;
+    int bits;
+    std::int64_t stated;
+    int trailingBytes;
+    std::int64_t length;
+};
+
+TEST_F(WavPlaybackTest, DataSizeZeroOrPastTheEndPlaysTheWholeBlocksInTheFile) {
+    const SizeCase cases[] = {
+        {"stated", 24, 2 * kBlock24, 100, 2 * kBlock24},
+        {"zero", 24, 0, 100, 3 * kBlock24},
+        {"past the end", 24, 10 * kBlock24, 100, 3 * kBlock24},
+        {"zero, 16 bits", 16, 0, 4095, 3 * 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTagged(At("cut.wav"), c.bits, c.bits == 16 ? 4 : 0, 0, 3, c.stated, c.trailingBytes);
+        ASSERT_EQ(1, playback_.Open(At("cut.wav"), nullptr));
+        EXPECT_EQ(c.length, playback_.GetLength());
+        playback_.Close();
+    }
+    // The first header check's findings hold for whatever the fuzzer found, too.
+    EXPECT_FALSE(CheckRecordingHeader(std::vector<std::uint8_t>(86, 0).data(), 86));
+}
+
+// ---- Names ----
+
+struct NameCase {
+    const char* what;
+    std::vector<std::pair<const char*, int>> files;  // name and tag of its first block
+    const char* open;
+    std::vector<int> tags;  // of the first blocks played
+    const char* endsIn;
+    int changed;
+};
+
+TEST_F(WavPlaybackTest, PlaysASplitRecordingOnIntoItsNextFile) {
+    const NameCase cases[] = {
+        {"rec_005 then rec_006", {{"rec_005.wav", 50}, {"rec_006.wav", 60}}, "rec_005.wav",
+         {50, 51, 60, 61, 60, 61}, "rec_006.wav", 1},
+        {"rec_005 again", {{"rec_005.wav", 50}}, "rec_005.wav", {50, 51, 50, 51, 50}, "rec_005.wav", 0},
+        {"rec is part 0", {{"rec.wav", 0}, {"rec_001.wav", 10}, {"rec_000.wav", 90}}, "rec.wav",
+         {0, 1, 10, 11, 10}, "rec_001.wav", 1},
+        {"my_band", {{"my_band.wav", 0}, {"my_band_001.wav", 10}}, "my_band.wav", {0, 1, 10, 11}, "my_band_001.wav", 1},
+        {"folder with dots", {{"a.b/x.y_002.wav", 20}, {"a.b/x.y_003.wav", 30}}, "a.b/x.y_002.wav",
+         {20, 21, 30, 31, 30}, "a.b/x.y_003.wav", 1},
+        {"next file of another rate", {{"r_001.wav", 10}, {"r_002.wav", -1}}, "r_001.wav", {10, 11, 10, 11}, "r_001.wav", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        fs::create_directory(folder.path() / "a.b");
+        for (const auto& [name, tag] : c.files) {
+            WriteTagged(folder.path() / name, 24, tag < 0 ? 3 : 2, tag, 2);
+        }
+        CCollector collector;
+        playback_.SetSink(collector.Sink());
+        ASSERT_EQ(1, playback_.Open(folder.path() / c.open, nullptr));
+        EXPECT_EQ(1, playback_.Start());
+        ASSERT_TRUE(collector.WaitFor(c.tags.size()));
+        EXPECT_EQ(1, playback_.Stop());
+        EXPECT_EQ(c.tags, collector.Tags(24, c.tags.size()));
+        EXPECT_EQ(folder.path() / c.endsIn, playback_.GetFileName());
+        EXPECT_EQ(c.changed, playback_.GetFileChanged());
+        playback_.Close();
+    }
+}
+
+// ---- Positions ----
+
+TEST_F(WavPlaybackTest, SeeksAndLoopsByWholeFrames) {
+    WriteTagged(At("p.wav"), 24, 2, 0, 10);
+    WriteTagged(At("p_001.wav"), 24, 2, 100, 2);
+    ASSERT_EQ(1, playback_.Open(At("p.wav"), nullptr));
+    EXPECT_EQ(1, playback_.Seek(100));
+    EXPECT_EQ(96, playback_.GetPosition());
+    EXPECT_EQ(1, playback_.Seek(1 << 30));
+    EXPECT_EQ(10 * kBlock24, playback_.GetPosition());
+
+    // A loop plays its range, even past the series' next file.
+    EXPECT_EQ(1, playback_.SetLoop(2 * kBlock24 + 5, 4 * kBlock24 + 5));
+    EXPECT_EQ((std::vector<int>{2, 3, 2, 3, 2}), Play(5));
+    // Its end is held to the data; the next file stays unplayed.
+    EXPECT_EQ(1, playback_.SetLoop(8 * kBlock24, 100 * kBlock24));
+    CCollector clamped;
+    playback_.SetSink(clamped.Sink());
+    EXPECT_EQ(1, playback_.Start());
+    ASSERT_TRUE(clamped.WaitFor(5));
+    EXPECT_EQ(1, playback_.Stop());
+    EXPECT_EQ((std::vector<int>{8, 9, 8, 9, 8}), clamped.Tags(24, 5));
+    EXPECT_EQ(0, playback_.GetFileChanged());
+
+    // Equal ends and a seek both end the loop.
+    for (int clear = 0; clear < 2; ++clear) {
+        EXPECT_EQ(1, playback_.SetLoop(2 * kBlock24, 4 * kBlock24));
+        EXPECT_EQ(1, clear == 0 ? playback_.SetLoop(600, 600) : playback_.Seek(100));
+        CCollector free;
+        playback_.SetSink(free.Sink());
+        EXPECT_EQ(1, playback_.Start());
+        ASSERT_TRUE(free.WaitFor(11));
+        EXPECT_EQ(1, playback_.Stop());
+        EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100}), free.Tags(24, 11)) << clear;
+        playback_.Close();
+        ASSERT_EQ(1, playback_.Open(At("p.wav"), nullptr));
+    }
+
+    // A 16-bit file's frames are 4 bytes.
+    playback_.Close();
+    WriteTagged(At("w.wav"), 16, 4, 0, 3);
+    ASSERT_EQ(1, playback_.Open(At("w.wav"), nullptr));
+    EXPECT_EQ(1, playback_.Seek(103));
+    EXPECT_EQ(100, playback_.GetPosition());
+    playback_.Close();
+    EXPECT_EQ(0, playback_.Seek(0));
+    EXPECT_EQ(0, playback_.SetLoop(0, 6));
+    EXPECT_EQ(0, playback_.Start());
+}
+
+TEST_F(WavPlaybackTest, SeekWhilePlayingMovesThePacersNextRead) {
+    WriteTagged(At("s.wav"), 24, 0, 0, 10);
+    ASSERT_EQ(1, playback_.Open(At("s.wav"), nullptr));
+    EXPECT_EQ(1, playback_.SetLoop(0, kBlock24));
+    ASSERT_EQ(1, playback_.Start());
+    ASSERT_TRUE(collector_.WaitFor(3));
+    EXPECT_EQ(1, playback_.Seek(6 * kBlock24));
+    // The blocks already queued play out; then the file goes on from block 6, unlooped.
+    std::vector<int> tags;
+    for (std::size_t n = 4; n < 2000; ++n) {
+        ASSERT_TRUE(collector_.WaitFor(n));
+        tags = collector_.Tags(24, n);
+        if (tags.back() != 0) break;
+    }
+    ASSERT_TRUE(collector_.WaitFor(tags.size() + 3));
+    EXPECT_EQ(1, playback_.Stop());
+    const auto after = collector_.Tags(24, tags.size() + 3);
+    EXPECT_EQ((std::vector<int>{6, 7, 8, 9}), std::vector<int>(after.end() - 4, after.end()));
+}
+
+// ---- Samples and pacing ----
+
+TEST_F(WavPlaybackTest, WidensSixteenBitFilesToTheReceiversBlocks) {
+    WriteTagged(At("n.wav"), 16, 4, -300, 2);
+    ASSERT_EQ(1, playback_.Open(At("n.wav"), nullptr));
+    EXPECT_EQ(2 * 4096, playback_.GetLength());
+    EXPECT_EQ((std::vector<int>{-300, -299, -300}), Play(3, 16));
+    const auto block = collector_.Blocks()[1];
+    ASSERT_EQ(1024u, block.size());
+    for (int f = 0; f < 1024; ++f) {
+        // value x 256: the low byte of every widened value is 0.
+        EXPECT_DOUBLE_EQ(-299.0 * 256 * 256 * kUsbSampleScale, block[f].real());
+        EXPECT_DOUBLE_EQ(f * 256.0 * 256 * kUsbSampleScale, block[f].imag());
+    }
+}
+
+struct PaceCase {
+    int bits;
+    int rateIndex;
+};
+
+TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
+    const PaceCase cases[] = {{24, 0}, {24, 3}, {16, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rateIndex);
+        WriteTagged(At("pace.wav"), c.bits, c.rateIndex, 0, 20);
+        ASSERT_EQ(1, playback_.Open(At("pace.wav"), nullptr));
+        const double blockSeconds = 1024.0 / (125000 << c.rateIndex);
+        // At every tick: the lead read ahead of the simulated clock, in seconds.
+        struct Seen {
+            double least = 1e9, most = -1e9;
+            int ticks = 0;
+            std::uint64_t waits = 0;
+            std::promise<void> second;
+        };
+        auto seen = std::make_shared<Seen>();
+        auto future = seen->second.get_future();
+        auto elapsed = std::make_shared<std::chrono::nanoseconds>(0);
+        CCollector collector;
+        playback_.SetSink(collector.Sink());
+        playback_.SetClock({[elapsed] { return CWavPlayback::TimePoint(*elapsed); },
+                            [this, &collector, elapsed, seen, blockSeconds](std::chrono::nanoseconds d) {
+                                *elapsed += d;
+                                if (seen->ticks == 250) return;  // 1 s seen: Stop may come
+                                // A consumer that keeps up: everything read has been delivered.
+                                collector.WaitFor(playback_.GetBlocksRead());
+                                const double ahead = playback_.GetBlocksRead() * blockSeconds -
+                                                     std::chrono::duration<double>(*elapsed - d).count();
+                                seen->least = std::min(seen->least, ahead);
+                                seen->most = std::max(seen->most, ahead);
+                                if (++seen->ticks < 250) return;
+                                seen->waits = playback_.GetRingWaits();
+                                seen->second.set_value();
+                            }});
+        playback_.SetPreBuffer(0.03);
+        ASSERT_EQ(1, playback_.Start());
+        ASSERT_EQ(std::future_status::ready, future.wait_for(std::chrono::seconds(30)));
+        playback_.Stop();
+        // Ahead after each top-up by more than the lead, never by more than one block past it.
+        EXPECT_GT(seen->least, CWavPlayback::kAheadSeconds);
+        EXPECT_LE(seen->most, CWavPlayback::kAheadSeconds + blockSeconds + 1e-12);
+        EXPECT_EQ(0u, seen->waits);
+        playback_.Close();
+    }
+}
+
+TEST_F(WavPlaybackTest, NeverRefillsABlockTheConsumerHasNotTaken) {
+    WriteTagged(At("r.wav"), 24, 0, 0, 10);
+    ASSERT_EQ(1, playback_.Open(At("r.wav"), nullptr));
+    // The consumer stalls in its first block until the pacer has met a full ring 3 times.
+    std::promise<void> full;
+    auto fullSeen = full.get_future().share();
+    CCollector collector;
+    auto deliver = collector.Sink();
+    playback_.SetSink([&, deliver](const std::complex<double>* samples, int count, bool overload) {
+        fullSeen.wait_for(std::chrono::seconds(30));
+        deliver(samples, count, overload);
+    });
+    auto clock = InstantClock();
+    bool told = false;
+    std::uint64_t readWhenFull = 0;
+    playback_.SetClock({clock.now, [&, sleep = clock.sleep](std::chrono::nanoseconds d) {
+                            if (!told && playback_.GetRingWaits() >= 3) {
+                                told = true;
+                                readWhenFull = playback_.GetBlocksRead();
+                                full.set_value();
+                            }
+                            sleep(d);
+                        }});
+    ASSERT_EQ(1, playback_.Start());
+    ASSERT_EQ(std::future_status::ready, fullSeen.wait_for(std::chrono::seconds(30)));
+    // The ring's 256 blocks, and the one the consumer held when it stalled.
+    EXPECT_LE(readWhenFull, std::uint64_t(CWavPlayback::kRingBlocks + 1));
+    ASSERT_TRUE(collector.WaitFor(600));
+    EXPECT_EQ(1, playback_.Stop());
+    EXPECT_GE(readWhenFull, std::uint64_t(CWavPlayback::kRingBlocks));
+    const auto tags = collector.Tags(24, 600);
+    for (int k = 0; k < 600; ++k) ASSERT_EQ(k % 10, tags[k]) << k;
+}
+
+// ---- Round trip ----
+
+TEST_F(WavPlaybackTest, PlaysARecordedSeriesBlockForBlockAsTheStreamDeliveredIt) {
+    struct TripCase {
+        int rateIndex;
+        int bits;
+    };
+    const TripCase cases[] = {{1, 24}, {4, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        ScratchFolder folder;
+        // A counter stream: each 24-bit value a step on from the last, as I, Q, I, Q...
+        // Enough blocks to pass into the second file (1 s each).
+        const int kBlocks = c.rateIndex == 4 ? 2000 : 300;
+        std::vector<std::vector<std::uint8_t>> stream(kBlocks, std::vector<std::uint8_t>(kUsbBlockBytes));
+        std::uint32_t counter = 0x7FF000;
+        for (auto& block : stream) {
+            for (int v = 0; v < 2048; ++v, counter = (counter + 0x1F3) & 0xFFFFFF) {
+                block[3 * v] = std::uint8_t(counter);
+                block[3 * v + 1] = std::uint8_t(counter >> 8);
+                block[3 * v + 2] = std::uint8_t(counter >> 16);
+            }
+        }
+        CStatus settings;
+        settings.CenterFreq = 3500000;
+        settings.DdcSamplingRateIdx = c.rateIndex;
+        {
+            CDspRecorder recorder(&settings, notifier_);
+            recorder.SetSampleRate(125.0 * (1 << c.rateIndex));
+            ASSERT_EQ(1, recorder.SetBits(c.bits));
+            recorder.SetFileTime(1);  // 1 s per file: 244 blocks at 250 kS/s, 1953 at 2000
+            ASSERT_EQ(1, recorder.Start(folder.path() / "trip.wav"));
+            for (const auto& block : stream) recorder.PutUsbBlock(block.data());
+            ASSERT_EQ(1, recorder.Stop());
+        }
+        const int perFile = static_cast<int>(RecordingFileLimit(1, c.bits / 4, 125000u << c.rateIndex, 0) /
+                                             (c.bits / 4 * 1024));
+        ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav"));
+
+        CCollector collector;
+        playback_.SetSink(collector.Sink());
+        CStatus played;
+        ASSERT_EQ(1, playback_.Open(folder.path() / "trip_000.wav", &played));
+        EXPECT_EQ(3500000, played.CenterFreq);
+        ASSERT_EQ(1, playback_.Start());
+        ASSERT_TRUE(collector.WaitFor(kBlocks));
+        EXPECT_EQ(1, playback_.Stop());
+        const auto blocks = collector.Blocks();
+        for (int b = 0; b < kBlocks; ++b) {
+            std::vector<std::uint8_t> expected = stream[b];
+            if (c.bits == 16) {  // narrowed by the recorder (rounded) then widened: low byte 0
+                for (int v = 0; v < 2048; ++v) {
+                    const std::uint8_t* p = &stream[b][3 * v];
+                    std::int32_t x = std::int16_t(p[1] | (p[2] << 8));
+                    if (p[0] >= 128 && x < 0x7FFF) ++x;
+                    expected[3 * v] = 0;
+                    expected[3 * v + 1] = std::uint8_t(x);
+                    expected[3 * v + 2] = std::uint8_t(x >> 8);
+                }
+            }
+            std::vector<std::complex<double>> want(1024);
+            ConvertUsbBlock(expected.data(), want.data(), false);
+            ASSERT_EQ(want, blocks[b]) << "block " << b;
+        }
+        ASSERT_LT(perFile, kBlocks);
+        EXPECT_EQ(1, playback_.GetFileChanged());
+        EXPECT_EQ(folder.path() / "trip_001.wav", playback_.GetFileName());
+        playback_.Close();
+    }
+    EXPECT_TRUE(notifier_.Messages().empty());
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include "engine/receiver/wav_playback.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/control/status.h"
+#include "engine/receiver/recording_format.h"
+#include "engine/receiver/usb_block.h"
+#include "platform/fp_mode.h"
+
+namespace {
+
+CWavPlayback::Clock SteadyClock() {
+    return {[] { return std::chrono::steady_clock::now(); },
+            [](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }};
+}
+
+// A 16-bit frame value x becomes the 24-bit bytes 0, low, high (x x 256).
+void Widen16(const std::uint8_t* from, std::uint8_t* to) {
+    for (int i = 0; i < 2 * kUsbBlockFrames; ++i) {
+        to[3 * i] = 0;
+        to[3 * i + 1] = from[2 * i];
+        to[3 * i + 2] = from[2 * i + 1];
+    }
+}
+
+}  // namespace
+
+CWavPlayback::CWavPlayback(CNotifier& notifier) : notifier_(notifier), clock_(SteadyClock()) {}
+
+CWavPlayback::~CWavPlayback() { Close(); }
+
+void CWavPlayback::SetClock(Clock clock) {
+    std::lock_guard hold(control_);
+    if (!playing_.load()) clock_ = std::move(clock);
+}
+
+void CWavPlayback::SetSink(Sink sink) {
+    std::lock_guard hold(control_);
+    if (!playing_.load()) sink_ = std::move(sink);
+}
+
+CWavPlayback::File CWavPlayback::OpenFile(const std::filesystem::path& path, std::uint64_t& bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    bytes = std::filesystem::file_size(path, error);
+    if (error) return nullptr;
+    File file(std::fopen(path.c_str(), "rbe"));
+    // Every read seeks first: the stream's buffer would only be thrown away.
+    if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    return file;
+}
+
+int CWavPlayback::Open(const std::filesystem::path& path, CStatus* settings) {
+    std::lock_guard hold(control_);
+    if (open_) return 0;
+    std::uint64_t bytes = 0;
+    File file = OpenFile(path, bytes);
+    const std::optional<RecordingSeries> series = ParseRecordingPath(path);
+    if (!file || !series) {
+        notifier_.Notify(kCaption, "Can't open file");
+        return 0;
+    }
+    std::uint8_t header[kRecordingHeaderBytes];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) {
+        notifier_.Notify(kCaption, "Can't read wav header");
+        return 0;
+    }
+    const std::optional<RecordingInfo> info = CheckRecordingHeader(header, bytes);
+    if (!info) {
+        notifier_.Notify(kCaption, "Wav file not in Tolvane format");
+        return 0;
+    }
+    if (settings) CopyRecordingSettings(*info, *settings, true);
+    file_ = std::move(file);
+    open_ = true;
+    series_ = *series;
+    {
+        std::lock_guard infoHold(infoLock_);
+        part_ = series->firstNumber;
+        path_ = path;
+        info_ = *info;
+    }
+    narrow_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(info->BlockBytes()));
+    length_.store(info->dataBytes, std::memory_order_release);
+    MoveTo(0, info->dataBytes, 0);
+    fileChanged_.store(false, std::memory_order_release);
+    return 1;
+}
+
+int CWavPlayback::Close() {
+    Stop();
+    std::lock_guard hold(control_);
+    file_.reset();
+    open_ = false;
+    narrow_.reset();
+    length_.store(0, std::memory_order_release);
+    position_.store(0, std::memory_order_release);
+    std::lock_guard infoHold(infoLock_);
+    path_.clear();
+    return 1;
+}
+
+std::filesystem::path CWavPlayback::GetFileName() const {
+    std::lock_guard hold(infoLock_);
+    return path_;
+}
+
+RecordingInfo CWavPlayback::GetInfo() const {
+    std::lock_guard hold(infoLock_);
+    return info_;
+}
+
+int CWavPlayback::GetPartNumber() const {
+    std::lock_guard hold(infoLock_);
+    return part_;
+}
+
+void CWavPlayback::SetPreBuffer(double seconds) {
+    std::lock_guard hold(control_);
+    preBufferSeconds_ = seconds;
+}
+
+std::int64_t CWavPlayback::Align(std::int64_t bytes) const {
+    const int frame = GetInfo().FrameBytes();
+    return std::max<std::int64_t>(bytes, 0) / frame * frame;
+}
+
+void CWavPlayback::MoveTo(std::int64_t loopStart, std::int64_t loopEnd, std::int64_t position) {
+    loopStart_ = loopStart;
+    loopEnd_ = loopEnd;
+    position_.store(position, std::memory_order_release);
+}
+
+int CWavPlayback::Seek(std::int64_t position) {
+    std::lock_guard hold(control_);
+    if (!open_) return 0;
+    const std::int64_t length = length_.load();
+    const Request r{true, 0, length, std::min(Align(position), length)};
+    if (!playing_.load()) {
+        MoveTo(r.loopStart, r.loopEnd, r.position);
+        return 1;
+    }
+    std::lock_guard post(requestLock_);
+    request_ = r;
+    return 1;
+}
+
+int CWavPlayback::SetLoop(std::int64_t start, std::int64_t end) {
+    std::lock_guard hold(control_);
+    if (!open_) return 0;
+    const std::int64_t length = length_.load();
+    Request r{true, 0, length, 0};
+    start = Align(start);
+    end = Align(end);
+    if (start != end) {
+        r.loopEnd = std::min(end, length);
+        r.loopStart = std::min(start, r.loopEnd);
+    }
+    // A loop that is cleared continues where playback is.
+    r.position = start != end ? r.loopStart : position_.load();
+    if (!playing_.load()) {
+        MoveTo(r.loopStart, r.loopEnd, r.position);
+        return 1;
+    }
+    std::lock_guard post(requestLock_);
+    request_ = r;
+    return 1;
+}
+
+void CWavPlayback::ApplyRequest() {
+    Request r;
+    {
+        std::lock_guard take(requestLock_);
+        if (!request_.pending) return;
+        r = request_;
+        request_.pending = false;
+    }
+    MoveTo(r.loopStart, r.loopEnd, r.position);
+}
+
+// Moves on to the next file of the series: it must exist, pass the header check and have
+// the same rate and width (the chain runs at the rate of the first). False changes nothing.
+bool CWavPlayback::TryNextPart() {
+    const std::filesystem::path next = RecordingPartName(series_, part_ + 1);
+    std::uint64_t bytes = 0;
+    File file = OpenFile(next, bytes);
+    if (!file) return false;
+    std::uint8_t header[kRecordingHeaderBytes];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return false;
+    const std::optional<RecordingInfo> info = CheckRecordingHeader(header, bytes);
+    const RecordingInfo current = GetInfo();
+    if (!info || info->rateIndex != current.rateIndex || info->bits != current.bits) return false;
+    file_ = std::move(file);
+    {
+        std::lock_guard infoHold(infoLock_);
+        ++part_;
+        path_ = next;
+        info_ = *info;
+    }
+    length_.store(info->dataBytes, std::memory_order_release);
+    MoveTo(0, info->dataBytes, 0);
+    fileChanged_.store(true, std::memory_order_release);
+    return true;
+}
+
+// One stored block at the position, into `to` (widened to 24 bits). False when the data
+// end before a whole block: a short read inside the file counts as its end.
+bool CWavPlayback::ReadRaw(std::uint8_t* to) {
+    const int blockBytes = info_.BlockBytes();
+    const std::int64_t position = position_.load(std::memory_order_relaxed);
+    if (position + blockBytes > length_.load(std::memory_order_relaxed)) return false;
+    std::uint8_t* target = info_.bits == 16 ? narrow_.get() : to;
+    if (std::fseek(file_.get(), static_cast<long>(kRecordingHeaderBytes + position), SEEK_SET) != 0) return false;
+    if (std::fread(target, 1, static_cast<std::size_t>(blockBytes), file_.get()) != static_cast<std::size_t>(blockBytes)) {
+        return false;
+    }
+    if (info_.bits == 16) Widen16(narrow_.get(), to);
+    position_.store(position + blockBytes, std::memory_order_release);
+    return true;
+}
+
+// Reads the next block into the ring. False when the ring is full or nothing can be read.
+bool CWavPlayback::ReadBlock() {
+    std::uint8_t* slot = ring_.WriteSlot();
+    if (!slot) return false;
+    ApplyRequest();
+    const bool looping = loopStart_ != 0 || loopEnd_ != length_.load(std::memory_order_relaxed);
+    if (position_.load(std::memory_order_relaxed) >= loopEnd_) {
+        if (!looping) TryNextPart();
+        position_.store(loopStart_, std::memory_order_release);
+    }
+    if (!ReadRaw(slot)) {
+        if (!looping) TryNextPart();
+        position_.store(loopStart_, std::memory_order_release);
+        if (!ReadRaw(slot)) return false;
+    }
+    ring_.Publish();
+    blocksRead_.fetch_add(1, std::memory_order_release);
+    queuedSeconds_ += kUsbBlockFrames / info_.RateHz();
+    {
+        std::lock_guard signal(eventLock_);
+        blockSignalled_ = true;
+    }
+    blockEvent_.notify_one();
+    return true;
+}
+
+int CWavPlayback::Start() {
+    std::lock_guard hold(control_);
+    if (!open_ || playing_.load()) return 0;
+    if (!ring_.Allocate(kRingBlocks, kUsbBlockBytes)) return 0;
+    ApplyRequest();
+    position_.store(loopStart_, std::memory_order_release);
+    queuedSeconds_ = 0.0;
+    blocksRead_.store(0);
+    ringWaits_.store(0);
+    blockSignalled_ = false;
+    negateQ_ = info_.converterOffsetHz < 0;
+    alternativeOverloadTest_ = info_.alternativeOverloadTest;
+    while (queuedSeconds_ < preBufferSeconds_ && ReadBlock()) {
+    }
+    preBufferSeconds_ = kDefaultPreBufferSeconds;
+    stop_.store(false);
+    playing_.store(true, std::memory_order_release);
+    consumer_ = std::thread([this] { ConsumerMain(); });
+    pacer_ = std::thread([this] { PacerMain(); });
+    return 1;
+}
+
+int CWavPlayback::Stop() {
+    std::lock_guard hold(control_);
+    if (!playing_.load()) return 1;
+    stop_.store(true, std::memory_order_release);
+    {
+        std::lock_guard signal(eventLock_);
+        blockSignalled_ = true;
+    }
+    blockEvent_.notify_one();
+    pacer_.join();
+    consumer_.join();
+    playing_.store(false, std::memory_order_release);
+    ring_.Free();
+    // A seek posted after the pacer's last read still counts.
+    ApplyRequest();
+    return 1;
+}
+
+// Tops the ring up to kAheadSeconds ahead of the clock every tick. The queued time counts
+// down with the clock; the pre-buffer read by Start is ahead of it from the first tick.
+void CWavPlayback::PacerMain() {
+    platform::SetRealTimeFloatingPointMode();
+    TimePoint last = clock_.now();
+    while (!stop_.load(std::memory_order_acquire)) {
+        const TimePoint now = clock_.now();
+        queuedSeconds_ -= std::chrono::duration<double>(now - last).count();
+        last = now;
+        while (queuedSeconds_ <= kAheadSeconds && !stop_.load(std::memory_order_relaxed)) {
+            if (!ReadBlock()) {
+                if (!ring_.WriteSlot()) ringWaits_.fetch_add(1, std::memory_order_relaxed);
+                break;
+            }
+        }
+        clock_.sleep(kTick);
+    }
+}
+
+void CWavPlayback::ConsumerMain() {
+    platform::SetRealTimeFloatingPointMode();
+    const bool negateQ = negateQ_;
+    const bool alternative = alternativeOverloadTest_;
+    auto samples = std::make_unique<std::complex<double>[]>(kUsbBlockFrames);
+    for (;;) {
+        {
+            std::unique_lock wait(eventLock_);
+            blockEvent_.wait_for(wait, std::chrono::milliseconds(200), [this] { return blockSignalled_; });
+            blockSignalled_ = false;
+        }
+        if (stop_.load(std::memory_order_acquire)) return;
+        while (const std::uint8_t* block = ring_.ReadSlot()) {
+            ConvertUsbBlock(block, samples.get(), negateQ);
+            const bool overload = UsbBlockOverloaded(block, alternative);
+            ring_.Release();
+            if (sink_) sink_(samples.get(), kUsbBlockFrames, overload);
+            if (stop_.load(std::memory_order_acquire)) return;
+        }
+    }
+}

@@ -1,0 +1,156 @@
+// Playback of I/Q recordings (see recording_format.h) for the acquisition object, which
+// feeds the chain from a recording in place of the receiver.
+//
+// Two threads take the place of the receiver's stream: a pacer that reads blocks from the
+// file into a ring of 256 blocks, keeping 0.065536 s of samples (plus at most one block)
+// ahead of the clock, and a consumer that converts each queued block to 1024 complex samples
+// and hands it to the sink (the acquisition object pushes it into the chain under its lock).
+// 16-bit files are widened to the receiver's 24-bit blocks on the way into the ring.
+//
+// The pacer owns the file while playing: seeks and loop changes are posted to it and applied
+// before its next read. The ring has one writer and one reader; the pacer never refills a
+// block the consumer has not taken: it waits a tick and counts the wait. A split recording
+// ("rec_005.wav", "rec_006.wav", ...) plays on into its next file, setting the file-changed
+// flag; without a next file (or inside a loop range) playback starts again at the loop start.
+//
+// Open, Close, Start, Stop, Seek and SetLoop come from one controlling thread at a time (they
+// serialise on a mutex); the getters may be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <complex>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/receiver/block_ring.h"
+#include "engine/receiver/notifier.h"
+#include "engine/receiver/recording_check.h"
+#include "engine/receiver/recording_names.h"
+
+class CStatus;
+
+class CWavPlayback {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // The pacer's time: `now` gives the time, `sleep` waits one tick (the pacer checks its stop
+    // flag after each). Tests replace both with a simulated clock.
+    struct Clock {
+        std::function<TimePoint()> now;
+        std::function<void(std::chrono::nanoseconds)> sleep;
+    };
+    // Called on the consumer thread for each block: 1024 samples, and whether the block's
+    // first I carries the converter's overload mark.
+    using Sink = std::function<void(const std::complex<double>* samples, int count, bool overload)>;
+
+    static constexpr const char* kCaption = "Open Error";
+    static constexpr int kRingBlocks = 256;
+    static constexpr double kAheadSeconds = 0.065536;
+    static constexpr std::chrono::milliseconds kTick{4};
+    static constexpr double kDefaultPreBufferSeconds = 0.04;
+
+    explicit CWavPlayback(CNotifier& notifier = NullNotifier());
+    ~CWavPlayback();  // stops and closes
+
+    void SetClock(Clock clock);  // only while stopped
+    void SetSink(Sink sink);     // only while stopped
+
+    // Opens a recording and copies its receiver state into `settings` (when not null). 1, or
+    // 0 when a file is open already or this one cannot be played (told to the notifier).
+    int Open(const std::filesystem::path& path, CStatus* settings);
+    int Close();  // stops playing and closes the file; 1
+    // Reads the pre-buffer and starts both threads. 1, or 0 without a file or when running.
+    int Start();
+    int Stop();  // both threads have ended when it returns; 1
+    bool IsPlaying() const { return playing_.load(std::memory_order_acquire); }
+
+    // Byte positions of sample data, aligned down to whole frames (6 bytes at 24 bits, 4 at
+    // 16). Seek continues at `position` (at most the length) and ends a loop; SetLoop plays
+    // [start, end) repeatedly, end at most the length, equal positions ending the loop.
+    // 0 without a file.
+    int Seek(std::int64_t position);
+    int SetLoop(std::int64_t start, std::int64_t end);
+    std::int64_t GetLength() const { return length_.load(std::memory_order_acquire); }
+    std::int64_t GetPosition() const { return position_.load(std::memory_order_acquire); }
+    std::filesystem::path GetFileName() const;
+    int GetFileChanged() const { return fileChanged_.load(std::memory_order_acquire); }
+    void SetFileChanged(int changed) { fileChanged_.store(changed != 0, std::memory_order_release); }
+    // Seconds read ahead before the threads start: the sound output's latency. Start sets it
+    // back to the default after reading ahead.
+    void SetPreBuffer(double seconds);
+
+    // The part played now and its receiver state (a series may move on while playing).
+    RecordingInfo GetInfo() const;
+    int GetPartNumber() const;
+    // Times the pacer found the ring full and waited a tick.
+    std::uint64_t GetRingWaits() const { return ringWaits_.load(std::memory_order_relaxed); }
+    // Blocks read into the ring since Start.
+    std::uint64_t GetBlocksRead() const { return blocksRead_.load(std::memory_order_acquire); }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    using File = std::unique_ptr<std::FILE, FileCloser>;
+    struct Request {
+        bool pending = false;
+        std::int64_t loopStart = 0;
+        std::int64_t loopEnd = 0;
+        std::int64_t position = 0;
+    };
+
+    static File OpenFile(const std::filesystem::path& path, std::uint64_t& bytes);
+    void MoveTo(std::int64_t loopStart, std::int64_t loopEnd, std::int64_t position);
+    void ApplyRequest();
+    bool TryNextPart();
+    bool ReadRaw(std::uint8_t* to);
+    bool ReadBlock();
+    void PacerMain();
+    void ConsumerMain();
+    std::int64_t Align(std::int64_t bytes) const;
+
+    CNotifier& notifier_;
+    Clock clock_;
+    Sink sink_;
+    std::mutex control_;  // serialises the controlling calls
+    bool open_ = false;   // the controlling thread's: a file is open
+
+    // Owned by the controlling thread while stopped and by the pacer while playing.
+    File file_;
+    RecordingSeries series_;
+    std::int64_t loopStart_ = 0, loopEnd_ = 0;
+    std::unique_ptr<std::uint8_t[]> narrow_;  // one 16-bit block before widening
+    double queuedSeconds_ = 0.0;
+    // Fixed at Start for the consumer: the first file's converter sign and overload test.
+    bool negateQ_ = false;
+    bool alternativeOverloadTest_ = false;
+
+    mutable std::mutex infoLock_;  // the path and header of the part played
+    std::filesystem::path path_;
+    RecordingInfo info_;  // the pacer reads it without the lock: only the pacer changes it
+    int part_ = 0;
+
+    std::mutex requestLock_;
+    Request request_;
+
+    std::atomic<std::int64_t> length_{0};
+    std::atomic<std::int64_t> position_{0};
+    std::atomic<bool> fileChanged_{false};
+    std::atomic<bool> playing_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> ringWaits_{0};
+    std::atomic<std::uint64_t> blocksRead_{0};
+    double preBufferSeconds_ = kDefaultPreBufferSeconds;
+
+    CBlockRing ring_;
+    std::mutex eventLock_;  // the pacer's block event
+    std::condition_variable blockEvent_;
+    bool blockSignalled_ = false;
+    std::thread pacer_, consumer_;
+};
