@@ -4,6 +4,8 @@
 
 namespace ui::controls {
 
+#include <cstdint>
+
 // What decides whether a wheel turn over a slider re-applies its setting.
 struct SliderWheelStates {
     bool mainAvgOn = false;       // main-spectrum averaging
@@ -20,6 +22,10 @@ public:
 
     // Tunes by 10^digit Hz (digit 0..7) in the direction of the wheel delta (+-120 a notch).
     virtual void StepFrequencyDigit(int digit, int wheelDelta) = 0;
+
+    // Playback from the record bar, in the playback input's position units (bytes).
+    virtual void SetPlaybackLoop(std::uint64_t start, std::uint64_t end) = 0;
+    virtual void SeekPlayback(std::uint64_t position) = 0;
 
     // The S-meter's marks: on 0/1 and the mark's level in whole dBm.
     virtual void SetUpperMute(int on, int levelDbm) = 0;

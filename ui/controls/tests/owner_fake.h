@@ -15,8 +15,8 @@ class RecordingOwner : public CMainWndOwner {
 public:
     struct Call {
         std::string op;
-        int a = 0;
-        int b = 0;
+        long long a = 0;
+        long long b = 0;
         friend bool operator==(const Call&, const Call&) = default;
     };
     std::vector<Call> calls;
@@ -24,6 +24,12 @@ public:
 
     void StepFrequencyDigit(int digit, int wheelDelta) override {
         calls.push_back({"StepFrequencyDigit", digit, wheelDelta});
+    }
+    void SetPlaybackLoop(std::uint64_t start, std::uint64_t end) override {
+        calls.push_back({"SetPlaybackLoop", static_cast<long long>(start), static_cast<long long>(end)});
+    }
+    void SeekPlayback(std::uint64_t position) override {
+        calls.push_back({"SeekPlayback", static_cast<long long>(position)});
     }
     void SetUpperMute(int on, int levelDbm) override { calls.push_back({"SetUpperMute", on, levelDbm}); }
     void SetSquelch(int on, int levelDbm) override { calls.push_back({"SetSquelch", on, levelDbm}); }
