@@ -29,7 +29,7 @@ public:
     static constexpr int kMaxLabelChars = 31;  // longer labels are cut
     static constexpr int kSkinBitmap = 149;    // 116 x 23, stretched to the list's height
     static constexpr int kRowHeight = 13;
-    static constexpr int kTopInset = 3;        // first row's top; the list is count x 13 + 4 high
+    static constexpr int kTopInset = 3;  // first row's top; the list is count x 13 + 4 high
     static constexpr ColorRef kCheckedColour = 0x0038CBF5;
 
     // A hidden pop-up "Functions" at (x, y) on the screen, owned by button; callbacks go to
@@ -50,7 +50,9 @@ public:
 
     int Count() const { return count_; }
     bool IsExclusive() const { return exclusive_; }
-    bool IsChecked(int index) const { return index >= 0 && index < count_ && entries_[index].checked; }
+    bool IsChecked(int index) const {
+        return index >= 0 && index < count_ && entries_[index].checked;
+    }
     const std::string& Label(int index) const { return entries_[index].label; }
 
     // The entry under client y, or -1 for none.

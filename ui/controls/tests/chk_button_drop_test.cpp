@@ -1,6 +1,7 @@
 // The drop button and its function list: showing and hiding the list, the row under a click,
 // toggle and exclusive entries, the entry limit, the list's size and its look.
 #include <gtest/gtest.h>
+
 #include <QApplication>
 
 #include "platform/gui/testbench/golden.h"
@@ -24,8 +25,8 @@ struct DropFixture : ::testing::Test {
     CChkButtonDrop fn;
 
     void SetUp() override {
-        ASSERT_TRUE(snap.Create("IDB_CHKDARK", "Snap", &ButtonFont(), kCaptionColour, 20, 30,
-                                &host, 1118, &owner));
+        ASSERT_TRUE(snap.Create("IDB_CHKDARK", "Snap", &ButtonFont(), kCaptionColour, 20, 30, &host,
+                                1118, &owner));
         for (const char* label : {"Off", "100Hz", "500Hz", "1kHz"})
             ASSERT_TRUE(snap.AddFunction(label, &CMainWndOwner::SetSnap));
         snap.SetExclusive();
@@ -86,15 +87,17 @@ TEST_F(DropFixture, ClickSelectsTheRowUnderThePointerInAnExclusiveList) {
         int y;
         int entry;  // -1: ignored, the list stays shown
     } clicks[] = {
-        {1, 0},    // above the first row's text: still row 0
-        {16, 1},   // the boundary between rows 0 and 1
+        // clang-format off
+        {1, 0},     // above the first row's text: still row 0
+        {16, 1},    // the boundary between rows 0 and 1
         {15, 0},
-        {28, 1},   // between two labels: the row the formula gives
+        {28, 1},    // between two labels: the row the formula gives
         {29, 2},
-        {54, 3},   // the last row's last pixel
-        {55, -1},  // below the last entry
+        {54, 3},    // the last row's last pixel
+        {55, -1},   // below the last entry
         {60, -1},
         {-20, -1},  // above the list
+        // clang-format on
     };
     std::vector<Call> expected;
     int checked = 0;
@@ -133,8 +136,8 @@ TEST_F(DropFixture, ListHoldsEightEntriesAtMost) {
     EXPECT_EQ(fn.List().Count(), 8);
     // A label longer than an entry holds is cut, not overrun.
     CChkButtonDrop other;
-    ASSERT_TRUE(other.Create("IDB_CHKDARK", "X", &ButtonFont(), kCaptionColour, 0, 0, &host, 1,
-                             &owner));
+    ASSERT_TRUE(
+        other.Create("IDB_CHKDARK", "X", &ButtonFont(), kCaptionColour, 0, 0, &host, 1, &owner));
     other.AddFunction(std::string(40, 'w'), &CMainWndOwner::SetSnap);
     EXPECT_EQ(other.List().Label(0), std::string(31, 'w'));
 }
