@@ -1,12 +1,10 @@
 #include "ui/controls/chk_button_drop.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
-
-#include "platform/gui/wnd_host.h"
 
 namespace ui::controls {
 
@@ -31,13 +29,18 @@ public:
         if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
             return false;
         auto* w = qobject_cast<QWidget*>(o);
-        QWidget* own = list_->Widget();
-        if (w == nullptr || own == nullptr || w == own || own->isAncestorOf(w)) return false;
-        list_->OnPressElsewhere(platform::gui::OwnerOf(w));
+        if (w == nullptr || Within(w, list_->Widget())) return false;
+        const bool left = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+        const QWidget* button = list_->button_ != nullptr ? list_->button_->Widget() : nullptr;
+        list_->OnPressElsewhere(left && Within(w, button));
         return false;
     }
 
 private:
+    static bool Within(const QWidget* w, const QWidget* window) {
+        return window != nullptr && (w == window || window->isAncestorOf(w));
+    }
+
     CClkList* list_;
 };
 
@@ -159,6 +162,7 @@ void CClkList::OnRButtonUp(unsigned, Point) { Show(ShowCmd::kHide); }
 void CClkList::OnKillFocus() { Show(ShowCmd::kHide); }
 
 void CClkList::Popup() {
+    if (!IsCreated()) return;
     UpdateLayout();
     closedByButtonPress_ = false;
     Show(ShowCmd::kShow);
@@ -177,9 +181,9 @@ void CClkList::OnShowWindow(bool shown) {
     if (!shown) pressWatch_.reset();
 }
 
-void CClkList::OnPressElsewhere(const Wnd* target) {
+void CClkList::OnPressElsewhere(bool leftOnOwnerButton) {
     if (!IsVisible()) return;
-    closedByButtonPress_ = target != nullptr && target == button_;
+    closedByButtonPress_ = leftOnOwnerButton;
     Show(ShowCmd::kHide);
 }
 

@@ -78,7 +78,7 @@ protected:
 private:
     friend class PressWatch;
     // A press on another window of the program: the click that would activate that window.
-    void OnPressElsewhere(const Wnd* target);
+    void OnPressElsewhere(bool leftOnOwnerButton);
 
     struct Entry {
         std::string label;

@@ -70,6 +70,9 @@ TEST_F(DropFixture, PressShowsTheListUnderTheButtonAndAnotherHidesIt) {
     Click(host, Button::kLeft, Point{300, 300});  // the main window's skin takes no focus
     EXPECT_FALSE(list.IsVisible());
     Open(snap);
+    Click(snap, Button::kRight, Point{5, 5});  // hides it; the next left press shows it again
+    EXPECT_FALSE(list.IsVisible());
+    Open(snap);
     QApplication::setActiveWindow(nullptr);
     EXPECT_TRUE(platform::gui::bench::PumpUntil([&] { return !list.IsVisible(); }));
     EXPECT_TRUE(owner.calls.empty());
