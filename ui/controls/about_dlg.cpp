@@ -46,7 +46,7 @@ DialogTemplate AboutTemplate(const AboutBoxText& text) {
     const int by = y + 14;
     t.controls.push_back({CAboutDlg::kSoftwareSettings,
                           DlgKind::kPush,
-                          "Software Settings",
+                          ui_text::kAboutSoftwareSettings,
                           {kLabelLeft, by, kLabelLeft + 124, by + 26}});
     t.controls.push_back({CAboutDlg::kNetworkSettings,
                           DlgKind::kPush,

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "platform/gui/dialog.h"
+#include "resources/strings/ui_strings.h"
 
 namespace ui::controls {
 
 // The box's fixed texts; the defaults are the receiver program's.
 struct AboutBoxText {
-    std::string title = "About Tolvane V5";
-    std::string programName = "Tolvane ";
-    std::string description = "Direct Sampling HF Receiver";
-    std::string secondButton = "Network Settings";
+    std::string title = ui_text::kAboutTitle;
+    std::string programName = ui_text::kAboutProgramName;
+    std::string description = ui_text::kAboutDescription;
+    std::string secondButton = ui_text::kAboutNetworkSettings;
 };
 
 class CAboutDlg : public platform::gui::Dialog {

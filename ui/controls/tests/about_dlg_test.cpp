@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "platform/gui/boxes.h"
+#include "resources/strings/server_strings.h"
+#include "resources/strings/ui_strings.h"
 #include "ui/controls/about_dlg.h"
 #include "ui/controls/tests/owner_fake.h"
 
@@ -52,7 +54,7 @@ TEST(AboutBox, ShowsTheCallersTextsAndEnablesButtonsByItsFlags) {
         about.networkSettingsEnabled = c.network;
         about.intelProcessor = c.intel;
         RunAbout(about, [&](Dialog& d) {
-            EXPECT_EQ(d.Title(), "About Tolvane V5");
+            EXPECT_EQ(d.Title(), ui_text::kAboutTitle);
             EXPECT_EQ(d.ItemText(CAboutDlg::kSerialNumber), "00042-A1B2-C3D4-E5F6");
             EXPECT_EQ(d.ItemText(CAboutDlg::kHardwareVersion), "1.2");
             EXPECT_EQ(d.ItemText(CAboutDlg::kSoftwareVersion), "v5.0b - V5 alpha version");
@@ -60,7 +62,8 @@ TEST(AboutBox, ShowsTheCallersTextsAndEnablesButtonsByItsFlags) {
             EXPECT_EQ(d.ItemText(CAboutDlg::kCpuType), c.cpu);
             EXPECT_EQ(d.Item(CAboutDlg::kSoftwareSettings)->isEnabled(), c.software);
             EXPECT_EQ(d.Item(CAboutDlg::kNetworkSettings)->isEnabled(), c.network);
-            EXPECT_EQ(d.ItemText(CAboutDlg::kNetworkSettings), "Network Settings");
+            EXPECT_EQ(d.ItemText(CAboutDlg::kSoftwareSettings), ui_text::kAboutSoftwareSettings);
+            EXPECT_EQ(d.ItemText(CAboutDlg::kNetworkSettings), ui_text::kAboutNetworkSettings);
             EXPECT_TRUE(d.Item(platform::gui::kIdOk)->isEnabled());
         });
     }
@@ -94,12 +97,12 @@ TEST(AboutBox, EachSettingsButtonClosesTheBoxWithItsRequest) {
 }
 
 TEST(AboutBox, TakesAnotherProgramsTexts) {
-    CAboutDlg about({"About Tolvane V5 Server", "Tolvane ",
-                     "Network Server for the Tolvane Receiver", "Server Settings"});
+    CAboutDlg about({server_text::kAboutTitle, ui_text::kAboutProgramName,
+                     server_text::kAboutDescription, server_text::kAboutServerSettings});
     about.networkSettingsEnabled = true;
     const int result = RunAbout(about, [](Dialog& d) {
-        EXPECT_EQ(d.Title(), "About Tolvane V5 Server");
-        EXPECT_EQ(d.ItemText(CAboutDlg::kNetworkSettings), "Server Settings");
+        EXPECT_EQ(d.Title(), server_text::kAboutTitle);
+        EXPECT_EQ(d.ItemText(CAboutDlg::kNetworkSettings), server_text::kAboutServerSettings);
         d.ClickItem(CAboutDlg::kNetworkSettings);
     });
     EXPECT_EQ(result, kIdOk);
