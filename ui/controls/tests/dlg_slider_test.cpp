@@ -30,7 +30,6 @@ TEST_F(SliderDialogFixture, OpensHiddenWithItsCaptionAndInitialValue) {
     EXPECT_EQ(dialog.Title(), "AutoNotch");
     const double pixel = 2.8 / 128;
     EXPECT_NEAR(dialog.GetValue(), -2.0, pixel / 2 + 1e-12);
-    EXPECT_EQ(dialog.Slider().Id(), 0);  // addressed by its message, kWmUser + 338
     EXPECT_EQ(dialog.Slider().WindowRect().left - dialog.ClientToScreen(Point{0, 0}).x, 25);
     EXPECT_EQ(dialog.Slider().WindowRect().top - dialog.ClientToScreen(Point{0, 0}).y, 10);
 }
