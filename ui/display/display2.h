@@ -146,6 +146,8 @@ public:
     int TimeLabelInterval() const { return timeLabelInterval_; }
     int DisplayFunction() const { return function_; }
     double SmoothedLevel() const { return smoothedLevel_; }
+    // The pointer readout last handed to the plot.
+    CPlotWnd::Readout LastReadout();
 
 protected:
     bool OnEraseBkgnd(platform::gui::MemDC& dc) override;
@@ -191,6 +193,7 @@ private:
     int markerDelta_ = 0;
     NoiseFloorHistogram histogram_;
     double smoothedLevel_ = 0.0;  // worker only
+    CPlotWnd::Readout readout_;   // under the plot's lock
 
     // GUI thread.
     int source_ = 0;

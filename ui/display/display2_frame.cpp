@@ -101,7 +101,8 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
                     peakRow = t.points[static_cast<size_t>(bx)].y;
                 }
             }
-            plot_.SetReadout({t.points[static_cast<size_t>(b)].y, level, peakColumn, peakRow, calibration + best});
+            readout_ = {t.points[static_cast<size_t>(b)].y, level, peakColumn, peakRow, calibration + best};
+            plot_.SetReadout(readout_);
         }
     }
     double freq1 = 0.0, level1 = 0.0;
@@ -122,6 +123,11 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
                               : t.points[static_cast<size_t>(b)].y;
         markers_.SetMeasurement(i, state, freq, level);
     }
+}
+
+CPlotWnd::Readout CDisplay2::LastReadout() {
+    std::lock_guard hold(plot_.PlotLock());
+    return readout_;
 }
 
 void CDisplay2::DrawPlot(MemDC& dc) {
