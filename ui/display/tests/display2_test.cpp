@@ -199,6 +199,30 @@ TEST_F(MainDisplay, WaterfallColoursAreLevelsAboveTheReferenceTimesContrast) {
     EXPECT_EQ(d.Trace(0).points[500].y, static_cast<int>(-10.0 + 14.0 * 23.0));
 }
 
+TEST_F(MainDisplay, NoiseFloorRangeIsTheUsableBinsOrTheLegacyServersBand) {
+    struct Case {
+        int network, legacy;
+        std::int64_t levels;
+    };
+    const Case cases[] = {{0, 1, 820}, {1, 0, 820}, {1, 1, 823}};  // 102..921, or 101..923
+    host.status.WFAgc = 1;
+    d.SetDisplayFunction(1);
+    for (const auto& c : cases) {
+        d.SetNetworkSource(c.network);
+        host.status.legacyServer.store(c.legacy);
+        Spectrum(Flat(kN, -100.0));
+        EXPECT_EQ(d.Histogram().Total(), c.levels) << c.network << c.legacy;
+    }
+}
+
+TEST_F(MainDisplay, UpdateScaleFollowsARetune) {
+    host.status.CenterFreq = 9000000;
+    d.Refresh();
+    EXPECT_DOUBLE_EQ(d.PixelToFreq(512), 9000.0);
+    EXPECT_DOUBLE_EQ(d.Bar().FreqOfBin(600), 9000.0 + 88 * kStep);
+    EXPECT_EQ(d.FreqToPixel(9000.0), 512);
+}
+
 TEST(WaterfallMaps, BrightnessAndContrastAtTheEnds) {
     EXPECT_DOUBLE_EQ(display::BrightnessOf(0), -10.0);
     EXPECT_DOUBLE_EQ(display::BrightnessOf(255), 60.0);
