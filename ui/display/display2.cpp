@@ -6,6 +6,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/gui/gui_thread.h"
 #include "ui/controls/forwarded_wheel.h"
 #include "ui/display/display.h"
 #include "ui/display/level_scale.h"
@@ -81,6 +82,10 @@ void CDisplay2::UnlockSpectrum() {
 }
 
 void CDisplay2::Reconfigure() {
+    if (!IsGuiThread()) {
+        Handle().Post(kWmReconfigure);  // dropped if the window is gone by then
+        return;
+    }
     {
         std::lock_guard hold(plot_.PlotLock());
         histogram_.ResetTotal();
@@ -118,6 +123,14 @@ void CDisplay2::Reconfigure() {
     dsp->UnlockMainSpectrum();
     UpdateFilterMarks();
     ClearTraces();
+}
+
+void CDisplay2::Refresh() {
+    if (!IsGuiThread()) {
+        Handle().Post(kWmRefresh);
+        return;
+    }
+    UpdateScale();
 }
 
 void CDisplay2::UpdateScale() {
@@ -328,6 +341,14 @@ LResult CDisplay2::OnMessage(unsigned msg, WParam wp, LParam lp) {
     if (msg == ui::controls::kWmForwardedWheel) {
         if (owner_ != nullptr) owner_->WheelTune(WheelDeltaOf(wp), 0);
         return 1;
+    }
+    if (msg == kWmReconfigure) {
+        Reconfigure();
+        return 0;
+    }
+    if (msg == kWmRefresh) {
+        Refresh();
+        return 0;
     }
     return Wnd::OnMessage(msg, wp, lp);
 }

@@ -44,6 +44,9 @@ public:
     static constexpr int kLegacyServerBins = 822;
     static constexpr int kPointerCheckMs = 100;
     static constexpr int kBarHeight = 20;
+    // Posted to the display by Reconfigure and Refresh called off the GUI thread.
+    static constexpr unsigned kWmReconfigure = platform::gui::kWmApp + 20;
+    static constexpr unsigned kWmRefresh = platform::gui::kWmApp + 21;
 
     CDisplay2();
     ~CDisplay2() override;
@@ -54,7 +57,8 @@ public:
                         platform::gui::Size plot, platform::gui::Wnd* parent, DisplayOwner* owner, int id);
     ::SpectrumCallback GetSpectrumCallback() override { return &CDisplay2::SpectrumCallback; }
     // Rebuilds N, span, scale and trace sizes for the current source, rate, width and block
-    // count, then clears the traces.
+    // count, then clears the traces. Called on another thread (a network controller's receive
+    // thread), it is carried out on the GUI thread, where the windows it rescales live.
     void Reconfigure() override;
     // After a retune: the scale of the current source.
     virtual void UpdateScale();
@@ -84,7 +88,7 @@ public:
     void OnSlideEnd() override {}
     // CDisplay2View's tuning operations: the scale again, and the passband marks (kept where
     // they are until the display's tuning moves them).
-    void Refresh() override { UpdateScale(); }
+    void Refresh() override;
     void UpdateFilterMarks() override {}
 
     // Keeps the origin; plot (W0 + dw) x (H0 + dh), window 20 pixels higher, bar moved down by

@@ -119,3 +119,21 @@ TEST(DisplayThreads, SpectraOnAWorkerWhileTheGuiChangesMarkersModeAndSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayThreads, AReconfigureFromAnotherThreadRunsOnTheGuiThread) {
+    MainDisplayHost host;
+    CDisplay2& d = host.display;
+    host.status.MainWidthIdx = 7;  // N 2048 from now on
+    host.dsp.log.Clear();
+    std::thread receive([&] { d.Reconfigure(); });
+    receive.join();
+    EXPECT_EQ(host.dsp.log.Count("SetMainFFTSize"), 0);
+    EXPECT_EQ(d.Bins(), 1024);
+    ASSERT_TRUE(platform::gui::bench::PumpUntil([&] { return d.Bins() == 2048; }));
+    EXPECT_EQ(host.dsp.log.Count("SetMainFFTSize"), 1);
+    EXPECT_EQ(d.Trace(0).Count(), 2048);
+}
+
+}  // namespace
