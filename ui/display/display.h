@@ -46,11 +46,25 @@ public:
     explicit CDisplay(SpectrumFeed feed) : feed_(feed) {}
     ~CDisplay() override;
 
+    // The operations a display adds to its window, in the order of their slots.
     virtual ::SpectrumCallback GetSpectrumCallback() { return &CDisplay::SpectrumCallback; }
+    virtual void ApplyFftSize(int n) = 0;
     virtual void SetDisplayFunction(int f) { function_ = f; }
+    // The tuned frequency in the display's unit.
+    virtual void SetTunedFrequency(double f) = 0;
+    void OnPlotDoubleClick(unsigned flags, int x, int y) override = 0;
     void OnPlotRButtonUp(unsigned, int, int) override {}
+    void OnPlotDragStart(unsigned flags, int x, int y) override = 0;
+    void OnPlotLButtonUp(unsigned flags, int x, int y) override = 0;
+    void OnPlotMouseMove(unsigned flags, int x, int y) override = 0;
+    void OnPlotRButtonDown(unsigned flags, int x, int y) override = 0;
+    // The bar's notifications: the passband display's bar stays disabled, so nothing slides.
+    virtual bool CanSlideBy(int) { return false; }
     // The plot reports each copy to the screen; nothing to do.
     void SetPlotPainted(int) override {}
+    virtual void OnSlideBegin(int) {}
+    virtual void OnSlideEnd() {}
+    virtual void OnSlideMove(int, unsigned) {}
     virtual void Reconfigure() = 0;
     virtual void UpdateScale() = 0;
     // The window (origin, margins left/top/right/bottom, plot W x H, 23 pixels for the bar),
@@ -63,11 +77,11 @@ public:
     // True when the first and last usable bins are on the plot, give or take 10 columns.
     virtual bool IsFullSpanVisible();
     virtual int BinToX(int b) { return width_ / 2 + b - centre_; }
-    virtual int XToBin(int x) { return centre_ + x - width_ / 2; }
     virtual double PixelToFreq(int b) = 0;
     virtual void UpdateTrace(int row, const double* db) = 0;
     virtual void DrawPlot(platform::gui::MemDC& dc) = 0;
 
+    int XToBin(int x) const { return centre_ + x - width_ / 2; }
     // Moves the window down by dy (main-window layout) and repaints the bar.
     void Reposition(int dy);
     // Binds the controller (again on every change of controller), reconfigures, repaints.

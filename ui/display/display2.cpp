@@ -121,6 +121,7 @@ void CDisplay2::Reconfigure() {
     dsp->SetMainFFTSize(n, blocks_, width_);
     ApplyWaterfallSpeed(function_ == 1 ? s.WFVel : 255);
     dsp->UnlockMainSpectrum();
+    RedrawFilterMarks();
     UpdateFilterMarks();
     ClearTraces();
 }
@@ -163,7 +164,7 @@ void CDisplay2::UpdateScale() {
     }
     dsp->UnlockMainSpectrum();
     SetViewOffset(offset);
-    if (s.TuneMode == 1 || source_ == 1) UpdateFilterMarks();
+    if (s.TuneMode == 1 || source_ == 1) RedrawFilterMarks();
     bar_.SetDraggable(source_ == 0);
 }
 

@@ -83,9 +83,11 @@ public:
     void OnPlotMouseMove(unsigned, int, int) override {}
     void OnPlotRButtonDown(unsigned, int, int) override {}
     void OnPlotRButtonUp(unsigned, int, int) override {}
+    virtual bool CanSlideBy(int) { return true; }
     void OnSlideBegin(int) override {}
     void OnSlideMove(int, unsigned) override {}
     void OnSlideEnd() override {}
+    virtual void RedrawFilterMarks() { UpdateFilterMarks(); }
     // CDisplay2View's tuning operations: the scale again, and the passband marks (kept where
     // they are until the display's tuning moves them).
     void Refresh() override;

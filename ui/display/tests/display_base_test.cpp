@@ -26,6 +26,8 @@ public:
         lastBin_ = n * 9 / 10;
         for (auto& t : traces_) t.Resize(n);
     }
+    void ApplyFftSize(int) override {}
+    void SetTunedFrequency(double) override {}
     void Reconfigure() override { Configure(256, 128); }
     void UpdateScale() override {}
     void OnSpectrum(const double* db, int n, double) override {
