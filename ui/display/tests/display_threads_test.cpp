@@ -66,21 +66,23 @@ private:
 
 TEST(DisplayThreads, SpectraOnAWorkerWhileTheGuiChangesMarkersModeAndSize) {
     Wnd top;
-    ASSERT_TRUE(top.Create(nullptr, {0, 0, 900, 320}, 0, "host", WndStyle::kTopLevel));
+    // Windows under 96 rows: the toolkit blends taller images on a thread pool of its own,
+    // whose hand-overs the sanitizer cannot see into.
+    ASSERT_TRUE(top.Create(nullptr, {0, 0, 300, 90}, 0, "host", WndStyle::kTopLevel));
     CStatus status;
     status.MainWidthIdx = 8;
     status.MainFFTIdx = 8;
     ThreadedDsp dsp(&status);
     FakeOwner owner;
     CDisplay2 d;
-    ASSERT_TRUE(d.Create(&status, {0, 0}, {0, 0, 0, 0}, {820, 249}, &top, &owner, 102));
+    ASSERT_TRUE(d.Create(&status, {0, 0}, {0, 0, 0, 0}, {240, 60}, &top, &owner, 102));
     top.Show(ShowCmd::kShow);
     d.SetDsp(&dsp);
     dsp.SetMainSpectrumCallback(d.GetSpectrumCallback(), &d);
     // Text is shaped once on this thread first, as the program does at start-up: the shaping
     // library's caches are not the display's to guard.
     d.AddMarker(100);
-    d.Plot().SetPointerPos({300, 100});
+    d.Plot().SetPointerPos({200, 30});
     d.Plot().SetNoData(false);
     {
         SyntheticBand band(1024);
@@ -94,7 +96,7 @@ TEST(DisplayThreads, SpectraOnAWorkerWhileTheGuiChangesMarkersModeAndSize) {
     for (int i = 0; i < 120; ++i) {
         const int before = dsp.frames.load();
         switch (i % 8) {
-        case 0: d.AddMarker(50 + 7 * i % 700); break;
+        case 0: d.AddMarker(5 + 7 * i % 230); break;
         case 1: d.SetDisplayFunction(1); break;
         case 2: d.SetMarkerDelta(i % 16 == 2); break;
         case 3:
@@ -105,7 +107,7 @@ TEST(DisplayThreads, SpectraOnAWorkerWhileTheGuiChangesMarkersModeAndSize) {
         case 5: d.SetMaxHold(i % 16 == 5); break;
         case 6: d.ClearMarkers(); break;
         case 7:
-            d.Plot().SetPointerPos({(37 * i) % 820, 80});
+            d.Plot().SetPointerPos({(37 * i) % 240, 30});
             d.UpdateTimeLabelsAt(1765627200 + i);
             break;
         }
@@ -115,6 +117,7 @@ TEST(DisplayThreads, SpectraOnAWorkerWhileTheGuiChangesMarkersModeAndSize) {
     bench::Pump();
     EXPECT_GE(dsp.frames.load(), 120);
     EXPECT_GE(d.Plot().FramesFinished(), 120u);
+    EXPECT_GT(d.Plot().FramesPainted(), 0u);  // the GUI thread copied frames under the plot's lock
     EXPECT_EQ(d.Trace(0).Count(), d.Bins());
 }
 
