@@ -179,7 +179,6 @@ private:
     CPlotWnd2 plot_;
     CSlideBar3 bar_;
     std::unique_ptr<platform::gui::GuiFont> font_;
-    std::array<std::uint32_t, 256> palette_{};
 
     // Scale, under the queue's and the plot's locks.
     int width_ = 0, height_ = 0;
