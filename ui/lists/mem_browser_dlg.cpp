@@ -68,6 +68,9 @@ void CDlgUserMemBrowser::OnShowWindow(bool shown) {
     Refill();
     EnableRecordButtons(false);
     panel_.ClearSelection();
+    // The list would make its first line current when it took the focus, which reads as
+    // the user's selection; Close holds the focus until the user picks a line.
+    FocusItem(kIdClose);
 }
 
 bool CDlgUserMemBrowser::OnCommand(int id, int code) {
