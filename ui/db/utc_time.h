@@ -9,8 +9,8 @@
 namespace ui {
 
 struct UtcTime {
-    int year, month, day;         // month 1..12
-    int weekday;                  // 0 Sunday .. 6 Saturday
+    int year, month, day;  // month 1..12
+    int weekday;           // 0 Sunday .. 6 Saturday
     int hour, minute, second;
 };
 

@@ -51,8 +51,8 @@ void CDlgUserMemBrowser::EnableRecordButtons(bool enable) {
 void CDlgUserMemBrowser::Refill() {
     ListReset(kIdList);
     for (int i = 0; i < CDbUserMemFreqList::kRecords; ++i) {
-        ListAdd(kIdList, CDbUserMemFreqList::BrowserLine(bank_.Records()[static_cast<std::size_t>(i)],
-                                                         i + 1));
+        ListAdd(kIdList, CDbUserMemFreqList::BrowserLine(
+                             bank_.Records()[static_cast<std::size_t>(i)], i + 1));
     }
 }
 

@@ -163,7 +163,8 @@ void CBitmapMemList::OnPaint(MemDC& dc) {
     const unsigned oldAlign = dc.SetTextAlign(platform::gui::kTaLeft | platform::gui::kTaTop);
     const ColorRef oldColour = dc.SetTextColor(kTextColour);
     for (int i = 0; i < ringHeld_; ++i) {
-        dc.TextOut(kTextLeft, i * kLinePitch, ring_[static_cast<std::size_t>((ringOldest_ + i) % kLines)]);
+        dc.TextOut(kTextLeft, i * kLinePitch,
+                   ring_[static_cast<std::size_t>((ringOldest_ + i) % kLines)]);
     }
     const std::vector<DrawnLine> view = ViewLines();
     lineCount_ = static_cast<int>(view.size());
@@ -215,9 +216,7 @@ void CBitmapMemList::OnRButtonDown(unsigned, Point p) {
 void CBitmapMemList::RunMenuCommand(int command, int line) {
     MemoryRecord& record = bank_->Record(line);
     switch (command) {
-        case kCmdRecall:
-            RecallLine(line);
-            break;
+        case kCmdRecall: RecallLine(line); break;
         case kCmdStore: {
             // Stored from the receiver's state; a cancelled dialog leaves the slot as it was.
             const std::int32_t used = record.used;
@@ -240,11 +239,8 @@ void CBitmapMemList::RunMenuCommand(int command, int line) {
             selectedLine_ = -1;
             SaveBankOrWarn();
             break;
-        case kCmdBrowser:
-            browser_->ShowDialog(true);
-            break;
-        default:
-            return;
+        case kCmdBrowser: browser_->ShowDialog(true); break;
+        default: return;
     }
     RefreshViews();
 }

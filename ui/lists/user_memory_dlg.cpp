@@ -19,7 +19,10 @@ DialogTemplate MemoryTemplate() {
                 {CDlgUserMemory::kIdFrequency, DlgKind::kStatic, "", {10, 8, 320, 26}},
                 {CDlgUserMemory::kIdModified, DlgKind::kStatic, "", {10, 28, 320, 46}},
                 {CDlgUserMemory::kIdDescription, DlgKind::kEdit, "", {10, 50, 320, 74}},
-                {platform::gui::kIdOk, DlgKind::kPush, "Save", {160, 80, 236, 104},
+                {platform::gui::kIdOk,
+                 DlgKind::kPush,
+                 "Save",
+                 {160, 80, 236, 104},
                  platform::gui::kDlgDefault},
                 {platform::gui::kIdCancel, DlgKind::kPush, "Cancel", {244, 80, 320, 104}},
             }};

@@ -43,8 +43,12 @@ public:
     }
     void RefreshDisplays() override { calls.push_back("RefreshDisplays"); }
     void MessageBeep() override { calls.push_back("MessageBeep"); }
-    void ShowListButtons(int index) override { calls.push_back("ListButtons " + std::to_string(index)); }
-    void ShowAllButton(int checked) override { calls.push_back("AllButton " + std::to_string(checked)); }
+    void ShowListButtons(int index) override {
+        calls.push_back("ListButtons " + std::to_string(index));
+    }
+    void ShowAllButton(int checked) override {
+        calls.push_back("AllButton " + std::to_string(checked));
+    }
 };
 
 class Host : public gui::Wnd {
@@ -72,8 +76,14 @@ inline MemoryRecord UsedRecord(std::uint32_t hz, int demod, int bw, const char* 
 
 // A schedule line: kHz, start, end, country, name, language, remark.
 inline std::string SkedLine(const char* khz, const char* start, const char* end, const char* name) {
-    return ui::testing::Line({{0, khz}, {14, start}, {19, end}, {30, "GBR"}, {34, name},
-                              {59, "E"}, {63, "Eu"}, {75, "rem"}});
+    return ui::testing::Line({{0, khz},
+                              {14, start},
+                              {19, end},
+                              {30, "GBR"},
+                              {34, name},
+                              {59, "E"},
+                              {63, "Eu"},
+                              {75, "rem"}});
 }
 
 inline std::unique_ptr<CDbSkedFreqList> SkedList(const std::vector<std::string>& lines) {
@@ -126,7 +136,8 @@ protected:
     std::vector<MemoryRecord> FileRecords(int number) const {
         const std::string bytes = ui::testing::ReadFile(BankFile(number));
         std::vector<MemoryRecord> records;
-        for (std::size_t at = 0; at + MemoryRecord::kBytes <= bytes.size(); at += MemoryRecord::kBytes) {
+        for (std::size_t at = 0; at + MemoryRecord::kBytes <= bytes.size();
+             at += MemoryRecord::kBytes) {
             records.push_back(
                 MemoryRecord::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data() + at)));
         }

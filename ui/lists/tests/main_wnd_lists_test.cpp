@@ -47,7 +47,8 @@ TEST_F(ListButtons, EachButtonShowsItsListAndLeavingTheBankSavesIt) {
     for (const auto& c : cases) {
         owner_.calls.clear();
         lists_->OnListButton(c.button);
-        EXPECT_EQ(owner_.calls, std::vector<std::string>{"ListButtons " + std::to_string(c.button)});
+        EXPECT_EQ(owner_.calls,
+                  std::vector<std::string>{"ListButtons " + std::to_string(c.button)});
         EXPECT_EQ(FirstLine(), c.firstLine);
         EXPECT_EQ(settings_.MemListIdx, c.button);
         EXPECT_EQ(panel_.IsBankView(), c.button == 4);

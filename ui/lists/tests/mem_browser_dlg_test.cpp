@@ -1,11 +1,12 @@
 // The bank browser: what showing it does, each button (saved or reloaded), the double-click
 // recall, and the export with its file dialog and messages.
+#include "ui/lists/mem_browser_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <QListWidget>
 
 #include "ui/db/mem_export.h"
-#include "ui/lists/mem_browser_dlg.h"
 #include "ui/lists/tests/lists_fixture.h"
 
 namespace ui::lists::testing {
@@ -16,7 +17,8 @@ using B = CDlgUserMemBrowser;
 class Browser : public PanelTest {
 protected:
     void SetUp() override {
-        WriteBank(1, {{0, UsedRecord(5000000, 0, 2, "WWV")}, {1, UsedRecord(3330000, 4, 3, "CHU")}});
+        WriteBank(1,
+                  {{0, UsedRecord(5000000, 0, 2, "WWV")}, {1, UsedRecord(3330000, 4, 3, "CHU")}});
         CreatePanel();
         browser_ = panel_.Browser();
         ASSERT_NE(browser_, nullptr);

@@ -19,7 +19,6 @@ namespace {
 
 using Line = CBitmapMemList::DrawnLine;
 
-
 TEST(NetworkMessages, TheSeventhMessageReplacesTheFirst) {
     Host host;
     CDlgNetmsg netmsg;
@@ -27,9 +26,12 @@ TEST(NetworkMessages, TheSeventhMessageReplacesTheFirst) {
     EXPECT_FALSE(netmsg.IsVisible());
     EXPECT_EQ(netmsg.ClientRect().Width(), 349);
     EXPECT_EQ(netmsg.ClientRect().Height(), 78);
-    const char* messages[] = {"Connecting to 127.0.0.1:50000", "Connected",
-                              "Server hello received",         "Authenticated",
-                              "Session started",               "Audio: 16-bit PCM",
+    const char* messages[] = {"Connecting to 127.0.0.1:50000",
+                              "Connected",
+                              "Server hello received",
+                              "Authenticated",
+                              "Session started",
+                              "Audio: 16-bit PCM",
                               "Spectrum stream on"};
     for (const char* m : messages) netmsg.AddMessage(m);
     std::vector<Line> expected;
@@ -127,7 +129,8 @@ TEST_F(StationPanel, TheLiveClockFollowsTheWallClockUntilTheCallerSetsIt) {
     wallClock_ = kNow;
     ASSERT_TRUE(bench::FireTimer(panel_, CBitmapMemList::kClockTimer));
     EXPECT_EQ(panel_.ClockHhmm(), 2315);
-    EXPECT_EQ(panel_.DrawnLines().front(), (Line{"2300 0100 Night Service  - GBR (E)   rem", true}));
+    EXPECT_EQ(panel_.DrawnLines().front(),
+              (Line{"2300 0100 Night Service  - GBR (E)   rem", true}));
 
     panel_.SetLiveClock(1);
     ASSERT_TRUE(bench::FireTimer(panel_, CBitmapMemList::kClockTimer));
@@ -145,13 +148,16 @@ TEST_F(PanelTest, BankViewScrollsBetweenTheFirstAndTheLastMemory) {
     ASSERT_TRUE(panel_.IsBankView());
     bench::Wheel(panel_, gui::kWheelDelta, LinePoint(0));
     EXPECT_EQ(panel_.FirstLine(), 0);
-    for (int i = 0; i < 30; ++i) bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0), gui::kMkControl);
+    for (int i = 0; i < 30; ++i) {
+        bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0), gui::kMkControl);
+    }
     EXPECT_EQ(panel_.FirstLine(), 99);
     EXPECT_EQ(Texts(), std::vector<std::string>{"B1-100 Empty"});
     bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0));
     EXPECT_EQ(panel_.FirstLine(), 99);
     // Forwarded by the main window: the delta in the high word, the keys in the low word.
-    panel_.SendMessage(ui::controls::kWmForwardedWheel, gui::MakeWheelWParam(120, gui::kMkControl), 0);
+    panel_.SendMessage(ui::controls::kWmForwardedWheel, gui::MakeWheelWParam(120, gui::kMkControl),
+                       0);
     EXPECT_EQ(panel_.FirstLine(), 94);
     panel_.SendMessage(ui::controls::kWmForwardedWheel, gui::MakeWheelWParam(120, 0), 0);
     EXPECT_EQ(panel_.FirstLine(), 93);
@@ -182,11 +188,13 @@ TEST_F(PanelTest, ShiftWheelSavesTheBankAndSwitchesWithWrapAround) {
 }
 
 TEST_F(PanelTest, DoubleClickRecallsAMemoryOrStoresTheReceiverInAnEmptyOne) {
-    WriteBank(1, {{0, UsedRecord(9999260, 4, 6, "Radio Test")}, {1, UsedRecord(45000000, 0, 1, "far")}});
+    WriteBank(
+        1, {{0, UsedRecord(9999260, 4, 6, "Radio Test")}, {1, UsedRecord(45000000, 0, 1, "far")}});
     CreatePanel();
     const CStatus initial = settings_;
     bench::DoubleClick(panel_, bench::Button::kLeft, LinePoint(0));
-    EXPECT_EQ(owner_.calls, (std::vector<std::string>{"TuneTo 9999260", "SetDemodMode 4", "RefreshDisplays"}));
+    EXPECT_EQ(owner_.calls,
+              (std::vector<std::string>{"TuneTo 9999260", "SetDemodMode 4", "RefreshDisplays"}));
     EXPECT_EQ(settings_.DemIdx, 4);
     EXPECT_EQ(settings_.DemBwIdx[3], 6);
     EXPECT_EQ(settings_.FltBw[3][6], 2400);
@@ -228,7 +236,7 @@ struct MenuCase {
     const char* name;
     int line;
     int command;
-    const char* typed;  // the dialog saves this; nullptr: the dialog is cancelled
+    const char* typed;               // the dialog saves this; nullptr: the dialog is cancelled
     std::vector<std::string> lines;  // the first three lines afterwards
     int selected;
 };
@@ -237,20 +245,27 @@ TEST_F(PanelTest, ContextMenuCommandsChangeTheBankAndSaveIt) {
     const std::string m1 = "B1-001 05000.0 kHz  AM  WWV";
     const std::string m2 = "B1-002 03330.0 kHz USB  CHU";
     const std::string stored = "B1-003 07050.0 kHz LSB  ";
+    constexpr int kStore = CBitmapMemList::kCmdStore;
+    constexpr int kRename = CBitmapMemList::kCmdRename;
+    const std::string empty3 = "B1-003 Empty";
+    // clang-format off
     const MenuCase cases[] = {
-        {"store over a memory", 0, CBitmapMemList::kCmdStore, "Here", {"B1-001 07050.0 kHz LSB  Here", m2, "B1-003 Empty"}, 0},
-        {"store cancelled on a memory", 0, CBitmapMemList::kCmdStore, nullptr, {m1, m2, "B1-003 Empty"}, 0},
-        {"store cancelled on an empty line", 2, CBitmapMemList::kCmdStore, nullptr, {m1, m2, "B1-003 Empty"}, 2},
-        {"store on an empty line", 2, CBitmapMemList::kCmdStore, "", {m1, m2, stored + "<no name>"}, 2},
-        {"rename", 1, CBitmapMemList::kCmdRename, "Canada", {m1, "B1-002 03330.0 kHz USB  Canada", "B1-003 Empty"}, 1},
-        {"rename an empty line stores", 2, CBitmapMemList::kCmdRename, "New", {m1, m2, stored + "New"}, 2},
-        {"delete", 0, CBitmapMemList::kCmdDelete, nullptr, {"B1-001 Empty", m2, "B1-003 Empty"}, -1},
-        {"sort", 2, CBitmapMemList::kCmdSort, nullptr, {"B1-001 03330.0 kHz USB  CHU", "B1-002 05000.0 kHz  AM  WWV", "B1-003 Empty"}, -1},
+        {"store over a memory", 0, kStore, "Here", {"B1-001 07050.0 kHz LSB  Here", m2, empty3}, 0},
+        {"store cancelled on a memory", 0, kStore, nullptr, {m1, m2, empty3}, 0},
+        {"store cancelled on an empty line", 2, kStore, nullptr, {m1, m2, empty3}, 2},
+        {"store on an empty line", 2, kStore, "", {m1, m2, stored + "<no name>"}, 2},
+        {"rename", 1, kRename, "Canada", {m1, "B1-002 03330.0 kHz USB  Canada", empty3}, 1},
+        {"rename an empty line stores", 2, kRename, "New", {m1, m2, stored + "New"}, 2},
+        {"delete", 0, CBitmapMemList::kCmdDelete, nullptr, {"B1-001 Empty", m2, empty3}, -1},
+        {"sort", 2, CBitmapMemList::kCmdSort, nullptr,
+         {"B1-001 03330.0 kHz USB  CHU", "B1-002 05000.0 kHz  AM  WWV", empty3}, -1},
     };
+    // clang-format on
     CreatePanel();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBank(1, {{0, UsedRecord(5000000, 0, 2, "WWV")}, {1, UsedRecord(3330000, 4, 3, "CHU")}});
+        WriteBank(1,
+                  {{0, UsedRecord(5000000, 0, 2, "WWV")}, {1, UsedRecord(3330000, 4, 3, "CHU")}});
         ASSERT_TRUE(bank_.LoadBank());
         bench::FakeGui fake;
         fake.menuAnswers.push_back(c.command);
@@ -266,7 +281,8 @@ TEST_F(PanelTest, ContextMenuCommandsChangeTheBankAndSaveIt) {
         const std::vector<MemoryRecord> file = FileRecords(1);
         ASSERT_EQ(file.size(), 100u);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(CDbUserMemFreqList::FormatLine(1, file[static_cast<std::size_t>(i)], i + 1), c.lines[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(CDbUserMemFreqList::FormatLine(1, file[static_cast<std::size_t>(i)], i + 1),
+                      c.lines[static_cast<std::size_t>(i)]);
         }
         EXPECT_TRUE(fake.boxes.empty());
     }
@@ -277,7 +293,8 @@ TEST_F(PanelTest, MenuRecallsAndOpensTheBrowserOnThisBank) {
     bank_.SetBankIndex(1);
     CreatePanel();
     bench::FakeGui fake;
-    fake.menuAnswers = {CBitmapMemList::kCmdRecall, CBitmapMemList::kCmdRecall, CBitmapMemList::kCmdBrowser};
+    fake.menuAnswers = {CBitmapMemList::kCmdRecall, CBitmapMemList::kCmdRecall,
+                        CBitmapMemList::kCmdBrowser};
     bench::Press(panel_, bench::Button::kRight, LinePoint(1));  // empty: nothing to recall
     EXPECT_TRUE(owner_.calls.empty());
     bench::Press(panel_, bench::Button::kRight, LinePoint(0));
@@ -301,11 +318,13 @@ TEST_F(PanelTest, AFailedSaveWarnsTheUser) {
 }
 
 TEST_F(PanelTest, LooksAsDrawnWithTheSelectedMemoryHighlighted) {
-    WriteBank(1, {{0, UsedRecord(5000000, 0, 2, "WWV")}, {1, UsedRecord(9999260, 4, 6, "Radio Test")},
+    WriteBank(1, {{0, UsedRecord(5000000, 0, 2, "WWV")},
+                  {1, UsedRecord(9999260, 4, 6, "Radio Test")},
                   {3, UsedRecord(198000, 0, 3, "BBC Radio 4 LW")}});
     CreatePanel();
     bench::Move(panel_, LinePoint(1));
     EXPECT_EQ(panel_.SelectedLine(), 1);
+    EXPECT_TRUE(panel_.HasFocus());  // so that the wheel reaches it
     EXPECT_MATCHES_GOLDEN(panel_.PaintNow().Image(), "panel-bank");
 }
 

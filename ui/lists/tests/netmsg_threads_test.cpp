@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/gui/gui_thread.h"
-#include "ui/lists/tests/lists_fixture.h"
 #include "ui/lists/netmsg_dlg.h"
+#include "ui/lists/tests/lists_fixture.h"
 
 namespace ui::lists::testing {
 namespace {

@@ -23,7 +23,8 @@ TEST(MemoryDialog, ShowsTheMemoryWithItsDescriptionSelected) {
         modified = d.ItemText(D::kIdModified);
         text = d.ItemText(D::kIdDescription);
         selection = d.EditSelection(D::kIdDescription);
-        focused = d.Item(D::kIdDescription)->hasFocus() || d.Widget()->focusWidget() == d.Item(D::kIdDescription);
+        focused = d.Item(D::kIdDescription)->hasFocus() ||
+                  d.Widget()->focusWidget() == d.Item(D::kIdDescription);
         return gui::kIdCancel;
     };
     D dialog("User Memory Bank 03, memory #042", record, [] { return kNow; });
