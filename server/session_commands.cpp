@@ -57,22 +57,32 @@ void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view te
 void CTolvaneOutOverIp::DrainCommands(std::uint64_t serial) {
     for (;;) {
         std::string text;
+        bool drained = false;
+        int dropped = 0;
         {
             std::lock_guard<std::mutex> guard(commandLock_);
             if (backlogSerial_ != serial) return;
             if (backlog_.empty()) {
                 drainPending_ = false;
-                return;
+                drained = true;
+                dropped = droppedSinceLog_;
+                droppedSinceLog_ = 0;
+            } else {
+                const std::int64_t now = loop_->NowMs();
+                std::int64_t retryAt = now;
+                if (!budget_.TryTake(now, IsHeavyCommand(backlog_.front()), &retryAt)) {
+                    loop_->SetOneShot(SessionTimerId(serial, TimerRole::kCommands), retryAt - now,
+                                      [this, serial] { DrainCommands(serial); });
+                    return;
+                }
+                text = std::move(backlog_.front());
+                backlog_.pop_front();
             }
-            const std::int64_t now = loop_->NowMs();
-            std::int64_t retryAt = now;
-            if (!budget_.TryTake(now, IsHeavyCommand(backlog_.front()), &retryAt)) {
-                loop_->SetOneShot(SessionTimerId(serial, TimerRole::kCommands), retryAt - now,
-                                  [this, serial] { DrainCommands(serial); });
-                return;
-            }
-            text = std::move(backlog_.front());
-            backlog_.pop_front();
+        }
+        if (drained) {
+            // What was dropped since the last line, so that the log accounts for every command.
+            if (dropped > 0) Log("WARNING! " + std::to_string(dropped) + " commands dropped");
+            return;
         }
         if (commands_ == nullptr || commands_->Dispatch(text) != 1) {
             Log("WARNING! unable to parse cmd [" + LogText(text) + "]");

@@ -73,8 +73,8 @@ void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint
     switch (fault) {
         case Fault::kFake:
             // A forged message gets no answer.
-            Log("Fake client msg received. Connection refused.");
             CloseLater(serial);
+            Log("Fake client msg received. Connection refused.");
             return;
         case Fault::kKind: RefuseHandshake(serial, "Invalid Client configuration received", session::ReplyBadClient); return;
         case Fault::kLength: RefuseHandshake(serial, kInvalidConfigLength, session::ReplyBadClient); return;
@@ -110,8 +110,8 @@ void CTolvaneOutOverIp::OnIdleDeadline(std::uint64_t serial) {
 }
 
 void CTolvaneOutOverIp::RefuseHandshake(std::uint64_t serial, std::string_view logLine, int replyKind) {
-    Log(logLine);
     CloseLater(serial);
+    Log(logLine);
     SendReply(serial, replyKind);
 }
 
@@ -154,8 +154,8 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
         int secondsToWait = 0;
         slot = lastConnections_.Admit(address, &secondsToWait);
         if (slot == CLastConnectionsList::kLockedOut || slot == CLastConnectionsList::kTableFull) {
-            Log("Session refused");
             CloseLater(serial);
+            Log("Session refused");
             SendReply(serial, session::ReplyTimeout, 0, static_cast<std::uint32_t>(std::max(secondsToWait, 0)));
             return false;
         }
@@ -182,8 +182,8 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     Log(authenticated ? "Authenticated session accepted" : "Unauthenticated session accepted");
     if (config.udpPort == 0) {
         // The client has then received two replies.
-        Log("Connection aborted by the client");
         CloseLater(serial);
+        Log("Connection aborted by the client");
         SendReply(serial, replyKind, secondsLeft);
         SendReply(serial, session::ReplyClientAborted);
         return false;

@@ -125,6 +125,7 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
         }
     }
     if (!admitted) {
+        CloseLater(serial);
         // An address blocked for password guessing was logged once when its block began.
         if (rule) {
             Log("Connection from " + peer + " refused (blacklisted)", true);
@@ -132,7 +133,6 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
         } else if (!guessing) {
             Log("Connection from " + peer + " refused (client already connected)");
         }
-        CloseLater(serial);
         SendReply(serial, session::ReplyRefused, 0, 0, false);
         return 1;
     }
@@ -219,8 +219,8 @@ void CTolvaneOutOverIp::CheckSessionExpiry() {
         sessionSlot_ = -1;
         serial = currentSerial_.load();
     }
-    Log("Disconnecting client");
     CloseLater(serial);
+    Log("Disconnecting client");
     const int retrySeconds = std::max(settings_->ServerTimeoutReconAfter, 0) * 60;
     SendReply(serial, session::ReplyTimeout, 0, static_cast<std::uint32_t>(retrySeconds));
 }
