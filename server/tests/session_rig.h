@@ -201,6 +201,17 @@ public:
         return hello_;
     }
 
+    // The kind of the first message (the hello or a refusal), reading the whole message; 0
+    // when none came.
+    int ReadFirstKind() {
+        auto bytes = Read(session::kHeaderBytes);
+        if (bytes.size() != session::kHeaderBytes) return 0;
+        cipher_.DecryptMessage(bytes.data(), bytes.size());
+        const session::MessageHeader h = session::MessageHeader::Read(bytes.data());
+        if (h.length > session::kHeaderBytes) Read(h.length - session::kHeaderBytes);
+        return h.kind;
+    }
+
     // One reply, deciphered; kind 0 when none came.
     session::SessionReply ReadReply(int* size = nullptr) {
         auto bytes = Read(session::kReplyBytes);
