@@ -22,11 +22,23 @@ void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t
     }
     for (const std::string& text : tooLong) Log("WARNING! cmd too long [" + LogText(text) + "]");
     for (const std::string& text : ended) EnqueueCommand(serial, text);
+    // Commands dropped for a full backlog: one line after the receive, at most one a second;
+    // what is left to report goes out when the backlog has drained.
+    int dropped = 0;
+    {
+        std::lock_guard<std::mutex> guard(commandLock_);
+        const std::int64_t now = loop_->NowMs();
+        if (droppedSinceLog_ > 0 && now - lastDropLogMs_ >= kDropLogIntervalMs) {
+            dropped = droppedSinceLog_;
+            droppedSinceLog_ = 0;
+            lastDropLogMs_ = now;
+        }
+    }
+    if (dropped > 0) Log("WARNING! command backlog full, " + std::to_string(dropped) + " commands dropped");
 }
 
 void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view text) {
     bool post = false;
-    std::string dropLine;
     {
         std::lock_guard<std::mutex> guard(commandLock_);
         if (backlogSerial_ != serial) {
@@ -38,12 +50,6 @@ void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view te
         }
         if (backlog_.size() >= kMaxCommandBacklog) {
             ++droppedSinceLog_;
-            const std::int64_t now = loop_->NowMs();
-            if (now - lastDropLogMs_ >= kDropLogIntervalMs) {
-                dropLine = "WARNING! command backlog full, " + std::to_string(droppedSinceLog_) + " commands dropped";
-                droppedSinceLog_ = 0;
-                lastDropLogMs_ = now;
-            }
         } else {
             backlog_.emplace_back(text);
             post = !drainPending_;
@@ -51,7 +57,6 @@ void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view te
         }
     }
     if (post) loop_->Post([this, serial] { DrainCommands(serial); });
-    if (!dropLine.empty()) Log(dropLine);
 }
 
 void CTolvaneOutOverIp::DrainCommands(std::uint64_t serial) {

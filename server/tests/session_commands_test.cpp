@@ -34,45 +34,58 @@ TEST(SessionCommands, LogsRefusedCommandsAndKeepsTheSession) {
 }
 
 // The clock stands still while the commands arrive, so the budget alone decides how many
-// are applied; the rest wait in order, and past the backlog they are dropped and counted.
-TEST(SessionCommands, AppliesFiftyPerSecondInOrderAndDropsBeyondTheBacklog) {
+// are applied; the rest wait their turn in order.
+TEST(SessionCommands, AppliesFiftyPerSecondInOrder) {
     Rig rig;
     TestClient client;
     rig.StartSession(client);
-    const int sent = 400;
     std::string stream;
-    for (int i = 0; i < sent; ++i) stream += "1$21$" + std::to_string(i) + "=";
+    for (int i = 0; i < 120; ++i) stream += "1$21$" + std::to_string(i) + "=";
     client.Send(stream);
-    ASSERT_TRUE(rig.owner.WaitCount("WARNING! command backlog full", 1));
-    ASSERT_TRUE(rig.dsp.WaitApplied(1 + 50));
-    rig.loop.Flush();
-    EXPECT_EQ(rig.dsp.log.Count("SetNoiseBlankerLevel"), 50);
-    int applied = 50;
-    for (int second = 1; second < 10; ++second) {
+    for (const int expected : {50, 100, 120}) {
+        ASSERT_TRUE(rig.dsp.WaitApplied(1 + expected));
+        rig.loop.Flush();
+        EXPECT_EQ(rig.dsp.log.Count("SetNoiseBlankerLevel"), expected);
         rig.loop.AdvanceMs(1000);
-        const int now = rig.dsp.log.Count("SetNoiseBlankerLevel");
-        EXPECT_LE(now - applied, 50) << second;
-        applied = now;
     }
-    EXPECT_GE(applied, 256);
-    EXPECT_LE(applied, 306);
     int level = -1;
     for (const std::string& call : rig.dsp.log.Calls()) {
         if (call.rfind("SetNoiseBlankerLevel(", 0) != 0) continue;
-        const int value = std::stoi(call.substr(21));
-        EXPECT_GT(value, level);
-        level = value;
+        EXPECT_EQ(std::stoi(call.substr(21)), level + 1);
+        level = std::stoi(call.substr(21));
     }
-    // Every command is either applied or counted as dropped in the log.
-    int dropped = 0;
-    for (const LogLine& line : rig.owner.log.Get()) {
-        const auto at = line.text.find(" commands dropped");
-        if (at == std::string::npos) continue;
-        const auto from = line.text.rfind(' ', at - 1);
-        dropped += std::stoi(line.text.substr(from + 1, at - from - 1));
-    }
-    EXPECT_EQ(applied + dropped, sent);
-    EXPECT_LE(rig.owner.Count(" commands dropped"), 2);
+    EXPECT_EQ(level, 119);
+}
+
+// Past the backlog commands are dropped, counted in one line after the receive and in one
+// more once the backlog has drained.
+TEST(SessionCommands, DropsWhatOverflowsTheBacklogAndCountsIt) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    const int sent = 1000;
+    client.Send(std::string(static_cast<std::size_t>(sent), '='));  // empty commands, refused
+    ASSERT_TRUE(rig.owner.WaitCount("WARNING! command backlog full", 1));
+    ASSERT_TRUE(rig.owner.WaitCount("unable to parse cmd []", 50));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.owner.Count("unable to parse cmd []"), 50);
+    const auto dropped = [&] {
+        int n = 0;
+        for (const LogLine& line : rig.owner.log.Get()) {
+            const auto at = line.text.find(" commands dropped");
+            if (at == std::string::npos) continue;
+            const auto from = line.text.rfind(' ', at - 1);
+            n += std::stoi(line.text.substr(from + 1, at - from - 1));
+        }
+        return n;
+    };
+    const int first = dropped();
+    EXPECT_GE(first, sent - static_cast<int>(CTolvaneOutOverIp::kMaxCommandBacklog) - 50);
+    EXPECT_LE(first, sent - static_cast<int>(CTolvaneOutOverIp::kMaxCommandBacklog));
+    for (int second = 0; second < 8; ++second) rig.loop.AdvanceMs(1000);
+    EXPECT_EQ(rig.owner.Count("unable to parse cmd []") + dropped(), sent);
+    EXPECT_EQ(rig.owner.Count(" commands dropped"), 1);
+    EXPECT_TRUE(rig.session->HandshakeDone());
 }
 
 TEST(SessionCommands, AppliesHeavyCommandsTwoPerSecond) {

@@ -113,16 +113,13 @@ public:
     explicit SessionDsp(FakeOwner* owner) : owner_(owner) {}
     int KeepAlive() override {
         owner_->keepAliveFlag.store(1);
-        Bump();
-        return CFakeTolvaneDsp::KeepAlive();
+        return Bump(CFakeTolvaneDsp::KeepAlive());
     }
     int SetNoiseBlankerLevel(int level) override {
-        Bump();
-        return CFakeTolvaneDsp::SetNoiseBlankerLevel(level);
+        return Bump(CFakeTolvaneDsp::SetNoiseBlankerLevel(level));
     }
     int SetSampleRate(int index) override {
-        Bump();
-        return CFakeTolvaneDsp::SetSampleRate(index);
+        return Bump(CFakeTolvaneDsp::SetSampleRate(index));
     }
     bool WaitApplied(int n) {
         return applied.WaitFor([&](int v) { return v >= n; });
@@ -130,7 +127,11 @@ public:
     Watched<int> applied;
 
 private:
-    void Bump() { applied.Update([](int& v) { ++v; }); }
+    // Counts a call once the fake has logged it.
+    int Bump(int result) {
+        applied.Update([](int& v) { ++v; });
+        return result;
+    }
     FakeOwner* owner_;
 };
 
@@ -293,10 +294,23 @@ struct Rig {
 
     int Port() const { return session->LocalPort(); }
 
+    // Connects and reads the first message: its kind. The TCP server's pool frees a record
+    // just after the session has logged the end of its connection, so a connection made at
+    // once may find the pool full and be closed unanswered: it is tried again then, a
+    // bounded number of times, as a client would.
+    int Connect(TestClient& client, const char* from = "127.0.0.1", bool hello = false) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            client.Close();
+            if (!client.Connect(Port(), from)) return 0;
+            const int kind = hello ? client.ReadHello().header.kind : client.ReadFirstKind();
+            if (kind != 0) return kind;
+        }
+        return 0;
+    }
+
     // Connects, reads the hello and sends the configuration; the reply is the caller's.
     void Begin(TestClient& client, const session::ClientConfig& config, const char* from = "127.0.0.1") {
-        ASSERT_TRUE(client.Connect(Port(), from));
-        ASSERT_EQ(client.ReadHello().header.kind, session::ServerHelloKind);
+        ASSERT_EQ(Connect(client, from, true), session::ServerHelloKind);
         const auto bytes = client.ConfigBytes(config, session::kClientConfigBytes);
         client.Send(bytes.data(), bytes.size());
     }

@@ -17,11 +17,8 @@ TEST(Session, RefusesASecondClientAtOnceAndClosesItTwoSecondsLaterWhileTheFirstK
     TestClient first;
     rig.StartSession(first);
     TestClient second;
-    ASSERT_TRUE(second.Connect(rig.Port()));
     // Answered with the clock standing still: nothing waits on the accept thread.
-    int size = 0;
-    EXPECT_EQ(second.ReadReply(&size).header.kind, session::ReplyRefused);
-    EXPECT_EQ(size, session::kReplyBytes);
+    EXPECT_EQ(rig.Connect(second), session::ReplyRefused);
     EXPECT_EQ(rig.owner.Count("refused (client already connected)"), 1);
     rig.loop.AdvanceMs(kClose);
     EXPECT_TRUE(second.WaitClosed());
@@ -34,8 +31,7 @@ TEST(Session, RefusesASecondClientAtOnceAndClosesItTwoSecondsLaterWhileTheFirstK
 TEST(Session, DropsAConnectionThatSendsNoConfigurationWithinTenSeconds) {
     Rig rig;
     TestClient idle;
-    ASSERT_TRUE(idle.Connect(rig.Port()));
-    ASSERT_EQ(idle.ReadHello().header.kind, session::ServerHelloKind);
+    ASSERT_EQ(rig.Connect(idle), session::ServerHelloKind);
     rig.loop.AdvanceMs(CTolvaneOutOverIp::kIdleDropMs - 1);
     EXPECT_EQ(rig.owner.Count("No client configuration within 10 s"), 0);
     rig.loop.AdvanceMs(1);
@@ -184,16 +180,14 @@ TEST(Session, RefusesBlacklistedAddressesByWholeOctets) {
     EXPECT_EQ(rig.owner.Count("2 rules imported."), 1);
 
     TestClient listed;
-    ASSERT_TRUE(listed.Connect(rig.Port(), "127.0.0.3"));
-    EXPECT_EQ(listed.ReadReply().header.kind, session::ReplyRefused);
+    EXPECT_EQ(rig.Connect(listed, "127.0.0.3"), session::ReplyRefused);
     EXPECT_TRUE(rig.owner.Highlighted("Connection from [127.0.0.3:"));
     EXPECT_EQ(rig.owner.Count("Blacklist rule: \"127.0.0.3 noisy neighbour\""), 1);
     rig.loop.AdvanceMs(kClose);
     EXPECT_TRUE(listed.WaitClosed());
 
     TestClient neighbour;  // 127.0.0.30 shares the rule's text but not its last octet
-    ASSERT_TRUE(neighbour.Connect(rig.Port(), "127.0.0.30"));
-    EXPECT_EQ(neighbour.ReadHello().header.kind, session::ServerHelloKind);
+    EXPECT_EQ(rig.Connect(neighbour, "127.0.0.30"), session::ServerHelloKind);
     std::filesystem::remove_all(folder);
 }
 
@@ -215,8 +209,7 @@ TEST(Session, FiveWrongPasswordsRefuseTheAddressForTenMinutes) {
     EXPECT_EQ(rig.owner.Count("Too many wrong passwords from 127.0.0.1"), 1);
 
     TestClient blocked;  // even with the right password
-    ASSERT_TRUE(blocked.Connect(rig.Port()));
-    EXPECT_EQ(blocked.ReadReply().header.kind, session::ReplyRefused);
+    EXPECT_EQ(rig.Connect(blocked), session::ReplyRefused);
     rig.loop.AdvanceMs(kClose);
     EXPECT_TRUE(blocked.WaitClosed());
     TestClient other;  // another address is not blocked

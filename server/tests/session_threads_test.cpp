@@ -69,20 +69,23 @@ TEST(SessionThreads, ReloadsTheBlacklistWhileClientsConnect) {
     });
     int admitted = 0;
     int refused = 0;
-    for (int i = 0; i < 20; ++i) {
-        TestClient client;
-        ASSERT_TRUE(client.Connect(rig.Port(), "127.0.0.4"));
-        const int kind = client.ReadFirstKind();
-        if (kind == session::ServerHelloKind) {
-            client.Close();
-            ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.4:", ++admitted));
-        } else {
-            ASSERT_EQ(kind, session::ReplyRefused);
-            ++refused;
-            rig.loop.AdvanceMs(kClose);
-            EXPECT_TRUE(client.WaitClosed());
+    // In a function of its own, so that a failed assertion still stops the reloader.
+    const auto connectAll = [&] {
+        for (int i = 0; i < 20; ++i) {
+            TestClient client;
+            const int kind = rig.Connect(client, "127.0.0.4");
+            if (kind == session::ServerHelloKind) {
+                client.Close();
+                ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.4:", ++admitted));
+            } else {
+                ASSERT_EQ(kind, session::ReplyRefused);
+                ++refused;
+                rig.loop.AdvanceMs(kClose);
+                EXPECT_TRUE(client.WaitClosed());
+            }
         }
-    }
+    };
+    connectAll();
     done.store(true);
     reloader.join();
     EXPECT_EQ(admitted + refused, 20);
