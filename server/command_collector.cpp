@@ -15,10 +15,12 @@ bool IsHeavyCommand(std::string_view text) {
 
 bool CCommandBudget::TryTake(std::int64_t nowMs, bool heavy, std::int64_t* retryAtMs) {
     std::int64_t retry = nowMs;
-    if (static_cast<int>(applied_.size()) >= kCommandsPerSecond && nowMs - applied_.front() < kWindowMs) {
+    if (static_cast<int>(applied_.size()) >= kCommandsPerSecond &&
+        nowMs - applied_.front() < kWindowMs) {
         retry = std::max(retry, applied_.front() + kWindowMs);
     }
-    if (heavy && static_cast<int>(heavy_.size()) >= kHeavyPerSecond && nowMs - heavy_.front() < kWindowMs) {
+    if (heavy && static_cast<int>(heavy_.size()) >= kHeavyPerSecond &&
+        nowMs - heavy_.front() < kWindowMs) {
         retry = std::max(retry, heavy_.front() + kWindowMs);
     }
     if (retry > nowMs) {

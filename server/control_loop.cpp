@@ -66,7 +66,8 @@ bool CControlLoop::IsArmed(TimerId id) const {
 
 bool CControlLoop::WaitArmed(TimerId id, std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> guard(lock_);
-    return done_.wait_for(guard, timeout, [&] { return stop_ || timers_.count(id) != 0; }) && !stop_;
+    return done_.wait_for(guard, timeout, [&] { return stop_ || timers_.count(id) != 0; }) &&
+           !stop_;
 }
 
 std::int64_t CControlLoop::NowMs() const {

@@ -79,8 +79,8 @@ private:
     const Clock clock_;
     const std::chrono::steady_clock::time_point origin_;
     mutable std::mutex lock_;
-    std::condition_variable wake_;           // the loop's thread waits here
-    mutable std::condition_variable done_;   // callers of Flush, AdvanceMs, WaitArmed
+    std::condition_variable wake_;          // the loop's thread waits here
+    mutable std::condition_variable done_;  // callers of Flush, AdvanceMs, WaitArmed
     std::deque<Task> tasks_;
     std::map<TimerId, Timer> timers_;
     std::int64_t manualNowMs_ = 0;

@@ -11,7 +11,8 @@
 
 namespace server {
 
-void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t* bytes, int count) {
+void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t* bytes,
+                                        int count) {
     std::vector<std::string> ended;
     std::vector<std::string> tooLong;
     {
@@ -34,7 +35,8 @@ void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t
             lastDropLogMs_ = now;
         }
     }
-    if (dropped > 0) Log("WARNING! command backlog full, " + std::to_string(dropped) + " commands dropped");
+    if (dropped > 0)
+        Log("WARNING! command backlog full, " + std::to_string(dropped) + " commands dropped");
 }
 
 void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view text) {

@@ -24,7 +24,8 @@ constexpr std::string_view kInvalidConfigLength = "Client configuration has inva
 // Its first 14 bytes decipher alone (the key stream of a message depends only on its first 6
 // bytes), so a forged stamp, a wrong kind or a length no configuration has is answered as
 // soon as the header is there; bytes beyond the length in the same receive are a fault too.
-void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint8_t* bytes, int count) {
+void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint8_t* bytes,
+                                           int count) {
     std::uint8_t message[kGatherBytes];
     int complete = 0;
     Fault fault = Fault::kNone;
@@ -50,7 +51,8 @@ void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint
                 settings_->clientStamp.store(h.stamp);
                 if (h.kind != session::ClientConfigKind) {
                     fault = Fault::kKind;
-                } else if (h.length != session::kClientConfigBytes && h.length != session::kLegacyClientConfigBytes) {
+                } else if (h.length != session::kClientConfigBytes &&
+                           h.length != session::kLegacyClientConfigBytes) {
                     fault = Fault::kLength;
                 } else {
                     expectedLength_ = h.length;
@@ -76,8 +78,13 @@ void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint
             CloseLater(serial);
             Log("Fake client msg received. Connection refused.");
             return;
-        case Fault::kKind: RefuseHandshake(serial, "Invalid Client configuration received", session::ReplyBadClient); return;
-        case Fault::kLength: RefuseHandshake(serial, kInvalidConfigLength, session::ReplyBadClient); return;
+        case Fault::kKind:
+            RefuseHandshake(serial, "Invalid Client configuration received",
+                            session::ReplyBadClient);
+            return;
+        case Fault::kLength:
+            RefuseHandshake(serial, kInvalidConfigLength, session::ReplyBadClient);
+            return;
         case Fault::kNone: break;
     }
     if (complete == 0) return;
@@ -93,7 +100,8 @@ void CTolvaneOutOverIp::OnGatherDeadline(std::uint64_t serial) {
         gatherEnded_ = true;
         count = gatheredCount_;
     }
-    RefuseHandshake(serial, count < session::kHeaderBytes ? kInvalidMessageLength : kInvalidConfigLength,
+    RefuseHandshake(serial,
+                    count < session::kHeaderBytes ? kInvalidMessageLength : kInvalidConfigLength,
                     session::ReplyBadClient);
 }
 
@@ -109,18 +117,21 @@ void CTolvaneOutOverIp::OnIdleDeadline(std::uint64_t serial) {
     DropClient();
 }
 
-void CTolvaneOutOverIp::RefuseHandshake(std::uint64_t serial, std::string_view logLine, int replyKind) {
+void CTolvaneOutOverIp::RefuseHandshake(std::uint64_t serial, std::string_view logLine,
+                                        int replyKind) {
     CloseLater(serial);
     Log(logLine);
     SendReply(serial, replyKind);
 }
 
-bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8_t* message, int n) {
+bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8_t* message,
+                                          int n) {
     const session::ClientConfig config = session::ClientConfig::Read(message);
     const bool legacy = n == session::kLegacyClientConfigBytes;
     settings_->legacyClient.store(legacy ? 1 : 0);
     if (const auto fault = FindClientConfigFault(config)) {
-        RefuseHandshake(serial, "Client configuration has an invalid " + LogText(*fault), session::ReplyBadClient);
+        RefuseHandshake(serial, "Client configuration has an invalid " + LogText(*fault),
+                        session::ReplyBadClient);
         return false;
     }
     std::uint32_t address = 0;
@@ -134,7 +145,8 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
 
     // Nothing verifies while no password is stored, and the check takes the same time
     // whatever bytes differ.
-    const bool authenticated = settings_->VerifyServerPassword(config.password.data(), config.password.size());
+    const bool authenticated =
+        settings_->VerifyServerPassword(config.password.data(), config.password.size());
     int slot = -1;
     int replyKind = session::ReplyAuthenticated;
     std::uint32_t secondsLeft = 0;
@@ -156,14 +168,15 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
         if (slot == CLastConnectionsList::kLockedOut || slot == CLastConnectionsList::kTableFull) {
             CloseLater(serial);
             Log("Session refused");
-            SendReply(serial, session::ReplyTimeout, 0, static_cast<std::uint32_t>(std::max(secondsToWait, 0)));
+            SendReply(serial, session::ReplyTimeout, 0,
+                      static_cast<std::uint32_t>(std::max(secondsToWait, 0)));
             return false;
         }
         if (slot == CLastConnectionsList::kUntimed) {
             slot = -1;
         } else {
-            secondsLeft = static_cast<std::uint32_t>(
-                std::max(lastConnections_.LimitMinutes() * 60 - lastConnections_.GetUsedSeconds(slot), 0));
+            secondsLeft = static_cast<std::uint32_t>(std::max(
+                lastConnections_.LimitMinutes() * 60 - lastConnections_.GetUsedSeconds(slot), 0));
         }
         replyKind = session::ReplyUnauthenticated;
     }
@@ -189,8 +202,9 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
         return false;
     }
     dataOutput_.SetDestination(addressText.c_str(), config.udpPort);
-    Log(std::string(legacy ? "Legacy" : "V5") + " Client " + LogText(config.nickName) + " is located in " +
-            LogText(config.location) + " [Lat=" + LogText(config.latitude) + " Lon=" + LogText(config.longitude) + "]",
+    Log(std::string(legacy ? "Legacy" : "V5") + " Client " + LogText(config.nickName) +
+            " is located in " + LogText(config.location) + " [Lat=" + LogText(config.latitude) +
+            " Lon=" + LogText(config.longitude) + "]",
         true);
     Log("Starting UDP data stream to client port " + std::to_string(config.udpPort));
     StartSessionOnLoop(serial, config);
@@ -205,7 +219,8 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     return true;
 }
 
-void CTolvaneOutOverIp::StartSessionOnLoop(std::uint64_t serial, const session::ClientConfig& config) {
+void CTolvaneOutOverIp::StartSessionOnLoop(std::uint64_t serial,
+                                           const session::ClientConfig& config) {
     loop_->Post([this, serial, config] {
         if (serial != currentSerial_.load()) return;
         owner_->ApplyClientConfig(config);

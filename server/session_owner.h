@@ -11,9 +11,9 @@
 namespace server {
 
 // Window timers the session starts and kills.
-constexpr int kKeepAliveTimer = 5;         // 15 s keep-alive check, from the hand-shake's end
+constexpr int kKeepAliveTimer = 5;  // 15 s keep-alive check, from the hand-shake's end
 constexpr int kKeepAlivePeriodMs = 15000;
-constexpr int kLastConnectionsTimer = 9;   // 10 s last-connections tick, while the server runs
+constexpr int kLastConnectionsTimer = 9;  // 10 s last-connections tick, while the server runs
 constexpr int kLastConnectionsPeriodMs = 10000;
 
 class ISessionOwner {

@@ -27,7 +27,8 @@ CTolvaneOutOverIp::~CTolvaneOutOverIp() {
     tcpServer_.Stop();
     const std::uint64_t last = nextSerial_.load();
     for (std::uint64_t serial = 1; serial <= last; ++serial) {
-        for (const TimerRole role : {TimerRole::kClose, TimerRole::kIdle, TimerRole::kGather, TimerRole::kCommands}) {
+        for (const TimerRole role :
+             {TimerRole::kClose, TimerRole::kIdle, TimerRole::kGather, TimerRole::kCommands}) {
             loop_->KillTimer(SessionTimerId(serial, role));
         }
     }
@@ -52,7 +53,8 @@ void CTolvaneOutOverIp::ReceiveThunk(void* user, platform::CQmConnectionDescript
 int CTolvaneOutOverIp::StartServer() {
     if (serverRunning_.load()) StopServer();
     if (dataOutput_.Init(nullptr, 0) != 1) return 0;
-    const char* bindAddress = settings_->ServerBindIpAddr == 1 ? settings_->ServerIpAddr.c_str() : nullptr;
+    const char* bindAddress =
+        settings_->ServerBindIpAddr == 1 ? settings_->ServerIpAddr.c_str() : nullptr;
     const int started = tcpServer_.Start(settings_->ServerPort, bindAddress);
     serverRunning_.store(started);
     if (started) {
@@ -146,14 +148,16 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
     Log("Connection from " + peer + " accepted", true);
     settings_->sessionStamp.store(static_cast<std::uint32_t>(std::time(nullptr)));
     settings_->clientStamp.store(0);
-    loop_->SetOneShot(SessionTimerId(serial, TimerRole::kIdle), kIdleDropMs, [this, serial] { OnIdleDeadline(serial); });
+    loop_->SetOneShot(SessionTimerId(serial, TimerRole::kIdle), kIdleDropMs,
+                      [this, serial] { OnIdleDeadline(serial); });
     std::uint8_t hello[session::kHelloBytes];
     BuildHello(address).Write(hello);
     SendTo(serial, hello, session::kHelloBytes, true);
     return 1;
 }
 
-void CTolvaneOutOverIp::OnData(platform::CQmConnectionDescriptor* d, const std::uint8_t* bytes, int count) {
+void CTolvaneOutOverIp::OnData(platform::CQmConnectionDescriptor* d, const std::uint8_t* bytes,
+                               int count) {
     const std::uint64_t serial = SerialOf(d);
     if (serial == 0 || serial != currentSerial_.load() || serial == closingSerial_.load()) return;
     if (handshakeDone_.load()) {
@@ -234,7 +238,8 @@ void CTolvaneOutOverIp::AddLive(platform::CQmConnectionDescriptor* d, std::uint6
 
 std::uint64_t CTolvaneOutOverIp::RemoveLive(platform::CQmConnectionDescriptor* d) {
     std::lock_guard<std::mutex> guard(liveLock_);
-    const auto it = std::find_if(live_.begin(), live_.end(), [d](const Live& l) { return l.descriptor == d; });
+    const auto it =
+        std::find_if(live_.begin(), live_.end(), [d](const Live& l) { return l.descriptor == d; });
     if (it == live_.end()) return 0;
     const std::uint64_t serial = it->serial;
     live_.erase(it);
@@ -249,11 +254,14 @@ std::uint64_t CTolvaneOutOverIp::SerialOf(platform::CQmConnectionDescriptor* d) 
     return 0;
 }
 
-int CTolvaneOutOverIp::SendTo(std::uint64_t serial, std::uint8_t* message, int length, bool stamped) {
+int CTolvaneOutOverIp::SendTo(std::uint64_t serial, std::uint8_t* message, int length,
+                              bool stamped) {
     const SessionStamps stamps = Stamps();
     std::lock_guard<std::mutex> guard(liveLock_);
     for (const Live& l : live_) {
-        if (l.serial == serial) return tcpServer_.SendMessage(l.descriptor, message, length, stamped ? &stamps : nullptr);
+        if (l.serial == serial)
+            return tcpServer_.SendMessage(l.descriptor, message, length,
+                                          stamped ? &stamps : nullptr);
     }
     return 0;
 }
@@ -280,7 +288,8 @@ void CTolvaneOutOverIp::RequestClose(std::uint64_t serial) {
 
 void CTolvaneOutOverIp::CloseLater(std::uint64_t serial) {
     if (serial == currentSerial_.load()) closingSerial_.store(serial);
-    loop_->SetOneShot(SessionTimerId(serial, TimerRole::kClose), kRefusalCloseMs, [this, serial] { RequestClose(serial); });
+    loop_->SetOneShot(SessionTimerId(serial, TimerRole::kClose), kRefusalCloseMs,
+                      [this, serial] { RequestClose(serial); });
 }
 
 }  // namespace server

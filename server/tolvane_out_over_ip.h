@@ -58,17 +58,19 @@ public:
     // At most one log line per this many ms about dropped commands.
     static constexpr int kDropLogIntervalMs = 1000;
     // The largest message a client sends, and room for one receive beyond it.
-    static constexpr int kGatherBytes = session::kClientConfigBytes + platform::CQmConnectionDescriptor::kReceiveSize;
+    static constexpr int kGatherBytes =
+        session::kClientConfigBytes + platform::CQmConnectionDescriptor::kReceiveSize;
 
     // The control loop's timers of one connection (numbered from 1 in admission order).
     enum class TimerRole { kClose = 0, kIdle = 1, kGather = 2, kCommands = 3 };
     static CControlLoop::TimerId SessionTimerId(std::uint64_t connection, TimerRole role) {
-        return (static_cast<CControlLoop::TimerId>(1) << 32) + static_cast<CControlLoop::TimerId>(connection) * 4 +
-               static_cast<int>(role);
+        return (static_cast<CControlLoop::TimerId>(1) << 32) +
+               static_cast<CControlLoop::TimerId>(connection) * 4 + static_cast<int>(role);
     }
 
     // All four outlive the object. The cipher pair is the settings record's.
-    CTolvaneOutOverIp(ISessionOwner* owner, CStatus* settings, CCmdTable* commands, CControlLoop* loop);
+    CTolvaneOutOverIp(ISessionOwner* owner, CStatus* settings, CCmdTable* commands,
+                      CControlLoop* loop);
     ~CTolvaneOutOverIp() override;
 
     // ---- Called by the window core (any thread but the TCP server's). ----
@@ -98,7 +100,8 @@ public:
 
     // ---- Called by the TCP server. ----
     int OnConnect(platform::CQmConnectionDescriptor* descriptor);
-    void OnData(platform::CQmConnectionDescriptor* descriptor, const std::uint8_t* bytes, int count);
+    void OnData(platform::CQmConnectionDescriptor* descriptor, const std::uint8_t* bytes,
+                int count);
     void OnDisconnect(platform::CQmConnectionDescriptor* descriptor);
 
     // ---- State, for the output and the window. ----
@@ -124,7 +127,8 @@ private:
 
     static int AcceptThunk(void* user, platform::CQmConnectionDescriptor* d);
     static void CloseThunk(void* user, platform::CQmConnectionDescriptor* d);
-    static void ReceiveThunk(void* user, platform::CQmConnectionDescriptor* d, const std::uint8_t* b, int n);
+    static void ReceiveThunk(void* user, platform::CQmConnectionDescriptor* d,
+                             const std::uint8_t* b, int n);
 
     void Log(std::string_view text, bool highlight = false) { owner_->AddLogLine(text, highlight); }
     session::ServerHello BuildHello(std::uint32_t clientAddress) const;
@@ -137,8 +141,8 @@ private:
     // Sends (with the session's stamps, or fresh ones when stamped is false) to the
     // connection while it lives. 1 sent.
     int SendTo(std::uint64_t serial, std::uint8_t* message, int length, bool stamped);
-    int SendReply(std::uint64_t serial, int kind, std::uint32_t secondsLeft = 0, std::uint32_t secondsToRetry = 0,
-                  bool stamped = true);
+    int SendReply(std::uint64_t serial, int kind, std::uint32_t secondsLeft = 0,
+                  std::uint32_t secondsToRetry = 0, bool stamped = true);
     void RequestClose(std::uint64_t serial);
     // Closes the connection kRefusalCloseMs from now; its bytes are ignored meanwhile.
     void CloseLater(std::uint64_t serial);
@@ -177,7 +181,7 @@ private:
     std::mutex receiveLock_;
     std::uint8_t gathered_[kGatherBytes] = {};
     int gatheredCount_ = 0;
-    int expectedLength_ = 0;  // from the deciphered header, 0 before 14 bytes
+    int expectedLength_ = 0;    // from the deciphered header, 0 before 14 bytes
     bool gatherEnded_ = false;  // judged or refused: later bytes are ignored
     CCommandCollector collector_;
 

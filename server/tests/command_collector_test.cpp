@@ -30,7 +30,8 @@ Collected Feed(CCommandCollector& collector, const std::string& bytes, std::size
 TEST(CCommandCollector, CutsCommandsWhateverTheReceivesLookLike) {
     const std::string stream = "1$34$=0$0$2=1$0$4=1$21$-130=";
     const std::vector<std::string> expected = {"1$34$", "0$0$2", "1$0$4", "1$21$-130"};
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, stream.size()}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{7}, stream.size()}) {
         CCommandCollector collector;
         const Collected out = Feed(collector, stream + "1$3", piece);
         EXPECT_EQ(out.commands, expected) << piece;
@@ -79,9 +80,15 @@ TEST(IsHeavyCommand, NamesTheBitstreamLoadAndTheTransformReplans) {
         const char* text;
         bool heavy;
     };
-    const Case cases[] = {{"1$27$16384$2$1024", true}, {"1$30$1024$1", true}, {"1$37$2", true},
-                          {"1$37", true},             {"1$34$", false},       {"0$37$2", false},
-                          {"1$3$7", false},           {"1$270$1", false},     {"", false}};
+    const Case cases[] = {{"1$27$16384$2$1024", true},
+                          {"1$30$1024$1", true},
+                          {"1$37$2", true},
+                          {"1$37", true},
+                          {"1$34$", false},
+                          {"0$37$2", false},
+                          {"1$3$7", false},
+                          {"1$270$1", false},
+                          {"", false}};
     for (const Case& c : cases) EXPECT_EQ(server::IsHeavyCommand(c.text), c.heavy) << c.text;
 }
 

@@ -12,7 +12,9 @@ using server::CControlLoop;
 TEST(CControlLoop, RunsTasksInOrderAndTimersAtTheirDueTimes) {
     CControlLoop loop(CControlLoop::Clock::kManual);
     std::vector<std::string> seen;  // written only on the loop's thread
-    auto note = [&](std::string what) { return [&seen, &loop, what] { seen.push_back(what + "@" + std::to_string(loop.NowMs())); }; };
+    auto note = [&](std::string what) {
+        return [&seen, &loop, what] { seen.push_back(what + "@" + std::to_string(loop.NowMs())); };
+    };
     loop.Post(note("a"));
     loop.Post(note("b"));
     loop.SetTimer(1, 300, note("t1"));
@@ -22,7 +24,8 @@ TEST(CControlLoop, RunsTasksInOrderAndTimersAtTheirDueTimes) {
     loop.Flush();
     EXPECT_EQ(seen, (std::vector<std::string>{"a@0", "b@0"}));
     loop.AdvanceMs(1000);
-    EXPECT_EQ(seen, (std::vector<std::string>{"a@0", "b@0", "t1@300", "once@500", "t1@600", "t1@900"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"a@0", "b@0", "t1@300", "once@500", "t1@600", "t1@900"}));
     EXPECT_EQ(loop.NowMs(), 1000);
     EXPECT_TRUE(loop.IsArmed(1));
     EXPECT_FALSE(loop.IsArmed(2));
@@ -35,7 +38,8 @@ TEST(CControlLoop, LetsATimerReplaceOrKillItself) {
     loop.SetTimer(7, 100, [&] {
         if (++periodic == 2) loop.KillTimer(7);
     });
-    loop.SetOneShot(8, 50, [&] { loop.SetOneShot(8, 50, [&] { again = static_cast<int>(loop.NowMs()); }); });
+    loop.SetOneShot(
+        8, 50, [&] { loop.SetOneShot(8, 50, [&] { again = static_cast<int>(loop.NowMs()); }); });
     loop.AdvanceMs(1000);
     EXPECT_EQ(periodic, 2);
     EXPECT_EQ(again, 100);

@@ -19,10 +19,10 @@ struct Reply {
 
 struct HandshakeCase {
     const char* name;
-    int sentBytes;      // bytes of the configuration sent in one piece
-    int headerLength;   // its header's length field
-    bool forged;        // the hello's stamp not echoed
-    int kind;           // its header's kind
+    int sentBytes;     // bytes of the configuration sent in one piece
+    int headerLength;  // its header's length field
+    bool forged;       // the hello's stamp not echoed
+    int kind;          // its header's kind
     const char* storedPassword;
     const char* password;
     int allowUnauthenticated;
@@ -44,6 +44,7 @@ constexpr Reply kPasswordRequired{3, 14};
 constexpr Reply kTimeout{6, 22};
 constexpr Reply kAborted{7, 14};
 
+// clang-format off
 const HandshakeCase kCases[] = {
     {"right password", 248, 248, false, 206, "s3cret", "s3cret", 1, Table::kFresh, 40000, 2,
      {kAuthenticated}, 0, 0, {"Authenticated session accepted", "V5 Client tester is located in Loopback [Lat=45N Lon=9E]",
@@ -81,6 +82,7 @@ const HandshakeCase kCases[] = {
     {"forged stamp gets no answer", 248, 248, true, 206, "s3cret", "s3cret", 0, Table::kFresh, 40000, 2,
      {}, 0, 0, {"Fake client msg received. Connection refused."}, false, true},
 };
+// clang-format on
 
 // Brings the last-connections table into the case's state for 127.0.0.1.
 void PrepareTable(Rig& rig, Table table) {
@@ -178,8 +180,8 @@ TEST(SessionHandshake, RefusesAConfigurationStillIncompleteAfterTwoSeconds) {
         ClientConfig config = TestClient::DefaultConfig();
         const auto bytes = client.ConfigBytes(config, session::kClientConfigBytes);
         client.Send(bytes.data(), static_cast<std::size_t>(c.sentBytes));
-        const auto gather = CTolvaneOutOverIp::SessionTimerId(rig.session->CurrentConnection(),
-                                                              CTolvaneOutOverIp::TimerRole::kGather);
+        const auto gather = CTolvaneOutOverIp::SessionTimerId(
+            rig.session->CurrentConnection(), CTolvaneOutOverIp::TimerRole::kGather);
         ASSERT_TRUE(rig.loop.WaitArmed(gather, std::chrono::seconds(10)));
         rig.loop.AdvanceMs(CTolvaneOutOverIp::kGatherMs);
         int size = 0;
@@ -199,7 +201,8 @@ TEST(SessionHandshake, GathersAConfigurationSentInPieces) {
     client.ReadHello();
     const auto bytes = client.ConfigBytes(TestClient::DefaultConfig(), session::kClientConfigBytes);
     const std::size_t cuts[] = {0, 1, 13, 200, bytes.size()};
-    for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) client.Send(bytes.data() + cuts[i], cuts[i + 1] - cuts[i]);
+    for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
+        client.Send(bytes.data() + cuts[i], cuts[i + 1] - cuts[i]);
     EXPECT_EQ(client.ReadReply().header.kind, session::ReplyUnauthenticated);
     rig.loop.Flush();
     EXPECT_TRUE(rig.session->HandshakeDone());

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -118,9 +117,7 @@ public:
     int SetNoiseBlankerLevel(int level) override {
         return Bump(CFakeTolvaneDsp::SetNoiseBlankerLevel(level));
     }
-    int SetSampleRate(int index) override {
-        return Bump(CFakeTolvaneDsp::SetSampleRate(index));
-    }
+    int SetSampleRate(int index) override { return Bump(CFakeTolvaneDsp::SetSampleRate(index)); }
     bool WaitApplied(int n) {
         return applied.WaitFor([&](int v) { return v >= n; });
     }
@@ -241,10 +238,12 @@ public:
 
     // The configuration cut or zero-padded to size bytes, its header as the caller set it and
     // the hello's stamp echoed (unless forged), enciphered.
-    std::vector<std::uint8_t> ConfigBytes(session::ClientConfig config, int size, bool forged = false) {
+    std::vector<std::uint8_t> ConfigBytes(session::ClientConfig config, int size,
+                                          bool forged = false) {
         config.header.stamp = 0x5EED;
         config.header.peerStamp = forged ? hello_.header.stamp + 1 : hello_.header.stamp;
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, session::kClientConfigBytes)));
+        std::vector<std::uint8_t> bytes(
+            static_cast<std::size_t>(std::max(size, session::kClientConfigBytes)));
         config.Write(bytes.data(), session::kClientConfigBytes);
         bytes.resize(static_cast<std::size_t>(size));
         cipher_.EncryptMessage(bytes.data(), bytes.size());
@@ -309,7 +308,8 @@ struct Rig {
     }
 
     // Connects, reads the hello and sends the configuration; the reply is the caller's.
-    void Begin(TestClient& client, const session::ClientConfig& config, const char* from = "127.0.0.1") {
+    void Begin(TestClient& client, const session::ClientConfig& config,
+               const char* from = "127.0.0.1") {
         ASSERT_EQ(Connect(client, from, true), session::ServerHelloKind);
         const auto bytes = client.ConfigBytes(config, session::kClientConfigBytes);
         client.Send(bytes.data(), bytes.size());
@@ -321,14 +321,16 @@ struct Rig {
         config.password = password;
         Begin(client, config, from);
         const int kind = client.ReadReply().header.kind;
-        EXPECT_TRUE(kind == session::ReplyAuthenticated || kind == session::ReplyUnauthenticated) << kind;
+        EXPECT_TRUE(kind == session::ReplyAuthenticated || kind == session::ReplyUnauthenticated)
+            << kind;
         loop.Flush();
         EXPECT_TRUE(session->HandshakeDone());
     }
 
     // Moves the clock in steps, as the window's timers would see it.
     void Advance(std::int64_t ms, std::int64_t stepMs = 1000) {
-        for (std::int64_t done = 0; done < ms; done += stepMs) loop.AdvanceMs(std::min(stepMs, ms - done));
+        for (std::int64_t done = 0; done < ms; done += stepMs)
+            loop.AdvanceMs(std::min(stepMs, ms - done));
     }
 
     CControlLoop loop{CControlLoop::Clock::kManual};
