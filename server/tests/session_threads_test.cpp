@@ -52,6 +52,33 @@ TEST(SessionThreads, AStormOfConnectsNeverDelaysTheAcceptLoopOrTheSession) {
     EXPECT_TRUE(rig.session->HandshakeDone());
 }
 
+// A session dropped while its client still sends commands ends cleanly, and the commands
+// of the next session are neither lost nor mixed with the old ones.
+TEST(SessionThreads, ASessionDroppedWhileCommandsFlowLeavesTheNextOneWhole) {
+    Rig rig;
+    for (int round = 0; round < 5; ++round) {
+        TestClient client;
+        rig.StartSession(client);
+        std::thread flood([&] {
+            for (int i = 0; i < 100; ++i) {
+                if (send(client.fd(), "1$21$7=", 7, MSG_NOSIGNAL) != 7) break;
+            }
+        });
+        rig.session->DropClient();
+        EXPECT_TRUE(client.WaitClosed());
+        flood.join();
+        ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.1:", round + 1));
+    }
+    TestClient last;
+    rig.StartSession(last);
+    const int before = rig.dsp.applied.Get();
+    last.Send("1$21$-1=1$34$=");
+    ASSERT_TRUE(rig.dsp.WaitApplied(before + 2));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.dsp.log.Last(), "KeepAlive()");
+    EXPECT_TRUE(rig.session->HandshakeDone());
+}
+
 // Each connection checked during a reload sees the old list or the new one, whole.
 TEST(SessionThreads, ReloadsTheBlacklistWhileClientsConnect) {
     const auto folder = std::filesystem::path(::testing::TempDir()) / "session_reload";
