@@ -52,6 +52,8 @@ void CTolvaneOutOverIp::ReceiveThunk(void* user, platform::CQmConnectionDescript
 
 int CTolvaneOutOverIp::StartServer() {
     if (serverRunning_.load()) StopServer();
+    // A start that failed left timer 9 running: the new settings decide again.
+    if (timerNineRunning_.exchange(0)) owner_->KillTimer(kLastConnectionsTimer);
     if (dataOutput_.Init(nullptr, 0) != 1) return 0;
     const char* bindAddress =
         settings_->ServerBindIpAddr == 1 ? settings_->ServerIpAddr.c_str() : nullptr;
