@@ -19,13 +19,16 @@ using platform::gui::Rect;
 DialogTemplate PickerTemplate() {
     return {"User Palette",
             {CColorPicker::kFieldWidth, CColorPicker::kFieldHeight},
-            {{CColorPicker::kField, DlgKind::kPainted, "",
+            {{CColorPicker::kField,
+              DlgKind::kPainted,
+              "",
               {0, 0, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight}}}};
 }
 
 // |dx| + |dy| without overflow for stored points far outside the field.
 long long Distance(Point a, Point b) {
-    return std::llabs(static_cast<long long>(a.x) - b.x) + std::llabs(static_cast<long long>(a.y) - b.y);
+    return std::llabs(static_cast<long long>(a.x) - b.x) +
+           std::llabs(static_cast<long long>(a.y) - b.y);
 }
 
 Rect BoxAround(Point p) {

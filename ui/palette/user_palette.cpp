@@ -36,7 +36,7 @@ void DrawColourField(MemDC& dc, int w, int h) {
         if (x > segment * (s + 1) && s < 5) ++s;
         for (int y = 0; y < h; ++y) {
             int c[3];
-            for (int k = 0; k < 3; ++k) c[k] = std::min(Clamp255(Shade(std::trunc(rgb[k]), y, half)), 255);
+            for (int k = 0; k < 3; ++k) c[k] = Clamp255(Shade(std::trunc(rgb[k]), y, half));
             dc.SetPixel(x, y, platform::gui::Rgb(c[0], c[1], c[2]));
         }
         double& ch = rgb[kChannel[s]];
@@ -60,19 +60,16 @@ void ComputeUserPalette(Point p1, Point p2, int w, int h, PaletteTable& out) {
         const double up = std::trunc(e * 255.0);
         const double down = std::trunc((1.0 - e) * 255.0);
         const int segment = d >= 0.0 && d <= 7.0 ? static_cast<int>(d) % 6 : -1;
-        switch (segment) {
-            case 0: hue[0] = 255; hue[1] = up; hue[2] = 0; break;
-            case 1: hue[0] = down; hue[1] = 255; hue[2] = 0; break;
-            case 2: hue[0] = 0; hue[1] = 255; hue[2] = up; break;
-            case 3: hue[0] = 0; hue[1] = down; hue[2] = 255; break;
-            case 4: hue[0] = up; hue[1] = 0; hue[2] = 255; break;
-            case 5: hue[0] = 255; hue[1] = 0; hue[2] = down; break;
-            default: break;
+        if (segment >= 0) {
+            const double rgb[6][3] = {{255, up, 0},   {down, 255, 0}, {0, 255, up},
+                                      {0, down, 255}, {up, 0, 255},   {255, 0, down}};
+            std::copy_n(rgb[segment], 3, hue);
         }
         int c[3];
         for (int k = 0; k < 3; ++k) c[k] = Clamp255(Shade(hue[k], y, half));
         out[static_cast<size_t>(i)] = (static_cast<std::uint32_t>(c[0]) << 16) |
-                                      (static_cast<std::uint32_t>(c[1]) << 8) | static_cast<std::uint32_t>(c[2]);
+                                      (static_cast<std::uint32_t>(c[1]) << 8) |
+                                      static_cast<std::uint32_t>(c[2]);
     }
 }
 

@@ -49,7 +49,8 @@ PaletteTable FromStored(const std::uint32_t (&stored)[256]) {
 
 PaletteTable BuildBw() {
     PaletteTable t;
-    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = Grey(std::min(4.0 * (i / 256.0), 1.0));
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<size_t>(i)] = Grey(std::min(4.0 * (i / 256.0), 1.0));
     return t;
 }
 
@@ -73,8 +74,8 @@ PaletteTable BuildStandard() {
         if (h < 0.0) h += 1.0;
         const double q = l < 0.5 ? 2.0 * l : 1.0;
         const double p = 2.0 * l - q;
-        t[static_cast<size_t>(i)] =
-            LowRed(HslChannel(h + 1.0 / 3.0, p, q), HslChannel(h, p, q), HslChannel(h - 1.0 / 3.0, p, q));
+        t[static_cast<size_t>(i)] = LowRed(HslChannel(h + 1.0 / 3.0, p, q), HslChannel(h, p, q),
+                                           HslChannel(h - 1.0 / 3.0, p, q));
     }
     return t;
 }

@@ -21,8 +21,8 @@ inline constexpr int kUserPalette = 11;
 
 // The names in index order, as the palette dialog lists them.
 inline constexpr std::array<std::string_view, kPaletteCount> kPaletteNames = {
-    "standard", "jet", "x-ray", "x-ray reversed", "fire", "hsv",
-    "pink", "b&w", "b&w reversed", "Winrad", "Linrad", "user"};
+    "standard", "jet", "x-ray",        "x-ray reversed", "fire",   "hsv",
+    "pink",     "b&w", "b&w reversed", "Winrad",         "Linrad", "user"};
 
 // Builders, red in the low byte.
 PaletteTable BuildBw();          // grey rising to white at level 64

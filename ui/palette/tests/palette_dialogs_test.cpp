@@ -107,10 +107,10 @@ TEST_F(PickerFixture, GrabsOnlyWithinNinePixelsAndTiesGoToTheSecondPoint) {
         CColorPicker::Grab grab;
     };
     const Case cases[] = {
-        {{45, 205}, CColorPicker::Grab::kNone},    // 10 from the first
-        {{40, 209}, CColorPicker::Grab::kFirst},   // 9 from the first
-        {{58, 27}, CColorPicker::Grab::kSecond},   // 9 from the second
-        {{150, 120}, CColorPicker::Grab::kNone},   // far from both
+        {{45, 205}, CColorPicker::Grab::kNone},   // 10 from the first
+        {{40, 209}, CColorPicker::Grab::kFirst},  // 9 from the first
+        {{58, 27}, CColorPicker::Grab::kSecond},  // 9 from the second
+        {{150, 120}, CColorPicker::Grab::kNone},  // far from both
     };
     for (const Case& c : cases) {
         bench::Press(Field(), Button::kLeft, c.press);

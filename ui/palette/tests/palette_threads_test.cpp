@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -58,7 +57,8 @@ private:
 // of the two it is dragged between, never a mixture.
 TEST(PaletteThreads, DragsNeverTearTheWaterfallsPalette) {
     platform::gui::Wnd host;
-    ASSERT_TRUE(host.Create(nullptr, {0, 0, 300, 90}, 0, "host", platform::gui::WndStyle::kTopLevel));
+    ASSERT_TRUE(
+        host.Create(nullptr, {0, 0, 300, 90}, 0, "host", platform::gui::WndStyle::kTopLevel));
     QuietDisplay display;
     CPlotWnd2 plot;
     ASSERT_TRUE(plot.Create({0, 0}, {240, 60}, &host, &display, 102));
@@ -81,9 +81,12 @@ TEST(PaletteThreads, DragsNeverTearTheWaterfallsPalette) {
 
     const Point start{20, 60}, a{200, 100}, b{300, 30};
     std::vector<PaletteTable> allowed(3);
-    ComputeUserPalette({5, 230}, start, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight, allowed[0]);
-    ComputeUserPalette({5, 230}, a, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight, allowed[1]);
-    ComputeUserPalette({5, 230}, b, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight, allowed[2]);
+    ComputeUserPalette({5, 230}, start, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight,
+                       allowed[0]);
+    ComputeUserPalette({5, 230}, a, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight,
+                       allowed[1]);
+    ComputeUserPalette({5, 230}, b, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight,
+                       allowed[2]);
 
     std::atomic<int> drawn{0};
     std::atomic<int> torn{0};
@@ -100,7 +103,8 @@ TEST(PaletteThreads, DragsNeverTearTheWaterfallsPalette) {
                 for (const PaletteTable& t : allowed) {
                     bool same = true;
                     for (int x = 0; x < 240 && same; ++x)
-                        same = (ring.pixel(x, row) & 0xFFFFFFu) == t[static_cast<size_t>((x * 7) % 256)];
+                        same = (ring.pixel(x, row) & 0xFFFFFFu) ==
+                               t[static_cast<size_t>((x * 7) % 256)];
                     whole = whole || same;
                 }
                 if (!whole) ++torn;

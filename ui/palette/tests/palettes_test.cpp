@@ -21,7 +21,8 @@ struct Rgb3 {
 
 Rgb3 Split(std::uint32_t c) {
     EXPECT_EQ(c >> 24, 0u);
-    return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
+    return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+            static_cast<int>(c & 0xFF)};
 }
 
 std::ostream& operator<<(std::ostream& os, const Rgb3& c) {
@@ -34,27 +35,20 @@ struct Row {
     Rgb3 rgb;
 };
 
-// The colours every palette must show at its telling levels, red first.
+// The colours every palette must show at its telling levels, red first; one palette a line.
+// clang-format off
 const Row kTellingRows[] = {
-    {0, 0, {0, 0, 0}}, {0, 64, {0, 170, 118}}, {0, 96, {204, 255, 0}}, {0, 128, {255, 84, 135}},
-    {0, 192, {255, 255, 255}}, {0, 255, {255, 255, 255}},
-    {1, 0, {0, 0, 0}}, {1, 1, {0, 0, 35}}, {1, 64, {0, 127, 255}}, {1, 128, {127, 255, 143}},
-    {1, 192, {255, 143, 0}}, {1, 255, {147, 0, 0}},
-    {2, 0, {0, 0, 0}}, {2, 64, {53, 53, 74}}, {2, 128, {110, 120, 142}}, {2, 192, {167, 199, 199}},
-    {2, 255, {254, 255, 255}},
-    {3, 255, {0, 0, 0}}, {3, 191, {53, 53, 74}}, {3, 127, {110, 120, 142}}, {3, 63, {167, 199, 199}},
-    {3, 0, {254, 255, 255}},
-    {4, 0, {0, 0, 0}}, {4, 64, {170, 0, 0}}, {4, 96, {255, 0, 0}}, {4, 128, {255, 85, 0}},
-    {4, 192, {255, 255, 0}}, {4, 255, {255, 255, 251}},
-    {5, 0, {0, 0, 0}}, {5, 1, {63, 0, 0}}, {5, 64, {151, 255, 0}}, {5, 128, {0, 255, 231}},
-    {5, 192, {103, 0, 255}}, {5, 255, {255, 0, 29}},
-    {6, 0, {0, 0, 0}}, {6, 64, {158, 101, 101}}, {6, 128, {208, 169, 146}}, {6, 192, {233, 233, 180}},
-    {6, 255, {255, 255, 254}},
-    {9, 0, {0, 4, 56}}, {9, 64, {27, 112, 162}}, {9, 128, {238, 58, 5}}, {9, 192, {252, 144, 42}},
-    {9, 255, {250, 255, 255}},
-    {10, 0, {1, 1, 3}}, {10, 64, {1, 78, 114}}, {10, 128, {120, 157, 0}}, {10, 192, {231, 36, 0}},
-    {10, 255, {255, 250, 250}},
+    {0, 0, {0, 0, 0}}, {0, 64, {0, 170, 118}}, {0, 96, {204, 255, 0}}, {0, 128, {255, 84, 135}}, {0, 192, {255, 255, 255}}, {0, 255, {255, 255, 255}},
+    {1, 0, {0, 0, 0}}, {1, 1, {0, 0, 35}}, {1, 64, {0, 127, 255}}, {1, 128, {127, 255, 143}}, {1, 192, {255, 143, 0}}, {1, 255, {147, 0, 0}},
+    {2, 0, {0, 0, 0}}, {2, 64, {53, 53, 74}}, {2, 128, {110, 120, 142}}, {2, 192, {167, 199, 199}}, {2, 255, {254, 255, 255}},
+    {3, 255, {0, 0, 0}}, {3, 191, {53, 53, 74}}, {3, 127, {110, 120, 142}}, {3, 63, {167, 199, 199}}, {3, 0, {254, 255, 255}},
+    {4, 0, {0, 0, 0}}, {4, 64, {170, 0, 0}}, {4, 96, {255, 0, 0}}, {4, 128, {255, 85, 0}}, {4, 192, {255, 255, 0}}, {4, 255, {255, 255, 251}},
+    {5, 0, {0, 0, 0}}, {5, 1, {63, 0, 0}}, {5, 64, {151, 255, 0}}, {5, 128, {0, 255, 231}}, {5, 192, {103, 0, 255}}, {5, 255, {255, 0, 29}},
+    {6, 0, {0, 0, 0}}, {6, 64, {158, 101, 101}}, {6, 128, {208, 169, 146}}, {6, 192, {233, 233, 180}}, {6, 255, {255, 255, 254}},
+    {9, 0, {0, 4, 56}}, {9, 64, {27, 112, 162}}, {9, 128, {238, 58, 5}}, {9, 192, {252, 144, 42}}, {9, 255, {250, 255, 255}},
+    {10, 0, {1, 1, 3}}, {10, 64, {1, 78, 114}}, {10, 128, {120, 157, 0}}, {10, 192, {231, 36, 0}}, {10, 255, {255, 250, 250}},
 };
+// clang-format on
 
 TEST(WaterfallPalettes, ShowEveryTellingRowInTheWaterfallsOrder) {
     const WaterfallPalettes p;
@@ -69,15 +63,18 @@ TEST(WaterfallPalettes, BuildersGiveTheirGreyAndHueRules) {
         int palette, index, level;
     };
     const Grey greys[] = {
-        {7, 0, 0}, {7, 1, 3}, {7, 32, 127}, {7, 63, 251}, {7, 64, 255}, {7, 255, 255},
-        {8, 0, 255}, {8, 32, 239}, {8, 64, 191}, {8, 127, 3}, {8, 128, 0}, {8, 255, 0},
+        {7, 0, 0},   {7, 1, 3},    {7, 32, 127}, {7, 63, 251}, {7, 64, 255}, {7, 255, 255},
+        {8, 0, 255}, {8, 32, 239}, {8, 64, 191}, {8, 127, 3},  {8, 128, 0},  {8, 255, 0},
     };
     for (const Grey& g : greys)
-        EXPECT_EQ(Split(p.Table(g.palette)[static_cast<size_t>(g.index)]), (Rgb3{g.level, g.level, g.level}))
+        EXPECT_EQ(Split(p.Table(g.palette)[static_cast<size_t>(g.index)]),
+                  (Rgb3{g.level, g.level, g.level}))
             << g.palette << " at " << g.index;
     // "standard" between its telling rows: dark violet, orange, pink, and near white just
     // before 192.
-    const Row standard[] = {{0, 32, {16, 0, 85}}, {0, 112, {255, 138, 42}}, {0, 160, {255, 170, 195}},
+    const Row standard[] = {{0, 32, {16, 0, 85}},
+                            {0, 112, {255, 138, 42}},
+                            {0, 160, {255, 170, 195}},
                             {0, 191, {255, 252, 253}}};
     for (const Row& row : standard)
         EXPECT_EQ(Split(p.Table(0)[static_cast<size_t>(row.index)]), row.rgb) << row.index;
@@ -128,7 +125,8 @@ TEST(UserPalette, BothPointsOnTheTopRowGiveWhite) {
     PaletteTable t;
     for (int x2 : {0, 100, 323}) {
         ComputeUserPalette({50, 0}, {x2, 0}, kW, kH, t);
-        for (size_t i = 0; i < 256; ++i) EXPECT_EQ(Split(t[i]), (Rgb3{255, 255, 255})) << x2 << " " << i;
+        for (size_t i = 0; i < 256; ++i)
+            EXPECT_EQ(Split(t[i]), (Rgb3{255, 255, 255})) << x2 << " " << i;
     }
     // One row down is still near white.
     ComputeUserPalette({0, 1}, {323, 1}, kW, kH, t);
@@ -141,7 +139,8 @@ TEST(UserPalette, BothPointsOnTheTopRowGiveWhite) {
 // The hue angle of a saturated colour, 0..360 degrees.
 double HueDegrees(Rgb3 c) {
     const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
-    return std::fmod(std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180.0 / M_PI + 360.0, 360.0);
+    return std::fmod(std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180.0 / M_PI + 360.0,
+                     360.0);
 }
 
 TEST(UserPalette, LeftToRightAcrossTheMiddleRowWalksThroughAllHuesAtFullSaturation) {
