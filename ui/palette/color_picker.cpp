@@ -25,11 +25,12 @@ DialogTemplate PickerTemplate() {
               {0, 0, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight}}}};
 }
 
-// |dx| + |dy| without overflow for stored points far outside the field.
-long long Distance(Point a, Point b) {
-    return std::llabs(static_cast<long long>(a.x) - b.x) +
-           std::llabs(static_cast<long long>(a.y) - b.y);
-}
+// Stored points come unchecked from the settings file. Beyond a million pixels every point
+// gives the same palette (a column that far keeps the previous hue, a row that far is white
+// or black), so they are held there, and the box, line and distance arithmetic stays in int.
+int StoredCoordinate(int v) { return std::clamp(v, -(1 << 20), 1 << 20); }
+
+int Distance(Point a, Point b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y); }
 
 Rect BoxAround(Point p) {
     const int r = CColorPicker::kBoxSize / 2;
@@ -45,8 +46,8 @@ int CColorPicker::Open(platform::gui::Wnd* parent, CStatus* settings) {
     settings_ = settings;
     pen_ = platform::gui::Pen{false, platform::gui::Rgb(255, 255, 255)};
     const bool created = CreateModeless(parent);
-    p1_ = {settings_->PalUserX1, settings_->PalUserY1};
-    p2_ = {settings_->PalUserX2, settings_->PalUserY2};
+    p1_ = {StoredCoordinate(settings_->PalUserX1), StoredCoordinate(settings_->PalUserY1)};
+    p2_ = {StoredCoordinate(settings_->PalUserX2), StoredCoordinate(settings_->PalUserY2)};
     if (!created) return 0;
     ComputeUserPalette();
     return 1;
@@ -77,8 +78,8 @@ void CColorPicker::OnPaintArea(int id, MemDC& dc) {
 
 void CColorPicker::OnAreaLButtonDown(int id, unsigned, Point p) {
     if (id != kField) return;
-    const long long d1 = Distance(p, p1_);
-    const long long d2 = Distance(p, p2_);
+    const int d1 = Distance(p, p1_);
+    const int d2 = Distance(p, p2_);
     if (std::min(d1, d2) > kGrabDistance) return;
     grab_ = d2 <= d1 ? Grab::kSecond : Grab::kFirst;
     // The movement of the first drag step is measured from the grabbed point itself, so the

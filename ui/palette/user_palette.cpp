@@ -53,8 +53,8 @@ void ComputeUserPalette(Point p1, Point p2, int w, int h, PaletteTable& out) {
     const double sixth = w / 6.0;
     double hue[3] = {0.0, 0.0, 0.0};  // kept from the previous entry when a column is far out
     for (int i = 0; i < 256; ++i) {
-        const double x = p1.x + i * static_cast<double>(p2.x - p1.x) / 256.0;
-        const double y = p1.y + i * static_cast<double>(p2.y - p1.y) / 256.0;
+        const double x = p1.x + i * (static_cast<double>(p2.x) - p1.x) / 256.0;
+        const double y = p1.y + i * (static_cast<double>(p2.y) - p1.y) / 256.0;
         const double d = std::trunc(x * 6.0 / w);
         const double e = (x - d * sixth) * 6.0 / w;  // 0..1 inside the segment
         const double up = std::trunc(e * 255.0);

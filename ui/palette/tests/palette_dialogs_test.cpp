@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QWidget>
+#include <limits>
 
 #include "engine/control/status.h"
 #include "platform/gui/testbench/golden.h"
@@ -99,6 +100,25 @@ TEST_F(PickerFixture, OpensWithTheStoredPointsAndTheirPalette) {
     EXPECT_EQ(picker.Second(), (Point{60, 20}));
     EXPECT_EQ(User(), V(Expected({40, 200}, {60, 20})));
     EXPECT_EQ(owner.userChanges, 1);
+}
+
+TEST_F(PickerFixture, StoredPointsFarOutsideAreHeldAtAMillionPixels) {
+    settings.PalUserX1 = 30;
+    settings.PalUserY1 = 100;
+    settings.PalUserX2 = std::numeric_limits<int>::max();
+    settings.PalUserY2 = std::numeric_limits<int>::min();
+    CColorPicker far{palettes, owner};
+    ASSERT_EQ(far.Open(nullptr, &settings), 1);
+    EXPECT_EQ(far.Second(), (Point{1 << 20, -(1 << 20)}));
+    EXPECT_EQ(settings.PalUserX2, 1 << 20);
+    EXPECT_EQ(User(), V(Expected({30, 100}, {1 << 20, -(1 << 20)})));
+    far.ShowDialog();
+    far.Area(CColorPicker::kField)->PaintNow();  // the line and boxes towards the far point
+    bench::Press(*far.Area(CColorPicker::kField), Button::kLeft, {31, 101});
+    bench::Move(*far.Area(CColorPicker::kField), {35, 110}, platform::gui::kMkLButton);
+    EXPECT_EQ(far.First(), (Point{35, 110}));
+    EXPECT_EQ(far.LastInvalidRect(), (Rect{35 - 10, -(1 << 20) - 15, (1 << 20) + 10, 110 + 15}));
+    bench::Release(*far.Area(CColorPicker::kField), Button::kLeft, {35, 110});
 }
 
 TEST_F(PickerFixture, GrabsOnlyWithinNinePixelsAndTiesGoToTheSecondPoint) {
