@@ -21,7 +21,7 @@ namespace {
 using platform::gui::Point;
 namespace bench = platform::gui::bench;
 
-constexpr int kLines = 10000;
+constexpr int kSteps = 400;  // drag steps, each a new user palette
 constexpr int kGenerousMs = 120000;
 
 class QuietDisplay : public PlotDisplay2 {
@@ -90,42 +90,51 @@ TEST(PaletteThreads, DragsNeverTearTheWaterfallsPalette) {
 
     std::atomic<int> drawn{0};
     std::atomic<int> torn{0};
+    std::atomic<int> dragged{0};  // lines drawn with a palette from a drag
+    std::atomic<bool> stop{false};
     std::thread worker([&] {
         std::vector<Point> trace(256);
         for (int i = 0; i < 256; ++i) trace[static_cast<size_t>(i)] = {i, (i * 7) % 256};
-        for (int k = 0; k < kLines; ++k) {
+        while (!stop.load()) {
             {
                 std::lock_guard hold(plot.PlotLock());
                 plot.AddWaterfallLine(0, 239, trace);
                 const QImage& ring = plot.RingDC().Image();
                 const int row = plot.WaterfallRow();
-                bool whole = false;
-                for (const PaletteTable& t : allowed) {
+                int match = -1;
+                for (size_t k = 0; k < allowed.size() && match < 0; ++k) {
                     bool same = true;
                     for (int x = 0; x < 240 && same; ++x)
                         same = (ring.pixel(x, row) & 0xFFFFFFu) ==
-                               t[static_cast<size_t>((x * 7) % 256)];
-                    whole = whole || same;
+                               allowed[k][static_cast<size_t>((x * 7) % 256)];
+                    if (same) match = static_cast<int>(k);
                 }
-                if (!whole) ++torn;
+                if (match < 0) ++torn;
+                if (match > 0) ++dragged;
             }
             ++drawn;
         }
     });
+    // A fixed number of drag steps, and lines drawn after the last one too.
     platform::gui::Wnd& field = *picker.Area(CColorPicker::kField);
     bench::Press(field, bench::Button::kLeft, start);
     int step = 0;
+    int drawnAtLastStep = 0;
     const bool done = bench::PumpUntil(
         [&] {
-            bench::Move(field, ++step % 2 ? a : b, platform::gui::kMkLButton);
-            return drawn.load() == kLines;
+            if (step < kSteps) {
+                bench::Move(field, ++step % 2 ? a : b, platform::gui::kMkLButton);
+                drawnAtLastStep = drawn.load();
+            }
+            return step == kSteps && drawn.load() > drawnAtLastStep + 100;
         },
         kGenerousMs);
+    stop = true;
     worker.join();
     bench::Release(field, bench::Button::kLeft, b);
     ASSERT_TRUE(done);
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(step, 1);
+    EXPECT_GT(dragged.load(), 100);
 }
 
 }  // namespace
