@@ -7,7 +7,7 @@ Each channel of each palette is a polyline through a few knots (index, level): l
 two knots are interpolated linearly and rounded to the nearest integer (halves up). The knots
 are the palette's telling rows plus, where a channel should bend between two of them, a few
 knots of its own:
-  - jet: every channel rises or falls by 4 levels per index between its flat stretches;
+  - jet: every channel rises or falls by about 4 levels per index between its flat stretches;
   - fire: red rises to 255 by index 96, then green by 192, then blue by 255.
 "x-ray reversed" is "x-ray" in reverse index order. The generator checks every telling row
 before it writes anything.
@@ -77,7 +77,7 @@ def build():
     tables = {}
     # jet: after black at 0, blue rises from 35 at index 1 to 255 and falls from index 100;
     # green rises from index 32 to 255 at 96 and falls from 164; red rises from 96 to 255 at
-    # 160 and falls from 228: 4 levels per index on every slope.
+    # 160 and falls from 228: about 4 levels per index on every slope.
     tables["jet"] = palette(
         red=[(0, 0), (96, 0), (97, 3), (160, 255), (228, 255), (255, 147)],
         green=[(0, 0), (32, 0), (33, 3), (96, 255), (164, 255), (228, 0), (255, 0)],

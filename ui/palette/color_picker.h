@@ -27,8 +27,8 @@ public:
     static constexpr int kField = 2350;      // the painted client area
     static constexpr int kGrabDistance = 9;  // pixels, as |dx| + |dy|
     static constexpr int kBoxSize = 9;       // the boxes around the points
-    static constexpr int kFieldWidth =
-        324;  // the client size at creation: 54 columns a hue segment
+    // The client size: 54 columns a hue segment.
+    static constexpr int kFieldWidth = 324;
     static constexpr int kFieldHeight = 240;
 
     enum class Grab { kNone, kFirst, kSecond };

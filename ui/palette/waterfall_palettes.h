@@ -27,7 +27,7 @@ inline constexpr std::array<std::string_view, kPaletteCount> kPaletteNames = {
 // Builders, red in the low byte.
 PaletteTable BuildBw();          // grey rising to white at level 64
 PaletteTable BuildBwReversed();  // white falling along a square law to black at level 128
-PaletteTable BuildStandard();    // hue and lightness sweep: black, green, yellow, magenta, white
+PaletteTable BuildStandard();    // black through violet, green, yellow and pink to white
 // Exchanges the red and blue bytes of every entry.
 void ExchangeRedBlue(PaletteTable& table);
 
