@@ -7,6 +7,7 @@
 #include "engine/receiver/recording_format.h"
 #include "engine/receiver/usb_block.h"
 #include "platform/fp_mode.h"
+#include "platform/thread_priority.h"
 
 namespace {
 
@@ -290,6 +291,9 @@ int CWavPlayback::Stop() {
 // down with the clock; the pre-buffer read by Start is ahead of it from the first tick.
 void CWavPlayback::PacerMain() {
     platform::SetRealTimeFloatingPointMode();
+    // As the receiver's stream thread: the pacer stands in for it and must keep time on a
+    // busy machine. Without the right it runs at normal priority (one line says so).
+    platform::RaiseCurrentThreadToRealTime();
     TimePoint last = clock_.now();
     while (!stop_.load(std::memory_order_acquire)) {
         const TimePoint now = clock_.now();
