@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -31,8 +32,9 @@ void CAcqBoard::NotifierRelay::Notify(const std::string& caption, const std::str
     if (CNotifier* n = target.load(std::memory_order_acquire)) n->Notify(caption, text);
 }
 
-CAcqBoard::CAcqBoard()
+CAcqBoard::CAcqBoard(Delivery delivery)
     : CDspInput(kDspType64fc, 0, kUsbBlockFrames),
+      delivery_(delivery),
       streamStatus_([](TolvaneStreamStatus* s) { return ::GetStreamStatus(s); }),
       playback_(notifier_) {
     SetLock(&lock_);
@@ -97,9 +99,16 @@ int CAcqBoard::Start(const std::string&) {
     // may be waiting for that lock.
     LibStopAsyncInput();
     transferBytes_ = AcqTransferBytes(rateIndex);
+    if (delivery_ == Delivery::kThroughRing) {
+        if (!streamRing_.Allocate(kRingBlocks, kAcqBlockBytes)) return 0;
+        overruns_.store(0, std::memory_order_relaxed);
+        streamConsumer_.Start([this] { DrainStreamRing(); });
+    }
     streaming_.store(true, std::memory_order_release);
     if (LibStartAsyncInput(transferBytes_, &CAcqBoard::OnUsbBlock, this) != 1) {
         streaming_.store(false, std::memory_order_release);
+        streamConsumer_.Stop();
+        streamRing_.Free();
         return 0;
     }
     std::lock_guard hold(front_);
@@ -114,6 +123,9 @@ int CAcqBoard::Stop() {
     // which waits for the callback, cannot wait on a caller that holds the lock.
     if (initialised_ && streaming_.exchange(false, std::memory_order_acq_rel)) {
         LibStopAsyncInput();
+        // No callback runs now; the consumer gives up on the chain lock as the callback does.
+        streamConsumer_.Stop();
+        streamRing_.Free();
         std::lock_guard hold(front_);
         control_.Set(SioControlBlock::kStreaming, false);
         SendControlBlock();
@@ -143,6 +155,10 @@ bool CAcqBoard::AcquireForDelivery(GiveUp giveUp) {
 }
 
 void CAcqBoard::OnTransfer(const std::uint8_t* data) {
+    if (delivery_ == Delivery::kThroughRing) {
+        CopyTransferToRing(data);
+        return;
+    }
     bool held = false;
     const bool taken = AcquireForDelivery([&] {
         held = held_.load(std::memory_order_acquire) != 0;
@@ -153,6 +169,37 @@ void CAcqBoard::OnTransfer(const std::uint8_t* data) {
         return;
     }
     for (int offset = 0; offset + kAcqBlockBytes <= transferBytes_; offset += kAcqBlockBytes) ConvertBlock(data + offset);
+    lock_.unlock();
+}
+
+// The stream thread's whole share through a ring: copy, signal once, take no lock.
+void CAcqBoard::CopyTransferToRing(const std::uint8_t* data) {
+    if (held_.load(std::memory_order_acquire) != 0) {
+        heldDrops_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (!streaming_.load(std::memory_order_acquire)) return;
+    bool completed = false;
+    for (int offset = 0; offset + kAcqBlockBytes <= transferBytes_; offset += kAcqBlockBytes) {
+        std::uint8_t* slot = streamRing_.WriteSlot();
+        if (!slot) {
+            overruns_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        std::memcpy(slot, data + offset, kAcqBlockBytes);
+        streamRing_.Publish();
+        completed = true;
+    }
+    if (completed) streamConsumer_.Signal();
+}
+
+void CAcqBoard::DrainStreamRing() {
+    if (!AcquireForDelivery([&] { return streamConsumer_.Stopping(); })) return;
+    while (const std::uint8_t* block = streamRing_.ReadSlot()) {
+        ConvertBlock(block);
+        streamRing_.Release();
+        if (streamConsumer_.Stopping()) break;
+    }
     lock_.unlock();
 }
 

@@ -6,10 +6,14 @@
 //
 // Threads:
 // - The library's stream thread calls OnUsbBlock with each transfer of 6144 x 2^rate index
-//   bytes; the board cuts it into 6144-byte blocks and converts and pushes them all under one
-//   hold of the chain lock. While the board is held (Lock), or once a stop has begun, a
-//   transfer is dropped whole: the stream thread never waits for a hold, so a Stop made
-//   while holding the chain lock cannot wait for a callback that waits for that lock.
+//   bytes. Delivered on the stream thread (the receiver program), the board cuts it into
+//   6144-byte blocks and converts and pushes them all under one hold of the chain lock.
+//   Delivered through a ring (the server), the stream thread only copies the blocks into a
+//   ring of 512 and a consumer thread, the same body that serves playback, converts and
+//   pushes them; a block the full ring cannot take is dropped and counted as an overrun.
+//   While the board is held (Lock), or once a stop has begun, a transfer is dropped whole:
+//   the stream thread never waits for a hold, so a Stop made while holding the chain lock
+//   cannot wait for a callback that waits for that lock.
 // - During playback the player's consumer thread pushes each played block under the lock.
 // - Front-end operations come from the user-interface thread (and the serial-control
 //   reader); they serialise on a lock of their own and never take the chain lock. Start,
@@ -24,6 +28,8 @@
 #include <mutex>
 
 #include "engine/receiver/acq_board_tables.h"
+#include "engine/receiver/block_consumer.h"
+#include "engine/receiver/block_ring.h"
 #include "engine/receiver/dsp_input.h"
 #include "engine/receiver/notifier.h"
 #include "engine/receiver/usblib/tolvaneusb.h"
@@ -35,8 +41,15 @@ public:
     // program's entry table was filled from).
     using StreamStatusSource = std::function<int(TolvaneStreamStatus*)>;
 
+    // Where the stream's transfers are converted and pushed into the chain.
+    enum class Delivery {
+        kOnStreamThread,  // by the library's stream thread itself
+        kThroughRing,     // by a consumer thread, from a ring the stream thread fills
+    };
+    static constexpr int kRingBlocks = 512;
+
     // Block length 1024, a lock of its own, no band sent yet, everything else off.
-    CAcqBoard();
+    explicit CAcqBoard(Delivery delivery = Delivery::kOnStreamThread);
     ~CAcqBoard() override;  // stops the stream and playback
 
     // Stores the notifier (playback's open errors go there) and the settings record, which
@@ -104,6 +117,9 @@ public:
     // ---- What the board and the library count ----
     // Transfers dropped because the board was held (since construction).
     std::uint64_t GetHeldDrops() const { return heldDrops_.load(std::memory_order_relaxed); }
+    // Through a ring: blocks the full ring could not take since the stream's start.
+    std::uint64_t GetOverruns() const { return overruns_.load(std::memory_order_relaxed); }
+    Delivery GetDelivery() const { return delivery_; }
     // The library's stream counters and fault (TOLVANE_STREAM_...) since its last start.
     TolvaneStreamStatus GetStreamStatus() const;
     void SetStreamStatusSource(StreamStatusSource source);
@@ -125,6 +141,8 @@ private:
     };
 
     void OnTransfer(const std::uint8_t* data);
+    void CopyTransferToRing(const std::uint8_t* data);
+    void DrainStreamRing();  // on the ring's consumer thread
     // Takes the chain lock for a delivering thread, polling instead of waiting: false (lock
     // not taken) as soon as `giveUp` says the block should be dropped.
     template <typename GiveUp>
@@ -152,6 +170,7 @@ private:
     int lastBand_ = kPreselectorNone;
     bool attenuatorInverted_ = false;
 
+    const Delivery delivery_;
     std::mutex startStop_;  // Start, Stop, ConfigureFpga
     int transferBytes_ = kAcqBlockBytes;
     std::atomic<bool> streaming_{false};
@@ -161,6 +180,11 @@ private:
     std::atomic<CDspRecorder*> recorder_{nullptr};
     std::atomic<int> inputValue_{0};
     std::atomic<std::uint64_t> heldDrops_{0};
+    // Through a ring: the stream thread writes it, the consumer reads it; allocated by
+    // Start, freed by Stop once both have ended.
+    CBlockRing streamRing_;
+    CBlockConsumer streamConsumer_;
+    std::atomic<std::uint64_t> overruns_{0};
 
     mutable std::mutex statusLock_;
     StreamStatusSource streamStatus_;

@@ -84,7 +84,12 @@ protected:
         ASSERT_EQ(tolvaneusb::LibraryInit(options, &LibTable()), 1);
         ASSERT_EQ(LibOpen(), 1);
         ASSERT_EQ(LibFirmwareDownload(), 0);
-        board_ = std::make_unique<CAcqBoard>();
+        MakeBoard(CAcqBoard::Delivery::kOnStreamThread);
+    }
+    // A new board delivering as asked, feeding capture_.
+    void MakeBoard(CAcqBoard::Delivery delivery) {
+        board_.reset();
+        board_ = std::make_unique<CAcqBoard>(delivery);
         board_->SetStreamStatusSource(&tolvaneusb::GetStreamStatus);
         board_->Connect(&capture_);
     }

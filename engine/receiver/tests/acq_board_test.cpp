@@ -404,15 +404,60 @@ TEST_F(SimBoardTest, CutsATransferIntoBlocksAndDropsWholeTransfersWhileHeld) {
     EXPECT_EQ(capture_.Count(), 8u) << "nothing is pushed once stopped";
 }
 
-TEST_F(SimBoardTest, AStreamTheLibraryRefusesLeavesTheBoardStopped) {
+// Through a ring the stream thread only copies; the consumer thread pushes the blocks in
+// order, and blocks the full ring cannot take are dropped (the newest) and counted.
+TEST_F(SimBoardTest, ThroughARingKeepsTheOrderAndCountsOverruns) {
+    MakeBoard(CAcqBoard::Delivery::kThroughRing);
     board_->Init(notifier_, &settings_);
+    settings_.DdcSamplingRateIdx = 4;
+    ASSERT_EQ(board_->Start(""), 1);  // no FPGA: only the transfers below arrive
+    std::vector<std::uint8_t> transfer;
+    for (int b = 0; b < 16; ++b) {
+        const auto block = CountingBlock(b * 1024);
+        transfer.insert(transfer.end(), block.begin(), block.end());
+    }
+    CAcqBoard::OnUsbBlock(transfer.data(), board_.get());
+    ASSERT_TRUE(capture_.WaitFor(16)) << "one 98304-byte transfer is 16 blocks";
+
+    // The consumer cannot push while another thread has the chain: 33 transfers of 16
+    // blocks meet a ring of 512.
+    board_->GetLock()->lock();
+    for (int t = 0; t < 33; ++t) {
+        for (int b = 0; b < 16; ++b) transfer[6 * 1024 * b] = static_cast<std::uint8_t>(t);  // tag the first I
+        CAcqBoard::OnUsbBlock(transfer.data(), board_.get());
+    }
+    EXPECT_EQ(board_->GetOverruns(), 16u);
+    board_->GetLock()->unlock();
+    ASSERT_TRUE(capture_.WaitFor(16 + 512));
+    const auto blocks = capture_.Blocks();
+    for (int k = 0; k < 512; ++k) {
+        const std::int32_t first = Raw24(blocks[16 + k][0].real());
+        EXPECT_EQ(first & 0xFF, k / 16) << k;
+        EXPECT_EQ(Raw24(blocks[16 + k][1].real()), (k % 16) * 1024 + 1) << k;
+    }
+
+    board_->Lock();
+    CAcqBoard::OnUsbBlock(transfer.data(), board_.get());
+    board_->Unlock();
+    EXPECT_EQ(board_->GetHeldDrops(), 1u);
+    EXPECT_EQ(board_->Stop(), 1) << "joins the consumer";
+    EXPECT_EQ(capture_.Count(), 16u + 512u);
+    ASSERT_EQ(board_->Start(""), 1);
+    EXPECT_EQ(board_->GetOverruns(), 0u) << "counted from each start";
+}
+
+TEST_F(SimBoardTest, AStreamTheLibraryRefusesLeavesTheBoardStopped) {
     LibTable().StartAsyncInput = [](int, TolvaneStreamCallback, void*) { return 0; };
-    const std::size_t mark = Commands().size();
-    EXPECT_EQ(board_->Start(""), 0);
-    EXPECT_EQ(board_->IsRunning(), 0);
-    EXPECT_EQ(board_->GetControlBlock().flags & SioControlBlock::kStreaming, 0);
-    EXPECT_TRUE(CommandsSince(mark).empty()) << "the receiver is not told to stream";
-    EXPECT_EQ(board_->Stop(), 1);
+    for (auto delivery : {CAcqBoard::Delivery::kOnStreamThread, CAcqBoard::Delivery::kThroughRing}) {
+        MakeBoard(delivery);
+        board_->Init(notifier_, &settings_);
+        const std::size_t mark = Commands().size();
+        EXPECT_EQ(board_->Start(""), 0);
+        EXPECT_EQ(board_->IsRunning(), 0);
+        EXPECT_EQ(board_->GetControlBlock().flags & SioControlBlock::kStreaming, 0);
+        EXPECT_TRUE(CommandsSince(mark).empty()) << "the receiver is not told to stream";
+        EXPECT_EQ(board_->Stop(), 1);
+    }
 }
 
 TEST(AcqBoardWithoutInit, DoesNothingToTheReceiver) {

@@ -15,8 +15,12 @@ using acq_test::SimBoardTest;
 
 class AcqBoardThreads : public SimBoardTest {
 protected:
-    // The board streaming the simulator's counter at 2000 kS/s, as fast as it takes it.
-    void StartStreaming() {
+    static constexpr CAcqBoard::Delivery kDeliveries[] = {CAcqBoard::Delivery::kOnStreamThread,
+                                                          CAcqBoard::Delivery::kThroughRing};
+
+    // A board streaming the simulator's counter at 2000 kS/s, as fast as it takes it.
+    void StartStreaming(CAcqBoard::Delivery delivery) {
+        MakeBoard(delivery);
         ASSERT_EQ(board_->Init(notifier_, &settings_), 1);
         settings_.DdcSamplingRateIdx = 4;
         settings_.CurrentRateKsps = 2000.0;
@@ -29,40 +33,43 @@ protected:
 // The user-interface thread holds and releases the board while another starts and stops the
 // stream and a third reads what the board reports; the stream thread pushes meanwhile.
 TEST_F(AcqBoardThreads, LockUnlockStartAndStopMeetAStreamingBoard) {
-    StartStreaming();
-    std::atomic<bool> done{false};
-    std::thread holder([&] {
-        for (int i = 0; i < 200; ++i) {
-            board_->Lock();
-            board_->GetInputBuffer()->GetFilled();  // a change that must not meet a block
-            board_->Unlock();
-        }
-    });
-    std::thread starter([&] {
-        for (int i = 0; i < 10; ++i) {
-            EXPECT_EQ(board_->Stop(), 1);
-            EXPECT_EQ(board_->Start(""), 1);
-            board_->SetAdcFlags(i & 1, 1);
-        }
-    });
-    std::thread reader([&] {
-        std::uint64_t seen = 0;
-        while (!done.load()) {
-            seen += static_cast<std::uint64_t>(board_->IsRunning() + board_->GetOverload());
-            seen += board_->GetHeldDrops() + board_->GetStreamStatus().delivered;
-            seen += board_->GetControlBlock().flags;
-        }
-        EXPECT_GT(seen, 0u);
-    });
-    holder.join();
-    starter.join();
-    const std::size_t before = capture_.Count();
-    ASSERT_TRUE(capture_.WaitFor(before + 8)) << "the stream goes on after the last start";
-    EXPECT_EQ(board_->Stop(), 1);
-    done = true;
-    reader.join();
-    EXPECT_EQ(board_->IsRunning(), 0);
-    EXPECT_EQ(sim_->State(0).flags & 1, 0);
+    for (const auto delivery : kDeliveries) {
+        SCOPED_TRACE(static_cast<int>(delivery));
+        StartStreaming(delivery);
+        std::atomic<bool> done{false};
+        std::thread holder([&] {
+            for (int i = 0; i < 200; ++i) {
+                board_->Lock();
+                board_->GetInputBuffer()->GetFilled();  // a change that must not meet a block
+                board_->Unlock();
+            }
+        });
+        std::thread starter([&] {
+            for (int i = 0; i < 10; ++i) {
+                EXPECT_EQ(board_->Stop(), 1);
+                EXPECT_EQ(board_->Start(""), 1);
+                board_->SetAdcFlags(i & 1, 1);
+            }
+        });
+        std::thread reader([&] {
+            std::uint64_t seen = 0;
+            while (!done.load()) {
+                seen += static_cast<std::uint64_t>(board_->IsRunning() + board_->GetOverload());
+                seen += board_->GetHeldDrops() + board_->GetStreamStatus().delivered;
+                seen += board_->GetControlBlock().flags + board_->GetOverruns();
+            }
+            EXPECT_GT(seen, 0u);
+        });
+        holder.join();
+        starter.join();
+        const std::size_t before = capture_.Count();
+        EXPECT_TRUE(capture_.WaitFor(before + 8)) << "the stream goes on after the last start";
+        EXPECT_EQ(board_->Stop(), 1);
+        done = true;
+        reader.join();
+        EXPECT_EQ(board_->IsRunning(), 0);
+        EXPECT_EQ(sim_->State(0).flags & 1, 0);
+    }
 }
 
 // A stop made while the caller holds the chain lock returns: the callback gives up on the
@@ -76,14 +83,16 @@ TEST_F(AcqBoardThreads, StopWhileHoldingTheChainReturns) {
         {"held", [&] { board_->Lock(); }, [&] { board_->Unlock(); }},
         {"chain lock", [&] { board_->GetLock()->lock(); }, [&] { board_->GetLock()->unlock(); }},
     };
-    StartStreaming();
-    for (const auto& c : cases) {
-        ASSERT_EQ(board_->Start(""), 1);
-        ASSERT_TRUE(capture_.WaitFor(capture_.Count() + 4)) << c.how;
-        c.hold();
-        EXPECT_EQ(board_->Stop(), 1) << c.how;
-        c.release();
-        EXPECT_EQ(board_->IsRunning(), 0) << c.how;
+    for (const auto delivery : kDeliveries) {
+        StartStreaming(delivery);
+        for (const auto& c : cases) {
+            ASSERT_EQ(board_->Start(""), 1);
+            ASSERT_TRUE(capture_.WaitFor(capture_.Count() + 4)) << c.how;
+            c.hold();
+            EXPECT_EQ(board_->Stop(), 1) << c.how;
+            c.release();
+            EXPECT_EQ(board_->IsRunning(), 0) << c.how;
+        }
     }
 }
 
