@@ -385,11 +385,15 @@ int CAcqBoard::SetAdcFlags(int preamplifier, int dither) {
 
 int CAcqBoard::SetAttenuator(int index) {
     if (settings_) settings_->AttenuatorIdx = index;
-    if (FileModeOn()) return 1;
+    SendAttenuator(index);
+    return 1;
+}
+
+void CAcqBoard::SendAttenuator(int index) {
+    if (FileModeOn()) return;
     std::lock_guard hold(front_);
     const int code = attenuatorInverted_ ? index ^ 3 : index;
     if (code >= 0 && code <= 3) LibSetAttenuator(code);
-    return 1;
 }
 
 int CAcqBoard::SetPreselector(int on) {

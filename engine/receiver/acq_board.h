@@ -132,6 +132,12 @@ public:
     int GetInputValue() const { return inputValue_.load(std::memory_order_relaxed); }
     CWavPlayback& Playback() { return playback_; }
 
+protected:
+    // Sends attenuator index 0..3 (its inverted code on receivers that need it) unless a file
+    // holds the front end; other indices send nothing.
+    void SendAttenuator(int index);
+    CStatus* Settings() const { return settings_; }
+
 private:
     // Passes messages to the notifier Init gives (none before).
     class NotifierRelay final : public CNotifier {
