@@ -193,14 +193,26 @@ void CAcqBoard::CopyTransferToRing(const std::uint8_t* data) {
     if (completed) streamConsumer_.Signal();
 }
 
+// At most one 2000 kS/s transfer's worth of blocks per hold of the chain lock, then a pause
+// of one poll while the ring still holds more: a consumer that has fallen behind a stream
+// that keeps coming would otherwise keep the lock for good, and a setter waiting for it (it
+// takes the lock without holding the board) would never get in.
 void CAcqBoard::DrainStreamRing() {
-    if (!AcquireForDelivery([&] { return streamConsumer_.Stopping(); })) return;
-    while (const std::uint8_t* block = streamRing_.ReadSlot()) {
-        ConvertBlock(block);
-        streamRing_.Release();
-        if (streamConsumer_.Stopping()) break;
+    constexpr int kBurstBlocks = 16;
+    for (;;) {
+        if (!AcquireForDelivery([&] { return streamConsumer_.Stopping(); })) return;
+        int taken = 0;
+        while (taken < kBurstBlocks) {
+            const std::uint8_t* block = streamRing_.ReadSlot();
+            if (!block) break;
+            ConvertBlock(block);
+            streamRing_.Release();
+            ++taken;
+        }
+        lock_.unlock();
+        if (taken < kBurstBlocks) return;
+        std::this_thread::sleep_for(kLockPoll);
     }
-    lock_.unlock();
 }
 
 void CAcqBoard::PushSamples(const std::complex<double>* samples, int count) {
