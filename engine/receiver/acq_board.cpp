@@ -15,11 +15,6 @@
 
 namespace {
 
-// How often a delivering thread looks at the chain lock again while another thread holds it
-// briefly (a setter): short against the 8 ms of a 2000 kS/s transfer, and a sleep, so a
-// real-time stream thread never spins the holder off its processor.
-constexpr auto kLockPoll = std::chrono::microseconds(100);
-
 constexpr double kNominalAdcHz = 80000000.0;
 
 int ClampToInt(std::int64_t v) {
@@ -140,20 +135,6 @@ int CAcqBoard::OnUsbBlock(unsigned char* data, void* context) {
     return 1;
 }
 
-template <typename GiveUp>
-bool CAcqBoard::AcquireForDelivery(GiveUp giveUp) {
-    for (;;) {
-        if (giveUp()) return false;
-        if (lock_.try_lock()) {
-            // A hold or a stop that began while this thread waited still wins.
-            if (!giveUp()) return true;
-            lock_.unlock();
-            return false;
-        }
-        std::this_thread::sleep_for(kLockPoll);
-    }
-}
-
 void CAcqBoard::OnTransfer(const std::uint8_t* data) {
     if (delivery_ == Delivery::kThroughRing) {
         CopyTransferToRing(data);
@@ -249,102 +230,6 @@ void CAcqBoard::ConvertBlock(const std::uint8_t* block) {
         done += k;
         if (in.IsFull()) Consume();
     }
-}
-
-// ---- Playback ----
-
-void CAcqBoard::OnPlayedBlock(const std::complex<double>* samples, int count, bool overload) {
-    // The player's consumer waits out holds (nothing is lost), but gives up once playback
-    // is being stopped: the stop joins this thread, perhaps while holding the lock.
-    if (!AcquireForDelivery([&] { return playbackStopping_.load(std::memory_order_acquire); })) return;
-    if (overload) overload_.store(true, std::memory_order_relaxed);
-    PushSamples(samples, count);
-    lock_.unlock();
-}
-
-int CAcqBoard::OpenPlayback(const std::filesystem::path& path, CStatus* settings) {
-    if (!settings) settings = settings_;
-    if (!playback_.Open(path, settings)) return 0;
-    AnnounceRate();
-    return 1;
-}
-
-int CAcqBoard::ClosePlayback() {
-    playbackStopping_.store(true, std::memory_order_release);
-    playback_.Close();
-    playbackStopping_.store(false, std::memory_order_release);
-    return 1;
-}
-
-int CAcqBoard::StartPlayback() {
-    AnnounceRate();
-    return playback_.Start();
-}
-
-int CAcqBoard::StopPlayback() {
-    playbackStopping_.store(true, std::memory_order_release);
-    playback_.Stop();
-    playbackStopping_.store(false, std::memory_order_release);
-    return 1;
-}
-
-int CAcqBoard::SetPlaybackLoop(std::int64_t startBytes, std::int64_t endBytes) {
-    return playback_.SetLoop(startBytes, endBytes);
-}
-
-int CAcqBoard::SeekPlayback(std::int64_t positionBytes) { return playback_.Seek(positionBytes); }
-
-int CAcqBoard::GetPlaybackFileChanged() {
-    if (!playback_.GetFileChanged()) return 0;
-    if (settings_) CopyRecordingSettings(playback_.GetInfo(), *settings_, false);
-    return 1;
-}
-
-int CAcqBoard::SetPlaybackFileChanged(int changed) {
-    playback_.SetFileChanged(changed);
-    return 1;
-}
-
-int CAcqBoard::SetPlaybackPreBuffer(double seconds) {
-    playback_.SetPreBuffer(seconds);
-    return 1;
-}
-
-bool CAcqBoard::FileSourceActive() const {
-    return settings_ && (settings_->PlaybackOpen || settings_->Playing || settings_->Recording);
-}
-
-int CAcqBoard::GetCenterFrequency() {
-    if (settings_ && settings_->Recording) return settings_->CenterFreq;
-    return playback_.GetFileName().empty() ? 0 : playback_.GetInfo().centerFreqHz;
-}
-
-int CAcqBoard::GetSampleRate() {
-    if (settings_ && settings_->Recording) {
-        const int index = std::clamp(settings_->DdcSamplingRateIdx, 0, kAcqRateCount - 1);
-        return static_cast<int>(kAcqRatesKsps[static_cast<std::size_t>(index)] * 1000.0);
-    }
-    return playback_.GetFileName().empty() ? 0 : static_cast<int>(playback_.GetInfo().RateHz());
-}
-
-int CAcqBoard::GetSpan(int& lowHz, int& highHz) {
-    const int centre = GetCenterFrequency();
-    const int half = static_cast<int>(0.8 * GetSampleRate()) / 2;
-    lowHz = centre - half;
-    highHz = centre + half;
-    return highHz;
-}
-
-int CAcqBoard::IsFrequencyInRange(int hz) {
-    if (!FileSourceActive()) {
-        const std::int64_t r = ReceiverHz(hz);
-        return r >= 0 && r <= kAcqMaxReceiverHz ? 1 : 0;
-    }
-    const double centre = GetCenterFrequency();
-    const double rate = GetSampleRate();
-    const auto low = static_cast<std::int64_t>(centre - 0.4 * rate);
-    const auto high = static_cast<std::int64_t>(centre + 0.4 * rate);
-    return hz >= low && hz <= high ? 1 : 0;
 }
 
 // ---- Front end ----

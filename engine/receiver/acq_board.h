@@ -22,10 +22,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/block_consumer.h"
@@ -149,6 +151,10 @@ private:
     void OnTransfer(const std::uint8_t* data);
     void CopyTransferToRing(const std::uint8_t* data);
     void DrainStreamRing();  // on the ring's consumer thread
+    // How often a delivering thread looks at the chain lock again while another thread holds
+    // it briefly (a setter): short against the 8 ms of a 2000 kS/s transfer, and a sleep, so
+    // a real-time stream thread never spins the holder off its processor.
+    static constexpr std::chrono::microseconds kLockPoll{100};
     // Takes the chain lock for a delivering thread, polling instead of waiting: false (lock
     // not taken) as soon as `giveUp` says the block should be dropped.
     template <typename GiveUp>
@@ -198,3 +204,17 @@ private:
     std::atomic<bool> playbackStopping_{false};
     CWavPlayback playback_;  // last: its consumer pushes into the members above
 };
+
+template <typename GiveUp>
+bool CAcqBoard::AcquireForDelivery(GiveUp giveUp) {
+    for (;;) {
+        if (giveUp()) return false;
+        if (lock_.try_lock()) {
+            // A hold or a stop that began while this thread waited still wins.
+            if (!giveUp()) return true;
+            lock_.unlock();
+            return false;
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
