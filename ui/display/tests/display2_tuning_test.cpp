@@ -111,6 +111,22 @@ TEST_F(MainTuning, DoubleClickTunesToTheSnappedFrequencyUnderThePointer) {
     }
 }
 
+TEST_F(MainTuning, KilohertzBecomeTheNearestHertz) {
+    // Column 12 is 7060.206999999999 kHz as computed: truncating 1000 f would give a hertz low.
+    for (int mode = 0; mode <= 1; ++mode) {
+        SCOPED_TRACE(mode);
+        s.CenterFreq = 7100007;
+        s.TuneMode = mode;
+        SetOffset(0);
+        UseSource(mode);  // offset tuning on the wideband source, centre tuning on the IF
+        host.Clear();
+        d.OnPlotDoubleClick(0, 12, 100);
+        EXPECT_EQ(host.input.log.Calls(), std::vector<std::string>{CallText("IsFrequencyInRange", 7060207)});
+        EXPECT_EQ(host.Tuned(), 7060207);
+        UseSource(0);
+    }
+}
+
 TEST_F(MainTuning, DoubleClickRefusals) {
     struct Case {
         int x;
