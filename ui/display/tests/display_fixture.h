@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/gui/wnd.h"
@@ -38,7 +39,12 @@ struct FakeOwner : DisplayOwner {
     }
     bool IsFileModeActive() override { return fileMode; }
     bool IsRetuning() override { return retuning; }
-    void SetAmSplatterRejection(int on) override { log.Add("SetAmSplatterRejection", on); }
+    // The controller's answer to the switch (it shows the state on the passband display).
+    std::function<void(int)> amRejectionShown;
+    void SetAmSplatterRejection(int on) override {
+        log.Add("SetAmSplatterRejection", on);
+        if (amRejectionShown) amRejectionShown(on);
+    }
     void RestartFadeIn() override { log.Add("RestartFadeIn"); }
 };
 
