@@ -49,6 +49,13 @@ void EnsureApplication() {
 
 struct NullOwner : DisplayOwner {
     void WheelTune(int, unsigned) override {}
+    void SetFrequencyOffset(int) override {}
+    void SetCenterFrequencyKhz(double) override {}
+    void SetCenterFrequency(int, bool) override {}
+    bool IsFileModeActive() override { return false; }
+    bool IsRetuning() override { return false; }
+    void SetAmSplatterRejection(int) override {}
+    void RestartFadeIn() override {}
 };
 
 std::array<std::uint32_t, 256> Palette() {
