@@ -209,7 +209,7 @@ private:
     void KeepTuning(double distanceBins, int width, bool centreOutside);
     // True when f +- W x k / 2 (kHz) lies strictly inside the input's span.
     bool ViewInsideSpan(double fKHz);
-    // The setting's FreqOffset to the controller and, when `owner`, to the main window.
+    // Stores FreqOffset and applies it to the controller and, with toOwner, to the main window.
     void ApplyOffset(int hz, bool toOwner);
 
     CStatus* settings_ = nullptr;
