@@ -1,0 +1,503 @@
+#include "engine/net/tolvane_dsp_over_ip.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/control/controller_tables.h"
+#include "engine/control/status.h"
+#include "engine/control/ui_views.h"
+#include "engine/dsp/filters/halfband_tables.h"
+#include "engine/net/acq_board_over_ip.h"
+#include "engine/net/cmd_for_tolvane_dsp.h"
+#include "engine/net/data_over_ip.h"
+#include "engine/net/net_client_window.h"
+
+namespace ct = controllertables;
+
+namespace {
+
+constexpr int kServerLan = 0;
+constexpr int kServerAdsl = 1;
+constexpr int kServerGprs = 2;
+constexpr int kMaxZoom = 8;
+constexpr int kStreamDelaySteps = 6;
+
+// Holds a spectrum queue's lock for a scope.
+class QueueGuard {
+public:
+    explicit QueueGuard(CDspFFTQueue& queue) : queue_(queue) { queue_.Lock(); }
+    ~QueueGuard() { queue_.Unlock(); }
+    QueueGuard(const QueueGuard&) = delete;
+    QueueGuard& operator=(const QueueGuard&) = delete;
+
+private:
+    CDspFFTQueue& queue_;
+};
+
+bool UsableScale(double scale) { return std::isfinite(scale) && scale > 0.0; }
+
+}  // namespace
+
+CTolvaneDspOverIp::CTolvaneDspOverIp(CStatus* settings)
+    : CTolvaneDsp(settings),
+      interpA_(51, 128, HalfBandInterp51),
+      interpB_(15, 256, HalfBandInterp15) {
+    mainDecoder_.ResetGain(CQmWaveletCodec::kClientGain);
+    zoomDecoder_.ResetGain(CQmWaveletCodec::kClientGain);
+    secDecoder_.ResetGain(CQmWaveletCodec::kClientGain);
+}
+
+CTolvaneDspOverIp::~CTolvaneDspOverIp() {
+    if (input_ != nullptr) {
+        input_->SetDsp(nullptr);
+        CDspLockGuard hold(input_->GetLock());
+        input_->Disconnect();
+    }
+}
+
+int CTolvaneDspOverIp::BuildChain(CAcqBoardOverIp* input) {
+    assert(input != nullptr);
+    input_ = input;
+    switchB_.SetOutput(0, &output_);
+    switchB_.SetOutput(1, &interpB_);
+    interpB_.Connect(&output_);
+    switchA_.SetOutput(0, &switchB_);
+    switchA_.SetOutput(1, &interpA_);
+    interpA_.Connect(&switchB_);
+    {
+        CDspLockGuard hold(input_->GetLock());
+        input_->Connect(&switchA_);
+    }
+    switchA_.Select(1);
+    switchB_.Select(1);
+    input_->SetDsp(this);
+    return 1;
+}
+
+bool CTolvaneDspOverIp::Legacy() const { return GetSettings()->legacyServer.load() != 0; }
+
+double CTolvaneDspOverIp::IfRateHz() const {
+    const CStatus& s = *GetSettings();
+    const int g = ct::DemodulatorGroup(s.DemIdx);
+    return g >= 0 ? ct::IfRateHz(s.DemBwIdx[g]) : 0.0;
+}
+
+// ---- Input and session ----
+
+double CTolvaneDspOverIp::GetSignalLevel() {
+    return input_ != nullptr ? input_->GetLevel() : CAcqBoardOverIp::kNoLevelDb;
+}
+
+CDspInput* CTolvaneDspOverIp::GetInput() { return input_; }
+
+int CTolvaneDspOverIp::StartInput(const std::string& host) {
+    if (input_ == nullptr || input_->Start(host) == 0) return 0;
+    // The server starts each session with these off: the controls follow.
+    SetNotchEnable(0);
+    if (CNetClientWindow* window = input_->GetWindow(); window != nullptr) {
+        window->SetAutoNotch(0);
+        window->SetCwPeak(0);
+        window->EnableAudioDelay(0);
+        window->SetFmDeemphasisTau(GetSettings()->FMDeEmphTau);
+    }
+    return 1;
+}
+
+double CTolvaneDspOverIp::GetMainSpectrumPeriod() {
+    if (!Legacy()) return 0.008192;
+    switch (GetSettings()->ServerMode.load()) {
+        case kServerAdsl: return 0.04096;
+        case kServerGprs: return 0.1;
+        default: return 0.016384;
+    }
+}
+
+double CTolvaneDspOverIp::GetSecSpectrumPeriod() {
+    switch (GetSettings()->ServerMode.load()) {
+        case kServerAdsl: return 0.08;
+        case kServerGprs: return 0.125;
+        default: return 0.049;
+    }
+}
+
+int CTolvaneDspOverIp::KeepAlive() {
+    if (commands_ != nullptr) commands_->KeepAlive();
+    return 1;
+}
+
+// ---- Operations that are commands only ----
+
+#define TOLVANE_FORWARD(call) \
+    do {                      \
+        if (commands_ != nullptr) commands_->call; \
+        return 1;             \
+    } while (0)
+
+int CTolvaneDspOverIp::SetAgcThreshold(double t) { TOLVANE_FORWARD(SetAgcThreshold(t)); }
+int CTolvaneDspOverIp::SetMuteAbove(int on, int l) { TOLVANE_FORWARD(SetMuteAbove(on, l)); }
+int CTolvaneDspOverIp::SetSquelch(int on, int l) { TOLVANE_FORWARD(SetSquelch(on, l)); }
+int CTolvaneDspOverIp::SetAgcRiseTime(int ms) { TOLVANE_FORWARD(SetAgcRiseTime(ms)); }
+int CTolvaneDspOverIp::ResetAgc() { TOLVANE_FORWARD(ResetAgc()); }
+int CTolvaneDspOverIp::SetAmPostAgc(int on) { TOLVANE_FORWARD(SetAmPostAgc(on)); }
+int CTolvaneDspOverIp::SetAgcDrakeMode(int on) { TOLVANE_FORWARD(SetAgcDrakeMode(on)); }
+int CTolvaneDspOverIp::SetAgcMode(int s) { TOLVANE_FORWARD(SetAgcMode(s)); }
+int CTolvaneDspOverIp::SetSmeterMode(int m) { TOLVANE_FORWARD(SetSmeterMode(m)); }
+int CTolvaneDspOverIp::SetNoiseBlanker(int b, int on) { TOLVANE_FORWARD(SetNoiseBlanker(b, on)); }
+int CTolvaneDspOverIp::SetNoiseBlankerLevel(int l) { TOLVANE_FORWARD(SetNoiseBlankerLevel(l)); }
+int CTolvaneDspOverIp::SetInputValue(int v) { TOLVANE_FORWARD(SetInputValue(v)); }
+int CTolvaneDspOverIp::ResetDemodulator() { TOLVANE_FORWARD(ResetDemodulator()); }
+int CTolvaneDspOverIp::SetFmDeemphasis(int us) { TOLVANE_FORWARD(SetFmDeemphasis(us)); }
+int CTolvaneDspOverIp::SetNotchWidth(double w) { TOLVANE_FORWARD(SetNotchWidth(w)); }
+int CTolvaneDspOverIp::SetCwPeak(int on) { TOLVANE_FORWARD(SetCwPeak(on)); }
+int CTolvaneDspOverIp::SetCwPeakGain(double e) { TOLVANE_FORWARD(SetCwPeakGain(e)); }
+int CTolvaneDspOverIp::SetAutoNotch(int on) { TOLVANE_FORWARD(SetAutoNotch(on)); }
+int CTolvaneDspOverIp::SetAutoNotchGain(double e) { TOLVANE_FORWARD(SetAutoNotchGain(e)); }
+int CTolvaneDspOverIp::SetAfcEnable(int on) { TOLVANE_FORWARD(SetAfcEnable(on)); }
+int CTolvaneDspOverIp::SetAmRejectEnable(int on) { TOLVANE_FORWARD(SetAmRejectEnable(on)); }
+int CTolvaneDspOverIp::SetAmRejectLevel(double o) { TOLVANE_FORWARD(SetAmRejectLevel(o)); }
+int CTolvaneDspOverIp::SetMainSpectrumRatio(double r) { TOLVANE_FORWARD(SetMainSpectrumRatio(r)); }
+int CTolvaneDspOverIp::SetMainAveraging(int a) { TOLVANE_FORWARD(SetMainAveraging(a)); }
+int CTolvaneDspOverIp::SetSecAveraging(int a) { TOLVANE_FORWARD(SetSecAveraging(a)); }
+int CTolvaneDspOverIp::SetSecSpectrumInterval(double s) {
+    TOLVANE_FORWARD(SetSecSpectrumInterval(s));
+}
+
+#undef TOLVANE_FORWARD
+
+int CTolvaneDspOverIp::SetSampleRate(int rateIndex) {
+    // The server loads its converter; nothing is loaded here.
+    if (commands_ != nullptr) commands_->SetSampleRate(rateIndex);
+    return 0;
+}
+
+// ---- Tuning ----
+
+int CTolvaneDspOverIp::SetFrequencyOffset(int hz) {
+    GetSettings()->FreqOffset = hz;
+    if (commands_ != nullptr) commands_->SetFrequencyOffset(hz);
+    return 1;
+}
+
+double CTolvaneDspOverIp::GetFrequencyOffset() { return GetSettings()->FreqOffset; }
+
+int CTolvaneDspOverIp::SetTuneMode(int mode) {
+    // The server tunes by centre frequency alone: the offset is folded in whatever the mode.
+    CStatus& s = *GetSettings();
+    s.CenterFreq = static_cast<int>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(s.CenterFreq) - s.FreqOffset,
+                                 INT32_MIN, INT32_MAX));
+    s.FreqOffset = 0;
+    if (commands_ != nullptr) commands_->SetTuneMode(mode);
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetFrequency(int hz) {
+    const int result = CTolvaneDsp::SetFrequency(hz);
+    if (commands_ != nullptr) commands_->SetFrequency(hz);
+    return result;
+}
+
+// ---- Displays ----
+
+int CTolvaneDspOverIp::RefreshMainDisplay() {
+    if (GetMainWindow() == nullptr || GetMainDisplay() == nullptr || input_ == nullptr) return 1;
+    CDspLockGuard hold(input_->GetLock());
+    GetMainDisplay()->Refresh();
+    return 1;
+}
+
+int CTolvaneDspOverIp::RefreshSecDisplay() {
+    if (GetMainWindow() == nullptr || GetSecDisplay() == nullptr || input_ == nullptr) return 1;
+    CDspLockGuard hold(input_->GetLock());
+    GetSecDisplay()->Reconfigure();
+    return 1;
+}
+
+// ---- Notch ----
+
+int CTolvaneDspOverIp::SetNotchFrequency(double frequency) {
+    // The server's notch is switched on with the position; the flag here follows the control.
+    if (commands_ != nullptr) {
+        if (GetSettings()->ManualNotchOn == 0) commands_->SetNotchEnable(1);
+        commands_->SetNotchFrequency(frequency);
+    }
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetNotchEnable(int on) {
+    GetSettings()->ManualNotchOn = on;
+    if (commands_ != nullptr) commands_->SetNotchEnable(on);
+    return 1;
+}
+
+// ---- Demodulator and passband ----
+
+int CTolvaneDspOverIp::SetDemodulator(int mode) {
+    const int g = ct::DemodulatorGroup(mode);
+    if (g < 0) return 0;
+    CStatus& s = *GetSettings();
+    if (commands_ != nullptr) commands_->SetDemodulator(mode);
+    if (input_ != nullptr) input_->SetAudioSelection(mode, s.DemBwIdx[g]);
+    s.ModeShift = mode == ct::kModeUsb ? 1500.0 : mode == ct::kModeLsb ? -1500.0 : 0.0;
+    if (GetMainWindow() != nullptr) {
+        if (GetSecDisplay() != nullptr) GetSecDisplay()->UpdateScale();
+        if (GetMainDisplay() != nullptr) GetMainDisplay()->UpdateFilterMarks();
+    }
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetPassband(double low, double high) {
+    if (commands_ != nullptr) commands_->SetPassband(low, high);
+    const int width = ct::StorePassband(*GetSettings(), low, high, IfRateHz());
+    if (GetMainWindow() != nullptr) {
+        if (GetSecDisplay() != nullptr) GetSecDisplay()->SetBandwidthText(width);
+        if (GetMainDisplay() != nullptr) GetMainDisplay()->UpdateFilterMarks();
+    }
+    return UpdateLowPass(low, high);
+}
+
+int CTolvaneDspOverIp::SetBandwidthIndex(int bandwidthIndex) {
+    if (bandwidthIndex < 0 || bandwidthIndex >= CStatus::kBandwidthIndices) return 0;
+    // The server's audio rate is 62.5 / 2^t kS/s on a LAN (t 0..2 already at the output rate,
+    // from 3 on halved), and fixed by its mode on ADSL and GPRS.
+    int a = 1;
+    int b = 0;
+    switch (GetSettings()->ServerMode.load()) {
+        case kServerLan: a = bandwidthIndex <= 2 ? 0 : 1; break;
+        case kServerAdsl: break;
+        case kServerGprs: b = 1; break;
+        default: a = switchA_.GetSelected(), b = switchB_.GetSelected(); break;
+    }
+    if (input_ != nullptr) input_->Lock();
+    switchA_.Select(a);
+    switchB_.Select(b);
+    if (input_ != nullptr) input_->Unlock();
+
+    if (commands_ != nullptr) commands_->SetBandwidthIndex(bandwidthIndex);
+    if (input_ != nullptr) input_->SetAudioSelection(GetSettings()->DemIdx, bandwidthIndex);
+    if (GetMainWindow() != nullptr) {
+        if (GetSecDisplay() != nullptr) GetSecDisplay()->UpdateScale();
+        if (GetMainDisplay() != nullptr) GetMainDisplay()->UpdateFilterMarks();
+    }
+    if (GetSettings()->FilteredIfSpectrum != 0) RefreshMainDisplay();
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetModeShift(int mode) {
+    int hz = 0;
+    int realOutput = 0;
+    if (!ct::ModeOutputShift(*GetSettings(), mode, hz, realOutput)) return 0;
+    if (commands_ != nullptr) commands_->SetModeShift(hz, realOutput);
+    return 1;
+}
+
+int CTolvaneDspOverIp::UpdatePassband(int centreHz, int widthHz) {
+    if (GetMainWindow() == nullptr || GetSecDisplay() == nullptr) return 1;
+    double low = 0.0;
+    double high = 0.0;
+    if (ct::PassbandEdges(centreHz, widthHz, GetSettings()->DemIdx == ct::kModeLsb, IfRateHz(),
+                          low, high)) {
+        GetSecDisplay()->SetPassband(low, high);
+    }
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetSpectrumSource(int source) {
+    GetSettings()->FilteredIfSpectrum = source;
+    if (commands_ != nullptr) commands_->SetSpectrumSource(source);
+    return RefreshMainDisplay();
+}
+
+// ---- S-meter ----
+
+int CTolvaneDspOverIp::UpdateSMeter() {
+    if (input_ == nullptr) return 1;
+    if (CSMeterView* meter = GetSMeter(); meter != nullptr) {
+        meter->SetLevel(input_->GetOverload(), input_->GetDemodLock(),
+                        ct::CalibratedLevelDbm(*GetSettings(), input_->GetLevel()));
+    }
+    input_->ResetOverload();
+    return 1;
+}
+
+double CTolvaneDspOverIp::GetSMeterValue() {
+    CSMeterView* meter = GetSMeter();
+    return meter != nullptr ? meter->GetLevel() : -200.0;
+}
+
+// ---- Playback ----
+
+int CTolvaneDspOverIp::ClosePlayback() { return input_ != nullptr ? input_->ClosePlayback() : 1; }
+int CTolvaneDspOverIp::StopPlayback() { return input_ != nullptr ? input_->StopPlayback() : 1; }
+
+// ---- Spectra ----
+
+int CTolvaneDspOverIp::SetMainSpectrumCallback(SpectrumCallback callback, void* user) {
+    QueueGuard hold(mainQueue_);
+    mainCallback_ = callback;
+    mainUser_ = user;
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetSecSpectrumCallback(SpectrumCallback callback, void* user) {
+    QueueGuard hold(secQueue_);
+    secCallback_ = callback;
+    secUser_ = user;
+    return 1;
+}
+
+int CTolvaneDspOverIp::LockMainSpectrum() {
+    mainQueue_.Lock();
+    return 1;
+}
+int CTolvaneDspOverIp::UnlockMainSpectrum() {
+    mainQueue_.Unlock();
+    return 1;
+}
+int CTolvaneDspOverIp::LockSecSpectrum() {
+    secQueue_.Lock();
+    return 1;
+}
+int CTolvaneDspOverIp::UnlockSecSpectrum() {
+    secQueue_.Unlock();
+    return 1;
+}
+
+double CTolvaneDspOverIp::GetMainSpectrumRate() {
+    return GetSettings()->CurrentRateKsps / zoom_.load();
+}
+
+double CTolvaneDspOverIp::GetSecSpectrumRate() { return IfRateHz() * 0.001; }
+
+int CTolvaneDspOverIp::SetMainFFTSize(int size, int blocks, int points) {
+    if (size < 1 || size > CQmWaveletCodec::kMaxPoints * 4) return 0;
+    {
+        QueueGuard hold(mainQueue_);
+        mainBuffer_.assign(static_cast<std::size_t>(size), kMainFill);
+        // A count the codec refuses leaves the zoom decoder as it was; lines of the new count
+        // then match no decoder and are dropped.
+        zoomDecoder_.SetCount(points + 2);
+    }
+    if (commands_ != nullptr) {
+        if (Legacy()) {
+            commands_->SetMainFFTSize(size * zoom_.load(), blocks, 0);
+        } else {
+            commands_->SetMainFFTSize(size, blocks, points + 2);
+        }
+    }
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetMainSpectrumZoom(int z) {
+    // 2^z is a divisor of the rate and a factor of the scale: z below 0 would make it 0.
+    if (z < 0 || z > kMaxZoom) return 0;
+    if (!Legacy() && commands_ != nullptr) commands_->SetMainSpectrumZoom(z);
+    zoom_.store(1 << z);
+    return zoom_.load();
+}
+
+int CTolvaneDspOverIp::SetSecFFTSize(int size, int /*blocks*/) {
+    if (size < 1 || size > CQmWaveletCodec::kMaxPoints * 4) return 0;
+    {
+        QueueGuard hold(secQueue_);
+        secBuffer_.assign(static_cast<std::size_t>(size), kSecFill);
+    }
+    if (commands_ != nullptr) commands_->SetSecFFTSize(size, 1);
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetMainSpectrumInterval(double seconds) {
+    mainIntervalS_ = seconds;
+    if (commands_ != nullptr) commands_->SetMainSpectrumInterval(seconds);
+    return 1;
+}
+
+double CTolvaneDspOverIp::GetMainSpectrumInterval() {
+    double a = GetMainSpectrumRate() * 1000.0;
+    if (GetSettings()->FilteredIfSpectrum != 0) a /= zoom_.load();
+    if (!(a > 1.0)) return 1.0;
+    std::size_t length = 0;
+    {
+        QueueGuard hold(mainQueue_);
+        length = mainBuffer_.size();
+    }
+    const double frame = static_cast<double>(length) / a;
+    if (frame <= 0.0) return 1.0;
+    const double n = std::max(1.0, std::trunc(mainIntervalS_ / frame + 0.5));
+    return n * frame;
+}
+
+// ---- Audio delay ----
+
+int CTolvaneDspOverIp::SetStreamDelayEnable(int on) {
+    CStatus& s = *GetSettings();
+    s.StrDelayEn = static_cast<std::uint8_t>(on != 0 ? 1 : 0);
+    if (commands_ != nullptr) {
+        if (on != 0) commands_->SetStreamDelayIndex(s.StrDelayIdx);
+        commands_->SetStreamDelayEnable(on);
+    }
+    return 1;
+}
+
+int CTolvaneDspOverIp::SetStreamDelayIndex(int index) {
+    if (index < 0 || index >= kStreamDelaySteps) return 0;
+    GetSettings()->StrDelayIdx = index;
+    if (commands_ != nullptr) commands_->SetStreamDelayIndex(index);
+    return 1;
+}
+
+// ---- Spectrum lines (UDP receive thread, chain lock held) ----
+
+void CTolvaneDspOverIp::OnMainSpectrumRecord(CDataFFTOverIp& packet) {
+    const std::uint8_t* record = packet.GetPayload();
+    const int bytes = packet.GetLength() - SpectrumPacketHeader::kBytes;
+    QueueGuard hold(mainQueue_);
+    if (mainCallback_ == nullptr) return;
+    CQmWaveletCodec* decoder = &zoomDecoder_;
+    int n = decoder->CheckHeader(record, bytes);
+    if (n < 0) {
+        decoder = &mainDecoder_;
+        n = decoder->CheckHeader(record, bytes);
+    }
+    if (n < 0) return;
+    const int len = static_cast<int>(mainBuffer_.size());
+    if (n > len) return;
+    const int start = Legacy() ? len / 2 - kLegacyMainHalf : len / 2 - n / 2;
+    if (start < 0 || start + n > len) return;
+    // A scale that is not a positive number would rebuild the display on every line.
+    const double scale = packet.GetSpectrumHeader().scale * static_cast<double>(zoom_.load());
+    if (!UsableScale(scale)) return;
+    const double* values = decoder->Decode(record, bytes);
+    if (values == nullptr) return;
+    if (scale != mainScale_) {
+        mainScale_ = scale;
+        if (GetMainDisplay() != nullptr) GetMainDisplay()->Reconfigure();
+        if (input_ != nullptr && input_->GetWindow() != nullptr) input_->GetWindow()->UpdateSpanLabel();
+    }
+    std::copy(values, values + n, mainBuffer_.begin() + start);
+    mainCallback_(mainBuffer_.data(), len, scale, mainUser_);
+}
+
+void CTolvaneDspOverIp::OnSecSpectrumRecord(CDataFFTOverIp& packet) {
+    const std::uint8_t* record = packet.GetPayload();
+    const int bytes = packet.GetLength() - SpectrumPacketHeader::kBytes;
+    QueueGuard hold(secQueue_);
+    if (secCallback_ == nullptr) return;
+    const int n = secDecoder_.CheckHeader(record, bytes);
+    if (n < 0) return;
+    const int len = static_cast<int>(secBuffer_.size());
+    if (n > len) return;
+    const int start = len / 2 - kSecHalf;
+    if (start < 0 || start + n > len) return;
+    const double scale = packet.GetSpectrumHeader().scale;
+    if (!UsableScale(scale)) return;
+    const double* values = secDecoder_.Decode(record, bytes);
+    if (values == nullptr) return;
+    if (scale != secScale_) {
+        secScale_ = scale;
+        if (GetSecDisplay() != nullptr) GetSecDisplay()->Reconfigure();
+    }
+    std::copy(values, values + n, secBuffer_.begin() + start);
+    secCallback_(secBuffer_.data(), len, scale, secUser_);
+}
