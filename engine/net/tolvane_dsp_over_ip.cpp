@@ -397,13 +397,13 @@ int CTolvaneDspOverIp::SetMainSpectrumZoom(int z) {
     return zoom_.load();
 }
 
-int CTolvaneDspOverIp::SetSecFFTSize(int size, int /*blocks*/) {
+int CTolvaneDspOverIp::SetSecFFTSize(int size, int blocks) {
     if (size < 1 || size > CQmWaveletCodec::kMaxPoints * 4) return 0;
     {
         QueueGuard hold(secQueue_);
         secBuffer_.assign(static_cast<std::size_t>(size), kSecFill);
     }
-    if (commands_ != nullptr) commands_->SetSecFFTSize(size, 1);
+    if (commands_ != nullptr) commands_->SetSecFFTSize(size, blocks);
     return 1;
 }
 
