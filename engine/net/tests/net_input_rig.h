@@ -164,6 +164,8 @@ struct Rig {
         status.ServerLastPort = platform::testing::PortOf(listener);
         status.ClientPort = FreeUdpPort();
         status.NetConnTimeOut = 2;
+        status.DemIdx = 0;
+        status.DemBwIdx.fill(0);
         input.Init(&window, &status);
         input.SetCommandObject(&board);
         dsp.SetCommandObject(&commands);
