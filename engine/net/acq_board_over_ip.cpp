@@ -207,6 +207,8 @@ void CAcqBoardOverIp::OnDatagram(const std::uint8_t* bytes, int count,
     const int pinned = serverPort_.load();
     if (pinned != 0 && sender.port != pinned) return;
     if (count <= 0) return;
+    // Counted whatever follows: datagrams of other kinds and those that fail their check too.
+    receivedBytes_.fetch_add(count);
     switch (bytes[0]) {
         case AudioPacketHeader::kKindAudio: OnAudioPacket(bytes, count, sender.port); break;
         case SpectrumPacketHeader::kKindMain: OnMainSpectrumPacket(bytes, count, sender.port); break;
@@ -215,7 +217,6 @@ void CAcqBoardOverIp::OnDatagram(const std::uint8_t* bytes, int count,
             break;
         default: break;
     }
-    receivedBytes_.fetch_add(count);
 }
 
 void CAcqBoardOverIp::PinPort(int port) {

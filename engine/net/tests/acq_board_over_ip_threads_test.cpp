@@ -203,10 +203,11 @@ TEST(CAcqBoardOverIp, ServerModeAndBandwidthPickTheInterpolatorPath) {
 }
 
 TEST(CAcqBoardOverIp, RefusesForgedAndMismatchedDatagrams) {
+    // Declared first: it must outlive the UDP thread that calls the display.
+    platform::testing::Watched<int> spectra;
     Rig rig;
     ASSERT_EQ(rig.StartSession(), 1);
     rig.dsp.SetBandwidthIndex(0);
-    platform::testing::Watched<int> spectra;
     rig.dsp.SetMainFFTSize(1024, 1, 820);
     rig.dsp.SetMainSpectrumCallback(
         [](const double*, int32_t, double, void* user) {
@@ -280,10 +281,11 @@ TEST(CAcqBoardOverIp, FrontEndOperationsSendBoardCommandsAndKeepTheirState) {
 }
 
 TEST(CAcqBoardOverIp, StreamsWhileTheUserChangesBandwidthSizeAndZoom) {
+    // Declared first: it must outlive the UDP thread that calls the display.
+    platform::testing::Watched<int> spectra;
     Rig rig;
     ASSERT_EQ(rig.StartSession(), 1);
     rig.dsp.SetBandwidthIndex(0);
-    platform::testing::Watched<int> spectra;
     rig.dsp.SetMainSpectrumCallback(
         [](const double*, int32_t, double, void* user) {
             static_cast<platform::testing::Watched<int>*>(user)->Update([](int& n) { ++n; });
