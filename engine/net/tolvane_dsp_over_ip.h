@@ -42,6 +42,8 @@ public:
     static constexpr int kSecHalf = 103;
 
     explicit CTolvaneDspOverIp(CStatus* settings);
+    // Detaches the chain from the input (and so from the output stage's consumer, which must
+    // still exist, or have been given to another controller).
     ~CTolvaneDspOverIp() override;
 
     // Builds the chain below `input` and registers with it. 1.

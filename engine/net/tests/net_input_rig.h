@@ -149,12 +149,12 @@ inline Bytes Spectrum(int kind, const std::vector<uint8_t>& record, float scale)
 struct Rig {
     CStatus status;
     RecordingWindow window;
+    SampleSink sink;  // before the controller, which detaches its chain from it on the way out
     CAcqBoardOverIp input;
     CTolvaneDspOverIp dsp{&status};
     CCmdTable table{&input};
     CCmdForAcqBoard board{&table, nullptr};
     CCmdForTolvaneDsp commands{&table, nullptr};
-    SampleSink sink;
     int listener = -1;
     int peer = -1;  // the server's side of the session
     std::thread server;

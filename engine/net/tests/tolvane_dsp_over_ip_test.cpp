@@ -42,10 +42,11 @@ struct Bench {
     CCmdTable table{&link};
     CCmdForAcqBoard board{&table, nullptr};
     CCmdForTolvaneDsp commands{&table, nullptr};
-    CAcqBoardOverIp input;
-    CTolvaneDspOverIp dsp{&status};
+    // The output stage outlives the controller, which detaches its chain on the way out.
     CFakeMainWndView mainWindow;
     CFakeTolvaneOut out{&mainWindow};
+    CAcqBoardOverIp input;
+    CTolvaneDspOverIp dsp{&status};
 
     Bench() {
         status.DemIdx = 0;
