@@ -32,8 +32,7 @@ int StorePassband(CStatus& settings, double low, double high, double rateHz) {
     return width;
 }
 
-bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& low,
-                   double& high) {
+bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& low, double& high) {
     if (rateHz == 0.0) return false;
     const double half = widthHz * 0.5;
     if (lsb) {
@@ -83,8 +82,8 @@ double CalibratedLevelDbm(const CStatus& settings, double levelDb) {
 int PreselectorBand(int centerHz, int on) {
     if (on == 0) return 10;
     // Upper edges in Hz of bands 0..9; band 10 above the last.
-    static constexpr std::array<int, 10> kUpperHz = {1700000,  2100000,  3000000,  4200000,
-                                                     6000000,  8400000,  12000000, 17000000,
+    static constexpr std::array<int, 10> kUpperHz = {1700000,  2100000, 3000000,  4200000,
+                                                     6000000,  8400000, 12000000, 17000000,
                                                      24000000, 32000000};
     for (int band = 0; band < static_cast<int>(kUpperHz.size()); ++band) {
         if (centerHz < kUpperHz[band]) return band;

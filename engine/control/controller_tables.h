@@ -27,8 +27,7 @@ int StorePassband(CStatus& settings, double low, double high, double rateHz);
 
 // The edges of a passband of centreHz and widthHz as fractions of rateHz, mirrored for LSB.
 // False for a rate of 0.
-bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& low,
-                   double& high);
+bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& low, double& high);
 
 // The output shift of demodulator 0..8: AM, SAM, FM (0, 1); CW (CWPitch, 1) and RTTY
 // (RTTYPitch, 1), each negated when its reverse flag is set; USB (1500, 1); LSB (-1500, 1);

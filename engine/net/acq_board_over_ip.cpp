@@ -3,8 +3,8 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/control/controller_tables.h"
 #include "engine/control/status.h"
@@ -38,7 +38,8 @@ int CAcqBoardOverIp::Init(CNetClientWindow* window, CStatus* settings) {
     if (!initialised_) {
         initialised_ = true;
         client_.SetSessionRecord(settings);
-        session_ = std::make_unique<CSessionClient>(&client_, settings, static_cast<ISessionReport*>(this));
+        session_ = std::make_unique<CSessionClient>(&client_, settings,
+                                                    static_cast<ISessionReport*>(this));
     }
     return 1;
 }
@@ -111,9 +112,8 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(eventLock_);
-            const auto until =
-                std::min(deadline, std::chrono::steady_clock::now() +
-                                       std::chrono::milliseconds(kExpirePollMs));
+            const auto until = std::min(deadline, std::chrono::steady_clock::now() +
+                                                      std::chrono::milliseconds(kExpirePollMs));
             released = eventChanged_.wait_until(guard, until, [this] { return connectSignalled_; });
         }
         if (released || std::chrono::steady_clock::now() >= deadline) break;
@@ -134,6 +134,10 @@ int CAcqBoardOverIp::Start(const std::string& host) {
         CDspLockGuard hold(&lock_);
         SetSampleRate(GetOutputSampleRate());
     }
+    // The server may already have closed again: running is set and cleared under the event
+    // lock, so a close that came first is seen here and one that comes later clears it.
+    std::lock_guard<std::mutex> guard(eventLock_);
+    if (closeSignalled_) return 0;
     running_.store(1);
     return 1;
 }
@@ -158,8 +162,8 @@ void CAcqBoardOverIp::OnClose() {
         window_->OnServerDisconnected();
         window_->AddNetMessage("Disconnected from remote host");
     }
-    running_.store(0);
     std::lock_guard<std::mutex> guard(eventLock_);
+    running_.store(0);
     closeSignalled_ = true;
     // A close during the hand-shake ends the connect wait as well.
     connectSignalled_ = true;
@@ -211,7 +215,9 @@ void CAcqBoardOverIp::OnDatagram(const std::uint8_t* bytes, int count,
     receivedBytes_.fetch_add(count);
     switch (bytes[0]) {
         case AudioPacketHeader::kKindAudio: OnAudioPacket(bytes, count, sender.port); break;
-        case SpectrumPacketHeader::kKindMain: OnMainSpectrumPacket(bytes, count, sender.port); break;
+        case SpectrumPacketHeader::kKindMain:
+            OnMainSpectrumPacket(bytes, count, sender.port);
+            break;
         case SpectrumPacketHeader::kKindSecondary:
             OnSecSpectrumPacket(bytes, count, sender.port);
             break;
@@ -283,8 +289,7 @@ void CAcqBoardOverIp::PushSamples(const Vsp64fc* samples, int count) {
     }
 }
 
-void CAcqBoardOverIp::OnMainSpectrumPacket(const std::uint8_t* bytes, int count,
-                                           int senderPort) {
+void CAcqBoardOverIp::OnMainSpectrumPacket(const std::uint8_t* bytes, int count, int senderPort) {
     const int r = mainSpectrumPacket_.Parse(bytes, count);
     if (r <= 0) return;
     PinPort(senderPort);

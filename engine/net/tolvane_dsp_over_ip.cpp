@@ -128,42 +128,84 @@ int CTolvaneDspOverIp::KeepAlive() {
 
 // ---- Operations that are commands only ----
 
-#define TOLVANE_FORWARD(call) \
-    do {                      \
-        if (commands_ != nullptr) commands_->call; \
-        return 1;             \
-    } while (0)
-
-int CTolvaneDspOverIp::SetAgcThreshold(double t) { TOLVANE_FORWARD(SetAgcThreshold(t)); }
-int CTolvaneDspOverIp::SetMuteAbove(int on, int l) { TOLVANE_FORWARD(SetMuteAbove(on, l)); }
-int CTolvaneDspOverIp::SetSquelch(int on, int l) { TOLVANE_FORWARD(SetSquelch(on, l)); }
-int CTolvaneDspOverIp::SetAgcRiseTime(int ms) { TOLVANE_FORWARD(SetAgcRiseTime(ms)); }
-int CTolvaneDspOverIp::ResetAgc() { TOLVANE_FORWARD(ResetAgc()); }
-int CTolvaneDspOverIp::SetAmPostAgc(int on) { TOLVANE_FORWARD(SetAmPostAgc(on)); }
-int CTolvaneDspOverIp::SetAgcDrakeMode(int on) { TOLVANE_FORWARD(SetAgcDrakeMode(on)); }
-int CTolvaneDspOverIp::SetAgcMode(int s) { TOLVANE_FORWARD(SetAgcMode(s)); }
-int CTolvaneDspOverIp::SetSmeterMode(int m) { TOLVANE_FORWARD(SetSmeterMode(m)); }
-int CTolvaneDspOverIp::SetNoiseBlanker(int b, int on) { TOLVANE_FORWARD(SetNoiseBlanker(b, on)); }
-int CTolvaneDspOverIp::SetNoiseBlankerLevel(int l) { TOLVANE_FORWARD(SetNoiseBlankerLevel(l)); }
-int CTolvaneDspOverIp::SetInputValue(int v) { TOLVANE_FORWARD(SetInputValue(v)); }
-int CTolvaneDspOverIp::ResetDemodulator() { TOLVANE_FORWARD(ResetDemodulator()); }
-int CTolvaneDspOverIp::SetFmDeemphasis(int us) { TOLVANE_FORWARD(SetFmDeemphasis(us)); }
-int CTolvaneDspOverIp::SetNotchWidth(double w) { TOLVANE_FORWARD(SetNotchWidth(w)); }
-int CTolvaneDspOverIp::SetCwPeak(int on) { TOLVANE_FORWARD(SetCwPeak(on)); }
-int CTolvaneDspOverIp::SetCwPeakGain(double e) { TOLVANE_FORWARD(SetCwPeakGain(e)); }
-int CTolvaneDspOverIp::SetAutoNotch(int on) { TOLVANE_FORWARD(SetAutoNotch(on)); }
-int CTolvaneDspOverIp::SetAutoNotchGain(double e) { TOLVANE_FORWARD(SetAutoNotchGain(e)); }
-int CTolvaneDspOverIp::SetAfcEnable(int on) { TOLVANE_FORWARD(SetAfcEnable(on)); }
-int CTolvaneDspOverIp::SetAmRejectEnable(int on) { TOLVANE_FORWARD(SetAmRejectEnable(on)); }
-int CTolvaneDspOverIp::SetAmRejectLevel(double o) { TOLVANE_FORWARD(SetAmRejectLevel(o)); }
-int CTolvaneDspOverIp::SetMainSpectrumRatio(double r) { TOLVANE_FORWARD(SetMainSpectrumRatio(r)); }
-int CTolvaneDspOverIp::SetMainAveraging(int a) { TOLVANE_FORWARD(SetMainAveraging(a)); }
-int CTolvaneDspOverIp::SetSecAveraging(int a) { TOLVANE_FORWARD(SetSecAveraging(a)); }
-int CTolvaneDspOverIp::SetSecSpectrumInterval(double s) {
-    TOLVANE_FORWARD(SetSecSpectrumInterval(s));
+int CTolvaneDspOverIp::SetAgcThreshold(double t) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAgcThreshold(t); });
 }
-
-#undef TOLVANE_FORWARD
+int CTolvaneDspOverIp::SetMuteAbove(int on, int l) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetMuteAbove(on, l); });
+}
+int CTolvaneDspOverIp::SetSquelch(int on, int l) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetSquelch(on, l); });
+}
+int CTolvaneDspOverIp::SetAgcRiseTime(int ms) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAgcRiseTime(ms); });
+}
+int CTolvaneDspOverIp::ResetAgc() {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.ResetAgc(); });
+}
+int CTolvaneDspOverIp::SetAmPostAgc(int on) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAmPostAgc(on); });
+}
+int CTolvaneDspOverIp::SetAgcDrakeMode(int on) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAgcDrakeMode(on); });
+}
+int CTolvaneDspOverIp::SetAgcMode(int s) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAgcMode(s); });
+}
+int CTolvaneDspOverIp::SetSmeterMode(int m) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetSmeterMode(m); });
+}
+int CTolvaneDspOverIp::SetNoiseBlanker(int b, int on) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetNoiseBlanker(b, on); });
+}
+int CTolvaneDspOverIp::SetNoiseBlankerLevel(int l) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetNoiseBlankerLevel(l); });
+}
+int CTolvaneDspOverIp::SetInputValue(int v) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetInputValue(v); });
+}
+int CTolvaneDspOverIp::ResetDemodulator() {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.ResetDemodulator(); });
+}
+int CTolvaneDspOverIp::SetFmDeemphasis(int us) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetFmDeemphasis(us); });
+}
+int CTolvaneDspOverIp::SetNotchWidth(double w) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetNotchWidth(w); });
+}
+int CTolvaneDspOverIp::SetCwPeak(int on) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetCwPeak(on); });
+}
+int CTolvaneDspOverIp::SetCwPeakGain(double e) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetCwPeakGain(e); });
+}
+int CTolvaneDspOverIp::SetAutoNotch(int on) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAutoNotch(on); });
+}
+int CTolvaneDspOverIp::SetAutoNotchGain(double e) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAutoNotchGain(e); });
+}
+int CTolvaneDspOverIp::SetAfcEnable(int on) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAfcEnable(on); });
+}
+int CTolvaneDspOverIp::SetAmRejectEnable(int on) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAmRejectEnable(on); });
+}
+int CTolvaneDspOverIp::SetAmRejectLevel(double o) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetAmRejectLevel(o); });
+}
+int CTolvaneDspOverIp::SetMainSpectrumRatio(double r) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetMainSpectrumRatio(r); });
+}
+int CTolvaneDspOverIp::SetMainAveraging(int a) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetMainAveraging(a); });
+}
+int CTolvaneDspOverIp::SetSecAveraging(int a) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetSecAveraging(a); });
+}
+int CTolvaneDspOverIp::SetSecSpectrumInterval(double s) {
+    return Forward([&](CCmdForTolvaneDsp& c) { c.SetSecSpectrumInterval(s); });
+}
 
 int CTolvaneDspOverIp::SetSampleRate(int rateIndex) {
     // The server loads its converter; nothing is loaded here.
@@ -184,9 +226,8 @@ double CTolvaneDspOverIp::GetFrequencyOffset() { return GetSettings()->FreqOffse
 int CTolvaneDspOverIp::SetTuneMode(int mode) {
     // The server tunes by centre frequency alone: the offset is folded in whatever the mode.
     CStatus& s = *GetSettings();
-    s.CenterFreq = static_cast<int>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(s.CenterFreq) - s.FreqOffset,
-                                 INT32_MIN, INT32_MAX));
+    s.CenterFreq = static_cast<int>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(s.CenterFreq) - s.FreqOffset, INT32_MIN, INT32_MAX));
     s.FreqOffset = 0;
     if (commands_ != nullptr) commands_->SetTuneMode(mode);
     return 1;
@@ -296,8 +337,8 @@ int CTolvaneDspOverIp::UpdatePassband(int centreHz, int widthHz) {
     if (GetMainWindow() == nullptr || GetSecDisplay() == nullptr) return 1;
     double low = 0.0;
     double high = 0.0;
-    if (ct::PassbandEdges(centreHz, widthHz, GetSettings()->DemIdx == ct::kModeLsb, IfRateHz(),
-                          low, high)) {
+    if (ct::PassbandEdges(centreHz, widthHz, GetSettings()->DemIdx == ct::kModeLsb, IfRateHz(), low,
+                          high)) {
         GetSecDisplay()->SetPassband(low, high);
     }
     return 1;
@@ -473,7 +514,8 @@ void CTolvaneDspOverIp::OnMainSpectrumRecord(CDataFFTOverIp& packet) {
     if (scale != mainScale_) {
         mainScale_ = scale;
         if (GetMainDisplay() != nullptr) GetMainDisplay()->Reconfigure();
-        if (input_ != nullptr && input_->GetWindow() != nullptr) input_->GetWindow()->UpdateSpanLabel();
+        if (input_ != nullptr && input_->GetWindow() != nullptr)
+            input_->GetWindow()->UpdateSpanLabel();
     }
     std::copy(values, values + n, mainBuffer_.begin() + start);
     mainCallback_(mainBuffer_.data(), len, scale, mainUser_);

@@ -23,6 +23,7 @@
 #include "engine/dsp/framework/dsp_dummy.h"
 #include "engine/dsp/framework/dsp_switch.h"
 #include "engine/dsp/spectrum/spectrum_queue.h"
+#include "engine/net/cmd_for_tolvane_dsp.h"
 #include "engine/net/wavelet_codec.h"
 
 class CAcqBoardOverIp;
@@ -153,6 +154,12 @@ public:
     int UpdateLowPass(double, double) override { return 1; }
 
 private:
+    // Sends a command when there is a command object. 1.
+    template <class Send>
+    int Forward(Send&& send) {
+        if (commands_ != nullptr) send(*commands_);
+        return 1;
+    }
     // IF rate in Hz of the current demodulator's bandwidth class.
     double IfRateHz() const;
     bool Legacy() const;

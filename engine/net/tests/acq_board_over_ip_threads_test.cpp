@@ -1,8 +1,6 @@
 // The network input against a scripted server on loopback: how Start ends, Stop in every
 // state, the audio that reaches the end of the remote chain, the datagrams it must refuse,
 // and datagrams streaming while the user changes the chain.
-#include "engine/net/acq_board_over_ip.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/net/acq_board_over_ip.h"
 #include "engine/net/adpcm_g727.h"
 #include "engine/net/tests/net_input_rig.h"
 #include "engine/net/tests/wavelet_records.h"
@@ -97,8 +96,11 @@ TEST(CAcqBoardOverIp, StopEndsBothThreadsInEveryState) {
         EXPECT_EQ(rig.window.disconnects.load(), 1);
         EXPECT_TRUE(rig.window.HasMessage(kDisconnected));
         platform::CQmUdpInput again(50000, 8192);
-        EXPECT_EQ(again.Start(port, [](void*, platform::CQmUdpInput*, const std::uint8_t*, int,
-                                        const platform::Ipv4Endpoint&) {}, nullptr),
+        EXPECT_EQ(again.Start(
+                      port,
+                      [](void*, platform::CQmUdpInput*, const std::uint8_t*, int,
+                         const platform::Ipv4Endpoint&) {},
+                      nullptr),
                   1);
         EXPECT_EQ(rig.input.Stop(), 1) << "a second stop has nothing to end";
     }
@@ -215,7 +217,7 @@ TEST(CAcqBoardOverIp, RefusesForgedAndMismatchedDatagrams) {
         },
         &spectra);
     const int port = rig.input.GetUdpPort();
-    UdpSender server;             // the server's stream, pinned by its first datagram
+    UdpSender server;                 // the server's stream, pinned by its first datagram
     UdpSender samePort("127.0.0.1");  // the server's address, another port
     UdpSender other("127.0.0.2");     // another address
     const auto good = Audio(std::vector<int>(512, 100), 0, 1, 0, 0, 40);
@@ -234,7 +236,8 @@ TEST(CAcqBoardOverIp, RefusesForgedAndMismatchedDatagrams) {
     samePort.SendTo(port, forged);
     samePort.SendTo(port, marker);
     other.SendTo(port, forged);
-    for (const Bytes* b : std::vector<const Bytes*>{&unknown, &malformed, &otherMode, &otherBandwidth}) {
+    for (const Bytes* b :
+         std::vector<const Bytes*>{&unknown, &malformed, &otherMode, &otherBandwidth}) {
         server.SendTo(port, *b);
     }
     server.SendTo(port, marker);
@@ -245,9 +248,9 @@ TEST(CAcqBoardOverIp, RefusesForgedAndMismatchedDatagrams) {
     ASSERT_EQ(got.size(), 512u);
     EXPECT_EQ(got.back().re, 100 * kWireScale);
     EXPECT_EQ(rig.input.GetLevel(), -40.0);
-    const std::int64_t fromServer = static_cast<std::int64_t>(
-        good.size() + unknown.size() + malformed.size() + otherMode.size() +
-        otherBandwidth.size() + marker.size());
+    const std::int64_t fromServer =
+        static_cast<std::int64_t>(good.size() + unknown.size() + malformed.size() +
+                                  otherMode.size() + otherBandwidth.size() + marker.size());
     EXPECT_EQ(rig.input.TakeByteCount(), fromServer);
     EXPECT_EQ(rig.input.TakeByteCount(), 0);
 }

@@ -28,8 +28,8 @@
 
 namespace netrig {
 
-using sessiontest::Bytes;
 using platform::testing::kWait;
+using sessiontest::Bytes;
 
 // Keeps the window calls; tests wait for messages and for the close.
 class RecordingWindow : public CNetClientWindow {
@@ -117,7 +117,8 @@ inline Bytes Audio(const std::vector<int>& values, int coding, int channels, int
     Bytes payload;
     if (coding == AudioPacketHeader::kCodingAdpcm) {
         for (std::size_t k = 0; k < values.size(); k += 2) {
-            payload.push_back(static_cast<uint8_t>((values[k] & 0x0F) | (values[k + 1] & 0x0F) << 4));
+            payload.push_back(
+                static_cast<uint8_t>((values[k] & 0x0F) | (values[k + 1] & 0x0F) << 4));
         }
     } else {
         for (int v : values) {
@@ -189,14 +190,16 @@ struct Rig {
 
     // Runs the hand-shake: hello, the ClientConfig read, then `replyKind` (0: none, the
     // server stays silent after the hello). Start's result.
-    int StartSession(sessiontest::HelloFields hello = {}, int replyKind = session::ReplyAuthenticated) {
+    int StartSession(sessiontest::HelloFields hello = {},
+                     int replyKind = session::ReplyAuthenticated) {
         server = std::thread([this, hello, replyKind] {
             peer = platform::testing::AcceptOne(listener);
             if (peer < 0) return;
             const Bytes h = sessiontest::Hello(hello);
             send(peer, h.data(), h.size(), MSG_NOSIGNAL);
             const std::size_t config = hello.protocolVersion == 32 ? 248 : 232;
-            if (platform::testing::ReadBytes(peer, config).size() != config || replyKind == 0) return;
+            if (platform::testing::ReadBytes(peer, config).size() != config || replyKind == 0)
+                return;
             const Bytes r = sessiontest::Message(replyKind, status.clientStamp.load(),
                                                  session::SessionReply::SizeOf(replyKind));
             send(peer, r.data(), r.size(), MSG_NOSIGNAL);

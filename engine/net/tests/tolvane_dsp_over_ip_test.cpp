@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/status.h"
 #include "engine/control/controller_tables.h"
+#include "engine/control/status.h"
 #include "engine/control/tests/fake_dsp.h"
 #include "engine/net/acq_board_over_ip.h"
 #include "engine/net/cmd_for_acq_board.h"
@@ -80,16 +80,25 @@ std::vector<OpRow> Operations() {
         return OpRow{name, std::move(call), {}, result};
     };
     return {
-        neutral("destructor", [](D&) { return 1.0; }, 1.0),
-        neutral("AttachOutput", [](D&) { return 1.0; }, 1.0),
-        neutral("GetSignalLevel", [](D& d) { return d.GetSignalLevel(); }, -130.0),
-        neutral("GetInput", [](D& d) { return d.GetInput() != nullptr; }, 1.0),
-        neutral("GetOutput", [](D& d) { return d.GetOutput() != nullptr; }, 1.0),
-        neutral("StartInput", [](D& d) { return d.StartInput("not an address"); }, 0.0),
-        neutral("GetMainSpectrumPeriod", [](D& d) { return d.GetMainSpectrumPeriod(); }, 0.008192),
-        neutral("GetSecSpectrumPeriod", [](D& d) { return d.GetSecSpectrumPeriod(); }, 0.049),
+        neutral(
+            "destructor", [](D&) { return 1.0; }, 1.0),
+        neutral(
+            "AttachOutput", [](D&) { return 1.0; }, 1.0),
+        neutral(
+            "GetSignalLevel", [](D& d) { return d.GetSignalLevel(); }, -130.0),
+        neutral(
+            "GetInput", [](D& d) { return d.GetInput() != nullptr; }, 1.0),
+        neutral(
+            "GetOutput", [](D& d) { return d.GetOutput() != nullptr; }, 1.0),
+        neutral(
+            "StartInput", [](D& d) { return d.StartInput("not an address"); }, 0.0),
+        neutral(
+            "GetMainSpectrumPeriod", [](D& d) { return d.GetMainSpectrumPeriod(); }, 0.008192),
+        neutral(
+            "GetSecSpectrumPeriod", [](D& d) { return d.GetSecSpectrumPeriod(); }, 0.049),
         {"KeepAlive", [](D& d) { return d.KeepAlive(); }, {"1$34$="}, 1},
-        neutral("GetNoiseFloor", [](D& d) { return d.GetNoiseFloor(); }, -70.0),
+        neutral(
+            "GetNoiseFloor", [](D& d) { return d.GetNoiseFloor(); }, -70.0),
         {"SetAgcThreshold", [](D& d) { return d.SetAgcThreshold(0.25); }, {"1$13$0.250000="}, 1},
         {"SetMuteAbove", [](D& d) { return d.SetMuteAbove(1, -40); }, {"1$14$1$-40="}, 1},
         {"SetSquelch", [](D& d) { return d.SetSquelch(1, -110); }, {"1$15$1$-110="}, 1},
@@ -103,25 +112,39 @@ std::vector<OpRow> Operations() {
         {"SetNoiseBlankerLevel", [](D& d) { return d.SetNoiseBlankerLevel(30); }, {"1$21$30="}, 1},
         {"SetSampleRate", [](D& d) { return d.SetSampleRate(3); }, {"1$37$3="}, 0},
         {"SetFrequencyOffset", [](D& d) { return d.SetFrequencyOffset(-250); }, {"1$22$-250="}, 1},
-        neutral("GetFrequencyOffset", [](D& d) { return d.GetFrequencyOffset(); }, 1000.0),
+        neutral(
+            "GetFrequencyOffset", [](D& d) { return d.GetFrequencyOffset(); }, 1000.0),
         {"SetInputValue", [](D& d) { return d.SetInputValue(5); }, {"1$23$5="}, 1},
         {"SetTuneMode", [](D& d) { return d.SetTuneMode(0); }, {"1$24$0="}, 1},
         {"SetFrequency", [](D& d) { return d.SetFrequency(7100000); }, {"1$25$7100000="}, 1},
-        neutral("SetInputShift", [](D& d) { return d.SetInputShift(100); }, 1.0),
-        neutral("GetInputShift", [](D& d) { return d.GetInputShift(); }, 0.0),
+        neutral(
+            "SetInputShift", [](D& d) { return d.SetInputShift(100); }, 1.0),
+        neutral(
+            "GetInputShift", [](D& d) { return d.GetInputShift(); }, 0.0),
         {"ResetDemodulator", [](D& d) { return d.ResetDemodulator(); }, {"1$26$="}, 1},
-        neutral("GetAfcFrequency", [](D& d) { return d.GetAfcFrequency(); }, 0.0),
+        neutral(
+            "GetAfcFrequency", [](D& d) { return d.GetAfcFrequency(); }, 0.0),
         {"SetFmDeemphasis", [](D& d) { return d.SetFmDeemphasis(75); }, {"1$42$75="}, 1},
-        neutral("GetRecordedBytes", [](D& d) { return double(d.GetRecordedBytes()); }, 0.0),
-        neutral("GetRecordFolder", [](D& d) { return d.GetRecordFolder().empty(); }, 1.0),
-        neutral("GetRecordFileName", [](D& d) { return d.GetRecordFileName().empty(); }, 1.0),
-        neutral("SetRecordBits", [](D& d) { return d.SetRecordBits(16); }, 0.0),
-        neutral("SetRecordFileTime", [](D& d) { return d.SetRecordFileTime(60); }, 0.0),
-        neutral("GetRecordFileLimit", [](D& d) { return double(d.GetRecordFileLimit()); }, 0.0),
-        neutral("RefreshMainDisplay", [](D& d) { return d.RefreshMainDisplay(); }, 1.0),
-        neutral("RefreshSecDisplay", [](D& d) { return d.RefreshSecDisplay(); }, 1.0),
-        {"SetNotchFrequency", [](D& d) { return d.SetNotchFrequency(0.125); },
-         {"1$2$1=", "1$3$0.125000="}, 1},
+        neutral(
+            "GetRecordedBytes", [](D& d) { return double(d.GetRecordedBytes()); }, 0.0),
+        neutral(
+            "GetRecordFolder", [](D& d) { return d.GetRecordFolder().empty(); }, 1.0),
+        neutral(
+            "GetRecordFileName", [](D& d) { return d.GetRecordFileName().empty(); }, 1.0),
+        neutral(
+            "SetRecordBits", [](D& d) { return d.SetRecordBits(16); }, 0.0),
+        neutral(
+            "SetRecordFileTime", [](D& d) { return d.SetRecordFileTime(60); }, 0.0),
+        neutral(
+            "GetRecordFileLimit", [](D& d) { return double(d.GetRecordFileLimit()); }, 0.0),
+        neutral(
+            "RefreshMainDisplay", [](D& d) { return d.RefreshMainDisplay(); }, 1.0),
+        neutral(
+            "RefreshSecDisplay", [](D& d) { return d.RefreshSecDisplay(); }, 1.0),
+        {"SetNotchFrequency",
+         [](D& d) { return d.SetNotchFrequency(0.125); },
+         {"1$2$1=", "1$3$0.125000="},
+         1},
         {"SetNotchEnable", [](D& d) { return d.SetNotchEnable(1); }, {"1$2$1="}, 1},
         {"SetNotchWidth", [](D& d) { return d.SetNotchWidth(0.01); }, {"1$4$0.010000="}, 1},
         {"SetCwPeak", [](D& d) { return d.SetCwPeak(1); }, {"1$9$1="}, 1},
@@ -130,50 +153,102 @@ std::vector<OpRow> Operations() {
         {"SetAutoNotchGain", [](D& d) { return d.SetAutoNotchGain(-4); }, {"1$10$-4.000000="}, 1},
         {"SetDemodulator", [](D& d) { return d.SetDemodulator(4); }, {"1$0$4="}, 1},
         {"SetAfcEnable", [](D& d) { return d.SetAfcEnable(1); }, {"1$7$1="}, 1},
-        {"SetPassband", [](D& d) { return d.SetPassband(-0.05, 0.05); },
-         {"1$35$-0.050000$0.050000="}, 1},
+        {"SetPassband",
+         [](D& d) { return d.SetPassband(-0.05, 0.05); },
+         {"1$35$-0.050000$0.050000="},
+         1},
         {"SetBandwidthIndex", [](D& d) { return d.SetBandwidthIndex(3); }, {"1$1$3="}, 1},
-        neutral("SetOutputShift", [](D& d) { return d.SetOutputShift(100, 1); }, 1.0),
+        neutral(
+            "SetOutputShift", [](D& d) { return d.SetOutputShift(100, 1); }, 1.0),
         {"SetModeShift", [](D& d) { return d.SetModeShift(2); }, {"1$36$700$1="}, 1},
-        neutral("UpdatePassband", [](D& d) { return d.UpdatePassband(0, 6250); }, 1.0),
-        neutral("OnInputChanged", [](D& d) { return d.OnInputChanged(); }, 1.0),
+        neutral(
+            "UpdatePassband", [](D& d) { return d.UpdatePassband(0, 6250); }, 1.0),
+        neutral(
+            "OnInputChanged", [](D& d) { return d.OnInputChanged(); }, 1.0),
         {"SetSpectrumSource", [](D& d) { return d.SetSpectrumSource(1); }, {"1$12$1="}, 1},
         {"SetAmRejectEnable", [](D& d) { return d.SetAmRejectEnable(1); }, {"1$6$1="}, 1},
         {"SetAmRejectLevel", [](D& d) { return d.SetAmRejectLevel(0.1); }, {"1$5$0.100000="}, 1},
-        neutral("UpdateSMeter", [](D& d) { return d.UpdateSMeter(); }, 1.0),
-        neutral("GetSMeterValue", [](D& d) { return d.GetSMeterValue(); }, -200.0),
-        neutral("StopRecording", [](D& d) { return d.StopRecording(); }, 1.0),
-        neutral("StartRecording", [](D& d) { return d.StartRecording("x"); }, 1.0),
-        neutral("ClosePlayback", [](D& d) { return d.ClosePlayback(); }, 1.0),
-        neutral("OpenPlayback", [](D& d) { return d.OpenPlayback("x"); }, 1.0),
-        neutral("StopPlayback", [](D& d) { return d.StopPlayback(); }, 1.0),
-        neutral("StartPlayback", [](D& d) { return d.StartPlayback(); }, 0.0),
-        neutral("SetMainSpectrumCallback",
-                [](D& d) { return d.SetMainSpectrumCallback(nullptr, nullptr); }, 1.0),
-        neutral("SetSecSpectrumCallback",
-                [](D& d) { return d.SetSecSpectrumCallback(nullptr, nullptr); }, 1.0),
-        neutral("LockMainSpectrum", [](D& d) { return d.LockMainSpectrum() + d.UnlockMainSpectrum() - 1; }, 1.0),
-        neutral("UnlockMainSpectrum", [](D& d) { d.LockMainSpectrum(); return d.UnlockMainSpectrum(); }, 1.0),
-        neutral("LockSecSpectrum", [](D& d) { return d.LockSecSpectrum() + d.UnlockSecSpectrum() - 1; }, 1.0),
-        neutral("UnlockSecSpectrum", [](D& d) { d.LockSecSpectrum(); return d.UnlockSecSpectrum(); }, 1.0),
-        neutral("GetMainSpectrumRate", [](D& d) { return d.GetMainSpectrumRate(); }, 500.0),
-        neutral("GetSecSpectrumRate", [](D& d) { return d.GetSecSpectrumRate(); }, 62.5),
-        {"SetMainFFTSize", [](D& d) { return d.SetMainFFTSize(1024, 2, 820); }, {"1$27$1024$2$822="}, 1},
+        neutral(
+            "UpdateSMeter", [](D& d) { return d.UpdateSMeter(); }, 1.0),
+        neutral(
+            "GetSMeterValue", [](D& d) { return d.GetSMeterValue(); }, -200.0),
+        neutral(
+            "StopRecording", [](D& d) { return d.StopRecording(); }, 1.0),
+        neutral(
+            "StartRecording", [](D& d) { return d.StartRecording("x"); }, 1.0),
+        neutral(
+            "ClosePlayback", [](D& d) { return d.ClosePlayback(); }, 1.0),
+        neutral(
+            "OpenPlayback", [](D& d) { return d.OpenPlayback("x"); }, 1.0),
+        neutral(
+            "StopPlayback", [](D& d) { return d.StopPlayback(); }, 1.0),
+        neutral(
+            "StartPlayback", [](D& d) { return d.StartPlayback(); }, 0.0),
+        neutral(
+            "SetMainSpectrumCallback",
+            [](D& d) { return d.SetMainSpectrumCallback(nullptr, nullptr); }, 1.0),
+        neutral(
+            "SetSecSpectrumCallback",
+            [](D& d) { return d.SetSecSpectrumCallback(nullptr, nullptr); }, 1.0),
+        neutral(
+            "LockMainSpectrum",
+            [](D& d) { return d.LockMainSpectrum() + d.UnlockMainSpectrum() - 1; }, 1.0),
+        neutral(
+            "UnlockMainSpectrum",
+            [](D& d) {
+                d.LockMainSpectrum();
+                return d.UnlockMainSpectrum();
+            },
+            1.0),
+        neutral(
+            "LockSecSpectrum", [](D& d) { return d.LockSecSpectrum() + d.UnlockSecSpectrum() - 1; },
+            1.0),
+        neutral(
+            "UnlockSecSpectrum",
+            [](D& d) {
+                d.LockSecSpectrum();
+                return d.UnlockSecSpectrum();
+            },
+            1.0),
+        neutral(
+            "GetMainSpectrumRate", [](D& d) { return d.GetMainSpectrumRate(); }, 500.0),
+        neutral(
+            "GetSecSpectrumRate", [](D& d) { return d.GetSecSpectrumRate(); }, 62.5),
+        {"SetMainFFTSize",
+         [](D& d) { return d.SetMainFFTSize(1024, 2, 820); },
+         {"1$27$1024$2$822="},
+         1},
         {"SetMainSpectrumZoom", [](D& d) { return d.SetMainSpectrumZoom(3); }, {"1$43$3="}, 8},
         {"SetSecFFTSize", [](D& d) { return d.SetSecFFTSize(256, 2); }, {"1$30$256$2="}, 1},
-        {"SetMainSpectrumInterval", [](D& d) { return d.SetMainSpectrumInterval(0.25); }, {"1$28$250="}, 1},
-        {"SetMainSpectrumRatio", [](D& d) { return d.SetMainSpectrumRatio(0.5); }, {"1$29$0.500000="}, 1},
-        {"SetSecSpectrumInterval", [](D& d) { return d.SetSecSpectrumInterval(0.1); }, {"1$31$100="}, 1},
+        {"SetMainSpectrumInterval",
+         [](D& d) { return d.SetMainSpectrumInterval(0.25); },
+         {"1$28$250="},
+         1},
+        {"SetMainSpectrumRatio",
+         [](D& d) { return d.SetMainSpectrumRatio(0.5); },
+         {"1$29$0.500000="},
+         1},
+        {"SetSecSpectrumInterval",
+         [](D& d) { return d.SetSecSpectrumInterval(0.1); },
+         {"1$31$100="},
+         1},
         {"SetMainAveraging", [](D& d) { return d.SetMainAveraging(40); }, {"1$32$40="}, 1},
         {"SetSecAveraging", [](D& d) { return d.SetSecAveraging(50); }, {"1$33$50="}, 1},
-        neutral("GetMainSpectrumInterval", [](D& d) { return d.GetMainSpectrumInterval(); }, 1.0),
-        neutral("GetSecSpectrumInterval", [](D& d) { return d.GetSecSpectrumInterval(); }, 1.0),
-        neutral("GetMainSpectrumRatio", [](D& d) { return d.GetMainSpectrumRatio(); }, 1.0),
-        neutral("GetSecSpectrumRatio", [](D& d) { return d.GetSecSpectrumRatio(); }, 1.0),
-        {"SetStreamDelayEnable", [](D& d) { return d.SetStreamDelayEnable(1); },
-         {"1$41$3=", "1$40$1="}, 1},
+        neutral(
+            "GetMainSpectrumInterval", [](D& d) { return d.GetMainSpectrumInterval(); }, 1.0),
+        neutral(
+            "GetSecSpectrumInterval", [](D& d) { return d.GetSecSpectrumInterval(); }, 1.0),
+        neutral(
+            "GetMainSpectrumRatio", [](D& d) { return d.GetMainSpectrumRatio(); }, 1.0),
+        neutral(
+            "GetSecSpectrumRatio", [](D& d) { return d.GetSecSpectrumRatio(); }, 1.0),
+        {"SetStreamDelayEnable",
+         [](D& d) { return d.SetStreamDelayEnable(1); },
+         {"1$41$3=", "1$40$1="},
+         1},
         {"SetStreamDelayIndex", [](D& d) { return d.SetStreamDelayIndex(4); }, {"1$41$4="}, 1},
-        neutral("UpdateLowPass", [](D& d) { return d.UpdateLowPass(-0.1, 0.1); }, 1.0),
+        neutral(
+            "UpdateLowPass", [](D& d) { return d.UpdateLowPass(-0.1, 0.1); }, 1.0),
     };
 }
 
@@ -235,10 +310,10 @@ struct PassbandCase {
 
 TEST(CTolvaneDspOverIp, SetPassbandStoresCentreAndWidthOfTheClass) {
     const PassbandCase kCases[] = {
-        {0, 0, -0.05, 0.05, 0, 6250},        // 62500 S/s
-        {4, 3, 0.05, 0.35, 1562, 2343},      // 7812.5 S/s
-        {5, 3, 0.05, 0.35, -1562, 2343},     // LSB: the centre mirrored
-        {2, 6, -0.1, 0.1, 0, 195},           // 976.5625 S/s
+        {0, 0, -0.05, 0.05, 0, 6250},     // 62500 S/s
+        {4, 3, 0.05, 0.35, 1562, 2343},   // 7812.5 S/s
+        {5, 3, 0.05, 0.35, -1562, 2343},  // LSB: the centre mirrored
+        {2, 6, -0.1, 0.1, 0, 195},        // 976.5625 S/s
     };
     for (const auto& c : kCases) {
         Bench b;
@@ -246,8 +321,10 @@ TEST(CTolvaneDspOverIp, SetPassbandStoresCentreAndWidthOfTheClass) {
         const int g = controllertables::DemodulatorGroup(c.mode);
         b.status.DemBwIdx[g] = c.bandwidthIndex;
         b.dsp.SetPassband(c.low, c.high);
-        EXPECT_EQ(b.status.FltFc[g][c.bandwidthIndex], c.centreHz) << c.mode << " " << c.bandwidthIndex;
-        EXPECT_EQ(b.status.FltBw[g][c.bandwidthIndex], c.widthHz) << c.mode << " " << c.bandwidthIndex;
+        EXPECT_EQ(b.status.FltFc[g][c.bandwidthIndex], c.centreHz)
+            << c.mode << " " << c.bandwidthIndex;
+        EXPECT_EQ(b.status.FltBw[g][c.bandwidthIndex], c.widthHz)
+            << c.mode << " " << c.bandwidthIndex;
         EXPECT_EQ(b.mainWindow.mainDisplay.log.Count("UpdateFilterMarks"), 1);
     }
 }
@@ -315,7 +392,8 @@ struct Line {
 // A line of `points` values coded as the server codes it, and what the client decodes.
 Line CodedLine(int points) {
     std::vector<double> line(static_cast<std::size_t>(points));
-    for (int k = 0; k < points; ++k) line[k] = -110.0 + 30.0 * std::exp(-0.01 * (k - points / 3) * (k - points / 3));
+    for (int k = 0; k < points; ++k)
+        line[k] = -110.0 + 30.0 * std::exp(-0.01 * (k - points / 3) * (k - points / 3));
     CQmWaveletCodec server(points);
     server.ResetGain(CQmWaveletCodec::kServerGain);
     int length = 0;
@@ -424,7 +502,8 @@ TEST(CTolvaneDspOverIp, LinesThatMatchNoDecoderOrHaveNoUsableScaleNeverReachTheD
     // A record whose bands do not fit its bytes decodes to nothing.
     auto cut = record;
     cut.resize(cut.size() / 2);
-    packetbytes::StoreU16(cut.data() + waveletrecord::kRecordLength, static_cast<uint16_t>(cut.size()));
+    packetbytes::StoreU16(cut.data() + waveletrecord::kRecordLength,
+                          static_cast<uint16_t>(cut.size()));
     ASSERT_TRUE(b.Main(cut, 250.0f));
     EXPECT_EQ(b.main.calls, 0);
 }
@@ -476,7 +555,8 @@ TEST(CTolvaneDspOverIp, SMeterTakesTheCalibratedLevelAndClearsOverload) {
     b.status.PreselectorBand = 6;
     b.dsp.UpdateSMeter();
     // -130 + 20 - 4 - 1.5 + 2.8
-    EXPECT_EQ(b.mainWindow.sMeter.log.Last(), CallText("SetLevel", 0, 0, -130.0 + 20.0 - 4.0 - 1.5 + 2.8));
+    EXPECT_EQ(b.mainWindow.sMeter.log.Last(),
+              CallText("SetLevel", 0, 0, -130.0 + 20.0 - 4.0 - 1.5 + 2.8));
 }
 
 }  // namespace
