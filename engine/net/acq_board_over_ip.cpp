@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/control/controller_tables.h"
 #include "engine/control/status.h"
@@ -77,11 +76,11 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     // Names are resolved by the caller: only a dotted address is taken.
     const auto address = platform::ParseDottedQuad(host);
     if (!address) return 0;
-    char text[64];
+    startError_.clear();
     if (input_.Start(settings_->ClientPort, &CAcqBoardOverIp::OnUdpData, this) == 0) {
-        // Formatted only: the caller tells the user that the start failed.
-        std::snprintf(text, sizeof text, "The client UDP port %d is already in use",
-                      settings_->ClientPort);
+        // Not a network message: the caller tells the user that the start failed.
+        startError_ =
+            "The client UDP port " + std::to_string(settings_->ClientPort) + " is already in use";
         return 0;
     }
     serverAddress_.store(*address);

@@ -87,6 +87,8 @@ public:
     int GetPreselectorBand() const { return preselectorBand_; }
     // The UDP port bound by the last Start.
     int GetUdpPort() const { return input_.LocalPort(); }
+    // Why the last Start failed before connecting, when its UDP port was taken; else empty.
+    const std::string& GetStartError() const { return startError_; }
 
     // ---- CDspInput ----
     int Start(const std::string& host) override;
@@ -195,6 +197,7 @@ private:
     std::atomic<double> level_{kNoLevelDb};
     std::atomic<std::int64_t> receivedBytes_{0};
     std::atomic<int> adcClockHz_{kNominalAdcClockHz};
+    std::string startError_;
     int eepromMark_ = 1;
     int preselectorBand_ = 255;
     bool initialised_ = false;

@@ -12,30 +12,13 @@
 #include "engine/net/cmd_for_tolvane_dsp.h"
 #include "engine/net/data_over_ip.h"
 #include "engine/net/net_client_window.h"
+#include "engine/net/session_messages.h"
 
 namespace ct = controllertables;
 
 namespace {
 
-constexpr int kServerLan = 0;
-constexpr int kServerAdsl = 1;
-constexpr int kServerGprs = 2;
-constexpr int kMaxZoom = 8;
 constexpr int kStreamDelaySteps = 6;
-
-// Holds a spectrum queue's lock for a scope.
-class QueueGuard {
-public:
-    explicit QueueGuard(CDspFFTQueue& queue) : queue_(queue) { queue_.Lock(); }
-    ~QueueGuard() { queue_.Unlock(); }
-    QueueGuard(const QueueGuard&) = delete;
-    QueueGuard& operator=(const QueueGuard&) = delete;
-
-private:
-    CDspFFTQueue& queue_;
-};
-
-bool UsableScale(double scale) { return std::isfinite(scale) && scale > 0.0; }
 
 }  // namespace
 
@@ -107,16 +90,16 @@ int CTolvaneDspOverIp::StartInput(const std::string& host) {
 double CTolvaneDspOverIp::GetMainSpectrumPeriod() {
     if (!Legacy()) return 0.008192;
     switch (GetSettings()->ServerMode.load()) {
-        case kServerAdsl: return 0.04096;
-        case kServerGprs: return 0.1;
+        case session::kModeAdsl: return 0.04096;
+        case session::kModeGprs: return 0.1;
         default: return 0.016384;
     }
 }
 
 double CTolvaneDspOverIp::GetSecSpectrumPeriod() {
     switch (GetSettings()->ServerMode.load()) {
-        case kServerAdsl: return 0.08;
-        case kServerGprs: return 0.125;
+        case session::kModeAdsl: return 0.08;
+        case session::kModeGprs: return 0.125;
         default: return 0.049;
     }
 }
@@ -305,9 +288,9 @@ int CTolvaneDspOverIp::SetBandwidthIndex(int bandwidthIndex) {
     int a = 1;
     int b = 0;
     switch (GetSettings()->ServerMode.load()) {
-        case kServerLan: a = bandwidthIndex <= 2 ? 0 : 1; break;
-        case kServerAdsl: break;
-        case kServerGprs: b = 1; break;
+        case session::kModeLan: a = bandwidthIndex <= 2 ? 0 : 1; break;
+        case session::kModeAdsl: break;
+        case session::kModeGprs: b = 1; break;
         default: a = switchA_.GetSelected(), b = switchB_.GetSelected(); break;
     }
     if (input_ != nullptr) input_->Lock();
@@ -372,103 +355,6 @@ double CTolvaneDspOverIp::GetSMeterValue() {
 int CTolvaneDspOverIp::ClosePlayback() { return input_ != nullptr ? input_->ClosePlayback() : 1; }
 int CTolvaneDspOverIp::StopPlayback() { return input_ != nullptr ? input_->StopPlayback() : 1; }
 
-// ---- Spectra ----
-
-int CTolvaneDspOverIp::SetMainSpectrumCallback(SpectrumCallback callback, void* user) {
-    QueueGuard hold(mainQueue_);
-    mainCallback_ = callback;
-    mainUser_ = user;
-    return 1;
-}
-
-int CTolvaneDspOverIp::SetSecSpectrumCallback(SpectrumCallback callback, void* user) {
-    QueueGuard hold(secQueue_);
-    secCallback_ = callback;
-    secUser_ = user;
-    return 1;
-}
-
-int CTolvaneDspOverIp::LockMainSpectrum() {
-    mainQueue_.Lock();
-    return 1;
-}
-int CTolvaneDspOverIp::UnlockMainSpectrum() {
-    mainQueue_.Unlock();
-    return 1;
-}
-int CTolvaneDspOverIp::LockSecSpectrum() {
-    secQueue_.Lock();
-    return 1;
-}
-int CTolvaneDspOverIp::UnlockSecSpectrum() {
-    secQueue_.Unlock();
-    return 1;
-}
-
-double CTolvaneDspOverIp::GetMainSpectrumRate() {
-    return GetSettings()->CurrentRateKsps / zoom_.load();
-}
-
-double CTolvaneDspOverIp::GetSecSpectrumRate() { return IfRateHz() * 0.001; }
-
-int CTolvaneDspOverIp::SetMainFFTSize(int size, int blocks, int points) {
-    if (size < 1 || size > CQmWaveletCodec::kMaxPoints * 4) return 0;
-    {
-        QueueGuard hold(mainQueue_);
-        mainBuffer_.assign(static_cast<std::size_t>(size), kMainFill);
-        // A count the codec refuses leaves the zoom decoder as it was; lines of the new count
-        // then match no decoder and are dropped.
-        zoomDecoder_.SetCount(points + 2);
-    }
-    if (commands_ != nullptr) {
-        if (Legacy()) {
-            commands_->SetMainFFTSize(size * zoom_.load(), blocks, 0);
-        } else {
-            commands_->SetMainFFTSize(size, blocks, points + 2);
-        }
-    }
-    return 1;
-}
-
-int CTolvaneDspOverIp::SetMainSpectrumZoom(int z) {
-    // 2^z is a divisor of the rate and a factor of the scale: z below 0 would make it 0.
-    if (z < 0 || z > kMaxZoom) return 0;
-    if (!Legacy() && commands_ != nullptr) commands_->SetMainSpectrumZoom(z);
-    zoom_.store(1 << z);
-    return zoom_.load();
-}
-
-int CTolvaneDspOverIp::SetSecFFTSize(int size, int blocks) {
-    if (size < 1 || size > CQmWaveletCodec::kMaxPoints * 4) return 0;
-    {
-        QueueGuard hold(secQueue_);
-        secBuffer_.assign(static_cast<std::size_t>(size), kSecFill);
-    }
-    if (commands_ != nullptr) commands_->SetSecFFTSize(size, blocks);
-    return 1;
-}
-
-int CTolvaneDspOverIp::SetMainSpectrumInterval(double seconds) {
-    mainIntervalS_ = seconds;
-    if (commands_ != nullptr) commands_->SetMainSpectrumInterval(seconds);
-    return 1;
-}
-
-double CTolvaneDspOverIp::GetMainSpectrumInterval() {
-    double a = GetMainSpectrumRate() * 1000.0;
-    if (GetSettings()->FilteredIfSpectrum != 0) a /= zoom_.load();
-    if (!(a > 1.0)) return 1.0;
-    std::size_t length = 0;
-    {
-        QueueGuard hold(mainQueue_);
-        length = mainBuffer_.size();
-    }
-    const double frame = static_cast<double>(length) / a;
-    if (frame <= 0.0) return 1.0;
-    const double n = std::max(1.0, std::trunc(mainIntervalS_ / frame + 0.5));
-    return n * frame;
-}
-
 // ---- Audio delay ----
 
 int CTolvaneDspOverIp::SetStreamDelayEnable(int on) {
@@ -486,60 +372,4 @@ int CTolvaneDspOverIp::SetStreamDelayIndex(int index) {
     GetSettings()->StrDelayIdx = index;
     if (commands_ != nullptr) commands_->SetStreamDelayIndex(index);
     return 1;
-}
-
-// ---- Spectrum lines (UDP receive thread, chain lock held) ----
-
-void CTolvaneDspOverIp::OnMainSpectrumRecord(CDataFFTOverIp& packet) {
-    const std::uint8_t* record = packet.GetPayload();
-    const int bytes = packet.GetLength() - SpectrumPacketHeader::kBytes;
-    QueueGuard hold(mainQueue_);
-    if (mainCallback_ == nullptr) return;
-    CQmWaveletCodec* decoder = &zoomDecoder_;
-    int n = decoder->CheckHeader(record, bytes);
-    if (n < 0) {
-        decoder = &mainDecoder_;
-        n = decoder->CheckHeader(record, bytes);
-    }
-    if (n < 0) return;
-    const int len = static_cast<int>(mainBuffer_.size());
-    if (n > len) return;
-    const int start = Legacy() ? len / 2 - kLegacyMainHalf : len / 2 - n / 2;
-    if (start < 0 || start + n > len) return;
-    // A scale that is not a positive number would rebuild the display on every line.
-    const double scale = packet.GetSpectrumHeader().scale * static_cast<double>(zoom_.load());
-    if (!UsableScale(scale)) return;
-    const double* values = decoder->Decode(record, bytes);
-    if (values == nullptr) return;
-    if (scale != mainScale_) {
-        mainScale_ = scale;
-        if (GetMainDisplay() != nullptr) GetMainDisplay()->Reconfigure();
-        if (input_ != nullptr && input_->GetWindow() != nullptr)
-            input_->GetWindow()->UpdateSpanLabel();
-    }
-    std::copy(values, values + n, mainBuffer_.begin() + start);
-    mainCallback_(mainBuffer_.data(), len, scale, mainUser_);
-}
-
-void CTolvaneDspOverIp::OnSecSpectrumRecord(CDataFFTOverIp& packet) {
-    const std::uint8_t* record = packet.GetPayload();
-    const int bytes = packet.GetLength() - SpectrumPacketHeader::kBytes;
-    QueueGuard hold(secQueue_);
-    if (secCallback_ == nullptr) return;
-    const int n = secDecoder_.CheckHeader(record, bytes);
-    if (n < 0) return;
-    const int len = static_cast<int>(secBuffer_.size());
-    if (n > len) return;
-    const int start = len / 2 - kSecHalf;
-    if (start < 0 || start + n > len) return;
-    const double scale = packet.GetSpectrumHeader().scale;
-    if (!UsableScale(scale)) return;
-    const double* values = secDecoder_.Decode(record, bytes);
-    if (values == nullptr) return;
-    if (scale != secScale_) {
-        secScale_ = scale;
-        if (GetSecDisplay() != nullptr) GetSecDisplay()->Reconfigure();
-    }
-    std::copy(values, values + n, secBuffer_.begin() + start);
-    secCallback_(secBuffer_.data(), len, scale, secUser_);
 }

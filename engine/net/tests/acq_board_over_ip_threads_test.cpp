@@ -30,6 +30,9 @@ TEST(CAcqBoardOverIp, StartReportsEachWayASessionCanFail) {
         rig.status.ClientPort = platform::testing::PortOf(fd);
         EXPECT_EQ(rig.input.Start("127.0.0.1"), 0);
         EXPECT_TRUE(rig.window.messages.Get().empty());
+        EXPECT_EQ(
+            rig.input.GetStartError(),
+            "The client UDP port " + std::to_string(rig.status.ClientPort) + " is already in use");
         close(fd);
     }
     {  // Nothing listens: refused.
