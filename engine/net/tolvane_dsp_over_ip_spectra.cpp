@@ -1,5 +1,7 @@
 // The remote controller's spectra: the display callbacks and buffers, the size, zoom and
 // interval operations, and the lines the server sends, decoded on the UDP receive thread.
+#include "engine/net/tolvane_dsp_over_ip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,6 @@
 #include "engine/net/acq_board_over_ip.h"
 #include "engine/net/data_over_ip.h"
 #include "engine/net/net_client_window.h"
-#include "engine/net/tolvane_dsp_over_ip.h"
 
 namespace {
 
