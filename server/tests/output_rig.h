@@ -146,10 +146,11 @@ struct OutputRig {
         head.Push(x);
     }
 
+    // The controller outlives the session, whose end runs on the control loop and calls it.
     CSinCosTable table;
     dsptest::Head head{512};
-    session_rig::Rig rig;
     StateDsp dsp;
+    session_rig::Rig rig;
     ClientPort client;
     session_rig::TestClient tcp;
 
