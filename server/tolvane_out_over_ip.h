@@ -137,7 +137,9 @@ public:
     // outlive this object. Called once, before the controller is given this object as its
     // output. 1; 0 when built already.
     int BuildSessionChain(const CSinCosTable& table, CDsp* dspOutput);
-    // Notes the controller and makes this object the receiver of both its spectra. 1.
+    // Notes the controller and makes this object the receiver of both its spectra; a
+    // controller that is also an ISessionDspState (session_dsp_state.h) supplies the zoom
+    // and meter flags. Its spectrum workers must stop before this object goes. 1.
     int AttachDsp(CTolvaneDsp* dsp) override;
     // The session chain's rate switch; none before BuildSessionChain.
     CDspConsumer* GetConsumer() override;
@@ -150,8 +152,12 @@ public:
     // Points of the main spectrum line sent to the client (the codec's range, 73..16384).
     // 1; 0 with nothing changed outside it.
     int SetMainSpectrumPoints(int points);
-    // Spectrum callbacks (user: this object), on the spectrum workers: code the middle of
-    // the line and send it. `scale` is the queue's input rate in kHz.
+    // Spectrum callbacks (user: this object), on the spectrum workers: while a connection is
+    // admitted, code the middle p values of the line and send them. A line of fewer than p
+    // values is not sent, nor is a line that comes sooner than the server mode's shortest
+    // interval allows (output_caps.h; the controller may also raise its intervals to those).
+    // `scale` is the queue's input rate in kHz; an older client's main line gets it times
+    // 2^zoom.
     static void OnMainSpectrum(const double* spectrumDb, std::int32_t count, double scale,
                                void* user);
     static void OnSecSpectrum(const double* spectrumDb, std::int32_t count, double scale,

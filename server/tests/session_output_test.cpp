@@ -199,6 +199,13 @@ TEST(SessionOutput, ServerModeTakesEffectAtTheNextRateOrShiftChange) {
     s.SetOutputShift(0, 1);
     EXPECT_EQ(chain.CodecSwitch().GetSelected(), CSessionChain::kAdpcm);
     EXPECT_EQ(s.GetConsumer(), &chain.RateSwitch());
+    EXPECT_EQ(s.BuildSessionChain(r.table, nullptr), 0);  // once only
+
+    // Before the chain is built there is no consumer, and the setters change nothing.
+    session_rig::Rig bare;
+    EXPECT_EQ(bare.session->GetConsumer(), nullptr);
+    bare.session->SelectRatePath(3);
+    bare.session->SetOutputShift(0, 1);
 }
 
 // The shortest intervals the command table lets through (1 ms), the most points it allows
