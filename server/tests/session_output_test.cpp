@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/net/cmd_limits.h"
 #include "engine/net/wavelet_codec.h"
 #include "server/session_chain.h"
 #include "server/tests/output_rig.h"
@@ -208,11 +209,13 @@ TEST(SessionOutput, ServerModeTakesEffectAtTheNextRateOrShiftChange) {
     bare.session->SetOutputShift(0, 1);
 }
 
-// The shortest intervals the command table lets through (1 ms), the most points it allows
-// (4094) and a noisy line that codes to large records: lines and bytes stay within the
-// server mode's caps, and every audio datagram still goes out.
+// The shortest intervals the command table lets through (a line every 1 ms from both
+// workers), the most points it allows and a noisy line that codes to large records: lines
+// and bytes stay within the server mode's caps, and every audio datagram still goes out.
 TEST(SessionOutput, HostileSettingsStayWithinTheModeCaps) {
     constexpr int kMs = 4000;
+    constexpr int kStepMs = cmdlimits::kSpectrumIntervalLowestMs;
+    constexpr int kPoints = cmdlimits::kMainPointsHighest;
     constexpr int kCount = 4096;
     std::mt19937 random(7);
     std::normal_distribution<double> noise(-100.0, 15.0);
@@ -225,13 +228,13 @@ TEST(SessionOutput, HostileSettingsStayWithinTheModeCaps) {
         CTolvaneOutOverIp& s = *r.rig.session;
         s.SelectRatePath(0);
         s.SetOutputShift(0, 0);
-        ASSERT_EQ(s.SetMainSpectrumPoints(4094), 1);
+        ASSERT_EQ(s.SetMainSpectrumPoints(kPoints), 1);
         r.StartSession();
-        for (int ms = 0; ms < kMs; ++ms) {
+        for (int ms = 0; ms < kMs; ms += kStepMs) {
             if (ms % 4 == 0) r.PushTone(31.25, 500.0, 0.5, 0.004);
             CTolvaneOutOverIp::OnMainSpectrum(line.data(), kCount, 2000.0, &s);
             CTolvaneOutOverIp::OnSecSpectrum(line.data(), 512, 15.625, &s);
-            r.rig.loop.AdvanceMs(1);
+            r.rig.loop.AdvanceMs(kStepMs);
             if (ms % 10 == 0) r.client.Drain();
         }
         r.client.Drain(200);
