@@ -28,33 +28,46 @@ struct RatePath {
 // By server mode and bandwidth index 0..6.
 constexpr RatePath kRatePaths[3][7] = {
     // LAN: 31.25 kS/s for indices 0..2, 15.625 kS/s for 3..6.
-    {{2, {0, 0, 0}}, {2, {0, 0, 0}}, {2, {0, 0, 0}}, {2, {0, 0, 0}},
-     {2, {1, 0, 0}}, {2, {1, 1, 0}}, {2, {1, 1, 1}}},
+    {{2, {0, 0, 0}},
+     {2, {0, 0, 0}},
+     {2, {0, 0, 0}},
+     {2, {0, 0, 0}},
+     {2, {1, 0, 0}},
+     {2, {1, 1, 0}},
+     {2, {1, 1, 1}}},
     // ADSL: 15.625 kS/s.
-    {{1, {0, 0, 0}}, {1, {0, 0, 0}}, {1, {0, 0, 0}}, {2, {0, 0, 0}},
-     {2, {1, 0, 0}}, {2, {1, 1, 0}}, {2, {1, 1, 1}}},
+    {{1, {0, 0, 0}},
+     {1, {0, 0, 0}},
+     {1, {0, 0, 0}},
+     {2, {0, 0, 0}},
+     {2, {1, 0, 0}},
+     {2, {1, 1, 0}},
+     {2, {1, 1, 1}}},
     // GPRS: 7.8125 kS/s.
-    {{0, {0, 0, 0}}, {0, {0, 0, 0}}, {0, {0, 0, 0}}, {1, {0, 0, 0}},
-     {2, {0, 0, 0}}, {2, {1, 0, 0}}, {2, {1, 1, 0}}},
+    {{0, {0, 0, 0}},
+     {0, {0, 0, 0}},
+     {0, {0, 0, 0}},
+     {1, {0, 0, 0}},
+     {2, {0, 0, 0}},
+     {2, {1, 0, 0}},
+     {2, {1, 1, 0}}},
 };
 
 const double* InterpolatorTable(int k) {
-    static const double* const kTables[3] = {HalfBandInterp15, HalfBandInterp11,
-                                             HalfBandInterp7A};
+    static const double* const kTables[3] = {HalfBandInterp15, HalfBandInterp11, HalfBandInterp7A};
     return kTables[k];
 }
 
 }  // namespace
 
-CSessionChain::CSessionChain(const CSinCosTable& table, CAudioEncOutput* output,
-                             CDsp* dspOutput)
+CSessionChain::CSessionChain(const CSinCosTable& table, CAudioEncOutput* output, CDsp* dspOutput)
     : dspOutput_(dspOutput) {
     encoder_[kPcmMono] = std::make_unique<CDspAudioEnc>(CDspAudioEnc::kCodingPcm, 1, 16, output);
     encoder_[kPcmIq] = std::make_unique<CDspAudioEnc>(CDspAudioEnc::kCodingPcm, 2, 16, output);
     encoder_[kAdpcm] = std::make_unique<CDspAudioEnc>(CDspAudioEnc::kCodingAdpcm, 1, 4, output);
     codecSwitch_ = std::make_unique<CDspSwitch>(3);
-    outputShift_ = std::make_unique<CDspTabFreqShift>(kShiftBlock, table.GetCount(),
-                                                      table.GetCos(), table.GetSin(), 0);
+    outputShift_ = std::make_unique<CDspTabFreqShift>(kShiftBlock, table.GetCount(), table.GetCos(),
+                                                      table.GetSin(), 0);
     for (int k = 0; k < 3; ++k) {
         interpolator_[k] = std::make_unique<CDspHBFInterpCpx>(
             kInterpolatorTaps[k], kInterpolatorBlock[k], InterpolatorTable(k));

@@ -56,14 +56,14 @@ int CTolvaneOutOverIp::SetMainSpectrumPoints(int points) {
     return 1;
 }
 
-void CTolvaneOutOverIp::OnMainSpectrum(const double* spectrumDb, std::int32_t count,
-                                       double scale, void* user) {
+void CTolvaneOutOverIp::OnMainSpectrum(const double* spectrumDb, std::int32_t count, double scale,
+                                       void* user) {
     auto* self = static_cast<CTolvaneOutOverIp*>(user);
     self->SendSpectrum(self->mainLine_, spectrumDb, count, scale, true);
 }
 
-void CTolvaneOutOverIp::OnSecSpectrum(const double* spectrumDb, std::int32_t count,
-                                      double scale, void* user) {
+void CTolvaneOutOverIp::OnSecSpectrum(const double* spectrumDb, std::int32_t count, double scale,
+                                      void* user) {
     auto* self = static_cast<CTolvaneOutOverIp*>(user);
     self->SendSpectrum(self->secLine_, spectrumDb, count, scale, false);
 }

@@ -22,11 +22,14 @@ public:
     void SendData(CDataOverIp& packet) override { benchmark::DoNotOptimize(packet.GetHeader()); }
 };
 
-double ControllerRateKHz(int index) { return index <= 2 ? 31.25 : 62.5 / std::ldexp(1.0, index - 1); }
+double ControllerRateKHz(int index) {
+    return index <= 2 ? 31.25 : 62.5 / std::ldexp(1.0, index - 1);
+}
 
 std::vector<Vsp64fc> Tone(std::size_t count) {
     std::vector<Vsp64fc> x(count);
-    for (std::size_t n = 0; n < count; ++n) x[n] = {0.5 * std::cos(0.05 * n), 0.5 * std::sin(0.05 * n)};
+    for (std::size_t n = 0; n < count; ++n)
+        x[n] = {0.5 * std::cos(0.05 * n), 0.5 * std::sin(0.05 * n)};
     return x;
 }
 

@@ -38,18 +38,19 @@ TEST(OutputCaps, LineCapHoldsTheRateAndToleratesJitter) {
         int expected;  // lines let through in 10 s
     };
     const Case kCases[] = {
-        {1000, 0, 8200, 1220},    // a client's 1 ms interval, held to 8.2 ms
-        {0, 0, 8200, 1},          // a burst at one instant: only the first
-        {8200, 0, 8200, 1220},    // at the floor: every line
-        {8200, 3000, 8200, 1220}, // lines 3 ms early now and then are not lost
-        {50000, 0, 8200, 200},    // slower than the floor: every line
+        {1000, 0, 8200, 1220},     // a client's 1 ms interval, held to 8.2 ms
+        {0, 0, 8200, 1},           // a burst at one instant: only the first
+        {8200, 0, 8200, 1220},     // at the floor: every line
+        {8200, 3000, 8200, 1220},  // lines 3 ms early now and then are not lost
+        {50000, 0, 8200, 200},     // slower than the floor: every line
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.offeredEveryUs << " " << c.jitterUs);
         CLineRateCap cap;
         int passed = 0;
         const std::int64_t spanUs = 10000000;
-        const int offers = c.offeredEveryUs == 0 ? 1000 : static_cast<int>(spanUs / c.offeredEveryUs);
+        const int offers =
+            c.offeredEveryUs == 0 ? 1000 : static_cast<int>(spanUs / c.offeredEveryUs);
         for (int k = 0; k < offers; ++k) {
             const std::int64_t t = k * c.offeredEveryUs - (k % 2 == 1 ? c.jitterUs : 0);
             passed += cap.Admit(t, c.intervalUs) ? 1 : 0;

@@ -87,10 +87,10 @@ public:
         for (int k = 0; k < frames; ++k) {
             if (h.coding == AudioPacketHeader::kCodingAdpcm) {
                 const std::uint8_t byte = p[k / 2];
-                real.push_back(AudioSampleFromWire(decoder_.Decode(k % 2 == 0 ? byte & 15 : byte >> 4)));
-            } else {
                 real.push_back(
-                    AudioSampleFromWire(packetbytes::LoadI16(p + 2 * h.channels * k)));
+                    AudioSampleFromWire(decoder_.Decode(k % 2 == 0 ? byte & 15 : byte >> 4)));
+            } else {
+                real.push_back(AudioSampleFromWire(packetbytes::LoadI16(p + 2 * h.channels * k)));
             }
         }
         return true;

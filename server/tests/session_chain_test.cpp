@@ -36,7 +36,9 @@ struct ChainRig {
 };
 
 // The controller's output rate of a bandwidth index, kS/s.
-double ControllerRateKHz(int index) { return index <= 2 ? 31.25 : 62.5 / std::ldexp(1.0, index - 1); }
+double ControllerRateKHz(int index) {
+    return index <= 2 ? 31.25 : 62.5 / std::ldexp(1.0, index - 1);
+}
 
 TEST(SessionChain, EachModeAndBandwidthGivesItsAudioRateEncoderAndTone) {
     constexpr double kToneHz = 200.0;
@@ -50,22 +52,23 @@ TEST(SessionChain, EachModeAndBandwidthGivesItsAudioRateEncoderAndTone) {
     for (int mode = 0; mode < 3; ++mode) {
         for (int index = 0; index <= 6; ++index) {
             for (int realOutput = 0; realOutput <= 1; ++realOutput) {
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " index " << index
-                                                << " real " << realOutput);
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << mode << " index " << index << " real " << realOutput);
                 ChainRig r;
                 r.head.SetSampleRate(ControllerRateKHz(index));
                 r.chain.SelectRatePath(mode, index);
                 r.chain.SetOutputShift(mode, 0, realOutput);
-                const int encoder = mode != 0      ? CSessionChain::kAdpcm
+                const int encoder = mode != 0         ? CSessionChain::kAdpcm
                                     : realOutput != 0 ? CSessionChain::kPcmMono
                                                       : CSessionChain::kPcmIq;
                 EXPECT_EQ(r.chain.CodecSwitch().GetSelected(), encoder);
                 const double rateKHz = kModeRate[mode][index];
                 EXPECT_DOUBLE_EQ(r.chain.Encoder(encoder).GetSampleRate(), rateKHz);
 
-                const auto count = static_cast<std::size_t>(kSeconds * ControllerRateKHz(index) * 1000);
-                r.head.Push(testsupport::complexTone(count, ControllerRateKHz(index) * 1000,
-                                                     kToneHz, 0.5));
+                const auto count =
+                    static_cast<std::size_t>(kSeconds * ControllerRateKHz(index) * 1000);
+                r.head.Push(
+                    testsupport::complexTone(count, ControllerRateKHz(index) * 1000, kToneHz, 0.5));
                 // Datagrams per second: the audio rate / 512, within 2 %.
                 const double datagramRate = r.output.datagrams.size() / kSeconds;
                 EXPECT_NEAR(datagramRate, rateKHz * 1000 / 512, 0.02 * rateKHz * 1000 / 512);
@@ -97,9 +100,9 @@ TEST(SessionChain, OutOfRangeModesAndIndicesChangeOnlyWhatTheyShould) {
     };
     // From the start state: no rate position, every interpolator switch through (1).
     const Case kCases[] = {
-        {3, 2, -1, {1, 1, 1}},   // unknown mode
+        {3, 2, -1, {1, 1, 1}},  // unknown mode
         {-1, 2, -1, {1, 1, 1}},
-        {1, 7, -1, {1, 1, 1}},   // index above 6: nothing on ADSL and GPRS
+        {1, 7, -1, {1, 1, 1}},  // index above 6: nothing on ADSL and GPRS
         {2, 9, -1, {1, 1, 1}},
         {0, 7, 2, {1, 1, 1}},    // ... and only the full-rate position on a LAN
         {0, -1, -1, {1, 1, 1}},  // a negative index changes nothing

@@ -64,9 +64,8 @@ TEST(SessionOutput, NothingIsSentBeforeTheHandshakeIsDone) {
     EXPECT_TRUE(r.client.datagrams.empty());
 
     // The hand-shake done, what follows goes out: 61 audio datagrams and both lines.
-    const auto bytes =
-        r.tcp.ConfigBytes(session_rig::TestClient::DefaultConfig(r.client.Port()),
-                          session::kClientConfigBytes);
+    const auto bytes = r.tcp.ConfigBytes(session_rig::TestClient::DefaultConfig(r.client.Port()),
+                                         session::kClientConfigBytes);
     r.tcp.Send(bytes.data(), bytes.size());
     r.tcp.ReadReply();
     r.rig.loop.Flush();
@@ -154,9 +153,8 @@ TEST(SessionOutput, MainWindowIsTakenOnlyWhenThePointsFitTheLine) {
         bool sent;
     };
     const Case kCases[] = {
-        {822, 1024, true},  {822, 822, true},   {822, 821, false},
-        {2048, 1024, false}, {73, 1024, true},  {4094, 4096, true},
-        {1023, 1024, true},
+        {822, 1024, true}, {822, 822, true},   {822, 821, false},  {2048, 1024, false},
+        {73, 1024, true},  {4094, 4096, true}, {1023, 1024, true},
     };
     OutputRig r;
     CTolvaneOutOverIp& s = *r.rig.session;
