@@ -103,7 +103,8 @@ void CTolvaneOutOverIp::SendSpectrum(SpectrumLine& line, const double* spectrumD
 
 CAudioEncOutput::HeaderState CTolvaneOutOverIp::GetAudioHeaderState() {
     HeaderState state;
-    // The controller writes DemIdx under the chain lock, which the encoders run under.
+    // Read under the chain lock, which the encoders run under: the controller must change
+    // DemIdx under the same lock.
     state.demIdx = settings_->DemIdx;
     state.bandwidthIdx = bandwidthIdx_.load();
     if (const ISessionDspState* dspState = dspState_.load()) {
