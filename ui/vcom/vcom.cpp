@@ -49,6 +49,7 @@ bool VCom::Open(const std::string& portName) {
     count_ = 0;
     stop_ = false;
     ended_ = false;
+    ++gLiveReaders;  // counted from here, so that the count never misses a started reader
     reader_ = std::thread([this] { ReaderThread(); });
     return true;
 }
@@ -75,7 +76,6 @@ void VCom::Close() {
 }
 
 void VCom::ReaderThread() {
-    ++gLiveReaders;
     std::uint8_t buffer[64];
     while (!stop_) {
         const int n = port_.Read(buffer, sizeof buffer, kReadTimeoutMs);

@@ -75,7 +75,7 @@ public:
     // (at least one).
     static std::vector<std::uint8_t> IntToBcd(std::int64_t value);
 
-    // Reader threads running now, over every port of the process (tests check that a
+    // Reader threads started and not yet ended, over every port of the process (tests check that a
     // reopen leaves exactly one).
     static int LiveReaders();
 
