@@ -76,7 +76,10 @@ TEST(VComLine, ClosingWhileAFrameWaitsForTheGuiThreadDropsIt) {
     ASSERT_TRUE(client.Exchange(set, 0, 0).empty());
     vcom.Close();
     EXPECT_EQ(VCom::LiveReaders(), 0);
-    EXPECT_TRUE(owner.calls.empty() || owner.tunedHz == 14100000);
+    // This thread never ran its events before Close set the stop flag, so the frame cannot
+    // have run before it: it is dropped whichever side of the read it was.
+    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_EQ(owner.tunedHz, 7055000);
 }
 
 TEST(VComLine, AConfiguredSerialDeviceIsOpenedInsteadOfALink) {

@@ -26,7 +26,7 @@ namespace {
 using namespace ui::vcom;
 using namespace ui::vcom::testing;
 
-// An Icom receiver model of rigctl's list that reads and sets frequency and mode by CI-V.
+// A receiver model of rigctl's list that reads and sets frequency and mode by CI-V.
 constexpr const char* kModel = "3039";
 constexpr int kRigctlTimeoutMs = 20000;
 
