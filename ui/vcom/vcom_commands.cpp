@@ -75,8 +75,9 @@ void VCom::ExecuteCommand() {
                 return Reply(2, 0x15, reply);
             }
             if (len == 2 && data[0] == 0x02) {
-                const double v = std::clamp((owner_.GetSignalLevel() + 140.0) * 1.5, 0.0, 255.0);
-                const int level = static_cast<int>(v);
+                // 0..255, fraction dropped; a level that is not a number reads as 0.
+                const double v = (owner_.GetSignalLevel() + 140.0) * 1.5;
+                const int level = v > 0.0 ? static_cast<int>(std::min(v, 255.0)) : 0;
                 std::uint8_t reply[3] = {0x02};
                 std::size_t n = 1;
                 if (level < 100) {
