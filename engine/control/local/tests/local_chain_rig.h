@@ -45,8 +45,11 @@ inline double InputRateKHz(int r) { return 125.0 * (1 << r); }
 inline double IfRateKHz(int t) { return 62.5 / (1 << t); }
 
 struct LocalRig {
-    explicit LocalRig(int r = 0, bool attach = false) : input(1024, InputRateKHz(r)) {
+    // `filterTaps`: the passband filter's length (a short one settles quickly at low rates).
+    explicit LocalRig(int r = 0, bool attach = false, int filterTaps = 128)
+        : input(1024, InputRateKHz(r)) {
         settings.DdcSamplingRateIdx = r;
+        settings.VBFilterTaps = filterTaps;
         built = dsp.BuildChain(&input, &table);
         if (attach) dsp.AttachOutput(&out);
     }
