@@ -161,6 +161,7 @@ public:
     int SetInputShift(int hz) override;
     int GetInputShift() override { return inputShiftHz_; }
     int ResetDemodulator() override;
+    // In the demodulator's own scale, 4 f / fs, not Hz: the AFC follow-up relies on it.
     double GetAfcFrequency() override;
     int SetFmDeemphasis(int microseconds) override;
 

@@ -290,21 +290,20 @@ int CTolvaneDspLocal::SetBandwidthIndex(int t) {
                                  b.postAgc.get(),     b.audioTap.get(),
                                  b.delay.get()};
     for (CDsp* block : audioBlocks) block->SetBlockLength(4 * length);
-    input_->Unlock();
 
+    // The switches and constants change within the same hold, so that no block runs through
+    // a chain whose lengths and routes belong to different classes.
     const ClassSettings& c = kClassSettings[t];
-    {
-        CDspLockGuard hold(ChainLock());
-        b.amHighPass->Reset();
-        b.narrowBlanker->SetAverageCoeff(c.narrowBlankerCoeff);
-        b.demodulator->SetFmGain(c.fmGain);
-    }
+    b.narrowBlanker->SetAverageCoeff(c.narrowBlankerCoeff);
+    b.demodulator->SetFmGain(c.fmGain);
     b.channelSwitch->Select(p);
     b.preDemodSwitch->Select(c.preDemodPosition);
     b.postDemodSwitch->Select(c.postDemodPosition);
     for (int i = 0; i < CLocalChainBlocks::kOutputInterpolators; ++i) {
         b.interpolationSwitches[i]->Select(i < c.interpolations ? 1 : 0);
     }
+    b.amHighPass->Reset();
+    input_->Unlock();
 
     if (GetMainWindow() != nullptr) {
         GetSecDisplay()->UpdateScale();

@@ -239,7 +239,9 @@ int CTolvaneDspLocal::ClosePlayback() {
 
 int CTolvaneDspLocal::OpenPlayback(const std::filesystem::path& path) {
     if (blocks_ == nullptr || input_->OpenPlayback(path, GetSettings()) == 0) return 0;
-    // The recording's receiver state is in the settings now, its converter offset with it.
+    // The recording's receiver state is in the settings now, its converter offset and front
+    // end with it.
+    UpdateAgcCalibration();
     if (CSMeterView* meter = GetSMeter(); meter != nullptr) {
         meter->SetConverterScale(GetSettings()->ConverterOffset != 0 ? 1 : 0);
     }
