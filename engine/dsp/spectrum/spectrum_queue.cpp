@@ -99,6 +99,14 @@ int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
     return blocksPerFrame_;
 }
 
+void CDspFFTQueue::Flush() {
+    std::lock_guard<CCriticalSection> hold(lock_);
+    ++resizes_;
+    ringRead_.store(ringWrite_.load(std::memory_order_acquire), std::memory_order_release);
+    gathered_ = 0;
+    frameWrite_ = 0;
+}
+
 void CDspFFTQueue::SetInterval(double seconds) {
     // Start writes the block length under the lock.
     std::lock_guard<CCriticalSection> hold(lock_);

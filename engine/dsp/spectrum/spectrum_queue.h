@@ -40,6 +40,9 @@ public:
     // buffer and the ring, which the pushing thread uses without the queue's lock: no block
     // may reach the queue meanwhile (call it before the chain starts, or under its lock).
     bool Start(int blockLength, int ringBlocks);
+    // The server's form: its chains feed both of its queues blocks of kServerBlockLength.
+    static constexpr int kServerBlockLength = 128;
+    bool Start(int ringBlocks) { return Start(kServerBlockLength, ringBlocks); }
     // Ends the worker and waits for it. The caller must not hold the queue's lock.
     void Stop();
 
@@ -47,6 +50,12 @@ public:
     // the callback); the user interface holds it around resizing.
     void Lock() { lock_.lock(); }
     void Unlock() { lock_.unlock(); }
+
+    // Drops every block that waits for the worker, in the ring and in the frame being
+    // gathered (the blocks an overlap keeps as well), so that the next frame is made only of
+    // blocks that arrive after the call; the averaging goes on. Takes the queue's lock; the
+    // display callback may call it too.
+    void Flush();
 
     // Frames of `frameBlocks` blocks of `fftSize` points. Drops what is queued and restarts
     // the frame and the averaging; the display callback may call it too (the new size takes
@@ -99,8 +108,8 @@ private:
     // FFT input: blocksPerFrame_ x blockLength_ samples; frameWrite_ counts samples.
     CDspDataBuffer frame_;
     int32_t frameWrite_ = 0;
-    // Counts SetFFTSize calls that got as far as a new frame, so that the worker notices one
-    // made by the callback in the middle of its run.
+    // Counts the SetFFTSize calls that got as far as a new frame, and the Flush calls, so
+    // that the worker notices one made by the callback in the middle of its run.
     uint64_t resizes_ = 0;
 
     // The ring holds ringBlocks_ blocks. The positions count blocks since Start and never

@@ -238,6 +238,61 @@ TEST_F(SpectrumQueueTest, AFullRingDropsTheNewestBlocksAndKeepsRunning) {
     EXPECT_EQ(queue_.GetDroppedBlocks(), 5u);
 }
 
+// The server flushes its main queue when the client switches the spectrum's source: no
+// block from before the switch may reach a later frame, wherever it waits.
+TEST_F(SpectrumQueueTest, AfterFlushTheNextFrameHoldsOnlyBlocksPushedAfterIt) {
+    struct Case {
+        const char* waiting;
+        int hop;
+        int pushedBefore;
+        bool workerHeld;  // the queue's lock held while pushing, so the blocks stay in the ring
+    };
+    const Case kCases[] = {
+        {"in the ring", 40, 5, true},
+        // A frame was delivered; its last 12 blocks open the next one.
+        {"kept by the overlap", 4, kBlocksPerFrame, false},
+        // A frame was delivered; 5 blocks are in the ring or already in the next frame.
+        {"after a frame", kBlocksPerFrame, kBlocksPerFrame + 5, false},
+    };
+    int base = 0;
+    size_t delivered = 0;
+    for (const Case& c : kCases) {
+        ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);
+        queue_.SetFramesPerOutput(c.hop);
+        if (c.workerHeld) queue_.Lock();
+        Push(base, c.pushedBefore);
+        delivered += c.pushedBefore / kBlocksPerFrame;
+        ASSERT_TRUE(display_.WaitFor(delivered)) << c.waiting;
+        queue_.Flush();  // waits for the worker's run through the ring to end
+        if (c.workerHeld) queue_.Unlock();
+
+        const int after = base + 1000;
+        Push(after, kBlocksPerFrame);
+        ASSERT_TRUE(display_.WaitFor(delivered + 1)) << c.waiting;
+        const auto spectra = display_.Spectra();
+        ASSERT_EQ(spectra.size(), delivered + 1) << c.waiting;
+        EXPECT_EQ(spectra.back(), FrameSpectrum(after)) << c.waiting;
+        ++delivered;
+        base += 2000;
+    }
+    EXPECT_EQ(queue_.GetDroppedBlocks(), 0u);
+}
+
+// The server starts its queues with the ring size only: blocks of 128 samples.
+TEST(SpectrumQueue, ServerStartTakesBlocksOf128Samples) {
+    dsptest::Head head(CDspFFTQueue::kServerBlockLength);
+    CDspFFTQueue queue;
+    head.Connect(&queue);
+    ASSERT_FALSE(queue.Start(0));
+    ASSERT_TRUE(queue.Start(kRingBlocks));
+    EXPECT_EQ(queue.GetInputBuffer()->GetBlockLength(), 128);
+    head.SetSampleRate(kRateKHz);
+    queue.Lock();
+    for (int b = 0; b < kRingBlocks + 3; ++b) head.Push(Block(b));
+    queue.Unlock();
+    EXPECT_EQ(queue.GetDroppedBlocks(), 3u);
+}
+
 // Sizes arrive from remote clients: anything but 2^1 .. 2^20 points of 1, 2 or 4 blocks is
 // refused and leaves the queue as it was. A frame shorter than one block computes nothing.
 TEST_F(SpectrumQueueTest, RefusesSizesOutsideTheDisplaysAndDropsWhatIsQueuedOnAResize) {
