@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/control/agc_calibration.h"
 #include "engine/control/dsp_tables.h"
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/status.h"
@@ -26,13 +27,9 @@ double CTolvaneDspLocal::IfRateHz() const {
 void CTolvaneDspLocal::UpdateAgcCalibration() {
     if (blocks_ == nullptr) return;
     const CStatus& s = *GetSettings();
-    // The block asserts its indices; a value out of range keeps the last good one.
-    CDspAgcCalibration c = agcCalibration_;
-    c.smeterCalOffsetDb = s.SmeterCalOffset;
-    c.converterGainDb = s.ConverterGain;
-    c.preselector = s.Preselector;
-    if (dsptables::InRange(s.AttenuatorIdx, 4)) c.attenuatorIdx = s.AttenuatorIdx;
-    if (dsptables::InRange(s.PreselectorBand, 11)) c.preselectorBand = s.PreselectorBand;
+    // The block asserts its indices: settings out of range keep the calibration it has.
+    if (!dsptables::InRange(s.AttenuatorIdx, 4) || !dsptables::InRange(s.PreselectorBand, 11)) return;
+    const CDspAgcCalibration c = AgcCalibrationOf(s);
     const bool same = c.smeterCalOffsetDb == agcCalibration_.smeterCalOffsetDb &&
                       c.converterGainDb == agcCalibration_.converterGainDb &&
                       c.preselector == agcCalibration_.preselector &&
