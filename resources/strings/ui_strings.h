@@ -37,4 +37,11 @@ inline constexpr const char* kModes[9] = {"AM", "SAM", "CW", "RTTY", "USB",
                                           "LSB", "FM", "DRM", "USER"};
 inline constexpr const char* kRttyCaption = "/RTTY";
 
+// The About box.
+inline constexpr const char* kAboutTitle = "About Tolvane V5";
+inline constexpr const char* kAboutProgramName = "Tolvane ";
+inline constexpr const char* kAboutDescription = "Direct Sampling HF Receiver";
+inline constexpr const char* kAboutSoftwareSettings = "Software Settings";
+inline constexpr const char* kAboutNetworkSettings = "Network Settings";
+
 }  // namespace ui_text

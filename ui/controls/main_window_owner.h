@@ -2,9 +2,9 @@
 // The main window's operations that the skinned controls call. The main window implements this
 // interface; tests use a recording fake. Controls that need more add their operations here.
 
-namespace ui::controls {
-
 #include <cstdint>
+
+namespace ui::controls {
 
 // What decides whether a wheel turn over a slider re-applies its setting.
 struct SliderWheelStates {
@@ -41,6 +41,12 @@ public:
     virtual void OnVelSlider() = 0;
     virtual void OnBrightnessSlider() = 0;
     virtual void OnContrastSlider() = 0;
+
+    // The function lists' entries: the FFT list's and the Snap list's entry index, and the
+    // audio delayer's new state (0/1).
+    virtual void SetFftPhases(int index) = 0;
+    virtual void SetSnap(int index) = 0;
+    virtual void EnableAudioDelay(int on) = 0;
 };
 
 }  // namespace ui::controls

@@ -42,6 +42,9 @@ public:
     void OnVelSlider() override { calls.push_back({"Reapply", 335}); }
     void OnBrightnessSlider() override { calls.push_back({"Reapply", 336}); }
     void OnContrastSlider() override { calls.push_back({"Reapply", 337}); }
+    void SetFftPhases(int index) override { calls.push_back({"SetFftPhases", index}); }
+    void SetSnap(int index) override { calls.push_back({"SetSnap", index}); }
+    void EnableAudioDelay(int on) override { calls.push_back({"EnableAudioDelay", on}); }
 };
 
 class MessageHost : public platform::gui::Wnd {

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/tests/session_rig.h"
+
+namespace {
+
+using namespace session_rig;
+
+TEST(SessionCommands, LogsRefusedCommandsAndKeepsTheSession) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    std::string stream = "zzz=1$0$99=";
+    stream += std::string(70, 'c') + "=";
+    stream += std::string("1$0\0$3=", 7);
+    stream += "1$21$-120=";
+    client.Send(stream);
+    ASSERT_TRUE(rig.dsp.WaitApplied(2));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [zzz]"), 1);
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [1$0$99]"), 1);
+    EXPECT_EQ(rig.owner.Count("WARNING! cmd too long [" + std::string(65, 'c') + "]"), 1);
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [cccc]"), 1);
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [1$0\\x00$3]"), 1);
+    EXPECT_EQ(rig.dsp.log.Count("SetDemodulator"), 0);
+    EXPECT_EQ(rig.dsp.log.Last(), "SetNoiseBlankerLevel(-120)");
+    // One byte at a time works as well.
+    for (const char c : std::string("1$34$=")) client.Send(&c, 1);
+    EXPECT_TRUE(rig.dsp.WaitApplied(3));
+    EXPECT_TRUE(rig.session->HandshakeDone());
+}
+
+// The clock stands still while the commands arrive, so the budget alone decides how many
+// are applied; the rest wait their turn in order.
+TEST(SessionCommands, AppliesFiftyPerSecondInOrder) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    std::string stream;
+    for (int i = 0; i < 120; ++i) stream += "1$21$" + std::to_string(i) + "=";
+    client.Send(stream);
+    for (const int expected : {50, 100, 120}) {
+        ASSERT_TRUE(rig.dsp.WaitApplied(1 + expected));
+        rig.loop.Flush();
+        EXPECT_EQ(rig.dsp.log.Count("SetNoiseBlankerLevel"), expected);
+        rig.loop.AdvanceMs(1000);
+    }
+    int level = -1;
+    for (const std::string& call : rig.dsp.log.Calls()) {
+        if (call.rfind("SetNoiseBlankerLevel(", 0) != 0) continue;
+        EXPECT_EQ(std::stoi(call.substr(21)), level + 1);
+        level = std::stoi(call.substr(21));
+    }
+    EXPECT_EQ(level, 119);
+}
+
+// Past the backlog commands are dropped, counted in one line after the receive and in one
+// more once the backlog has drained.
+TEST(SessionCommands, DropsWhatOverflowsTheBacklogAndCountsIt) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    const int sent = 1000;
+    client.Send(std::string(static_cast<std::size_t>(sent), '='));  // empty commands, refused
+    ASSERT_TRUE(rig.owner.WaitCount("WARNING! command backlog full", 1));
+    ASSERT_TRUE(rig.owner.WaitCount("unable to parse cmd []", 50));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.owner.Count("unable to parse cmd []"), 50);
+    const auto dropped = [&] {
+        int n = 0;
+        for (const LogLine& line : rig.owner.log.Get()) {
+            const auto at = line.text.find(" commands dropped");
+            if (at == std::string::npos) continue;
+            const auto from = line.text.rfind(' ', at - 1);
+            n += std::stoi(line.text.substr(from + 1, at - from - 1));
+        }
+        return n;
+    };
+    const int first = dropped();
+    EXPECT_GE(first, sent - static_cast<int>(CTolvaneOutOverIp::kMaxCommandBacklog) - 50);
+    EXPECT_LE(first, sent - static_cast<int>(CTolvaneOutOverIp::kMaxCommandBacklog));
+    for (int second = 0; second < 8; ++second) rig.loop.AdvanceMs(1000);
+    EXPECT_EQ(rig.owner.Count("unable to parse cmd []") + dropped(), sent);
+    EXPECT_EQ(rig.owner.Count(" commands dropped"), 1);
+    EXPECT_TRUE(rig.session->HandshakeDone());
+}
+
+TEST(SessionCommands, AppliesHeavyCommandsTwoPerSecond) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    client.Send("1$37$0=1$37$1=1$37$2=1$37$3=1$37$4=1$34$=");
+    ASSERT_TRUE(rig.dsp.WaitApplied(1 + 2));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.dsp.log.Count("SetSampleRate"), 2);
+    rig.loop.AdvanceMs(1000);
+    ASSERT_TRUE(rig.dsp.WaitApplied(1 + 4));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.dsp.log.Count("SetSampleRate"), 4);
+    EXPECT_EQ(rig.dsp.log.Count("KeepAlive"), 1);  // waits behind them, in order
+    rig.loop.AdvanceMs(1000);
+    ASSERT_TRUE(rig.dsp.WaitApplied(1 + 6));
+    EXPECT_EQ(rig.dsp.log.Last(), "KeepAlive()");
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+#include "server/tolvane_out_over_ip.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "engine/control/tolvane_dsp.h"
+#include "engine/receiver/dsp_input.h"
+#include "server/log_text.h"
+
+namespace server {
+
+CTolvaneOutOverIp::CTolvaneOutOverIp(ISessionOwner* owner, CStatus* settings, CCmdTable* commands,
+                                     CControlLoop* loop)
+    : CTolvaneOut(nullptr, nullptr),
+      owner_(owner),
+      settings_(settings),
+      commands_(commands),
+      loop_(loop),
+      tcpServer_(cipher::ExponentPair{settings->CipherExponentE, settings->CipherExponentD}),
+      lastConnections_([owner](const std::string& line) { owner->AddLogLine(line, false); }) {
+    tcpServer_.SetCallbacks(this, AcceptThunk, CloseThunk, ReceiveThunk);
+}
+
+CTolvaneOutOverIp::~CTolvaneOutOverIp() {
+    // Every connection ends (and posts its end) before the timers that reach this object go.
+    StopServer();
+    tcpServer_.Stop();
+    const std::uint64_t last = nextSerial_.load();
+    for (std::uint64_t serial = 1; serial <= last; ++serial) {
+        for (const TimerRole role :
+             {TimerRole::kClose, TimerRole::kIdle, TimerRole::kGather, TimerRole::kCommands}) {
+            loop_->KillTimer(SessionTimerId(serial, role));
+        }
+    }
+    if (!loop_->OnLoopThread()) loop_->Flush();
+}
+
+int CTolvaneOutOverIp::AcceptThunk(void* user, platform::CQmConnectionDescriptor* d) {
+    return static_cast<CTolvaneOutOverIp*>(user)->OnConnect(d);
+}
+
+void CTolvaneOutOverIp::CloseThunk(void* user, platform::CQmConnectionDescriptor* d) {
+    static_cast<CTolvaneOutOverIp*>(user)->OnDisconnect(d);
+}
+
+void CTolvaneOutOverIp::ReceiveThunk(void* user, platform::CQmConnectionDescriptor* d,
+                                     const std::uint8_t* bytes, int count) {
+    static_cast<CTolvaneOutOverIp*>(user)->OnData(d, bytes, count);
+}
+
+// ---- Server ----
+
+int CTolvaneOutOverIp::StartServer() {
+    if (serverRunning_.load()) StopServer();
+    // A start that failed left timer 9 running: the new settings decide again.
+    if (timerNineRunning_.exchange(0)) owner_->KillTimer(kLastConnectionsTimer);
+    if (dataOutput_.Init(nullptr, 0) != 1) return 0;
+    const char* bindAddress =
+        settings_->ServerBindIpAddr == 1 ? settings_->ServerIpAddr.c_str() : nullptr;
+    const int started = tcpServer_.Start(settings_->ServerPort, bindAddress);
+    serverRunning_.store(started);
+    if (started) {
+        Log("Server started", true);
+    } else if (!tcpServer_.CipherError().empty()) {
+        Log(tcpServer_.CipherError(), true);
+    }
+    lastConnections_.Reset(settings_->ServerTimeoutReconAfter, settings_->ServerTimeoutUnaut);
+    if (settings_->ServerTimeoutUnaut != 0) {
+        owner_->StartTimer(kLastConnectionsTimer, kLastConnectionsPeriodMs);
+        timerNineRunning_.store(1);
+    }
+    return started;
+}
+
+int CTolvaneOutOverIp::StopServer() {
+    if (!serverRunning_.load()) return 1;
+    const int result = tcpServer_.Stop();
+    Log("Server stopped", true);
+    serverRunning_.store(0);
+    if (timerNineRunning_.exchange(0)) owner_->KillTimer(kLastConnectionsTimer);
+    return result;
+}
+
+int CTolvaneOutOverIp::ReadBlacklist(const std::filesystem::path& path, bool /*showCount*/) {
+    const int count = blacklist_.ReadBlacklist(path);
+    Log(std::to_string(count) + " rules imported.");
+    return count;
+}
+
+// ---- Connections ----
+
+session::ServerHello CTolvaneOutOverIp::BuildHello(std::uint32_t clientAddress) const {
+    session::ServerHello hello;
+    hello.header.kind = session::ServerHelloKind;
+    hello.header.length = session::kHelloBytes;
+    hello.receiverSerial = static_cast<std::uint16_t>(settings_->ReceiverSerial.load());
+    hello.clientAddress = clientAddress;
+    hello.serverMode = static_cast<std::uint16_t>(settings_->ServerMode);
+    hello.nickName = settings_->ServerNickName;
+    hello.welcomeMsg = settings_->ServerWelcomeMsg;
+    hello.protocolVersion = session::kProtocolVersion;
+    hello.extDcFreq = static_cast<std::uint32_t>(settings_->ExtDCFreq);
+    hello.extDcGain = static_cast<std::int32_t>(settings_->ExtDCGain * 1000.0);
+    hello.adcSamplingRate = static_cast<std::uint32_t>(settings_->AdcSamplingRate);
+    return hello;
+}
+
+SessionStamps CTolvaneOutOverIp::Stamps() const {
+    return SessionStamps{settings_->sessionStamp.load(), settings_->clientStamp.load()};
+}
+
+int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
+    const std::uint64_t serial = ++nextSerial_;
+    const std::uint32_t address = d->GetAddress();
+    const std::string peer = "[" + d->GetAddressText() + ":" + std::to_string(d->GetPort()) + "]";
+    const std::optional<std::string> rule = blacklist_.FindBlacklistRule(address);
+    const bool guessing = passwordGuard_.BlockedSeconds(address, loop_->NowMs() / 1000) > 0;
+    AddLive(d, serial);
+    bool admitted = false;
+    {
+        std::lock_guard<std::mutex> guard(sessionLock_);
+        if (!rule && !guessing && !clientConnected_.load()) {
+            clientConnected_.store(true);
+            handshakeDone_.store(false);
+            currentSerial_.store(serial);
+            currentPeer_ = Peer{address, peer};
+            sessionSlot_ = -1;
+            admitted = true;
+        }
+    }
+    if (!admitted) {
+        CloseLater(serial);
+        // An address blocked for password guessing was logged once when its block began.
+        if (rule) {
+            Log("Connection from " + peer + " refused (blacklisted)", true);
+            Log("Blacklist rule: \"" + LogText(*rule) + "\"");
+        } else if (!guessing) {
+            Log("Connection from " + peer + " refused (client already connected)");
+        }
+        SendReply(serial, session::ReplyRefused, 0, 0, false);
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> guard(receiveLock_);
+        gatheredCount_ = 0;
+        expectedLength_ = 0;
+        gatherEnded_ = false;
+        collector_.Reset();
+    }
+    Log("Connection from " + peer + " accepted", true);
+    settings_->sessionStamp.store(static_cast<std::uint32_t>(std::time(nullptr)));
+    settings_->clientStamp.store(0);
+    loop_->SetOneShot(SessionTimerId(serial, TimerRole::kIdle), kIdleDropMs,
+                      [this, serial] { OnIdleDeadline(serial); });
+    std::uint8_t hello[session::kHelloBytes];
+    BuildHello(address).Write(hello);
+    SendTo(serial, hello, session::kHelloBytes, true);
+    return 1;
+}
+
+void CTolvaneOutOverIp::OnData(platform::CQmConnectionDescriptor* d, const std::uint8_t* bytes,
+                               int count) {
+    const std::uint64_t serial = SerialOf(d);
+    if (serial == 0 || serial != currentSerial_.load() || serial == closingSerial_.load()) return;
+    if (handshakeDone_.load()) {
+        CollectCommands(serial, bytes, count);
+    } else {
+        GatherClientConfig(serial, bytes, count);
+    }
+}
+
+void CTolvaneOutOverIp::OnDisconnect(platform::CQmConnectionDescriptor* d) {
+    const std::uint64_t serial = RemoveLive(d);
+    if (serial == 0) return;
+    loop_->KillTimer(SessionTimerId(serial, TimerRole::kClose));
+    std::string peer;
+    int slot = -1;
+    {
+        std::lock_guard<std::mutex> guard(sessionLock_);
+        if (serial != currentSerial_.load()) return;
+        handshakeDone_.store(false);
+        slot = sessionSlot_;
+        sessionSlot_ = -1;
+        peer = currentPeer_.text;
+    }
+    lastConnections_.Release(slot);
+    // Posted before the connection is let go, so that the end of this session runs on the
+    // loop before the start of the next.
+    loop_->Post([this, serial] { EndSessionOnLoop(serial); });
+    {
+        std::lock_guard<std::mutex> guard(sessionLock_);
+        clientConnected_.store(false);
+        currentSerial_.store(0);
+    }
+    Log("Connection to " + peer + " dropped");
+}
+
+void CTolvaneOutOverIp::DropClient() {
+    std::uint64_t serial = 0;
+    int slot = -1;
+    {
+        std::lock_guard<std::mutex> guard(sessionLock_);
+        if (!clientConnected_.load()) return;
+        serial = currentSerial_.load();
+        slot = sessionSlot_;
+        sessionSlot_ = -1;
+    }
+    lastConnections_.Release(slot);
+    RequestClose(serial);
+}
+
+void CTolvaneOutOverIp::CheckKeepAlive() {
+    if (!clientConnected_.load()) return;
+    if (owner_->TakeKeepAlive() != 0) return;
+    Log("No keep-alive from the client");
+    DropClient();
+}
+
+void CTolvaneOutOverIp::CheckSessionExpiry() {
+    std::uint64_t serial = 0;
+    {
+        // The table's lock nests inside this one; the table never calls out holding it.
+        std::lock_guard<std::mutex> guard(sessionLock_);
+        if (!clientConnected_.load() || !lastConnections_.IsExpired(sessionSlot_)) return;
+        sessionSlot_ = -1;
+        serial = currentSerial_.load();
+    }
+    CloseLater(serial);
+    Log("Disconnecting client");
+    const int retrySeconds = std::max(settings_->ServerTimeoutReconAfter, 0) * 60;
+    SendReply(serial, session::ReplyTimeout, 0, static_cast<std::uint32_t>(retrySeconds));
+}
+
+// ---- Connection records ----
+
+void CTolvaneOutOverIp::AddLive(platform::CQmConnectionDescriptor* d, std::uint64_t serial) {
+    std::lock_guard<std::mutex> guard(liveLock_);
+    live_.push_back(Live{d, serial});
+}
+
+std::uint64_t CTolvaneOutOverIp::RemoveLive(platform::CQmConnectionDescriptor* d) {
+    std::lock_guard<std::mutex> guard(liveLock_);
+    const auto it =
+        std::find_if(live_.begin(), live_.end(), [d](const Live& l) { return l.descriptor == d; });
+    if (it == live_.end()) return 0;
+    const std::uint64_t serial = it->serial;
+    live_.erase(it);
+    return serial;
+}
+
+std::uint64_t CTolvaneOutOverIp::SerialOf(platform::CQmConnectionDescriptor* d) const {
+    std::lock_guard<std::mutex> guard(liveLock_);
+    for (const Live& l : live_) {
+        if (l.descriptor == d) return l.serial;
+    }
+    return 0;
+}
+
+int CTolvaneOutOverIp::SendTo(std::uint64_t serial, std::uint8_t* message, int length,
+                              bool stamped) {
+    const SessionStamps stamps = Stamps();
+    std::lock_guard<std::mutex> guard(liveLock_);
+    for (const Live& l : live_) {
+        if (l.serial == serial)
+            return tcpServer_.SendMessage(l.descriptor, message, length,
+                                          stamped ? &stamps : nullptr);
+    }
+    return 0;
+}
+
+int CTolvaneOutOverIp::SendReply(std::uint64_t serial, int kind, std::uint32_t secondsLeft,
+                                 std::uint32_t secondsToRetry, bool stamped) {
+    session::SessionReply reply;
+    reply.header.kind = static_cast<std::uint16_t>(kind);
+    const int size = session::SessionReply::SizeOf(kind);
+    reply.header.length = static_cast<std::uint16_t>(size);
+    reply.secondsLeft = secondsLeft;
+    reply.secondsToRetry = secondsToRetry;
+    std::uint8_t bytes[session::kLongReplyBytes] = {};
+    reply.Write(bytes);
+    return SendTo(serial, bytes, size, stamped);
+}
+
+void CTolvaneOutOverIp::RequestClose(std::uint64_t serial) {
+    std::lock_guard<std::mutex> guard(liveLock_);
+    for (const Live& l : live_) {
+        if (l.serial == serial) l.descriptor->RequestClose();
+    }
+}
+
+void CTolvaneOutOverIp::CloseLater(std::uint64_t serial) {
+    if (serial == currentSerial_.load()) closingSerial_.store(serial);
+    loop_->SetOneShot(SessionTimerId(serial, TimerRole::kClose), kRefusalCloseMs,
+                      [this, serial] { RequestClose(serial); });
+}
+
+}  // namespace server

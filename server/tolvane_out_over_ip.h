@@ -1,0 +1,210 @@
+#pragma once
+
+// CTolvaneOutOverIp: the server's session object. It runs the TCP server, admits one client
+// at a time, refuses blacklisted, busy and password-guessing addresses, answers each admitted
+// connection with the hello, checks the client's configuration and password, limits
+// unauthenticated sessions per address, feeds the client's text commands to the command
+// table, and ends sessions on request, on loss of keep-alive and on expiry. (The audio and
+// spectrum output to the client joins this class in files of its own.)
+//
+// Threads: OnConnect runs on the TCP server's accept thread, OnData and OnDisconnect on the
+// connection's receive thread; neither ever sleeps or waits for a timer. Whatever drives the
+// DSP controller (the session start, every command, the session's end) is posted in order to
+// the control loop, and every session timer runs there: a refusal is answered at once and
+// closed kRefusalCloseMs later, a connection that sends no valid configuration within
+// kIdleDropMs is dropped, a configuration still incomplete kGatherMs after its first byte is
+// refused.
+//
+// Locks, outermost first: receiveLock_ (the bytes of the hand-shake and the command
+// collector), sessionLock_ (admission, drop and expiry), commandLock_ (the command backlog),
+// liveLock_ (which connections exist, held across small sends so that a connection record
+// cannot be reused under them). The last-connections table, the blacklist and the password
+// guard have locks of their own; the table's may be taken inside sessionLock_, since the
+// table never calls out while it holds it.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/control/tolvane_out.h"
+#include "engine/net/session_messages.h"
+#include "platform/net/udp_output.h"
+#include "server/blacklist.h"
+#include "server/command_collector.h"
+#include "server/control_loop.h"
+#include "server/last_connections.h"
+#include "server/password_guard.h"
+#include "server/session_owner.h"
+#include "server/status.h"
+#include "server/tolvane_tcp_server.h"
+
+class CCmdTable;
+
+namespace server {
+
+class CTolvaneOutOverIp : public CTolvaneOut {
+public:
+    static constexpr int kRefusalCloseMs = 2000;
+    static constexpr int kIdleDropMs = 10000;
+    static constexpr int kGatherMs = 2000;
+    // Commands waiting for their turn; more are dropped.
+    static constexpr std::size_t kMaxCommandBacklog = 256;
+    // At most one log line per this many ms about dropped commands.
+    static constexpr int kDropLogIntervalMs = 1000;
+    // The largest message a client sends, and room for one receive beyond it.
+    static constexpr int kGatherBytes =
+        session::kClientConfigBytes + platform::CQmConnectionDescriptor::kReceiveSize;
+
+    // The control loop's timers of one connection (numbered from 1 in admission order).
+    enum class TimerRole { kClose = 0, kIdle = 1, kGather = 2, kCommands = 3 };
+    static CControlLoop::TimerId SessionTimerId(std::uint64_t connection, TimerRole role) {
+        return (static_cast<CControlLoop::TimerId>(1) << 32) +
+               static_cast<CControlLoop::TimerId>(connection) * 4 + static_cast<int>(role);
+    }
+
+    // All four outlive the object. The cipher pair is the settings record's.
+    CTolvaneOutOverIp(ISessionOwner* owner, CStatus* settings, CCmdTable* commands,
+                      CControlLoop* loop);
+    ~CTolvaneOutOverIp() override;
+
+    // ---- Called by the window core (any thread but the TCP server's). ----
+    // (Re)starts the UDP output and the TCP server on ServerPort (bound to ServerIpAddr when
+    // ServerBindIpAddr is 1), resets the last-connections table and, with a time limit for
+    // unauthenticated sessions, starts timer 9. 1 when the server runs, 0 when not.
+    int StartServer();
+    // Stops the TCP server (every connection ends first). 1, also when it was not running.
+    int StopServer();
+    // Ends the current connection: frees its time entry and asks the receive thread to close.
+    void DropClient();
+    // Timer 5: drops the client when no keep-alive came since the last check.
+    void CheckKeepAlive();
+    // Timer 4: a session whose time entry has expired gets the Timeout reply, closed
+    // kRefusalCloseMs later.
+    void CheckSessionExpiry();
+    // Bytes offered to the client's UDP port since the last call.
+    int TakeDataByteCount() { return dataOutput_.TakeByteCount(); }
+    // Reads the blacklist file (empty path: no rules), logs "%d rules imported." and returns
+    // the count. showCount is kept for the settings dialog, which shows the count as well.
+    int ReadBlacklist(const std::filesystem::path& path, bool showCount);
+    // The rule line that refuses an address (network order), or none.
+    std::optional<std::string> FindBlacklistRule(std::uint32_t addressNetworkOrder) const {
+        return blacklist_.FindBlacklistRule(addressNetworkOrder);
+    }
+    CLastConnectionsList& LastConnections() { return lastConnections_; }
+
+    // ---- Called by the TCP server. ----
+    int OnConnect(platform::CQmConnectionDescriptor* descriptor);
+    void OnData(platform::CQmConnectionDescriptor* descriptor, const std::uint8_t* bytes,
+                int count);
+    void OnDisconnect(platform::CQmConnectionDescriptor* descriptor);
+
+    // ---- State, for the output and the window. ----
+    bool ServerRunning() const { return serverRunning_.load() != 0; }
+    int LocalPort() const { return tcpServer_.LocalPort(); }
+    // A connection is admitted (from OnConnect until OnDisconnect).
+    bool ConnectionAdmitted() const { return clientConnected_.load(); }
+    // The admitted client's configuration was accepted: data may flow to it.
+    bool HandshakeDone() const { return handshakeDone_.load(); }
+    // Number of the admitted connection, 0 when none.
+    std::uint64_t CurrentConnection() const { return currentSerial_.load(); }
+    platform::CQmUdpOutput& DataOutput() { return dataOutput_; }
+
+private:
+    struct Live {
+        platform::CQmConnectionDescriptor* descriptor;
+        std::uint64_t serial;
+    };
+    struct Peer {
+        std::uint32_t address = 0;  // network order
+        std::string text;           // "[a.b.c.d:port]"
+    };
+
+    static int AcceptThunk(void* user, platform::CQmConnectionDescriptor* d);
+    static void CloseThunk(void* user, platform::CQmConnectionDescriptor* d);
+    static void ReceiveThunk(void* user, platform::CQmConnectionDescriptor* d,
+                             const std::uint8_t* b, int n);
+
+    void Log(std::string_view text, bool highlight = false) { owner_->AddLogLine(text, highlight); }
+    session::ServerHello BuildHello(std::uint32_t clientAddress) const;
+    SessionStamps Stamps() const;
+
+    // Connection records that still belong to a connection, by number.
+    void AddLive(platform::CQmConnectionDescriptor* d, std::uint64_t serial);
+    std::uint64_t RemoveLive(platform::CQmConnectionDescriptor* d);
+    std::uint64_t SerialOf(platform::CQmConnectionDescriptor* d) const;
+    // Sends (with the session's stamps, or fresh ones when stamped is false) to the
+    // connection while it lives. 1 sent.
+    int SendTo(std::uint64_t serial, std::uint8_t* message, int length, bool stamped);
+    int SendReply(std::uint64_t serial, int kind, std::uint32_t secondsLeft = 0,
+                  std::uint32_t secondsToRetry = 0, bool stamped = true);
+    void RequestClose(std::uint64_t serial);
+    // Closes the connection kRefusalCloseMs from now; its bytes are ignored meanwhile.
+    void CloseLater(std::uint64_t serial);
+
+    // ---- Hand-shake (session_handshake.cpp) ----
+    void GatherClientConfig(std::uint64_t serial, const std::uint8_t* bytes, int count);
+    void OnGatherDeadline(std::uint64_t serial);
+    void OnIdleDeadline(std::uint64_t serial);
+    // Judges a whole ClientConfig of n bytes (deciphered). True when the session starts.
+    bool JudgeClientConfig(std::uint64_t serial, const std::uint8_t* message, int n);
+    void RefuseHandshake(std::uint64_t serial, std::string_view logLine, int replyKind);
+    void StartSessionOnLoop(std::uint64_t serial, const session::ClientConfig& config);
+
+    // ---- Commands (session_commands.cpp) ----
+    void CollectCommands(std::uint64_t serial, const std::uint8_t* bytes, int count);
+    void EnqueueCommand(std::uint64_t serial, std::string_view text);
+    void DrainCommands(std::uint64_t serial);
+    void ClearCommands(std::uint64_t serial);
+    void EndSessionOnLoop(std::uint64_t serial);
+
+    ISessionOwner* const owner_;
+    CStatus* const settings_;
+    CCmdTable* const commands_;
+    CControlLoop* const loop_;
+
+    CTolvaneTcpServer tcpServer_;
+    platform::CQmUdpOutput dataOutput_;
+    CBlacklistStore blacklist_;
+    CLastConnectionsList lastConnections_;
+    CPasswordGuard passwordGuard_;
+    std::atomic<int> serverRunning_{0};
+    std::atomic<int> timerNineRunning_{0};
+    std::atomic<std::uint64_t> nextSerial_{0};
+
+    // Hand-shake bytes and the command collector of the admitted connection.
+    std::mutex receiveLock_;
+    std::uint8_t gathered_[kGatherBytes] = {};
+    int gatheredCount_ = 0;
+    int expectedLength_ = 0;    // from the deciphered header, 0 before 14 bytes
+    bool gatherEnded_ = false;  // judged or refused: later bytes are ignored
+    CCommandCollector collector_;
+
+    // Admission.
+    std::mutex sessionLock_;
+    std::atomic<bool> clientConnected_{false};
+    std::atomic<bool> handshakeDone_{false};
+    std::atomic<std::uint64_t> currentSerial_{0};
+    std::atomic<std::uint64_t> closingSerial_{0};  // being closed: its bytes are ignored
+    Peer currentPeer_;
+    int sessionSlot_ = -1;
+
+    // Commands waiting for their turn on the control loop.
+    std::mutex commandLock_;
+    std::deque<std::string> backlog_;
+    std::uint64_t backlogSerial_ = 0;
+    bool drainPending_ = false;
+    CCommandBudget budget_;
+    int droppedSinceLog_ = 0;
+    std::int64_t lastDropLogMs_ = -kDropLogIntervalMs;
+
+    mutable std::mutex liveLock_;
+    std::vector<Live> live_;
+};
+
+}  // namespace server

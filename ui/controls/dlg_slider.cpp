@@ -1,0 +1,59 @@
+#include "ui/controls/dlg_slider.h"
+
+#include "resources/skin/skin_store.h"
+
+namespace ui::controls {
+
+namespace {
+
+using platform::gui::DialogTemplate;
+using platform::gui::DlgKind;
+using platform::gui::kWmUser;
+using platform::gui::LParam;
+using platform::gui::LResult;
+using platform::gui::WParam;
+
+constexpr const char* kBackgroundName = "BKGDLGSLIDER";  // 92 x 168
+constexpr int kBackground = 2300;                        // the painted area under the slider
+
+DialogTemplate SliderTemplate() {
+    const MemDC bk = resources::skin::LoadSkinBitmap(kBackgroundName);
+    return {"Slider",
+            {bk.Width(), bk.Height()},
+            {{kBackground, DlgKind::kPainted, "", {0, 0, bk.Width(), bk.Height()}}}};
+}
+
+}  // namespace
+
+CDlgSlider::CDlgSlider() : Dialog(SliderTemplate()) {
+    Map().Message(kWmUser + kInnerSlider, [this](WParam, LParam) -> LResult {
+        OnSliderMoved();
+        return 0;
+    });
+}
+
+int CDlgSlider::Open(std::string_view caption, int messageId, double valueAtBottom,
+                     double valueAtTop, double initialValue, Wnd* parent) {
+    if (!CreateModeless(parent)) return 0;
+    messageId_ = messageId;
+    SetTitle(caption);
+    if (slider_.Create(kInnerSlider, 25, 10, "Slider", kTrackBitmap, this, nullptr) != 1) return 0;
+    slider_.SetRange(valueAtBottom, valueAtTop);
+    slider_.SetValue(initialValue);
+    return 1;
+}
+
+void CDlgSlider::OnPaintArea(int id, MemDC& dc) {
+    if (id != kBackground) return;
+    const MemDC bk = resources::skin::LoadSkinBitmap(kBackgroundName);
+    dc.BitBlt(0, 0, bk.Width(), bk.Height(), bk, 0, 0);
+}
+
+void CDlgSlider::OnSliderMoved() {
+    if (Parent() == nullptr) return;
+    const int value = static_cast<int>(slider_.GetValue());
+    Parent()->PostMessage(kWmUser + messageId_, static_cast<WParam>(messageId_),
+                          static_cast<LParam>(value));
+}
+
+}  // namespace ui::controls

@@ -1,0 +1,211 @@
+#pragma once
+// CDisplay2: the main panoramic display. The spectrum of the whole sampled band (source 0) or
+// of the band around the tuned signal (source 1, the IF), drawn as the live trace with an
+// optional peak-hold trace, or as a waterfall with UTC time labels; up to eight markers with
+// readouts; a CPlotWnd2 with a CSlideBar3 under it. It follows CDisplay's design (bin
+// coordinates, traces, markers, calibration) without deriving from it.
+//
+// Frequencies are kHz: bin b is at CenterFreq/1000 + V + (b - c) x k, k = rate / N.
+//
+// Threads: OnSpectrum, UpdateTrace, DrawPlot and Repaint run on the main spectrum worker,
+// which holds the main queue's lock and then takes the plot's lock for the whole frame.
+// Everything else runs on the GUI thread. N, the scale, the trace sizes and the update speed
+// change while the queue's lock is held; the display's own state that the worker reads
+// (function, hold, pause, brightness, contrast, markers, histogram) changes under the plot's
+// lock. Lock order: queue, then plot.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "engine/control/status.h"
+#include "engine/control/tolvane_dsp.h"
+#include "engine/control/ui_views.h"
+#include "platform/gui/gui_font.h"
+#include "platform/gui/wnd.h"
+#include "ui/display/display_owner.h"
+#include "ui/display/marker_list.h"
+#include "ui/display/noise_floor.h"
+#include "ui/display/spectrum_trace.h"
+#include "ui/plot/plot_display.h"
+#include "ui/plot/plot_wnd2.h"
+#include "ui/plot/slide_bar.h"
+
+class CDisplay2 : public platform::gui::Wnd, public PlotDisplay2, public CDisplay2View {
+public:
+    // FFT sizes of the wideband source by width index 0..8 and of the IF source by 0..5.
+    static constexpr std::array<int, 9> kMainSizes = {262144, 131072, 65536, 32768, 16384, 8192, 4096, 2048, 1024};
+    static constexpr std::array<int, 6> kIfSizes = {32768, 16384, 8192, 4096, 2048, 1024};
+    static constexpr std::array<int, 3> kBlockCounts = {1, 2, 4};
+    // The band a legacy server sends: 822 bins around the centre.
+    static constexpr int kLegacyServerBins = 822;
+    static constexpr int kPointerCheckMs = 100;
+    static constexpr int kBarHeight = 20;
+    // Posted to the display by Reconfigure and Refresh called off the GUI thread.
+    static constexpr unsigned kWmReconfigure = platform::gui::kWmApp + 20;
+    static constexpr unsigned kWmRefresh = platform::gui::kWmApp + 21;
+
+    CDisplay2();
+    ~CDisplay2() override;
+
+    virtual const char* GetName() const { return "CDisplay2"; }
+    // As CDisplay::Create, with the main plot and bar; the bar is enabled.
+    virtual bool Create(CStatus* settings, platform::gui::Point origin, const platform::gui::Rect& margins,
+                        platform::gui::Size plot, platform::gui::Wnd* parent, DisplayOwner* owner, int id);
+    ::SpectrumCallback GetSpectrumCallback() override { return &CDisplay2::SpectrumCallback; }
+    // Rebuilds N, span, scale and trace sizes for the current source, rate, width and block
+    // count, then clears the traces. Called on another thread (a network controller's receive
+    // thread), it is carried out on the GUI thread, where the windows it rescales live.
+    void Reconfigure() override;
+    // After a retune: the scale of the current source.
+    virtual void UpdateScale();
+    virtual void OnSpectrum(const double* db, int n, double rateKHz);
+    virtual void DrawPlot(platform::gui::MemDC& dc);
+    // Replaces row's levels (row 0 keeps maxima with hold on; nothing while paused), converts
+    // them to rows or colours, and for row 0 feeds the pointer readout and measures markers.
+    virtual void UpdateTrace(int row, const double* db);
+    virtual double PixelToFreq(int b);
+    // The bin of frequency f (kHz), rounded; -1 while the step is 0.
+    virtual int FreqToPixel(double f);
+    virtual int BinToX(int b);
+    virtual int XToBin(int x);
+    // 0 spectrum traces, 1 waterfall.
+    virtual void SetDisplayFunction(int f);
+    void SetPlotPainted(int) override {}
+
+    // Mouse and bar operations: tuning by mouse comes with the display's tuning.
+    void OnPlotDragStart(unsigned, int, int) override {}
+    void OnPlotLButtonUp(unsigned, int, int) override {}
+    void OnPlotDoubleClick(unsigned, int, int) override {}
+    void OnPlotMouseMove(unsigned, int, int) override {}
+    void OnPlotRButtonDown(unsigned, int, int) override {}
+    void OnPlotRButtonUp(unsigned, int, int) override {}
+    virtual bool CanSlideBy(int) { return true; }
+    void OnSlideBegin(int) override {}
+    void OnSlideMove(int, unsigned) override {}
+    void OnSlideEnd() override {}
+    virtual void RedrawFilterMarks() { UpdateFilterMarks(); }
+    // CDisplay2View's tuning operations: the scale again, and the passband marks (kept where
+    // they are until the display's tuning moves them).
+    void Refresh() override;
+    void UpdateFilterMarks() override {}
+
+    // Keeps the origin; plot (W0 + dw) x (H0 + dh), window 20 pixels higher, bar moved down by
+    // dh and widened by dw.
+    void Reposition(int dw, int dh);
+    void SetDsp(CTolvaneDsp* dsp) override;
+    bool IsCreated() const { return settings_ != nullptr; }
+    static void SpectrumCallback(const double* db, int n, double rateKHz, void* user);
+    void SetViewOffset(double offsetKHz);
+    void SetBrightness(int v);
+    void SetContrast(int v);
+    void ClearMarkers();
+    void SetMarkerDelta(int flag);
+    // A marker at plot column x; false when eight exist.
+    bool AddMarker(int x);
+    void EnableZoomBar(int flag);
+    void SetNetworkSource(int flag);
+    // 256 waterfall colours 0x00RRGGBB.
+    void SetPalette(std::span<const std::uint32_t> table);
+    // Speed slider 0..255 (255 in spectrum mode): the share of spectra shown, and the
+    // time-label interval that follows from it.
+    void SetWaterfallSpeed(int v);
+    // Main-window timer 8 (every second): a time label on the newest waterfall line.
+    void UpdateTimeLabels();
+    void UpdateTimeLabelsAt(std::int64_t nowSeconds);
+    // Main-window timer 7: one markers-log line.
+    bool WriteMarkersLog(std::FILE* file, std::int64_t startSeconds, std::int64_t elapsedMs);
+    void ClearTraces();
+    // The pointer-leave check (the 100 ms timer): off the plot, the cursor line and readout go,
+    // and over the waterfall the passband overlay too.
+    void CheckPointerLeft();
+
+    // Switches the main window keeps for the display: max hold, pause, the spectrum source
+    // (0 wideband, 1 IF) and the IF span index.
+    void SetMaxHold(bool on);
+    void SetPause(bool on);
+    void SetSpectrumSource(int source) { source_ = source; }
+    void SetIfSpanIndex(int index) { ifSpanIdx_ = index; }
+    // Hands the settings the plot draws with (reference level, scale, RevWF, Labels, units,
+    // peak readout, level-bar place) to the plot; after any change of them.
+    void ApplySettings();
+
+    // Read-outs (GUI thread; tests).
+    CPlotWnd2& Plot() { return plot_; }
+    CSlideBar3& Bar() { return bar_; }
+    SpectrumTrace& Trace(int i) { return traces_[static_cast<size_t>(i)]; }
+    const MarkerList& Markers() const { return markers_; }
+    NoiseFloorHistogram& Histogram() { return histogram_; }
+    int Bins() const { return bins_; }
+    int CentreBin() const { return centre_; }
+    int FirstBin() const { return firstBin_; }
+    int LastBin() const { return lastBin_; }
+    double Step() const { return step_; }
+    double ViewOffset() const { return viewOffset_; }
+    double Brightness() const { return brightness_; }
+    double Contrast() const { return contrast_; }
+    double SpeedRatio() const { return ratio_; }
+    double SpectrumPeriod() const { return period_; }
+    int TimeLabelInterval() const { return timeLabelInterval_; }
+    int DisplayFunction() const { return function_; }
+    double SmoothedLevel() const { return smoothedLevel_; }
+    // The pointer readout last handed to the plot.
+    CPlotWnd::Readout LastReadout();
+
+protected:
+    bool OnEraseBkgnd(platform::gui::MemDC& dc) override;
+    void OnTimer(int id) override;
+    platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
+
+private:
+    void LevelsToColours(int row);
+    double EstimateNoiseFloor(std::span<const double> values);
+    void ReadoutAndMarkers(double calibrationDb);
+    // The update speed with the queue's lock already held.
+    void ApplyWaterfallSpeed(int v);
+    void PushPlotView();
+    void Repaint();
+    void LockSpectrum();
+    void UnlockSpectrum();
+
+    CStatus* settings_ = nullptr;
+    DisplayOwner* owner_ = nullptr;
+    std::atomic<CTolvaneDsp*> dsp_{nullptr};
+    platform::gui::Point origin_;
+    platform::gui::Size size0_, previousSize_;
+    CPlotWnd2 plot_;
+    CSlideBar3 bar_;
+    std::unique_ptr<platform::gui::GuiFont> font_;
+
+    // Scale, under the queue's and the plot's locks.
+    int width_ = 0, height_ = 0;
+    int bins_ = 0, firstBin_ = 0, lastBin_ = 0, blocks_ = 1, centre_ = 0;
+    double step_ = 0.0;        // kHz per bin
+    double viewOffset_ = 0.0;  // kHz
+    std::array<SpectrumTrace, 2> traces_;  // 0 live, 1 peak hold
+
+    // The display's own state, under the plot's lock.
+    int function_ = 0;
+    bool hold_ = false;
+    bool pause_ = false;
+    bool networkSource_ = false;
+    double brightness_ = 20.0;
+    double contrast_ = 2.0;
+    MarkerList markers_;
+    int markerDelta_ = 0;
+    NoiseFloorHistogram histogram_;
+    double smoothedLevel_ = 0.0;  // worker only
+    CPlotWnd::Readout readout_;   // under the plot's lock
+
+    // GUI thread.
+    int source_ = 0;
+    int ifSpanIdx_ = 5;
+    int zoomBar_ = 1;
+    int tuneBin_ = 0, lowEdgeBin_ = 0, highEdgeBin_ = 0;
+    int timeLabelInterval_ = 60;
+    double period_ = 1.0;
+    double ratio_ = 1.0;
+};

@@ -1,0 +1,161 @@
+// CDisplay2's frame: what the main spectrum worker does with each spectrum.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "ui/display/display.h"
+#include "ui/display/display2.h"
+#include "ui/display/level_scale.h"
+#include "ui/display/marker_draw.h"
+
+using namespace platform::gui;
+
+void CDisplay2::OnSpectrum(const double* db, int n, double rateKHz) {
+    (void)rateKHz;
+    std::lock_guard hold(plot_.PlotLock());
+    // A spectrum of another size was computed before a resize that the queue has not caught
+    // up with; it has no columns here.
+    if (n != traces_[0].Count() || n == 0) return;
+    UpdateTrace(0, db);
+    if (hold_) {
+        traces_[1].state = SpectrumTrace::kDrawn;
+        UpdateTrace(1, db);
+    } else {
+        traces_[1].state = SpectrumTrace::kHidden;
+    }
+    Repaint();
+}
+
+void CDisplay2::UpdateTrace(int row, const double* db) {
+    std::lock_guard hold(plot_.PlotLock());
+    SpectrumTrace& t = traces_[static_cast<size_t>(row)];
+    const int n = t.Count();
+    if (!pause_) {
+        if (hold_ && row == 0) {
+            for (int i = 0; i < n; ++i) t.values[static_cast<size_t>(i)] = std::max(t.values[static_cast<size_t>(i)], db[i]);
+        } else {
+            std::copy(db, db + n, t.values.begin());
+        }
+    }
+    const double calibration = display::CalibrationDb(*settings_);
+    if (function_ == 1) LevelsToColours(row);
+    else display::LevelsToRows(t, calibration, height_, settings_->RefLevel, std::clamp(settings_->RefScaleIdx, 0, 4));
+    if (row == 0) ReadoutAndMarkers(calibration);
+}
+
+void CDisplay2::LevelsToColours(int row) {
+    SpectrumTrace& t = traces_[static_cast<size_t>(row)];
+    const double reference = EstimateNoiseFloor(t.values);
+    for (int i = 0; i < t.Count(); ++i) {
+        const auto k = static_cast<size_t>(i);
+        t.points[k].y = display::TruncToInt(brightness_ + contrast_ * (t.values[k] - reference));
+    }
+}
+
+double CDisplay2::EstimateNoiseFloor(std::span<const double> values) {
+    const int n = static_cast<int>(values.size());
+    int from = firstBin_, to = lastBin_;
+    if (networkSource_ && settings_->legacyServer.load() != 0) {
+        from = (n - kLegacyServerBins) / 2;
+        to = (n + kLegacyServerBins) / 2;
+    }
+    // A spectrum narrower than the legacy band is taken whole.
+    from = std::clamp(from, 0, std::max(n - 1, 0));
+    to = std::clamp(to, from, std::max(n - 1, 0));
+    NoiseFloorHistogram::Inputs in;
+    in.wfAgc = settings_->WFAgc;
+    in.brightness = brightness_;
+    in.contrast = contrast_;
+    in.network = networkSource_;
+    if (in.wfAgc == 200 && !in.network) {
+        CTolvaneDsp* dsp = dsp_.load();
+        in.dspNoiseFloor = dsp != nullptr ? dsp->GetNoiseFloor() : 0.0;
+    }
+    return histogram_.Estimate(values.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from + 1)), in);
+}
+
+void CDisplay2::ReadoutAndMarkers(double calibration) {
+    const SpectrumTrace& t = traces_[0];
+    const int n = t.Count();
+    auto inRange = [n](int b) { return b >= 0 && b < n; };
+    const int px = plot_.PointerPos().x;
+    if (px >= 0) {
+        const int b = XToBin(px);
+        if (!inRange(b)) {
+            // The pointer is over a column without a bin (a plot wider than the spectrum).
+            plot_.SetNoData(true);
+        } else {
+            const double value = t.values[static_cast<size_t>(b)];
+            plot_.SetNoData(value <= -499.0);
+            double level = calibration + value;
+            if (!pause_) level = smoothedLevel_ + (level - smoothedLevel_) / 8.0;
+            smoothedLevel_ = level;
+            double best = -150.0;
+            int peakColumn = px + 10, peakRow = 0;
+            for (int x = std::max(px - 10, 0); x <= std::min(px + 9, width_ - 1); ++x) {
+                const int bx = XToBin(x);
+                if (!inRange(bx)) continue;
+                if (t.values[static_cast<size_t>(bx)] > best) {
+                    best = t.values[static_cast<size_t>(bx)];
+                    peakColumn = x;
+                    peakRow = t.points[static_cast<size_t>(bx)].y;
+                }
+            }
+            readout_ = {t.points[static_cast<size_t>(b)].y, level, peakColumn, peakRow, calibration + best};
+            plot_.SetReadout(readout_);
+        }
+    }
+    double freq1 = 0.0, level1 = 0.0;
+    for (int i = 0; i < markers_.Count(); ++i) {
+        const int b = XToBin(markers_.Column(i));
+        if (!inRange(b)) continue;  // off the spectrum: stays unmeasured
+        double freq = PixelToFreq(b);
+        double level = calibration + t.values[static_cast<size_t>(b)];
+        if (i == 0) {
+            freq1 = freq;
+            level1 = level;
+        } else if (markers_.Delta() != 0) {
+            freq -= freq1;
+            level -= level1;
+        }
+        const int state = function_ == 1
+                              ? (settings_->RevWF != 0 ? MarkerList::kWaterfallBottom : MarkerList::kWaterfallTop)
+                              : t.points[static_cast<size_t>(b)].y;
+        markers_.SetMeasurement(i, state, freq, level);
+    }
+}
+
+CPlotWnd::Readout CDisplay2::LastReadout() {
+    std::lock_guard hold(plot_.PlotLock());
+    return readout_;
+}
+
+void CDisplay2::DrawPlot(MemDC& dc) {
+    std::lock_guard hold(plot_.PlotLock());
+    const Point oldWindow = dc.SetWindowOrg(centre_, 0);
+    const Point oldViewport = dc.SetViewportOrg(width_ / 2, 0);
+    if (function_ == 1) {
+        plot_.AddWaterfallLine(XToBin(0), XToBin(width_), traces_[0].points);
+    } else {
+        // The usable bins, cut to the plot's columns with one bin to spare at each side, so the
+        // lines that leave the plot are drawn as they would be in full.
+        const int first = std::max(firstBin_, XToBin(0) - 1);
+        const int last = std::min(lastBin_, XToBin(width_) + 1);
+        traces_[1].Draw(dc, Pen{false, CDisplay::kGrey}, first, last);
+        traces_[0].Draw(dc, Pen{false, CDisplay::kPale}, first, last);
+    }
+    dc.SetWindowOrg(oldWindow.x, oldWindow.y);
+    dc.SetViewportOrg(oldViewport.x, oldViewport.y);
+    const Pen pale{false, CDisplay::kPale};
+    display::DrawMarkers(markers_, CDisplay::kPale, pale, *font_, display::kTextLineHeight, {0, 0, width_, height_},
+                         settings_->MkrUnits, dc);
+}
+
+void CDisplay2::Repaint() {
+    std::lock_guard hold(plot_.PlotLock());
+    static constexpr ColorRef kColours[] = {CDisplay::kBackground};
+    plot_.Draw(bar_, display::kDivisions, kColours, Pen{false, CDisplay::kGrid}, Pen{false, CDisplay::kOrange},
+               Pen{false, CDisplay::kRed});
+    DrawPlot(plot_.DrawingDC());
+    plot_.Blit();
+}

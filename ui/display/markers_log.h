@@ -1,0 +1,57 @@
+#pragma once
+// CMarkersLog: the markers log that the main window's "MkrLog" button (1112) starts and stops
+// and its timer 7 feeds: the file "markers.log" in the user's data folder, written anew at
+// each start with seven header lines, then one line of the main display's markers per tick.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/control/status.h"
+#include "platform/gui/wnd.h"
+
+class CDisplay2;
+
+class CMarkersLog {
+public:
+    static constexpr int kTimerId = 7;
+    static constexpr const char* kFileName = "markers.log";
+    static constexpr const char* kCaption = "Markers Log";
+    // Seconds between lines by MkrLogInterval 0..5.
+    static constexpr double kIntervals[] = {0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
+
+    // folder: where "markers.log" goes; clocks: UTC seconds since 1970 and a millisecond tick
+    // (the system's when empty).
+    explicit CMarkersLog(std::filesystem::path folder, std::function<std::int64_t()> utcSeconds = {},
+                         std::function<std::int64_t()> tickMs = {});
+    ~CMarkersLog();
+    CMarkersLog(const CMarkersLog&) = delete;
+    CMarkersLog& operator=(const CMarkersLog&) = delete;
+
+    // The button: asks, then starts (timer 7 on window at the interval), or stops. Returns
+    // whether it is logging afterwards (the button's check state).
+    bool OnMarkerLog(platform::gui::Wnd& window, const CStatus& settings);
+    // Timer 7: one line of display's markers.
+    void Tick(CDisplay2& display);
+    bool IsLogging() const { return file_ != nullptr; }
+
+    // The seven header lines for a start at startSeconds (UTC).
+    static std::string Header(std::int64_t startSeconds, int intervalIdx, int units);
+    static int IntervalIndex(int mkrLogInterval);
+    // The user's data folder ($XDG_DATA_HOME/tolvane).
+    static std::filesystem::path DefaultFolder();
+    std::filesystem::path Path() const { return folder_ / kFileName; }
+
+private:
+    bool Start(platform::gui::Wnd& window, const CStatus& settings);
+    void Stop(platform::gui::Wnd& window);
+
+    std::filesystem::path folder_;
+    std::function<std::int64_t()> utcSeconds_;
+    std::function<std::int64_t()> tickMs_;
+    std::FILE* file_ = nullptr;
+    std::int64_t startSeconds_ = 0;
+    std::int64_t startTickMs_ = 0;
+};
