@@ -41,6 +41,8 @@ inline std::vector<Operation> EveryOperation(CTolvaneOut& out, std::filesystem::
         [](CTolvaneDsp& d) { d.SetNoiseBlanker(2, 1); },
         [](CTolvaneDsp& d) { d.SetNoiseBlankerLevel(-100); },
         [](CTolvaneDsp& d) { d.SetSampleRate(0); },
+        // Loading a rate stops the receiver's stream: start it again.
+        [](CTolvaneDsp& d) { d.StartInput(""); },
         [](CTolvaneDsp& d) { d.SetFrequencyOffset(2500); },
         [](CTolvaneDsp& d) { d.GetFrequencyOffset(); },
         [](CTolvaneDsp& d) { d.SetInputValue(3); },
