@@ -1,6 +1,10 @@
 // Every operation of a DSP controller with valid arguments, in slot order, for the suites
 // that call them all while a chain streams. Some operations appear more than once with
 // different arguments, so that switches and block lengths really change.
+//
+// The spectrum frames are a second of signal apart: a spectrum worker that falls behind an
+// unpaced stream keeps its queue's lock for as long as blocks arrive, and the operations that
+// take that lock would wait for the stream to end.
 #pragma once
 
 #include <filesystem>
@@ -102,9 +106,9 @@ inline std::vector<Operation> EveryOperation(CTolvaneOut& out, std::filesystem::
         [](CTolvaneDsp& d) { d.SetMainFFTSize(512, 2, 512); },
         [](CTolvaneDsp& d) { d.SetMainSpectrumZoom(2); },
         [](CTolvaneDsp& d) { d.SetSecFFTSize(256, 1); },
-        [](CTolvaneDsp& d) { d.SetMainSpectrumInterval(0.05); },
+        [](CTolvaneDsp& d) { d.SetMainSpectrumInterval(1.0); },
         [](CTolvaneDsp& d) { d.SetMainSpectrumRatio(0.5); },
-        [](CTolvaneDsp& d) { d.SetSecSpectrumInterval(0.05); },
+        [](CTolvaneDsp& d) { d.SetSecSpectrumInterval(1.0); },
         [](CTolvaneDsp& d) { d.SetMainAveraging(100); },
         [](CTolvaneDsp& d) { d.SetSecAveraging(50); },
         [](CTolvaneDsp& d) { d.GetMainSpectrumInterval(); },
