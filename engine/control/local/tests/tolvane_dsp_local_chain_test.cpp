@@ -53,18 +53,17 @@ TEST(LocalChain, EveryRateAndClassGivesItsLengthsSwitchesAndRates) {
             EXPECT_EQ(b.channelDecimators[10]->GetOutputBlockLength(), 2 * (512 >> t));
             // The loop ends with L = 256 / 2^t: the IF blocks take 2L, the audio blocks 4L.
             const int l = 256 >> t;
-            for (CDsp* block : {static_cast<CDsp*>(b.narrowBlanker.get()), static_cast<CDsp*>(b.amReject.get()),
-                                static_cast<CDsp*>(b.notch.get()), static_cast<CDsp*>(b.ifTap.get()),
-                                static_cast<CDsp*>(b.bandPass.get()), static_cast<CDsp*>(b.autoNotch.get()),
-                                static_cast<CDsp*>(b.cwPeak.get()),
-                                static_cast<CDsp*>(b.predictiveBlanker.get()),
-                                static_cast<CDsp*>(b.mainAgc.get()),
-                                static_cast<CDsp*>(b.preDemodInterpolator.get())}) {
+            const std::vector<CDsp*> ifBlocks = {
+                b.narrowBlanker.get(), b.amReject.get(),  b.notch.get(),     b.ifTap.get(),
+                b.bandPass.get(),      b.autoNotch.get(), b.cwPeak.get(),    b.predictiveBlanker.get(),
+                b.mainAgc.get(),       b.preDemodInterpolator.get()};
+            for (CDsp* block : ifBlocks) {
                 EXPECT_EQ(block->GetOutputBlockLength(), 2 * l) << block->GetName();
             }
-            for (CDsp* block : {static_cast<CDsp*>(b.demodulator.get()), static_cast<CDsp*>(b.amHighPass.get()),
-                                static_cast<CDsp*>(b.amLowPass.get()), static_cast<CDsp*>(b.postAgc.get()),
-                                static_cast<CDsp*>(b.audioTap.get())}) {
+            const std::vector<CDsp*> audioBlocks = {b.demodulator.get(), b.amHighPass.get(),
+                                                    b.amLowPass.get(), b.postAgc.get(),
+                                                    b.audioTap.get()};
+            for (CDsp* block : audioBlocks) {
                 EXPECT_EQ(block->GetOutputBlockLength(), 4 * l) << block->GetName();
             }
             EXPECT_EQ(b.postDemodDecimator->GetOutputBlockLength(), 2 * 4 * l);
