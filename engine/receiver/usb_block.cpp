@@ -1,21 +1,35 @@
 #include "engine/receiver/usb_block.h"
 
+#include <cstring>
+
 namespace {
 
-// The 24-bit value at p, in the top 24 bits of a 32-bit integer.
-inline std::int32_t Top24(const std::uint8_t* p) {
-    const std::uint32_t u = (std::uint32_t{p[0]} << 8) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 24);
-    return static_cast<std::int32_t>(u);
+// Little-endian 32-bit load (x86-64 is little-endian; the copy compiles to one load).
+inline std::uint32_t Load32(const std::uint8_t* p) {
+    std::uint32_t u;
+    std::memcpy(&u, p, sizeof u);
+    return u;
 }
 
 }  // namespace
 
-void ConvertUsbBlock(const std::uint8_t* block, std::complex<double>* out, bool negateQ) {
+void ConvertUsbFrames(const std::uint8_t* frames, int count, std::complex<double>* out, bool negateQ) {
     const double qScale = negateQ ? -kUsbSampleScale : kUsbSampleScale;
-    for (int i = 0; i < kUsbBlockFrames; ++i) {
-        const std::uint8_t* frame = block + 6 * i;
-        out[i] = {Top24(frame) * kUsbSampleScale, Top24(frame + 3) * qScale};
+    double* o = reinterpret_cast<double*>(out);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* frame = frames + 6 * i;
+        // Two loads that stay inside the 6-byte frame: bytes 0-3 shifted up leave I in the
+        // top 24 bits; bytes 2-5 with the low byte cleared leave Q there. Either way the
+        // 24-bit value x 256, sign included.
+        const auto i32 = static_cast<std::int32_t>(Load32(frame) << 8);
+        const auto q32 = static_cast<std::int32_t>(Load32(frame + 2) & 0xFFFFFF00u);
+        o[2 * i] = i32 * kUsbSampleScale;
+        o[2 * i + 1] = q32 * qScale;
     }
+}
+
+void ConvertUsbBlock(const std::uint8_t* block, std::complex<double>* out, bool negateQ) {
+    ConvertUsbFrames(block, kUsbBlockFrames, out, negateQ);
 }
 
 bool UsbBlockOverloaded(const std::uint8_t* block, bool alternativeTest) {

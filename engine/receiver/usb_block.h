@@ -13,6 +13,8 @@ constexpr int kUsbBlockFrames = 1024;
 // Writes the block's 1024 samples (real I, imaginary Q) to `out`; Q is negated when a
 // down-converter with a negative LO offset mirrors the band.
 void ConvertUsbBlock(const std::uint8_t* block, std::complex<double>* out, bool negateQ);
+// The same for `count` frames starting at `frames` (6 bytes each).
+void ConvertUsbFrames(const std::uint8_t* frames, int count, std::complex<double>* out, bool negateQ);
 
 // The converter's overload mark, carried by the first I of a block: its lowest bit, or with
 // the alternative test (older recordings) that bit differing from the value's sign.

@@ -7,6 +7,7 @@
 #include "engine/receiver/recording_format.h"
 #include "engine/receiver/usb_block.h"
 #include "platform/fp_mode.h"
+#include "platform/thread_priority.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ void Widen16(const std::uint8_t* from, std::uint8_t* to) {
 
 }  // namespace
 
-CWavPlayback::CWavPlayback(CNotifier& notifier) : notifier_(notifier), clock_(SteadyClock()) {}
+CWavPlayback::CWavPlayback(CNotifier& notifier)
+    : notifier_(notifier), clock_(SteadyClock()), samples_(std::make_unique<std::complex<double>[]>(kUsbBlockFrames)) {}
 
 CWavPlayback::~CWavPlayback() { Close(); }
 
@@ -238,11 +240,7 @@ bool CWavPlayback::ReadBlock() {
     ring_.Publish();
     blocksRead_.fetch_add(1, std::memory_order_release);
     queuedSeconds_ += kUsbBlockFrames / info_.RateHz();
-    {
-        std::lock_guard signal(eventLock_);
-        blockSignalled_ = true;
-    }
-    blockEvent_.notify_one();
+    consumer_.Signal();
     return true;
 }
 
@@ -255,7 +253,6 @@ int CWavPlayback::Start() {
     queuedSeconds_ = 0.0;
     blocksRead_.store(0);
     ringWaits_.store(0);
-    blockSignalled_ = false;
     negateQ_ = info_.converterOffsetHz < 0;
     alternativeOverloadTest_ = info_.alternativeOverloadTest;
     while (queuedSeconds_ < preBufferSeconds_ && ReadBlock()) {
@@ -263,7 +260,7 @@ int CWavPlayback::Start() {
     preBufferSeconds_ = kDefaultPreBufferSeconds;
     stop_.store(false);
     playing_.store(true, std::memory_order_release);
-    consumer_ = std::thread([this] { ConsumerMain(); });
+    consumer_.Start([this] { DrainRing(); });
     pacer_ = std::thread([this] { PacerMain(); });
     return 1;
 }
@@ -272,13 +269,8 @@ int CWavPlayback::Stop() {
     std::lock_guard hold(control_);
     if (!playing_.load()) return 1;
     stop_.store(true, std::memory_order_release);
-    {
-        std::lock_guard signal(eventLock_);
-        blockSignalled_ = true;
-    }
-    blockEvent_.notify_one();
     pacer_.join();
-    consumer_.join();
+    consumer_.Stop();
     playing_.store(false, std::memory_order_release);
     ring_.Free();
     // A seek posted after the pacer's last read still counts.
@@ -290,6 +282,9 @@ int CWavPlayback::Stop() {
 // down with the clock; the pre-buffer read by Start is ahead of it from the first tick.
 void CWavPlayback::PacerMain() {
     platform::SetRealTimeFloatingPointMode();
+    // As the receiver's stream thread: the pacer stands in for it and must keep time on a
+    // busy machine. Without the right it runs at normal priority (one line says so).
+    platform::RaiseCurrentThreadToRealTime();
     TimePoint last = clock_.now();
     while (!stop_.load(std::memory_order_acquire)) {
         const TimePoint now = clock_.now();
@@ -305,24 +300,13 @@ void CWavPlayback::PacerMain() {
     }
 }
 
-void CWavPlayback::ConsumerMain() {
-    platform::SetRealTimeFloatingPointMode();
-    const bool negateQ = negateQ_;
-    const bool alternative = alternativeOverloadTest_;
-    auto samples = std::make_unique<std::complex<double>[]>(kUsbBlockFrames);
-    for (;;) {
-        {
-            std::unique_lock wait(eventLock_);
-            blockEvent_.wait_for(wait, std::chrono::milliseconds(200), [this] { return blockSignalled_; });
-            blockSignalled_ = false;
-        }
+// On the consumer thread: converts each queued block and hands it to the sink.
+void CWavPlayback::DrainRing() {
+    while (const std::uint8_t* block = ring_.ReadSlot()) {
+        ConvertUsbBlock(block, samples_.get(), negateQ_);
+        const bool overload = UsbBlockOverloaded(block, alternativeOverloadTest_);
+        ring_.Release();
+        if (sink_) sink_(samples_.get(), kUsbBlockFrames, overload);
         if (stop_.load(std::memory_order_acquire)) return;
-        while (const std::uint8_t* block = ring_.ReadSlot()) {
-            ConvertUsbBlock(block, samples.get(), negateQ);
-            const bool overload = UsbBlockOverloaded(block, alternative);
-            ring_.Release();
-            if (sink_) sink_(samples.get(), kUsbBlockFrames, overload);
-            if (stop_.load(std::memory_order_acquire)) return;
-        }
     }
 }

@@ -20,7 +20,6 @@
 #include <atomic>
 #include <chrono>
 #include <complex>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +28,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/receiver/block_consumer.h"
 #include "engine/receiver/block_ring.h"
 #include "engine/receiver/notifier.h"
 #include "engine/receiver/recording_check.h"
@@ -112,7 +112,7 @@ private:
     bool ReadRaw(std::uint8_t* to);
     bool ReadBlock();
     void PacerMain();
-    void ConsumerMain();
+    void DrainRing();
     std::int64_t Align(std::int64_t bytes) const;
 
     CNotifier& notifier_;
@@ -127,7 +127,8 @@ private:
     std::int64_t loopStart_ = 0, loopEnd_ = 0;
     std::unique_ptr<std::uint8_t[]> narrow_;  // one 16-bit block before widening
     double queuedSeconds_ = 0.0;
-    // Fixed at Start for the consumer: the first file's converter sign and overload test.
+    // Fixed at Start for the consumer (read by it only while playing): the first file's
+    // converter sign and overload test.
     bool negateQ_ = false;
     bool alternativeOverloadTest_ = false;
 
@@ -149,8 +150,7 @@ private:
     double preBufferSeconds_ = kDefaultPreBufferSeconds;
 
     CBlockRing ring_;
-    std::mutex eventLock_;  // the pacer's block event
-    std::condition_variable blockEvent_;
-    bool blockSignalled_ = false;
-    std::thread pacer_, consumer_;
+    std::unique_ptr<std::complex<double>[]> samples_;  // the consumer's converted block
+    CBlockConsumer consumer_;
+    std::thread pacer_;
 };
