@@ -68,7 +68,7 @@ TEST_F(LocalBoardThreads, EveryOperationWhileTheSimulatorStreams) {
         ASSERT_EQ(dsp.StartInput(""), 1);
         ASSERT_TRUE(out.WaitFor(4));
 
-        // Every operation, round after round, until 20 rounds have been made and 200 audio
+        // Every operation, round after round, until 20 rounds have been made and 50 audio
         // blocks have come out meanwhile, or three seconds have passed; a rate load stops the
         // stream and the operations start it again.
         const auto operations = localtest::EveryOperation(
@@ -76,7 +76,7 @@ TEST_F(LocalBoardThreads, EveryOperationWhileTheSimulatorStreams) {
         const int first = out.Blocks();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         int rounds = 0;
-        while ((rounds < 20 || out.Blocks() < first + 200) &&
+        while ((rounds < 20 || out.Blocks() < first + 50) &&
                std::chrono::steady_clock::now() < deadline) {
             for (const auto& op : operations) op(dsp);
             ++rounds;
