@@ -4,19 +4,9 @@
 
 namespace dsptables {
 
-std::optional<double> SMeterCalibrationDb(const CStatus& settings) {
-    if (!InRange(settings.AttenuatorIdx, static_cast<int>(kAttenuatorLossDb.size()))) {
-        return std::nullopt;
-    }
-    double db = kAttenuatorLossDb[settings.AttenuatorIdx] + settings.SmeterCalOffset -
-                settings.ConverterGain;
-    if (settings.Preselector != 0) {
-        if (!InRange(settings.PreselectorBand, static_cast<int>(kPreselectorGainDb.size()))) {
-            return std::nullopt;
-        }
-        db += kPreselectorGainDb[settings.PreselectorBand];
-    }
-    return db;
+bool FrontEndIndicesValid(const CStatus& settings) {
+    return InRange(settings.AttenuatorIdx, kAttenuatorSteps) &&
+           (settings.Preselector == 0 || InRange(settings.PreselectorBand, kPreselectorBands));
 }
 
 }  // namespace dsptables

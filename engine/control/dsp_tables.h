@@ -1,6 +1,7 @@
-// The tables and small computations of the receiver's DSP controllers: demodulator groups,
-// the S-meter's calibration sum, stream delays, spectrum periods and averaging, the AM
-// filters' cut-offs. The local and the server's controller share them.
+// The tables and small computations of the controllers that run a chain of their own (the
+// local one and the server's), beside the bookkeeping every controller shares
+// (controller_tables.h: groups, passband records, mode shifts, S-meter level): stream delays,
+// spectrum periods and averaging, the AM filters' cut-offs, and the index ranges.
 //
 // Every lookup checks its index first: a value outside its range gives std::nullopt (or
 // false), never a read past a table.
@@ -20,14 +21,9 @@ constexpr int kBandwidthClasses = 7;
 // Receiver rate indices 0..4: 125 x 2^index kS/s.
 constexpr int kRateIndices = 5;
 
-// The group whose bandwidth class, AGC speed and passbands a demodulator uses: AM and SAM 0,
-// CW 1, RTTY 2, USB and LSB 3, FM 4, DRM 5, USER 6.
-constexpr std::array<int, kDemodulators> kDemodulatorGroup = {0, 0, 1, 2, 3, 3, 4, 5, 6};
-// Loss of the attenuator steps 0..3, dB.
-constexpr std::array<double, 4> kAttenuatorLossDb = {0.0, 10.0, 20.0, 30.0};
-// Gain of the preselector in its bands 0..10 (10: no band selected), dB.
-constexpr std::array<double, 11> kPreselectorGainDb = {0.6, 2.5, 2.4, 1.7, 1.1, 1.1,
-                                                       2.8, 1.9, 1.5, 1.1, 0.0};
+// Attenuator steps 0..3 and preselector bands 0..10 (10: none selected).
+constexpr int kAttenuatorSteps = 4;
+constexpr int kPreselectorBands = 11;
 // Audio delay of the stream-delay steps 0..5, seconds.
 constexpr std::array<int, 6> kStreamDelaySeconds = {1, 2, 5, 10, 20, 30};
 // Seconds between main spectrum frames by the display's refresh setting 0..2.
@@ -36,11 +32,6 @@ constexpr std::array<double, 3> kMainSpectrumPeriod = {0.032768, 0.016384, 0.008
 constexpr double kSecSpectrumPeriod = 0.049;
 
 constexpr bool InRange(int index, int count) { return index >= 0 && index < count; }
-
-constexpr std::optional<int> DemodulatorGroup(int mode) {
-    if (!InRange(mode, kDemodulators)) return std::nullopt;
-    return kDemodulatorGroup[mode];
-}
 
 constexpr std::optional<int> StreamDelaySeconds(int index) {
     if (!InRange(index, static_cast<int>(kStreamDelaySeconds.size()))) return std::nullopt;
@@ -68,10 +59,7 @@ constexpr double AmHighPassCutoff(int highPassHz, double ifRateHz, int t) {
     return t == 0 ? 2.0 * f : t == 1 ? f : 0.5 * f;
 }
 
-// What the S-meter adds to the AGC's level: the attenuator's loss, the S-meter calibration,
-// minus the down-converter's gain, plus the preselector's gain in its current band when it is
-// in the path. nullopt when the attenuator index or (with the preselector on) the band lies
-// outside its table.
-std::optional<double> SMeterCalibrationDb(const CStatus& settings);
+// Whether the attenuator index and, with the preselector on, its band lie in their tables.
+bool FrontEndIndicesValid(const CStatus& settings);
 
 }  // namespace dsptables

@@ -1,10 +1,10 @@
 // The local controller's operations on the receive path: AGC, blankers, tuning, demodulator,
 // passband, notch and S-meter. The setters of the shifters, blankers, adaptive filters,
 // demodulator and AGC blocks do not lock: they are called here under the chain lock.
-#include <algorithm>
 #include <cmath>
 
 #include "engine/control/agc_calibration.h"
+#include "engine/control/controller_tables.h"
 #include "engine/control/dsp_tables.h"
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/status.h"
@@ -13,9 +13,9 @@
 
 int CTolvaneDspLocal::CurrentBandwidthClass() const {
     const CStatus& s = *GetSettings();
-    const std::optional<int> group = dsptables::DemodulatorGroup(s.DemIdx);
-    if (!group) return -1;
-    const int t = s.DemBwIdx[*group];
+    const int group = controllertables::DemodulatorGroup(s.DemIdx);
+    if (group < 0) return -1;
+    const int t = s.DemBwIdx[group];
     return dsptables::InRange(t, dsptables::kBandwidthClasses) ? t : -1;
 }
 
@@ -28,7 +28,10 @@ void CTolvaneDspLocal::UpdateAgcCalibration() {
     if (blocks_ == nullptr) return;
     const CStatus& s = *GetSettings();
     // The block asserts its indices: settings out of range keep the calibration it has.
-    if (!dsptables::InRange(s.AttenuatorIdx, 4) || !dsptables::InRange(s.PreselectorBand, 11)) return;
+    if (!dsptables::InRange(s.AttenuatorIdx, dsptables::kAttenuatorSteps) ||
+        !dsptables::InRange(s.PreselectorBand, dsptables::kPreselectorBands)) {
+        return;
+    }
     const CDspAgcCalibration c = AgcCalibrationOf(s);
     const bool same = c.smeterCalOffsetDb == agcCalibration_.smeterCalOffsetDb &&
                       c.converterGainDb == agcCalibration_.converterGainDb &&
@@ -315,18 +318,9 @@ int CTolvaneDspLocal::SetAfcEnable(int on) {
 int CTolvaneDspLocal::SetPassband(double low, double high) {
     if (blocks_ == nullptr) return 0;
     blocks_->bandPass->SetPassband(low, high);  // designs outside, swaps under the chain lock
-    CStatus& s = *GetSettings();
-    const double rateHz = IfRateHz();
-    const int t = CurrentBandwidthClass();
-    if (rateHz != 0.0 && t >= 0) {
-        const int g = dsptables::kDemodulatorGroup[s.DemIdx];
-        const double centre = std::trunc(0.5 * (low + high) * rateHz);
-        const double width = std::trunc((high - low) * rateHz);
-        // The filter edges lie within the IF band, well inside the int range.
-        s.FltFc[g][t] = static_cast<int>(s.DemIdx == CDspDemodulator::kLsb ? -centre : centre);
-        s.FltBw[g][t] = static_cast<int>(width);
-        if (GetMainWindow() != nullptr) GetSecDisplay()->SetBandwidthText(width);
-    }
+    // Stored for the current group and class (nothing without an IF rate yet).
+    const int widthHz = controllertables::StorePassband(*GetSettings(), low, high, IfRateHz());
+    if (widthHz != 0 && GetMainWindow() != nullptr) GetSecDisplay()->SetBandwidthText(widthHz);
     UpdateLowPass(low, high);
     if (GetMainWindow() != nullptr) GetMainDisplay()->UpdateFilterMarks();
     return 1;
@@ -348,20 +342,10 @@ int CTolvaneDspLocal::SetOutputShift(int hz, int realOutput) {
 }
 
 int CTolvaneDspLocal::SetModeShift(int mode) {
-    const CStatus& s = *GetSettings();
-    switch (mode) {
-        case CDspDemodulator::kAm:
-        case CDspDemodulator::kSam:
-        case CDspDemodulator::kFm: return SetOutputShift(0, 1);
-        case CDspDemodulator::kCw: return SetOutputShift(s.CwReverse ? -s.CWPitch : s.CWPitch, 1);
-        case CDspDemodulator::kRtty:
-            return SetOutputShift(s.RttyReverse ? -s.RTTYPitch : s.RTTYPitch, 1);
-        case CDspDemodulator::kUsb: return SetOutputShift(1500, 1);
-        case CDspDemodulator::kLsb: return SetOutputShift(-1500, 1);
-        case CDspDemodulator::kDrm: return SetOutputShift(8000, 1);
-        case CDspDemodulator::kUser: return SetOutputShift(0, 0);
-        default: return 0;
-    }
+    int hz = 0;
+    int realOutput = 1;
+    if (!controllertables::ModeOutputShift(*GetSettings(), mode, hz, realOutput)) return 0;
+    return SetOutputShift(hz, realOutput);
 }
 
 int CTolvaneDspLocal::UpdatePassband(int centreHz, int widthHz) {
@@ -369,16 +353,13 @@ int CTolvaneDspLocal::UpdatePassband(int centreHz, int widthHz) {
     const double rateHz = IfRateHz();
     const int t = CurrentBandwidthClass();
     if (rateHz == 0.0 || t < 0) return 1;  // no rate yet: nothing to place the marks on
-    if (GetMainWindow() != nullptr) {
-        const double halfWidth = 0.5 * widthHz;
-        // LSB keeps its centre as a positive audio frequency below the carrier.
-        if (GetSettings()->DemIdx == CDspDemodulator::kLsb) {
-            GetSecDisplay()->SetPassband((-halfWidth - centreHz) / rateHz,
-                                         (halfWidth - centreHz) / rateHz);
-        } else {
-            GetSecDisplay()->SetPassband((centreHz - halfWidth) / rateHz,
-                                         (centreHz + halfWidth) / rateHz);
-        }
+    double low = 0.0;
+    double high = 0.0;
+    // LSB keeps its centre as a positive audio frequency below the carrier.
+    const bool lsb = GetSettings()->DemIdx == CDspDemodulator::kLsb;
+    if (GetMainWindow() != nullptr &&
+        controllertables::PassbandEdges(centreHz, widthHz, lsb, rateHz, low, high)) {
+        GetSecDisplay()->SetPassband(low, high);
     }
     blocks_->amHighPass->SetCutoff(dsptables::AmHighPassCutoff(GetSettings()->AMHighPass, rateHz, t));
     return 1;
@@ -408,10 +389,9 @@ int CTolvaneDspLocal::SetAmRejectLevel(double offset) {
 
 int CTolvaneDspLocal::UpdateSMeter() {
     if (blocks_ == nullptr) return 0;
-    const std::optional<double> calibration = dsptables::SMeterCalibrationDb(*GetSettings());
-    if (!calibration) return 0;
+    if (!dsptables::FrontEndIndicesValid(*GetSettings())) return 0;
     UpdateAgcCalibration();
-    const double level = GetSignalLevel() + *calibration;
+    const double level = controllertables::CalibratedLevelDbm(*GetSettings(), GetSignalLevel());
     int locked = 0;
     {
         CDspLockGuard hold(ChainLock());

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/control/dsp_tables.h"
+#include "engine/control/controller_tables.h"
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/status.h"
 #include "testsupport/dsp_measure.h"
@@ -39,7 +39,7 @@ inline std::vector<Vsp64fc> Generate(const Signal& signal, double inputRateHz) {
 inline void Tune(CTolvaneDspLocal& dsp, CStatus& settings, int t, int mode) {
     settings.CWPitch = 700;
     settings.DemIdx = mode;
-    settings.DemBwIdx[dsptables::kDemodulatorGroup[mode]] = t;
+    settings.DemBwIdx[controllertables::DemodulatorGroup(mode)] = t;
     EXPECT_EQ(dsp.SetBandwidthIndex(t), 1);
     dsp.SetDemodulator(mode);
     dsp.SetModeShift(mode);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/controller_tables.h"
 #include "engine/control/dsp_tables.h"
 #include "engine/control/local/tests/local_chain_rig.h"
 
@@ -77,7 +78,7 @@ TEST(LocalOperations, SetModeShiftGivesEachModeItsOutputShift) {
 // USB at class t on a 125 kS/s input: IF 62.5 / 2^t kS/s.
 LocalRig& AtClass(LocalRig& rig, int mode, int t) {
     rig.settings.DemIdx = mode;
-    rig.settings.DemBwIdx[dsptables::kDemodulatorGroup[mode]] = t;
+    rig.settings.DemBwIdx[controllertables::DemodulatorGroup(mode)] = t;
     rig.dsp.SetBandwidthIndex(t);
     rig.input.AnnounceRate();
     return rig;
