@@ -18,9 +18,7 @@ CMainWnd::CMainWnd(const ui::DbPaths& paths)
       sked_("sked", paths),
       user1_(paths),
       user2_(paths),
-      bank_(paths) {
-    doubleClicks_ = false;
-}
+      bank_(paths) {}
 
 CMainWnd::~CMainWnd() = default;
 

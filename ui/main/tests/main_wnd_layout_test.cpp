@@ -153,6 +153,15 @@ TEST_F(MainWndLayout, OnlyPressesInTheTitleBandMoveTheWindowAndTheBorderResizesI
                                                  platform::gui::kEdgeRight | platform::gui::kEdgeBottom}));
 }
 
+TEST_F(MainWndLayout, StoresWhereTheWindowSystemPutsTheWindow) {
+    const Rect r = w->WindowRect();
+    w->Move({r.left + 57, r.top + 21, r.right + 57, r.bottom + 21});
+    platform::gui::bench::Pump();
+    EXPECT_EQ(s.X, r.left + 57);
+    EXPECT_EQ(s.X, w->WindowRect().left);
+    EXPECT_EQ(s.Y, w->WindowRect().top);
+}
+
 TEST_F(MainWndLayout, MaximisesOnlyOnWorkAreasUpTo2560By1440) {
     w->OnMaximizeIn({0, 0, 3840, 2160});
     EXPECT_FALSE(w->IsMaximizedMark());
