@@ -171,7 +171,6 @@ protected:
     void OnSize(int type, int cx, int cy) override;
     void OnLButtonDown(unsigned flags, platform::gui::Point p) override;
     void OnLButtonUp(unsigned flags, platform::gui::Point p) override;
-    void OnMouseMove(unsigned flags, platform::gui::Point p) override;
     bool OnMouseWheel(unsigned flags, int delta, platform::gui::Point screen) override;
     bool OnCommand(int id, int code) override;
 
@@ -254,7 +253,6 @@ private:
     bool layoutReady_ = false;
     bool maximized_ = false;
     int zoomIdx_ = 0;
-    int started_ = 0;
 };
 
 }  // namespace ui::mainwnd

@@ -91,8 +91,6 @@ void CMainWnd::OnLButtonDown(unsigned, Point p) {
 
 void CMainWnd::OnLButtonUp(unsigned, Point) { ReleaseCapture(); }
 
-void CMainWnd::OnMouseMove(unsigned, Point) {}
-
 bool CMainWnd::OnMouseWheel(unsigned flags, int delta, Point screen) {
     const Point client = ScreenToClient(screen);
     if (Wnd* child = ChildFromPoint(client); child && child != this) {
