@@ -56,9 +56,10 @@ void CMainWnd::RefreshMainDisplay() {
 }
 
 void CMainWnd::UpdateSpanLabel() {
-    // Bins shown across the main plot.
+    // Bins shown across the main plot: one a column, within the band the display can slide
+    // over (the middle 80 % of the transform).
     const int n = display_.IsCreated() && display_.LastBin() >= display_.FirstBin()
-                      ? display_.LastBin() - display_.FirstBin() + 1
+                      ? std::min(display_.Plot().ClientRect().Width(), display_.LastBin() - display_.FirstBin() + 1)
                       : 0;
     std::string text;
     if (Check(372)->GetCheck()) {

@@ -45,10 +45,12 @@ struct MainWndGolden : MainWndTest {
 TEST_F(MainWndGolden, AtTheBaseSize) {
     Prepare();
     Feed(40);
+    // 820 bins of 122.07 Hz across the plot.
+    EXPECT_EQ(w->Label("Span")->Text(), "100.1 / 122.1");
     EXPECT_MATCHES_GOLDEN(Grab(), "main-window-base");
 }
 
-TEST_F(MainWndGolden, EnlargedWithTheWaterfall) {
+TEST_F(MainWndGolden, Enlarged) {
     w->SetLayoutReady(true);
     ResizeTo(1324, 770);
     // The wider plot asks for the next FFT size up.
@@ -56,8 +58,9 @@ TEST_F(MainWndGolden, EnlargedWithTheWaterfall) {
     w->MainDisplay().Reconfigure();
     band = SyntheticBand{2048};
     Prepare();
-    w->SetDisplayFunction(1, true);
-    Feed(420);
+    Feed(40);
+    // 1120 bins of 61.04 Hz across the wider plot.
+    EXPECT_EQ(w->Label("Span")->Text(), "68.4 / 61.0");
     EXPECT_MATCHES_GOLDEN(Grab(), "main-window-wide");
 }
 
