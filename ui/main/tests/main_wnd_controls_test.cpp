@@ -1,12 +1,29 @@
 // The wheel routing of the main window and the controls of the spectrum displays.
 #include "ui/main/tests/main_wnd_fixture.h"
 
-#include <regex>
+#include <cctype>
+#include <string>
 
 namespace ui::mainwnd::testing {
 namespace {
 
 using platform::gui::bench::Wheel;
+
+// Whether part is digits, a point and exactly `decimals` digits.
+bool IsFixed(const std::string& part, int decimals) {
+    const auto dot = part.find('.');
+    if (dot == std::string::npos || dot == 0 || part.size() - dot - 1 != static_cast<size_t>(decimals)) return false;
+    for (size_t i = 0; i < part.size(); ++i)
+        if (i != dot && !std::isdigit(static_cast<unsigned char>(part[i]))) return false;
+    return true;
+}
+
+// "<span> / <resolution>" with the given decimals.
+bool IsSpanLabel(const std::string& text, int spanDecimals, int resolutionDecimals) {
+    const auto sep = text.find(" / ");
+    return sep != std::string::npos && IsFixed(text.substr(0, sep), spanDecimals) &&
+           IsFixed(text.substr(sep + 3), resolutionDecimals);
+}
 
 struct MainWndWheel : MainWndTest {
     int Value(const char* slider) { return static_cast<int>(w->Slider(slider)->GetValue()); }
@@ -108,12 +125,13 @@ TEST_F(MainWndControls, ReferenceLevelAndScaleArrowsStopAtTheirLimits) {
 TEST_F(MainWndControls, SpanLabelShowsSpanAndResolution) {
     w->UpdateSpanLabel();
     const std::string text = w->Label("Span")->Text();
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d+\.\d / 122\.1)"))) << text;
+    EXPECT_TRUE(IsSpanLabel(text, 1, 1)) << text;
+    EXPECT_EQ(text.substr(text.find(" / ")), " / 122.1");
     EXPECT_FALSE(w->Icon(185)->IsEnabledButton());  // 8 is the largest index allowed
     EXPECT_TRUE(w->Icon(184)->IsEnabledButton());
     w->SetZoom(1);
     const std::string zoomed = w->Label("Span")->Text();
-    EXPECT_TRUE(std::regex_match(zoomed, std::regex(R"(\d+\.\d{3} / \d+\.\d{2})"))) << zoomed;
+    EXPECT_TRUE(IsSpanLabel(zoomed, 3, 2)) << zoomed;
     EXPECT_EQ(dsp->log.Last(), "RefreshMainDisplay()");
     EXPECT_GE(dsp->log.Count("SetSpectrumSource"), 1);
 }
