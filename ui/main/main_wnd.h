@@ -173,6 +173,8 @@ protected:
     void OnLButtonUp(unsigned flags, platform::gui::Point p) override;
     bool OnMouseWheel(unsigned flags, int delta, platform::gui::Point screen) override;
     bool OnCommand(int id, int code) override;
+    // The sliders' moves (WM_USER + slider id).
+    platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
 
     // The window system's own move and resize, started by a press on the title band or the
     // border; tests record them instead.

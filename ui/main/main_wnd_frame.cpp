@@ -147,4 +147,18 @@ bool CMainWnd::OnCommand(int id, int code) {
     }
 }
 
+platform::gui::LResult CMainWnd::OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) {
+    switch (static_cast<int>(msg - platform::gui::kWmUser)) {
+        case 330: OnMainAvgSlider(); return 0;
+        case 331: OnSecAvgSlider(); return 0;
+        case 332: OnNoiseBlankerSlider(); return 0;
+        case 333: OnNoiseRedSlider(); return 0;
+        case 334: OnVolumeSlider(); return 0;
+        case 335: OnVelSlider(); return 0;
+        case 336: OnBrightnessSlider(); return 0;
+        case 337: OnContrastSlider(); return 0;
+        default: return CBitmapWnd::OnMessage(msg, wp, lp);
+    }
+}
+
 }  // namespace ui::mainwnd

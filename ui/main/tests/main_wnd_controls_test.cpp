@@ -174,6 +174,21 @@ TEST_F(MainWndControls, AveragingSquaresSwitchTheControllersAveraging) {
     EXPECT_TRUE(w->Check(290)->GetCheck());
 }
 
+TEST_F(MainWndControls, SliderMovesKeepBrightnessAndContrastForThePaletteShown) {
+    w->SetDisplayFunction(1, false);
+    w->SetPalette(4);
+    w->Slider("Brightness")->SetValue(200);
+    w->SendMessage(platform::gui::kWmUser + 336);
+    EXPECT_NEAR(s.PalBright[4], 200, 6);
+    w->Slider("Contrast")->SetValue(30);
+    w->SendMessage(platform::gui::kWmUser + 337);
+    EXPECT_NEAR(s.PalContrast[4], 30, 6);
+    w->Slider("Vel")->SetValue(64);
+    w->SendMessage(platform::gui::kWmUser + 335);
+    EXPECT_NEAR(s.WFVel, 64, 6);
+    EXPECT_EQ(s.PalBright[5], CStatus().PalBright[5]);
+}
+
 TEST_F(MainWndControls, TheSameFftPhaseTwiceReconfiguresOnce) {
     const int before = dsp->log.Count("SetMainFFTSize");
     w->SetFftPhases(1);
