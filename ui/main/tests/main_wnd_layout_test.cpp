@@ -79,7 +79,13 @@ TEST_F(MainWndLayout, CreatesEveryControlOfTheTableAtItsPlaceWithItsClassSkinAnd
     EXPECT_EQ(w->Drop(1118)->List().Label(3), "1kHz");
     EXPECT_EQ(w->Drop(1116)->List().Label(0), "Audio Delayer");
     EXPECT_FALSE(w->Drop(1116)->List().IsExclusive());
-    // The pop-ups exist, hidden.
+    // The pop-ups exist, hidden, placed beside the window's stored place and size.
+    const Rect wr = w->WindowRect();
+    EXPECT_EQ(w->AutoNotchDialog()->WindowRect().left, wr.left + 208);
+    EXPECT_EQ(w->AutoNotchDialog()->WindowRect().top, wr.top + 30);
+    EXPECT_EQ(w->CwPeakDialog()->WindowRect().left, wr.left + 300);
+    EXPECT_EQ(w->NetMessages()->WindowRect().left, wr.left + s.W - 426);
+    EXPECT_EQ(w->NetMessages()->WindowRect().top, wr.top + s.H - 164);
     EXPECT_FALSE(w->AutoNotchDialog()->IsVisible());
     EXPECT_FALSE(w->CwPeakDialog()->IsVisible());
     EXPECT_FALSE(w->NetMessages()->IsVisible());
