@@ -22,6 +22,9 @@ CTolvaneOutOverIp::CTolvaneOutOverIp(ISessionOwner* owner, CStatus* settings, CC
 }
 
 CTolvaneOutOverIp::~CTolvaneOutOverIp() {
+    // The controller's output stops feeding the session chain first, before the state its
+    // encoders send through goes.
+    chain_.reset();
     // Every connection ends (and posts its end) before the timers that reach this object go.
     StopServer();
     tcpServer_.Stop();

@@ -4,8 +4,10 @@
 // at a time, refuses blacklisted, busy and password-guessing addresses, answers each admitted
 // connection with the hello, checks the client's configuration and password, limits
 // unauthenticated sessions per address, feeds the client's text commands to the command
-// table, and ends sessions on request, on loss of keep-alive and on expiry. (The audio and
-// spectrum output to the client joins this class in files of its own.)
+// table, and ends sessions on request, on loss of keep-alive and on expiry. Its output role
+// (session_output.cpp) ends the server's DSP chain: it brings the audio to the server mode's
+// rate, codes it and both spectra, and sends the datagrams to the client's UDP port once the
+// hand-shake is done, within the caps of the server mode (output_caps.h).
 //
 // Threads: OnConnect runs on the TCP server's accept thread, OnData and OnDisconnect on the
 // connection's receive thread; neither ever sleeps or waits for a timer. Whatever drives the
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,22 +36,31 @@
 #include <vector>
 
 #include "engine/control/tolvane_out.h"
+#include "engine/net/data_over_ip.h"
 #include "engine/net/session_messages.h"
+#include "engine/net/wavelet_codec.h"
 #include "platform/net/udp_output.h"
+#include "server/audio_enc.h"
 #include "server/blacklist.h"
 #include "server/command_collector.h"
 #include "server/control_loop.h"
 #include "server/last_connections.h"
+#include "server/output_caps.h"
 #include "server/password_guard.h"
+#include "server/session_chain.h"
 #include "server/session_owner.h"
 #include "server/status.h"
 #include "server/tolvane_tcp_server.h"
 
 class CCmdTable;
+class CDsp;
+class CSinCosTable;
 
 namespace server {
 
-class CTolvaneOutOverIp : public CTolvaneOut {
+class ISessionDspState;
+
+class CTolvaneOutOverIp : public CTolvaneOut, public CAudioEncOutput {
 public:
     static constexpr int kRefusalCloseMs = 2000;
     static constexpr int kIdleDropMs = 10000;
@@ -114,6 +126,55 @@ public:
     // Number of the admitted connection, 0 when none.
     std::uint64_t CurrentConnection() const { return currentSerial_.load(); }
     platform::CQmUdpOutput& DataOutput() { return dataOutput_; }
+
+    // ---- Output role (session_output.cpp) ----
+    // Spectrum points sent at the start: the main line (changed by SetMainSpectrumPoints)
+    // and the passband line.
+    static constexpr int kMainPoints = 822;
+    static constexpr int kSecPoints = 206;
+
+    // Builds the session chain behind `dspOutput` (null: built, unconnected); the table must
+    // outlive this object. Called once, before the controller is given this object as its
+    // output. 1; 0 when built already.
+    int BuildSessionChain(const CSinCosTable& table, CDsp* dspOutput);
+    // Notes the controller and makes this object the receiver of both its spectra; a
+    // controller that is also an ISessionDspState (session_dsp_state.h) supplies the zoom
+    // and meter flags. Its spectrum workers must stop before this object goes. 1.
+    int AttachDsp(CTolvaneDsp* dsp) override;
+    // The session chain's rate switch; none before BuildSessionChain.
+    CDspConsumer* GetConsumer() override;
+    // Control thread (the controller calls these with the chain lock held, and they take it
+    // as well). The server mode is read from the settings at each call; the caps follow it.
+    // Rate path of bandwidth index 0..6 (see session_chain.h).
+    void SelectRatePath(int bandwidthIndex);
+    // Output shift in Hz and real-output flag, and the encoder they and the mode choose.
+    void SetOutputShift(int hz, int realOutput);
+    // Points of the main spectrum line sent to the client (the codec's range, 73..16384).
+    // 1; 0 with nothing changed outside it.
+    int SetMainSpectrumPoints(int points);
+    // Spectrum callbacks (user: this object), on the spectrum workers: while a connection is
+    // admitted, code the middle p values of the line and send them. A line of fewer than p
+    // values is not sent, nor is a line that comes sooner than the server mode's shortest
+    // interval allows (output_caps.h; the controller may also raise its intervals to those).
+    // `scale` is the queue's input rate in kHz; an older client's main line gets it times
+    // 2^zoom.
+    static void OnMainSpectrum(const double* spectrumDb, std::int32_t count, double scale,
+                               void* user);
+    static void OnSecSpectrum(const double* spectrumDb, std::int32_t count, double scale,
+                              void* user);
+
+    // CAudioEncOutput, on the thread that pushes the chain.
+    HeaderState GetAudioHeaderState() override;
+    // Sends a datagram to the client once its hand-shake is done: audio always, a spectrum
+    // line only within the data budget of the server mode. Dropped otherwise.
+    void SendData(CDataOverIp& packet) override;
+
+    // For inspection: the chain (null before BuildSessionChain), and counts since
+    // construction of spectrum lines coded, and of lines not sent for the caps (interval
+    // or budget).
+    CSessionChain* SessionChain() const { return chain_.get(); }
+    std::uint64_t SpectrumLinesCoded() const { return linesCoded_.load(); }
+    std::uint64_t SpectrumLinesCapped() const { return linesCapped_.load(); }
 
 private:
     struct Live {
@@ -205,6 +266,32 @@ private:
 
     mutable std::mutex liveLock_;
     std::vector<Live> live_;
+
+    // ---- Output role ----
+    struct SpectrumLine {
+        SpectrumLine(int kind, int points) : packet(kind, 2 * points), codec(points) {
+            codec.ResetGain(CQmWaveletCodec::kServerGain);
+        }
+        std::mutex lock;  // the line's state: packet, codec, rate cap
+        CDataFFTOverIp packet;
+        CQmWaveletCodec codec;
+        CLineRateCap cap;
+    };
+    void SendSpectrum(SpectrumLine& line, const double* spectrumDb, int count, double scale,
+                      bool mainLine);
+    // Takes the server mode from the settings for the caps.
+    int ApplyServerMode();
+    std::int64_t NowUs() const { return loop_->NowMs() * 1000; }
+
+    std::unique_ptr<CSessionChain> chain_;
+    std::atomic<ISessionDspState*> dspState_{nullptr};
+    std::atomic<int> bandwidthIdx_{0};
+    std::atomic<int> capsMode_{0};
+    SpectrumLine mainLine_{SpectrumPacketHeader::kKindMain, kMainPoints};
+    SpectrumLine secLine_{SpectrumPacketHeader::kKindSecondary, kSecPoints};
+    CDataBudget dataBudget_;
+    std::atomic<std::uint64_t> linesCoded_{0};
+    std::atomic<std::uint64_t> linesCapped_{0};
 };
 
 }  // namespace server

@@ -70,7 +70,8 @@ void CDisplay2::SetDsp(CTolvaneDsp* dsp) {
 }
 
 void CDisplay2::SpectrumCallback(const double* db, int n, double rateKHz, void* user) {
-    static_cast<CDisplay2*>(user)->OnSpectrum(db, n, rateKHz);
+    // The controller registers the display as its CDisplay2View.
+    static_cast<CDisplay2*>(static_cast<CDisplay2View*>(user))->OnSpectrum(db, n, rateKHz);
 }
 
 void CDisplay2::LockSpectrum() {
@@ -124,14 +125,6 @@ void CDisplay2::Reconfigure() {
     RedrawFilterMarks();
     UpdateFilterMarks();
     ClearTraces();
-}
-
-void CDisplay2::Refresh() {
-    if (!IsGuiThread()) {
-        Handle().Post(kWmRefresh);
-        return;
-    }
-    UpdateScale();
 }
 
 void CDisplay2::UpdateScale() {

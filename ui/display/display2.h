@@ -34,6 +34,8 @@
 #include "ui/plot/plot_wnd2.h"
 #include "ui/plot/slide_bar.h"
 
+class CDisplaySec;
+
 class CDisplay2 : public platform::gui::Wnd, public PlotDisplay2, public CDisplay2View {
 public:
     // FFT sizes of the wideband source by width index 0..8 and of the IF source by 0..5.
@@ -76,28 +78,55 @@ public:
     virtual void SetDisplayFunction(int f);
     void SetPlotPainted(int) override {}
 
-    // Mouse and bar operations: tuning by mouse comes with the display's tuning.
-    void OnPlotDragStart(unsigned, int, int) override {}
-    void OnPlotLButtonUp(unsigned, int, int) override {}
-    void OnPlotDoubleClick(unsigned, int, int) override {}
-    void OnPlotMouseMove(unsigned, int, int) override {}
-    void OnPlotRButtonDown(unsigned, int, int) override {}
+    // Tuning by mouse and bar (display2_tuning.cpp). TuneMode 0 is offset tuning (the tuned
+    // frequency moves inside the band, CenterFreq stays), 1 centre tuning (FreqOffset 0).
+    // Requests the input refuses, or that would take the tuning line off the plot, are
+    // dropped silently.
+    //
+    // A drag inside the passband (or on the tuning line) in offset tuning on the wideband
+    // source; with Ctrl held the drag pans the view instead.
+    void OnPlotDragStart(unsigned flags, int x, int y) override;
+    void OnPlotLButtonUp(unsigned flags, int x, int y) override;
+    // Tunes to the frequency under x, snapped by SnapIdx outside the IF source, CW and USER.
+    void OnPlotDoubleClick(unsigned flags, int x, int y) override;
+    void OnPlotMouseMove(unsigned flags, int x, int y) override;
+    // A marker at the peak column near the pointer with PeakSrc, else at x.
+    void OnPlotRButtonDown(unsigned flags, int x, int y) override;
     void OnPlotRButtonUp(unsigned, int, int) override {}
     virtual bool CanSlideBy(int) { return true; }
-    void OnSlideBegin(int) override {}
-    void OnSlideMove(int, unsigned) override {}
+    void OnSlideBegin(int knob) override;
+    // knob: the bin that comes to the centre. Ctrl pans; otherwise the centre moves there and
+    // the tuning line keeps its column.
+    void OnSlideMove(int knob, unsigned flags) override;
     void OnSlideEnd() override {}
+    // Moves the view so that bin `knob` becomes the centre while the tuned frequency stays.
+    void PanView(int knob);
     virtual void RedrawFilterMarks() { UpdateFilterMarks(); }
-    // CDisplay2View's tuning operations: the scale again, and the passband marks (kept where
-    // they are until the display's tuning moves them).
+    // After a retune: FollowTuning while the main window is retuning, else Reconfigure.
     void Refresh() override;
-    void UpdateFilterMarks() override {}
+    // The passband marks from the passband display's edges around the tuned frequency.
+    void UpdateFilterMarks() override;
+    // Edges low and high in kHz relative to the tuned frequency.
+    void SetFilterMarks(double lowKHz, double highKHz);
+    // The tuning line to the bin of f (kHz), then the filter marks.
+    void SetTunedFrequency(double fKHz);
+    // True when the tuning at this FreqOffset (Hz) lies in columns 2..W - 3.
+    bool IsFrequencyVisible(int offsetHz);
+    // Re-centres so that the tuning line keeps its column after a retune (wideband source);
+    // during file activity the view stays inside the recorded span.
+    void FollowTuning();
+    // After the main window changed size (flag 1): as FollowTuning with the line's distance
+    // from the centre scaled to the new width.
+    void KeepTuningVisible(int flag);
+    // The passband display that gives the filter edges (null: edges on the tuning line).
+    void SetSecDisplay(CDisplaySec* sec) { sec_ = sec; }
 
     // Keeps the origin; plot (W0 + dw) x (H0 + dh), window 20 pixels higher, bar moved down by
     // dh and widened by dw.
     void Reposition(int dw, int dh);
     void SetDsp(CTolvaneDsp* dsp) override;
     bool IsCreated() const { return settings_ != nullptr; }
+    // The main spectrum queue's callback: user is the display as a CDisplay2View*.
     static void SpectrumCallback(const double* db, int n, double rateKHz, void* user);
     void SetViewOffset(double offsetKHz);
     void SetBrightness(int v);
@@ -151,6 +180,10 @@ public:
     double SpectrumPeriod() const { return period_; }
     int TimeLabelInterval() const { return timeLabelInterval_; }
     int DisplayFunction() const { return function_; }
+    int TuneBin() const { return tuneBin_; }
+    int LowEdgeBin() const { return lowEdgeBin_; }
+    int HighEdgeBin() const { return highEdgeBin_; }
+    bool IsDragging() const { return dragging_; }
     double SmoothedLevel() const { return smoothedLevel_; }
     // The pointer readout last handed to the plot.
     CPlotWnd::Readout LastReadout();
@@ -170,6 +203,14 @@ private:
     void Repaint();
     void LockSpectrum();
     void UnlockSpectrum();
+    // The centre g (Hz) that keeps the tuning line `distanceBins` from the centre with `width`
+    // columns shown; moves the tuned frequency onto the view's edge during file activity, or
+    // to the centre when centreOutside.
+    void KeepTuning(double distanceBins, int width, bool centreOutside);
+    // True when f +- W x k / 2 (kHz) lies strictly inside the input's span.
+    bool ViewInsideSpan(double fKHz);
+    // Stores FreqOffset and applies it to the controller and, with toOwner, to the main window.
+    void ApplyOffset(int hz, bool toOwner);
 
     CStatus* settings_ = nullptr;
     DisplayOwner* owner_ = nullptr;
@@ -205,6 +246,10 @@ private:
     int ifSpanIdx_ = 5;
     int zoomBar_ = 1;
     int tuneBin_ = 0, lowEdgeBin_ = 0, highEdgeBin_ = 0;
+    bool dragging_ = false;
+    int dragColumn_ = 0;
+    unsigned dragFlags_ = 0;
+    CDisplaySec* sec_ = nullptr;
     int timeLabelInterval_ = 60;
     double period_ = 1.0;
     double ratio_ = 1.0;

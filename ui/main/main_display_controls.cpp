@@ -248,6 +248,15 @@ void CMainWnd::EnableAudioDelay(int) {}
 bool CMainWnd::TuneTo(double) { return false; }
 void CMainWnd::SetDemodMode(int) {}
 void CMainWnd::WheelTune(int, unsigned) {}
+// The display's tuning requests: the receiver's tuning handlers carry them out.
+void CMainWnd::SetFrequencyOffset(int) {}
+void CMainWnd::SetCenterFrequencyKhz(double) {}
+void CMainWnd::SetCenterFrequency(int, bool) {}
+void CMainWnd::RestartFadeIn() {}
+// No recorder or playback and no retune exist before the receiver objects do.
+bool CMainWnd::IsFileModeActive() { return false; }
+bool CMainWnd::IsRetuning() { return false; }
+void CMainWnd::SetAmSplatterRejection(int) {}
 
 void CMainWnd::RefreshDisplays() {
     if (display_.IsCreated()) display_.Refresh();

@@ -25,6 +25,7 @@ CMainWnd::~CMainWnd() = default;
 void CMainWnd::SetDsp(CTolvaneDsp* dsp) {
     dsp_ = dsp;
     display_.SetDsp(dsp);
+    if (secDisplay_.IsCreated()) secDisplay_.SetDsp(dsp);
 }
 
 void CMainWnd::Place(platform::gui::Wnd& w, Moves moves) {
@@ -194,7 +195,10 @@ int CMainWnd::Create() {
     // 8. The S-meter.
     sMeter_.Create(this, Rect{597, 370, 907, 438}, this);
     Place(sMeter_, Moves::kXY);
-    // 9. The passband display: see secDisplay_.
+    // 9. The passband display, which moves the main display's tuning.
+    if (!secDisplay_.Create(&status_, {221, 368}, {0, 0, 0, 0}, {204, 147}, this, this, kSecDisplayId)) return 0;
+    secDisplay_.SetMainDisplay(&display_);
+    display_.SetSecDisplay(&secDisplay_);
     // 10. The slider dialogs, hidden, beside the window.
     const Rect wr = WindowRect();
     dlgAutoNotch_ = std::make_unique<ui::controls::CDlgSlider>();

@@ -29,6 +29,7 @@
 #include "ui/db/memory_owner.h"
 #include "ui/db/user_mem.h"
 #include "ui/display/display2.h"
+#include "ui/display/display_sec.h"
 #include "ui/display/display_owner.h"
 #include "ui/lists/main_wnd_lists.h"
 #include "ui/lists/mem_list_panel.h"
@@ -80,6 +81,8 @@ public:
     // The input-control refresh at the end of start-up sets it: from then on every resize lays
     // the children out.
     void SetLayoutReady(bool ready) { layoutReady_ = ready; }
+    // Start-up has finished: from then on a resize keeps the tuned frequency in view.
+    void SetStarted(bool started) { started_ = started; }
 
     CStatus& Settings() { return status_; }
     // The outer rectangle of the stored position and size.
@@ -142,8 +145,15 @@ public:
     void RefreshDisplays() override;
     void MessageBeep() override;
     void WheelTune(int delta, unsigned flags) override;
+    void SetFrequencyOffset(int hz) override;
+    void SetCenterFrequencyKhz(double kHz) override;
+    void SetCenterFrequency(int hz, bool rescale) override;
+    bool IsFileModeActive() override;
+    bool IsRetuning() override;
+    void SetAmSplatterRejection(int on) override;
+    void RestartFadeIn() override;
     CDisplay2View* GetMainDisplay() override { return &display_; }
-    CDisplaySecView* GetSecDisplay() override { return secDisplay_; }
+    CDisplaySecView* GetSecDisplay() override { return &secDisplay_; }
     CSMeterView* GetSMeter() override { return &sMeterView_; }
     CNotifier& GetNotifier() override { return NullNotifier(); }
     void SetAutoNotch(int on) override;
@@ -151,6 +161,7 @@ public:
 
     // ---- Parts, for the owner's handlers and tests ----
     CDisplay2& MainDisplay() { return display_; }
+    CDisplaySec& SecDisplay() { return secDisplay_; }
     ui::controls::CSMeter& SMeter() { return sMeter_; }
     ui::palette::CDlgPalette& PaletteDialog() { return dlgPalette_; }
     ui::palette::CColorPicker& ColorPicker() { return picker_; }
@@ -201,10 +212,7 @@ private:
 
     // Displays and meter.
     CDisplay2 display_;
-    // The passband display's place (id 1013, 204 x 147 at (221, 368)); until it is built the
-    // window answers with a display that draws nothing.
-    CNullDisplaySecView nullSecDisplay_;
-    CDisplaySecView* secDisplay_ = &nullSecDisplay_;
+    CDisplaySec secDisplay_;
     ui::controls::CSMeter sMeter_;
     // The engine's view of the meter, forwarding to the meter window.
     class SMeterView : public CSMeterView {
@@ -253,6 +261,7 @@ private:
     int width_ = kBaseWidth;
     int height_ = kBaseHeight;
     bool layoutReady_ = false;
+    bool started_ = false;
     bool maximized_ = false;
     int zoomIdx_ = 0;
 };

@@ -38,7 +38,7 @@ void CMainWnd::OnSize(int type, int cx, int cy) {
     display_.SetIfSpanIndex(zoomIdx_);
     if (layoutReady_) {
         LayOutChildren(cx - kBaseWidth, cy - kBaseHeight);
-        // Keeping the tuned frequency in view comes with the display's tuning.
+        if (display_.IsCreated()) display_.KeepTuningVisible(started_ ? 1 : 0);
         UpdateSpanLabel();
     }
     Invalidate(true);
@@ -47,6 +47,7 @@ void CMainWnd::OnSize(int type, int cx, int cy) {
 void CMainWnd::LayOutChildren(int dx, int dy) {
     // Reposition holds the spectrum worker off the display while it changes size.
     if (display_.IsCreated()) display_.Reposition(dx, dy);
+    if (secDisplay_.IsCreated()) secDisplay_.Reposition(dy);
     for (const Placed& p : placed_) {
         const Point at = MovedBy(p.moves, p.origin.left, p.origin.top, dx, dy);
         p.wnd->Move(Rect{at.x, at.y, at.x + p.origin.Width(), at.y + p.origin.Height()});

@@ -120,6 +120,7 @@ public:
     // Digital signals (DRM): target -30 dB instead of -6 dB and a gain that ramps over
     // 15 000 samples towards a new level only when it has moved by more than 15 dB.
     void SetDigitalMode(int32_t flag);
+    int32_t GetDigitalMode() const { return digitalMode_; }
 
     // Whether the squelch or the mute-above function silenced the last block.
     bool IsSquelchMuted() const { return squelchMuted_ != 0; }

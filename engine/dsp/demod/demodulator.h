@@ -39,6 +39,8 @@ public:
     // Multiplier of the FM output: the output is gain * 2 f / fs for a deviation f. A gain
     // that is not finite is ignored.
     void SetFmGain(double gain);
+    double GetFmGain() const { return fmGain_; }
+    int32_t GetMode() const { return mode_; }
     // De-emphasis time constant in microseconds (0: off): a one-pole low-pass with its
     // corner at 1 / (2 pi tau).
     void SetDeemphasis(int32_t microseconds);

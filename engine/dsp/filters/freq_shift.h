@@ -22,8 +22,10 @@ public:
     void SetShift(double hz);
     void SetFrequency(double hz);
     double GetFrequency() const { return frequencyHz_; }
+    double GetShift() const { return shiftHz_; }
     // 1: write the real part of each mixed sample into both output components.
     void SetRealOutput(int32_t flag) { realOutput_ = flag; }
+    int32_t GetRealOutput() const { return realOutput_; }
 
     // Recomputes the per-sample increment from the shift and the input rate.
     virtual void Recompute();

@@ -22,6 +22,8 @@ public:
 
     // x = cut-off / half the sample rate, clamped to [kMinCutoff, 1].
     void SetCutoff(double x);
+    // The cut-off as set, a fraction of half the sample rate.
+    double GetCutoff() const { return cutoff_ / 3.141592653589793; }
     // Designs the taps for the stored cut-off and swaps them in.
     void Recompute();
 

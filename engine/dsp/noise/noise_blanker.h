@@ -22,6 +22,8 @@ public:
     // Weight of each new magnitude in the running average, per sample: in (0, 1], other
     // values (0 would hold the average at 0 and blank everything) are ignored.
     void SetAverageCoeff(double coeff);
+    double GetAverageCoeff() const { return averageCoeff_; }
+    int32_t GetBlanking() const { return enabled_; }
 
     int GetOutputType() const override { return kDspType64fc; }
     void ProcessBlock(void* output, void* input, int count) override;

@@ -49,6 +49,13 @@ void EnsureApplication() {
 
 struct NullOwner : DisplayOwner {
     void WheelTune(int, unsigned) override {}
+    void SetFrequencyOffset(int) override {}
+    void SetCenterFrequencyKhz(double) override {}
+    void SetCenterFrequency(int, bool) override {}
+    bool IsFileModeActive() override { return false; }
+    bool IsRetuning() override { return false; }
+    void SetAmSplatterRejection(int) override {}
+    void RestartFadeIn() override {}
 };
 
 std::array<std::uint32_t, 256> Palette() {
@@ -96,7 +103,7 @@ void BM_Display(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         const auto& s = spectra[static_cast<size_t>(k++ % kSpectra)];
-        CDisplay2::SpectrumCallback(s.data(), n, 125.0, &d);
+        CDisplay2::SpectrumCallback(s.data(), n, 125.0, static_cast<CDisplay2View*>(&d));
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -22,7 +22,7 @@ struct MainDisplay : ::testing::Test {
     void SetUp() override {
         host.status.Preselector = 0;  // calibration -4 dB: no attenuation, preamplifier off
     }
-    void Spectrum(const std::vector<double>& db) { CDisplay2::SpectrumCallback(db.data(), kN, 125.0, &d); }
+    void Spectrum(const std::vector<double>& db) { CDisplay2::SpectrumCallback(db.data(), kN, 125.0, static_cast<CDisplay2View*>(&d)); }
 };
 
 TEST_F(MainDisplay, ReconfigureSizesEverythingUnderTheQueueLock) {

@@ -8,18 +8,44 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/gui/wnd.h"
 #include "ui/display/display2.h"
 #include "ui/display/pointer_probe.h"
 
+// Records the main window's operations. SetCenterFrequencyKhz and SetCenterFrequency store
+// the centre as the main window does (kHz rounded to the nearest hertz).
 struct FakeOwner : DisplayOwner {
+    CStatus* status = nullptr;
     std::vector<int> wheel;
+    CCallLog log;
+    bool fileMode = false;
+    bool retuning = false;
     void WheelTune(int delta, unsigned flags) override {
         EXPECT_EQ(flags, 0u);
         wheel.push_back(delta);
     }
+    void SetFrequencyOffset(int hz) override { log.Add("SetFrequencyOffset", hz); }
+    void SetCenterFrequencyKhz(double kHz) override {
+        log.Add("SetCenterFrequencyKhz", kHz);
+        if (status != nullptr) status->CenterFreq = static_cast<int>(std::lround(kHz * 1000.0));
+    }
+    void SetCenterFrequency(int hz, bool rescale) override {
+        log.Add("SetCenterFrequency", hz, rescale);
+        if (status != nullptr) status->CenterFreq = hz;
+    }
+    bool IsFileModeActive() override { return fileMode; }
+    bool IsRetuning() override { return retuning; }
+    // The controller's answer to the switch (it shows the state on the passband display).
+    std::function<void(int)> amRejectionShown;
+    void SetAmSplatterRejection(int on) override {
+        log.Add("SetAmSplatterRejection", on);
+        if (amRejectionShown) amRejectionShown(on);
+    }
+    void RestartFadeIn() override { log.Add("RestartFadeIn"); }
 };
 
 // The pointer is over the plot while `overPlot` is set.

@@ -45,7 +45,7 @@ struct DisplayGolden : ::testing::Test {
     void Feed(int from, int to) {
         for (int k = from; k < to; ++k) {
             const auto s = band.Spectrum(k);
-            CDisplay2::SpectrumCallback(s.data(), kN, 125.0, &d);
+            CDisplay2::SpectrumCallback(s.data(), kN, 125.0, static_cast<CDisplay2View*>(&d));
         }
     }
     QImage Frame() {

@@ -78,7 +78,7 @@ TEST(DisplayThreads, SpectraOnAWorkerWhileTheGuiChangesMarkersModeAndSize) {
     ASSERT_TRUE(d.Create(&status, {0, 0}, {0, 0, 0, 0}, {240, 60}, &top, &owner, 102));
     top.Show(ShowCmd::kShow);
     d.SetDsp(&dsp);
-    dsp.SetMainSpectrumCallback(d.GetSpectrumCallback(), &d);
+    dsp.SetMainSpectrumCallback(d.GetSpectrumCallback(), static_cast<CDisplay2View*>(&d));
     // Text is shaped once on this thread first, as the program does at start-up: the shaping
     // library's caches are not the display's to guard.
     d.AddMarker(100);
@@ -88,7 +88,7 @@ TEST(DisplayThreads, SpectraOnAWorkerWhileTheGuiChangesMarkersModeAndSize) {
         SyntheticBand band(1024);
         const auto s = band.Spectrum(0);
         dsp.LockMainSpectrum();
-        CDisplay2::SpectrumCallback(s.data(), 1024, 125.0, &d);
+        CDisplay2::SpectrumCallback(s.data(), 1024, 125.0, static_cast<CDisplay2View*>(&d));
         dsp.UnlockMainSpectrum();
     }
 

@@ -76,7 +76,7 @@ TEST_F(MarkersLog, StartWritesTheHeaderTicksAddLinesAndStopCloses) {
     log.Tick(host.display);  // no marker: the time alone
     host.display.AddMarker(300);
     std::vector<double> s(1024, -90.0);
-    CDisplay2::SpectrumCallback(s.data(), 1024, 125.0, &host.display);
+    CDisplay2::SpectrumCallback(s.data(), 1024, 125.0, static_cast<CDisplay2View*>(&host.display));
     tick += 100;
     log.Tick(host.display);
     const double f = host.display.Markers().Frequency(0);

@@ -27,7 +27,7 @@ struct MainWndGolden : MainWndTest {
     void Feed(int count) {
         for (int k = 0; k < count; ++k) {
             const auto db = band.Spectrum(k);
-            CDisplay2::SpectrumCallback(db.data(), band.n, 125.0, &w->MainDisplay());
+            CDisplay2::SpectrumCallback(db.data(), band.n, 125.0, static_cast<CDisplay2View*>(&w->MainDisplay()));
         }
         platform::gui::bench::Pump();
     }

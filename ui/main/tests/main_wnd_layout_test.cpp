@@ -71,6 +71,9 @@ TEST_F(MainWndLayout, CreatesEveryControlOfTheTableAtItsPlaceWithItsClassSkinAnd
     EXPECT_EQ(ChildRect(w->ListPanel()).left, 597);
     EXPECT_EQ(ChildRect(w->ListPanel()).top, 457);
     EXPECT_EQ(ChildRect(w->MainDisplay()), (Rect{177, 28, 997, 28 + 249 + 23}));
+    EXPECT_EQ(ChildRect(w->SecDisplay()).left, 221);
+    EXPECT_EQ(ChildRect(w->SecDisplay()).top, 368);
+    EXPECT_EQ(w->GetSecDisplay(), static_cast<CDisplaySecView*>(&w->SecDisplay()));
     EXPECT_EQ(w->Label("VCom")->Text(), "VCom Off");
     EXPECT_EQ(w->Title(), "Tolvane #1");
     // The drop-down lists and their entries.
@@ -126,6 +129,8 @@ TEST_F(MainWndLayout, ChildrenFollowTheGrowthFromTheirCreationPlaces) {
                                                 716 + w->Label("VCom")->ClientRect().Height()}));
     EXPECT_EQ(ChildRect(w->ListPanel()).left, 897);
     EXPECT_EQ(ChildRect(w->SMeter()).left, 897);
+    EXPECT_EQ(ChildRect(w->SecDisplay()).left, 221);
+    EXPECT_EQ(ChildRect(w->SecDisplay()).top, 368 + dy);
     // The display keeps its origin and grows by dx and dy (its bar below the plot).
     const Rect d = ChildRect(w->MainDisplay());
     EXPECT_EQ((Rect{d.left, d.top, d.right, 0}), (Rect{177, 28, 1297, 0}));

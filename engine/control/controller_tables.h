@@ -1,0 +1,46 @@
+// Bookkeeping that every DSP controller does the same way, whatever its chain: demodulator
+// groups, the IF rate of a bandwidth class, the passband records of the settings, the output
+// shift of each demodulator, the S-meter calibration and the preselector band shown. The
+// controllers call these instead of keeping copies of their own.
+#pragma once
+
+class CStatus;
+
+namespace controllertables {
+
+constexpr int kModeUsb = 4;
+constexpr int kModeLsb = 5;
+
+// Group 0..6 of demodulator 0..8 (AM and SAM share one, USB and LSB another); -1 outside.
+int DemodulatorGroup(int mode);
+
+// IF sample rate of bandwidth class 0..6 in Hz: 62500 / 2^class (62500 .. 976.5625); 0
+// outside the range.
+double IfRateHz(int bandwidthIndex);
+
+// Stores filter edges low < high (fractions of rateHz, cycles per sample) as the centre and
+// width in Hz of the current demodulator's group and bandwidth class:
+// FltFc = trunc(0.5 (low + high) rateHz), negated for LSB, FltBw = trunc((high - low) rateHz).
+// Returns the width in Hz; nothing is stored (and 0 returned) for a rate of 0 or edges that
+// are not finite.
+int StorePassband(CStatus& settings, double low, double high, double rateHz);
+
+// The edges of a passband of centreHz and widthHz as fractions of rateHz, mirrored for LSB.
+// False for a rate of 0.
+bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& low, double& high);
+
+// The output shift of demodulator 0..8: AM, SAM, FM (0, 1); CW (CWPitch, 1) and RTTY
+// (RTTYPitch, 1), each negated when its reverse flag is set; USB (1500, 1); LSB (-1500, 1);
+// DRM (8000, 1); USER (0, 0). False for another mode.
+bool ModeOutputShift(const CStatus& settings, int mode, int& hz, int& realOutput);
+
+// The S-meter's level in dBm for a level in dB before calibration: + the attenuator's loss
+// (0, 10, 20, 30 dB), + the S-meter calibration, - the down-converter's gain, + with the
+// preselector on its gain in the band shown.
+double CalibratedLevelDbm(const CStatus& settings, double levelDb);
+
+// The preselector band 0..10 that the display shows for CenterFreq in Hz: 10 when the
+// preselector is off.
+int PreselectorBand(int centerHz, int on);
+
+}  // namespace controllertables

@@ -1,0 +1,148 @@
+#include "platform/serial/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace platform::serial {
+
+namespace {
+
+// Raw bytes, 19200 8N1, no flow control of either kind, reads that return what is there.
+bool MakeRaw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return false;
+    cfmakeraw(&t);
+    cfsetispeed(&t, B19200);
+    cfsetospeed(&t, B19200);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+std::optional<std::string> RuntimeFolder() {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (dir == nullptr || dir[0] != '/') return std::nullopt;
+    return std::string(dir);
+}
+
+SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::OpenDevice(const std::string& path) {
+    Close();
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    if (!isatty(fd_) || !MakeRaw(fd_)) {
+        Close();
+        return false;
+    }
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)ioctl(fd_, TIOCMBIS, &lines);  // a device without modem lines still works
+    return true;
+}
+
+bool SerialPort::OpenPty(const std::string& linkPath) {
+    Close();
+    if (linkPath.empty()) return false;
+    struct stat st {};
+    if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) return false;
+
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    char name[PATH_MAX];
+    if (grantpt(fd_) != 0 || unlockpt(fd_) != 0 || ptsname_r(fd_, name, sizeof name) != 0) {
+        Close();
+        return false;
+    }
+    peerPath_ = name;
+    // Holding the peer open keeps the line up between clients: without it a read on our
+    // side fails with EIO from the moment the last client closes.
+    peerFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (peerFd_ < 0 || !MakeRaw(peerFd_)) {
+        Close();
+        return false;
+    }
+    // Publish in one step: a link beside the final name, renamed over it.
+    const std::string temp = linkPath + ".new";
+    ::unlink(temp.c_str());
+    if (::symlink(name, temp.c_str()) != 0) {
+        Close();
+        return false;
+    }
+    if (::rename(temp.c_str(), linkPath.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        Close();
+        return false;
+    }
+    linkPath_ = linkPath;
+    return true;
+}
+
+void SerialPort::Close() {
+    if (!linkPath_.empty()) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(linkPath_.c_str(), target, sizeof target - 1);
+        if (n >= 0 && std::string(target, static_cast<size_t>(n)) == peerPath_) {
+            ::unlink(linkPath_.c_str());
+        }
+        linkPath_.clear();
+    }
+    peerPath_.clear();
+    CloseFd(peerFd_);
+    CloseFd(fd_);
+}
+
+int SerialPort::Read(std::uint8_t* data, std::size_t size, int timeoutMs) {
+    if (fd_ < 0) return -1;
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeoutMs);
+    if (r == 0) return 0;
+    if (r < 0) return errno == EINTR ? 0 : -1;
+    if ((p.revents & POLLIN) == 0) {
+        // Hang-up or error without data: wait out the period so that the caller's loop
+        // does not spin, then report it.
+        ::poll(nullptr, 0, timeoutMs);
+        return -1;
+    }
+    const ssize_t n = ::read(fd_, data, size);
+    if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    return static_cast<int>(n);
+}
+
+long SerialPort::Write(const std::uint8_t* data, std::size_t size) {
+    if (fd_ < 0) return -1;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            break;
+        } else {
+            return done > 0 ? static_cast<long>(done) : -1;
+        }
+    }
+    return static_cast<long>(done);
+}
+
+}  // namespace platform::serial
