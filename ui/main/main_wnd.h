@@ -1,0 +1,269 @@
+#pragma once
+// CMainWnd: the receiver program's one window. A frameless, resizable window painted from the
+// 1024 x 620 skin band by band, with every skinned control at its place on that grid, the main
+// and passband displays, the S-meter, the list panel, the palette dialogs and the pop-ups.
+// When the window grows, each child moves right, down, both or not at all by the growth, from
+// its creation position, so that moves never accumulate.
+//
+// Threads: everything runs on the GUI thread, except AddNetMessage (any thread).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/control/status.h"
+#include "engine/control/ui_views.h"
+#include "platform/gui/gui_font.h"
+#include "ui/controls/bitmap_freq.h"
+#include "ui/controls/bitmap_rec_bar.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/bitmap_wnd.h"
+#include "ui/controls/chk_button_drop.h"
+#include "ui/controls/dlg_slider.h"
+#include "ui/controls/main_window_owner.h"
+#include "ui/controls/s_meter.h"
+#include "ui/controls/skinned_buttons.h"
+#include "ui/db/db_hfcc.h"
+#include "ui/db/db_paths.h"
+#include "ui/db/db_sked.h"
+#include "ui/db/memory_owner.h"
+#include "ui/db/user_mem.h"
+#include "ui/display/display2.h"
+#include "ui/display/display_sec.h"
+#include "ui/display/display_owner.h"
+#include "ui/lists/main_wnd_lists.h"
+#include "ui/lists/mem_list_panel.h"
+#include "ui/lists/netmsg_dlg.h"
+#include "ui/main/main_layout.h"
+#include "ui/palette/color_picker.h"
+#include "ui/palette/dlg_palette.h"
+#include "ui/palette/palette_owner.h"
+#include "ui/palette/waterfall_palettes.h"
+
+class CTolvaneDsp;
+
+namespace ui::mainwnd {
+
+using platform::gui::ColorRef;
+using platform::gui::MemDC;
+using ui::controls::C3SButton;
+using ui::controls::CBitmapSliderV;
+using ui::controls::CBitmapText;
+using ui::controls::CChkButton;
+using ui::controls::CChkButtonDrop;
+using ui::controls::CIconButton;
+
+class CMainWnd : public ui::controls::CBitmapWnd,
+                 public ui::controls::CMainWndOwner,
+                 public ui::lists::ListPanelOwner,
+                 public MemoryBankOwner,
+                 public ui::palette::PaletteOwner,
+                 public DisplayOwner,
+                 public CMainWndView {
+public:
+    static constexpr int kMainDisplayId = 102;
+    static constexpr int kSecDisplayId = 1013;
+    // Label, status strip and button text colours.
+    static constexpr ColorRef kCaptionColour = platform::gui::Rgb(196, 128, 0);
+    static constexpr ColorRef kModeColour = platform::gui::Rgb(16, 16, 0);
+    // The slider dialogs' message identifiers.
+    static constexpr int kAutoNotchMessage = 339;
+    static constexpr int kCwPeakMessage = 349;
+
+    // The databases read their files from paths; no window is made.
+    explicit CMainWnd(const ui::DbPaths& paths = ui::DefaultDbPaths());
+    ~CMainWnd() override;
+
+    // Creates the window (hidden) and every child. 0 when a display cannot be made.
+    int Create();
+    // The controller the operations talk to; none until the receiver objects exist.
+    void SetDsp(CTolvaneDsp* dsp);
+    // The input-control refresh at the end of start-up sets it: from then on every resize lays
+    // the children out.
+    void SetLayoutReady(bool ready) { layoutReady_ = ready; }
+    // Start-up has finished: from then on a resize keeps the tuned frequency in view.
+    void SetStarted(bool started) { started_ = started; }
+
+    CStatus& Settings() { return status_; }
+    // The outer rectangle of the stored position and size.
+    Rect GetStartRect() const;
+    void OnMaximize();
+    // The maximise toggle on a given desktop work area (screen coordinates).
+    void OnMaximizeIn(const Rect& workArea);
+    void ShowMaximized() { OnMaximize(); }
+    void OnMinimize();
+    bool IsMaximizedMark() const { return maximized_; }
+    Size CurrentSize() const { return {width_, height_}; }
+    int ZoomIdx() const { return zoomIdx_; }
+
+    // ---- List panel ----
+    void SelectFreqList(int index) { lists_->SelectFreqList(index); }
+    void SetShowAllStations(int on) { lists_->SetShowAllStations(on); }
+    void AddNetMessage(std::string text) const;
+
+    // ---- Spectrum display controls ----
+    void SetRefLevel(int level);
+    void SetRefScale(int index);
+    void RefreshMainDisplay();
+    void UpdateSpanLabel();
+    void SetDisplayFunction(int f, bool fromButton);
+    void ApplyPalette(int index);
+    void OnPalette();
+    void SetBrightness(int v);
+    void SetContrast(int v);
+    void SetWaterfallSpeed(int v);
+    void SetMainAvgOn(int on, int value);
+    void SetSecAvgOn(int on, int value);
+    void SetZoom(int on);
+    // The Span arrows: one step of the zoom depth (zoom on) or of MainFFTIdx.
+    void StepSpan(int direction);
+
+    // ---- Owner interfaces ----
+    void SetPalette(int index) override;
+    void UserPaletteChanged() override;
+    void SetFftPhases(int index) override;
+    void SetSnap(int index) override;
+    void EnableAudioDelay(int on) override;
+    void StepFrequencyDigit(int digit, int wheelDelta) override;
+    void SetPlaybackLoop(std::uint64_t start, std::uint64_t end) override;
+    void SeekPlayback(std::uint64_t position) override;
+    void SetUpperMute(int on, int levelDbm) override;
+    void SetSquelch(int on, int levelDbm) override;
+    ui::controls::SliderWheelStates GetSliderWheelStates() const override;
+    void OnMainAvgSlider() override;
+    void OnSecAvgSlider() override;
+    void OnNoiseBlankerSlider() override;
+    void OnNoiseRedSlider() override;
+    void OnVolumeSlider() override;
+    void OnVelSlider() override;
+    void OnBrightnessSlider() override;
+    void OnContrastSlider() override;
+    void ShowListButtons(int index) override;
+    void ShowAllButton(int checked) override;
+    bool TuneTo(double kHz) override;
+    void SetDemodMode(int demodulator) override;
+    void RefreshDisplays() override;
+    void MessageBeep() override;
+    void WheelTune(int delta, unsigned flags) override;
+    void SetFrequencyOffset(int hz) override;
+    void SetCenterFrequencyKhz(double kHz) override;
+    void SetCenterFrequency(int hz, bool rescale) override;
+    bool IsFileModeActive() override;
+    bool IsRetuning() override;
+    void SetAmSplatterRejection(int on) override;
+    void RestartFadeIn() override;
+    CDisplay2View* GetMainDisplay() override { return &display_; }
+    CDisplaySecView* GetSecDisplay() override { return &secDisplay_; }
+    CSMeterView* GetSMeter() override { return &sMeterView_; }
+    CNotifier& GetNotifier() override { return NullNotifier(); }
+    void SetAutoNotch(int on) override;
+    void SetCwPeak(int on) override;
+
+    // ---- Parts, for the owner's handlers and tests ----
+    CDisplay2& MainDisplay() { return display_; }
+    CDisplaySec& SecDisplay() { return secDisplay_; }
+    ui::controls::CSMeter& SMeter() { return sMeter_; }
+    ui::palette::CDlgPalette& PaletteDialog() { return dlgPalette_; }
+    ui::palette::CColorPicker& ColorPicker() { return picker_; }
+    ui::palette::WaterfallPalettes& Palettes() { return palettes_; }
+    ui::lists::CBitmapMemList& ListPanel() { return memList_; }
+    ui::lists::CDlgNetmsg* NetMessages() { return netmsg_.get(); }
+    ui::controls::CDlgSlider* AutoNotchDialog() { return dlgAutoNotch_.get(); }
+    ui::controls::CDlgSlider* CwPeakDialog() { return dlgCwPeak_.get(); }
+    CBitmapText* Label(std::string_view name);
+    CBitmapSliderV* Slider(std::string_view name);
+    CChkButton* Check(int id);
+    CIconButton* Icon(int id);
+    CChkButtonDrop* Drop(int id);
+
+protected:
+    bool OnEraseBkgnd(MemDC& dc) override;
+    void OnPaint(MemDC&) override {}  // the skin is drawn by the erase, children paint themselves
+    void OnSize(int type, int cx, int cy) override;
+    void OnLButtonDown(unsigned flags, platform::gui::Point p) override;
+    void OnLButtonUp(unsigned flags, platform::gui::Point p) override;
+    bool OnMouseWheel(unsigned flags, int delta, platform::gui::Point screen) override;
+    bool OnCommand(int id, int code) override;
+    // The sliders' moves (WM_USER + slider id).
+    platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
+
+    // The window system's own move and resize, started by a press on the title band or the
+    // border; tests record them instead.
+    virtual void BeginSystemMove() { StartSystemMove(); }
+    virtual void BeginSystemResize(unsigned edges) { StartSystemResize(edges); }
+
+private:
+    // A child with its creation rectangle in client coordinates and its rule.
+    struct Placed {
+        platform::gui::Wnd* wnd;
+        Rect origin;
+        Moves moves;
+    };
+    bool CreateButton(const ControlSpec& c);
+    void CreateValueLabels();
+    void CreateLongSliders();
+    void CreateDropDowns();
+    void CreateStatusStrips();
+    void CreateShortSliders();
+    void Place(platform::gui::Wnd& w, Moves moves);
+    void LayOutChildren(int dx, int dy);
+    // The wheel over one of the waterfall zones of the right strip.
+    void WheelWaterfallZone(WaterfallZone zone, int delta);
+
+    // Displays and meter.
+    CDisplay2 display_;
+    CDisplaySec secDisplay_;
+    ui::controls::CSMeter sMeter_;
+    // The engine's view of the meter, forwarding to the meter window.
+    class SMeterView : public CSMeterView {
+    public:
+        explicit SMeterView(ui::controls::CSMeter& m) : m_(m) {}
+        void SetLevel(int overload, int locked, double levelDbm) override { m_.SetLevel(overload, locked, levelDbm); }
+        double GetLevel() override { return m_.GetLevel(); }
+        void SetConverterScale(int on) override { m_.SetConverterScale(on); }
+
+    private:
+        ui::controls::CSMeter& m_;
+    } sMeterView_{sMeter_};
+
+    CStatus status_;
+    ui::DbPaths paths_;
+    CDbHFCCFreqList hfcc_;
+    CDbSkedFreqList sked_;
+    CDbUserFreqList user1_;
+    CDbUserFreqList user2_;
+    CDbUserMemFreqList bank_;
+
+    // Panels and buttons: every skinned button of the control table, by id.
+    ui::controls::CBitmapFreq freq_;
+    ui::lists::CBitmapMemList memList_;
+    ui::controls::CBitmapRecBar recBar_;
+    std::vector<std::unique_ptr<CBitmapText>> labels_;
+    std::vector<std::unique_ptr<CBitmapSliderV>> sliders_;
+    std::vector<std::unique_ptr<platform::gui::Wnd>> buttons_;
+
+    // Palettes before the dialogs that read them.
+    ui::palette::WaterfallPalettes palettes_;
+    ui::palette::CDlgPalette dlgPalette_{*this};
+    ui::palette::CColorPicker picker_{palettes_, *this};
+    std::unique_ptr<ui::controls::CDlgSlider> dlgAutoNotch_;
+    std::unique_ptr<ui::controls::CDlgSlider> dlgCwPeak_;
+    std::unique_ptr<ui::lists::CDlgNetmsg> netmsg_;
+    std::unique_ptr<ui::lists::MainWndLists> lists_;
+
+    platform::gui::GuiFont buttonFont_;
+    platform::gui::GuiFont labelFont_;
+    platform::gui::GuiFont modeFont_;
+    platform::gui::GuiFont statusFont_;
+
+    CTolvaneDsp* dsp_ = nullptr;
+    std::vector<Placed> placed_;
+    int width_ = kBaseWidth;
+    int height_ = kBaseHeight;
+    bool layoutReady_ = false;
+    bool started_ = false;
+    bool maximized_ = false;
+    int zoomIdx_ = 0;
+};
+
+}  // namespace ui::mainwnd
