@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/dsp/demod/agc.h"
@@ -80,6 +81,9 @@ public:
             if (samples_ == 0) {
                 firstCpu_ = cpu;
                 firstWall_ = now;
+            } else if (now - firstWall_ > std::chrono::seconds(1) && now - lastWall_ > longestPause_) {
+                longestPause_ = now - lastWall_;
+                longestPauseAt_ = now - firstWall_;
             }
             lastCpu_ = cpu;
             lastWall_ = now;
@@ -103,12 +107,21 @@ public:
         return wall > 0.0 ? (lastCpu_ - firstCpu_) / wall : 0.0;
     }
 
+    // The longest time between two output blocks (32.8 ms apart at 31.25 kS/s) after the
+    // first second (while the cascades fill), and when it ended, in seconds from the first block.
+    std::pair<double, double> LongestPause() {
+        std::lock_guard hold(lock_);
+        return {std::chrono::duration<double>(longestPause_).count(),
+                std::chrono::duration<double>(longestPauseAt_).count()};
+    }
+
 private:
     std::mutex lock_;
     std::condition_variable reached_;
     std::uint64_t samples_ = 0;
     double firstCpu_ = 0.0, lastCpu_ = 0.0;
     Clock::time_point firstWall_, lastWall_;
+    Clock::duration longestPause_{}, longestPauseAt_{};
 };
 
 // Stands in for the server controller's receive chain, block for block: the input blanker
@@ -331,11 +344,13 @@ TEST_F(AcqStreamLarge, TopRateIntoAServerSizedChainLosesNothing) {
 
     std::printf("[ figures  ] %.0f s of signal in %.1f s: %llu transfers, %llu ring overruns, %llu held drops, "
                 "%llu short, %llu failed; the receiver's FIFO dropped %llu of %llu blocks; chain thread at %.1f %% of one core; "
+                "longest pause between output blocks %.0f ms, at %.0f s; "
                 "%d + %d spectrum frames (%llu + %llu blocks dropped by the queues)\n",
                 seconds, wall, stream.delivered, static_cast<unsigned long long>(overruns),
                 static_cast<unsigned long long>(heldDrops), stream.shortTransfers, stream.failed,
                 static_cast<unsigned long long>(receiver.droppedBlocks),
                 static_cast<unsigned long long>(receiver.blocksProduced), 100.0 * sink.CpuShare(),
+                1000.0 * sink.LongestPause().first, sink.LongestPause().second,
                 chain.mainQueue.GetFramesComputed(), chain.secQueue.GetFramesComputed(),
                 static_cast<unsigned long long>(chain.mainQueue.GetDroppedBlocks()),
                 static_cast<unsigned long long>(chain.secQueue.GetDroppedBlocks()));
