@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/append_file.h"
+
 namespace server {
 
 class CServerLogFile {
 public:
     CServerLogFile() = default;
-    ~CServerLogFile();
 
     CServerLogFile(const CServerLogFile&) = delete;
     CServerLogFile& operator=(const CServerLogFile&) = delete;
@@ -24,14 +25,14 @@ public:
     // else the reason. A file already open is closed first.
     std::string Open(const std::filesystem::path& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
 
     // The line and CR LF in one write. Nothing while no file is open. False when the disk
     // refused the line.
     bool WriteLine(std::string_view line);
 
 private:
-    int fd_ = -1;
+    platform::AppendFile file_;
 };
 
 // "tolvanesvrlog.txt" in the data folder, $XDG_DATA_HOME/tolvane ($HOME/.local/share/tolvane
