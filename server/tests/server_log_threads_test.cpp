@@ -93,7 +93,7 @@ TEST(ServerLogThreads, TheAnnouncerStopsWhileAResolutionIsInFlight) {
                 entered = true;
                 wake.notify_all();
                 wake.wait(guard, [&] { return release; });
-                return 0x0100007Fu;  // 127.0.0.1, never announced to: the stop comes first
+                return 0x0100007Fu;  // 127.0.0.1; applied or dropped, whichever the stop meets
             });
         announcer.Start();
         {
@@ -108,8 +108,8 @@ TEST(ServerLogThreads, TheAnnouncerStopsWhileAResolutionIsInFlight) {
         });
         announcer.Stop();
         releaser.join();
-        EXPECT_FALSE(announcer.Listed());
         EXPECT_FALSE(loop.IsArmed(server::kDirectoryTimer));
+        EXPECT_FALSE(loop.IsArmed(server::kDirectoryResolveTimer));
     }
 }
 
