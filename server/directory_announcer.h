@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "engine/control/cipher_exponents.h"
+#include "platform/net/resolve.h"
 #include "server/tolvane_udp_output.h"
 
 namespace server {
@@ -54,10 +55,10 @@ public:
     using Resolver = std::function<std::optional<std::uint32_t>(const std::string& host)>;
     using LogFunction = std::function<void(std::string_view text, bool highlight)>;
 
-    // Everything given outlives the announcer. The port is the directory's (tests aim at a
-    // listener of their own).
+    // Everything given outlives the announcer. The resolver is the system's unless a test
+    // gives its own; the port is the directory's (tests aim at a listener of their own).
     CDirectoryAnnouncer(CControlLoop* loop, const CStatus* settings, IDirectoryState* state, LogFunction log,
-                        Resolver resolver, int port = kDirectoryPort,
+                        Resolver resolver = platform::ResolveIpv4, int port = kDirectoryPort,
                         cipher::ExponentPair exponents = cipher::kDefaultExponents);
     // Stop.
     ~CDirectoryAnnouncer();
