@@ -12,7 +12,8 @@ AppendFile::~AppendFile() { Close(); }
 
 std::string AppendFile::Open(const std::filesystem::path& path, unsigned mode) {
     Close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return std::strerror(errno);
     fd_ = fd;
     return {};

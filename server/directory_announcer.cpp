@@ -26,9 +26,9 @@ void BuildDirectoryAnnounce(const CStatus& s, bool clientConnected, std::uint8_t
     m[165] = clientConnected ? 1 : 0;
 }
 
-CDirectoryAnnouncer::CDirectoryAnnouncer(CControlLoop* loop, const CStatus* settings, IDirectoryState* state,
-                                         LogFunction log, Resolver resolver, int port,
-                                         cipher::ExponentPair exponents)
+CDirectoryAnnouncer::CDirectoryAnnouncer(CControlLoop* loop, const CStatus* settings,
+                                         IDirectoryState* state, LogFunction log, Resolver resolver,
+                                         int port, cipher::ExponentPair exponents)
     : loop_(loop),
       settings_(settings),
       state_(state),
@@ -50,7 +50,8 @@ void CDirectoryAnnouncer::StartOnLoop() {
     if (settings_->ServerListOnDir == 0) return;
     host_ = settings_->DirectoryHost;
     if (host_.empty()) {
-        log_("No directory host is set: this server will not be listed on the Tolvane Directory", false);
+        log_("No directory host is set: this server will not be listed on the Tolvane Directory",
+             false);
         return;
     }
     Resolve(true);
@@ -83,7 +84,8 @@ void CDirectoryAnnouncer::JoinWorker() {
 
 void CDirectoryAnnouncer::Announce() {
     if (stopped_.load()) return;
-    if (!state_->ServerRunning() || settings_->ServerListOnDir != 1 || !listed_ || address_.empty()) return;
+    if (!state_->ServerRunning() || settings_->ServerListOnDir != 1 || !listed_ || address_.empty())
+        return;
     std::uint8_t message[CTolvaneUdpOutput::kAnnouncementBytes];
     BuildDirectoryAnnounce(*settings_, state_->ClientAdmitted(), message);
     output_.SendAnnouncement(message);

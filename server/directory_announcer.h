@@ -57,8 +57,9 @@ public:
 
     // Everything given outlives the announcer. The resolver is the system's unless a test
     // gives its own; the port is the directory's (tests aim at a listener of their own).
-    CDirectoryAnnouncer(CControlLoop* loop, const CStatus* settings, IDirectoryState* state, LogFunction log,
-                        Resolver resolver = platform::ResolveIpv4, int port = kDirectoryPort,
+    CDirectoryAnnouncer(CControlLoop* loop, const CStatus* settings, IDirectoryState* state,
+                        LogFunction log, Resolver resolver = platform::ResolveIpv4,
+                        int port = kDirectoryPort,
                         cipher::ExponentPair exponents = cipher::kDefaultExponents);
     // Stop.
     ~CDirectoryAnnouncer();

@@ -9,7 +9,8 @@ constexpr const char* kOverflowSource = "other sources";
 
 }  // namespace
 
-bool CLogRateLimit::Admit(const std::string& source, std::int64_t nowMs, std::vector<SuppressedLines>* ended) {
+bool CLogRateLimit::Admit(const std::string& source, std::int64_t nowMs,
+                          std::vector<SuppressedLines>* ended) {
     std::string key = source;
     if (windows_.size() >= kMaxSources && windows_.find(key) == windows_.end()) {
         for (SuppressedLines& s : TakeEnded(nowMs)) ended->push_back(std::move(s));
@@ -43,7 +44,8 @@ std::vector<SuppressedLines> CLogRateLimit::TakeEnded(std::int64_t nowMs) {
 }
 
 std::string SuppressedLinesText(const SuppressedLines& s) {
-    std::string text = std::to_string(s.count) + (s.count == 1 ? " line suppressed" : " lines suppressed");
+    std::string text =
+        std::to_string(s.count) + (s.count == 1 ? " line suppressed" : " lines suppressed");
     if (!s.source.empty()) text += " (" + s.source + ")";
     return text;
 }

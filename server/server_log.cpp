@@ -80,7 +80,9 @@ bool CServerLog::OpenFile(const std::filesystem::path& path) {
     std::lock_guard<std::mutex> guard(lock_);
     const std::string error = file_.Open(path);
     if (error.empty()) return true;
-    StoreLocked(stamp + EscapeLogBytes("Log file " + path.string() + " could not be opened: " + error), true);
+    StoreLocked(
+        stamp + EscapeLogBytes("Log file " + path.string() + " could not be opened: " + error),
+        true);
     return false;
 }
 
@@ -115,7 +117,8 @@ void CServerLog::FlushSuppressed() {
     const std::int64_t nowMs = clock_.nowMs();
     const std::string stamp = Stamp();
     std::lock_guard<std::mutex> guard(lock_);
-    for (const SuppressedLines& s : limit_.TakeEnded(nowMs)) StoreLocked(stamp + SuppressedLinesText(s), true);
+    for (const SuppressedLines& s : limit_.TakeEnded(nowMs))
+        StoreLocked(stamp + SuppressedLinesText(s), true);
 }
 
 void CServerLog::AttachLoop(CControlLoop* loop) {
@@ -143,8 +146,8 @@ std::string CServerLog::Stamp() const {
     std::tm utc{};
     gmtime_r(&t, &utc);
     char text[96];  // room for any year the formats allow
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return text;
 }
 

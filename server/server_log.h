@@ -36,7 +36,7 @@ public:
     static constexpr std::int64_t kFollowMs = 1000;
 
     struct Clock {
-        std::function<std::int64_t()> nowMs;       // for the rate limit; monotonic
+        std::function<std::int64_t()> nowMs;      // for the rate limit; monotonic
         std::function<std::time_t()> utcSeconds;  // for the time stamp
     };
     // The steady clock and the system's time.

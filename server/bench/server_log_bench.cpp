@@ -2,7 +2,6 @@
 // the file write, beside the bare ring store it wraps. A connect storm logs a few lines per
 // connect, so this bounds how much of the accept thread's time the log can take.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -19,7 +18,8 @@ const std::string kLine = "Connection from 127.0.0.2 refused (client already con
 // stored: the worst case.
 server::CServerLog::Clock PassingClock() {
     auto ms = std::make_shared<std::atomic<std::int64_t>>(0);
-    return {[ms] { return ms->fetch_add(server::CLogRateLimit::kWindowMs); }, [] { return std::time(nullptr); }};
+    return {[ms] { return ms->fetch_add(server::CLogRateLimit::kWindowMs); },
+            [] { return std::time(nullptr); }};
 }
 
 void BM_RingAdd(benchmark::State& state) {

@@ -1,12 +1,11 @@
 #include "server/directory_announcer.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -42,7 +41,8 @@ public:
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_port = htons(server::kDirectoryPort);
-            a.sin_addr.s_addr = htonl((127u << 24) | (part(pick) << 16) | (part(pick) << 8) | part(pick));
+            a.sin_addr.s_addr =
+                htonl((127u << 24) | (part(pick) << 16) | (part(pick) << 8) | part(pick));
             if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
                 fd_ = fd;
                 address_ = a.sin_addr.s_addr;
@@ -91,7 +91,8 @@ struct FakeState : server::IDirectoryState {
 // Answers resolutions from a script, the last answer repeating; records the hosts asked.
 class ScriptedResolver {
 public:
-    explicit ScriptedResolver(std::vector<std::optional<std::uint32_t>> answers) : answers_(std::move(answers)) {}
+    explicit ScriptedResolver(std::vector<std::optional<std::uint32_t>> answers)
+        : answers_(std::move(answers)) {}
     CDirectoryAnnouncer::Resolver Function() {
         return [this](const std::string& host) {
             std::lock_guard<std::mutex> guard(lock_);
@@ -148,7 +149,8 @@ TEST(CDirectoryAnnouncer, AnnouncesEvery30sWithTheServersFields) {
     s.ServerAllowUnaut = 1;
     s.ReceiverSerial.store(12345);
     ScriptedResolver resolver({stub.Address()});
-    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(), resolver.Function());
+    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
+                                  resolver.Function());
     announcer.Start();
     announcer.Settle();
     EXPECT_TRUE(announcer.Listed());
@@ -211,7 +213,11 @@ TEST(CDirectoryAnnouncer, SendsNothingWhenUnlistedOrStopped) {
     };
     const Case kCases[] = {
         {"listing off", 0, "directory.test", true, 0, {}},
-        {"no host", 1, "", true, 0,
+        {"no host",
+         1,
+         "",
+         true,
+         0,
          {"No directory host is set: this server will not be listed on the Tolvane Directory"}},
         {"server stopped", 1, "directory.test", false, 3, {}},
         {"listing flag not 1", 2, "directory.test", true, 3, {}},
@@ -224,7 +230,8 @@ TEST(CDirectoryAnnouncer, SendsNothingWhenUnlistedOrStopped) {
         rig.settings.DirectoryHost = c.host;
         rig.state.running = c.running;
         ScriptedResolver resolver({stub.Address()});
-        CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(), resolver.Function());
+        CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
+                                      resolver.Function());
         announcer.Start();
         announcer.Settle();
         for (int i = 0; i < 4; ++i) {
@@ -243,7 +250,8 @@ TEST(CDirectoryAnnouncer, StopsAnnouncingWhenStopped) {
     ASSERT_TRUE(stub.Ready());
     Rig rig;
     ScriptedResolver resolver({stub.Address()});
-    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(), resolver.Function());
+    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
+                                  resolver.Function());
     announcer.Start();
     announcer.Settle();
     rig.loop.AdvanceMs(30000);
@@ -260,7 +268,8 @@ TEST(CDirectoryAnnouncer, FollowsAChangedAddressAndLogsAnUnreachableDirectory) {
     ASSERT_TRUE(first.Ready() && second.Ready());
     Rig rig;
     ScriptedResolver resolver({first.Address(), second.Address(), std::nullopt, second.Address()});
-    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(), resolver.Function());
+    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
+                                  resolver.Function());
     announcer.Start();
     announcer.Settle();
 
@@ -279,10 +288,11 @@ TEST(CDirectoryAnnouncer, FollowsAChangedAddressAndLogsAnUnreachableDirectory) {
     announcer.Settle();
     EXPECT_EQ(second.Take().size(), 3u);
     EXPECT_TRUE(first.Take().empty());
-    EXPECT_EQ(rig.Lines(), (std::vector<std::string>{
-                               "Updating server map IP (" + first.Text() + " -> " + second.Text() + ")",
-                               "Tolvane Directory server is unreachable",
-                           }));
+    EXPECT_EQ(rig.Lines(),
+              (std::vector<std::string>{
+                  "Updating server map IP (" + first.Text() + " -> " + second.Text() + ")",
+                  "Tolvane Directory server is unreachable",
+              }));
 }
 
 TEST(CDirectoryAnnouncer, AFailedFirstResolutionLeavesTheServerUnlisted) {
@@ -290,7 +300,8 @@ TEST(CDirectoryAnnouncer, AFailedFirstResolutionLeavesTheServerUnlisted) {
     ASSERT_TRUE(stub.Ready());
     Rig rig;
     ScriptedResolver resolver({std::nullopt, stub.Address()});
-    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(), resolver.Function());
+    CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
+                                  resolver.Function());
     announcer.Start();
     announcer.Settle();
     for (int i = 0; i < 4; ++i) {

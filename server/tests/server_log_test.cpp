@@ -1,9 +1,8 @@
 #include "server/server_log.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
@@ -60,7 +59,9 @@ TEST(CServerLog, StampsEscapesAndCutsEachLineAlikeInRingAndFile) {
     CServerLog log(clock.Clock());
     ASSERT_TRUE(log.OpenFile(folder.File()));
     log.AddLogLine("Server started", true);
-    log.AddLogLine(std::string("bad\x01\x7F\xFF" "byte\\x"), false);
+    log.AddLogLine(std::string("bad\x01\x7F\xFF"
+                               "byte\\x"),
+                   false);
     log.AddLogLine(std::string(300, 'a'), false);
 
     const auto lines = log.Ring().Lines();
@@ -72,7 +73,8 @@ TEST(CServerLog, StampsEscapesAndCutsEachLineAlikeInRingAndFile) {
     ASSERT_EQ(lines[2].text.size(), CLogRing::kMaxLineChars);
     EXPECT_EQ(lines[2].text, "2026/12/13 02:33:48 " + std::string(255 - 20, 'a'));
 
-    EXPECT_EQ(ReadAll(folder.File()), lines[0].text + "\r\n" + lines[1].text + "\r\n" + lines[2].text + "\r\n");
+    EXPECT_EQ(ReadAll(folder.File()),
+              lines[0].text + "\r\n" + lines[1].text + "\r\n" + lines[2].text + "\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(folder.File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777 & ~0640, 0u) << std::oct << (st.st_mode & 0777);
@@ -83,14 +85,16 @@ TEST(CServerLog, RingKeepsTheLast160LinesWithTheirFlags) {
     CServerLog log(clock.Clock());
     // Each line from a source of its own, so the rate limit stays out of the way.
     for (int i = 1; i <= 165; ++i) {
-        log.AddLogLine("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100) + " line " + std::to_string(i),
+        log.AddLogLine("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100) +
+                           " line " + std::to_string(i),
                        i % 3 == 0);
     }
     const auto lines = log.Ring().Lines();
     ASSERT_EQ(lines.size(), CLogRing::kCapacity);
     EXPECT_EQ(Text(lines, 0), "2026/12/13 02:33:48 10.0.0.6 line 6");
     EXPECT_EQ(Text(lines, 159), "2026/12/13 02:33:48 10.0.1.65 line 165");
-    for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].highlight, (k + 6) % 3 == 0) << k;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_EQ(lines[k].highlight, (k + 6) % 3 == 0) << k;
     EXPECT_EQ(log.Ring().AddedCount(), 165u);
 }
 
@@ -107,7 +111,8 @@ TEST(CServerLog, TwoStartsAppendToOneFile) {
     second.AddLogLine("second run", false);
     second.CloseFile();
     second.AddLogLine("pane only", false);
-    EXPECT_EQ(ReadAll(folder.File()), "2026/12/13 02:33:48 first run\r\n2026/12/13 02:33:48 second run\r\n");
+    EXPECT_EQ(ReadAll(folder.File()),
+              "2026/12/13 02:33:48 first run\r\n2026/12/13 02:33:48 second run\r\n");
     EXPECT_EQ(second.Ring().Lines().size(), 2u);
 }
 
@@ -136,7 +141,9 @@ TEST(CServerLog, AFloodFromOneAddressIsLimitedWhileAnothersLinesPass) {
         log.AddLogLine("Connection from 127.0.0.2 refused (blacklisted)", true);
         log.AddLogLine("Blacklist rule: \"127.0.0.2\"", false);
         if (i % 10 == 0) {
-            std::thread([&log] { log.AddLogLine("Connection from 127.0.0.3 accepted", true); }).join();
+            std::thread([&log] {
+                log.AddLogLine("Connection from 127.0.0.3 accepted", true);
+            }).join();
         }
     }
     clock.ms = 5000;
@@ -159,12 +166,14 @@ TEST(CServerLog, AFloodFromOneAddressIsLimitedWhileAnothersLinesPass) {
     log.FlushSuppressed();
     log.FlushSuppressed();
     lines = log.Ring().Lines();
-    EXPECT_EQ(Text(lines, lines.size() - 1), "2026/12/13 02:33:48 180 lines suppressed (127.0.0.2)");
+    EXPECT_EQ(Text(lines, lines.size() - 1),
+              "2026/12/13 02:33:48 180 lines suppressed (127.0.0.2)");
     EXPECT_EQ(Text(lines, lines.size() - 2), "2026/12/13 02:33:48 Server stopped");
 
     // The next window starts afresh.
     log.AddLogLine("Connection from 127.0.0.2 accepted", true);
-    EXPECT_EQ(Text(log.Ring().Lines(), lines.size()), "2026/12/13 02:33:48 Connection from 127.0.0.2 accepted");
+    EXPECT_EQ(Text(log.Ring().Lines(), lines.size()),
+              "2026/12/13 02:33:48 Connection from 127.0.0.2 accepted");
 }
 
 TEST(CServerLog, ALineAfterTheWindowBringsItsSummaryFirst) {
@@ -183,7 +192,8 @@ TEST(CServerLog, TheLoopWritesTheSummaryOnceTheWindowEnds) {
     server::CControlLoop loop(server::CControlLoop::Clock::kManual);
     CServerLog log({[&loop] { return loop.NowMs(); }, [] { return kUtc; }});
     log.AttachLoop(&loop);
-    for (int i = 0; i < 21; ++i) log.AddLogLine("Connection from 127.0.0.2 refused (client already connected)", false);
+    for (int i = 0; i < 21; ++i)
+        log.AddLogLine("Connection from 127.0.0.2 refused (client already connected)", false);
     loop.AdvanceMs(9999);
     EXPECT_EQ(log.Ring().Lines().size(), 20u);
     loop.AdvanceMs(1);
@@ -200,7 +210,8 @@ TEST(CLogRateLimit, BoundsTheSourcesItTracks) {
     for (std::size_t i = 0; i < server::CLogRateLimit::kMaxSources + 100; ++i) {
         admitted += limit.Admit("source " + std::to_string(i), 0, &ended);
     }
-    EXPECT_EQ(admitted, static_cast<int>(server::CLogRateLimit::kMaxSources) + server::CLogRateLimit::kBurstLines);
+    EXPECT_EQ(admitted, static_cast<int>(server::CLogRateLimit::kMaxSources) +
+                            server::CLogRateLimit::kBurstLines);
     EXPECT_LE(limit.TrackedSources(), server::CLogRateLimit::kMaxSources + 1);
     // Sources beyond the table share one window.
     for (int i = 0; i < 30; ++i) limit.Admit("late " + std::to_string(i), 0, &ended);

@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -29,21 +28,24 @@ TEST(ServerLogThreads, LinesFromManyThreadsReachTheFileWholeAndInTheRingsOrder) 
     const auto path = folder / "tolvanesvrlog.txt";
     // Each call moves the clock on by a whole window, so the rate limit lets every line pass.
     std::atomic<std::int64_t> ms{0};
-    CServerLog log({[&ms] { return ms.fetch_add(server::CLogRateLimit::kWindowMs); }, [] { return std::time_t{0}; }});
+    CServerLog log({[&ms] { return ms.fetch_add(server::CLogRateLimit::kWindowMs); },
+                    [] { return std::time_t{0}; }});
     ASSERT_TRUE(log.OpenFile(path));
 
     constexpr int kThreads = 4, kLines = 250;
     std::atomic<bool> writing{true};
     std::thread reader([&] {
         while (writing.load()) {
-            for (const auto& line : log.Ring().Lines()) ASSERT_EQ(line.text.rfind("1970/01/01 00:00:00 ", 0), 0u);
+            for (const auto& line : log.Ring().Lines())
+                ASSERT_EQ(line.text.rfind("1970/01/01 00:00:00 ", 0), 0u);
         }
     });
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&log, t] {
             for (int i = 0; i < kLines; ++i) {
-                log.AddLogLine("thread " + std::to_string(t) + " line " + std::to_string(i), i % 2 == 0);
+                log.AddLogLine("thread " + std::to_string(t) + " line " + std::to_string(i),
+                               i % 2 == 0);
             }
         });
     }
@@ -66,7 +68,8 @@ TEST(ServerLogThreads, LinesFromManyThreadsReachTheFileWholeAndInTheRingsOrder) 
     // The ring holds the file's last 160 lines, in the same order.
     const auto ring = log.Ring().Lines();
     ASSERT_EQ(ring.size(), server::CLogRing::kCapacity);
-    for (std::size_t k = 0; k < ring.size(); ++k) EXPECT_EQ(ring[k].text, file[file.size() - ring.size() + k]) << k;
+    for (std::size_t k = 0; k < ring.size(); ++k)
+        EXPECT_EQ(ring[k].text, file[file.size() - ring.size() + k]) << k;
     std::filesystem::remove_all(folder);
 }
 
@@ -87,7 +90,8 @@ TEST(ServerLogThreads, TheAnnouncerStopsWhileAResolutionIsInFlight) {
         std::condition_variable wake;
         bool entered = false, release = false;
         server::CDirectoryAnnouncer announcer(
-            &loop, &settings, &state, [&log](std::string_view text, bool hl) { log.AddLogLine(text, hl); },
+            &loop, &settings, &state,
+            [&log](std::string_view text, bool hl) { log.AddLogLine(text, hl); },
             [&](const std::string&) -> std::optional<std::uint32_t> {
                 std::unique_lock<std::mutex> guard(lock);
                 entered = true;
