@@ -1,0 +1,52 @@
+#pragma once
+
+// The log's rate limit per source. A source (a peer's address, or the server itself) may log
+// kBurstLines lines in a window of kWindowMs from its first line; further lines of that
+// window are counted, not logged, and once the window has passed the count comes back as one
+// summary. A storm of connects or bad commands from one peer therefore costs at most
+// kBurstLines + 1 lines every 10 s, and cannot bury other peers' lines or fill the disk.
+// Not thread-safe: the log calls it under its own lock.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct SuppressedLines {
+    std::string source;
+    int count = 0;
+};
+
+class CLogRateLimit {
+public:
+    static constexpr int kBurstLines = 20;
+    static constexpr std::int64_t kWindowMs = 10000;
+    // Sources tracked at once; beyond them new sources share one window, so a spread of
+    // peers cannot grow the table without bound.
+    static constexpr std::size_t kMaxSources = 256;
+
+    // True when a line of this source may be logged at nowMs. A window of this source that
+    // ended with lines suppressed is appended to ended first.
+    bool Admit(const std::string& source, std::int64_t nowMs, std::vector<SuppressedLines>* ended);
+
+    // The windows that have ended by nowMs with lines suppressed; forgets every ended window.
+    std::vector<SuppressedLines> TakeEnded(std::int64_t nowMs);
+
+    std::size_t TrackedSources() const { return windows_.size(); }
+
+private:
+    struct Window {
+        std::int64_t startMs = 0;
+        int passed = 0;
+        int suppressed = 0;
+    };
+    std::map<std::string, Window> windows_;
+};
+
+// "n lines suppressed", with the source in brackets when it has one.
+std::string SuppressedLinesText(const SuppressedLines& s);
+
+}  // namespace server

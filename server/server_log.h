@@ -1,0 +1,90 @@
+#pragma once
+
+// The server's log: every event becomes one line "YYYY/MM/DD hh:mm:ss text" (UTC) that goes
+// to the log pane's ring and, while it is open, to the log file. Any thread may log; one lock
+// keeps the ring and the file in the same order.
+//
+// Lines come partly from outside (peers' texts), so before they are stored every byte that is
+// not printable ASCII is written as "\xHH", each line is cut to 255 characters, and each
+// source has a rate limit (server/log_rate_limit.h). A line's source is the first IPv4
+// address in its text; a line without one belongs to the source of the line logged just
+// before it on the same thread, when that came within kFollowMs (the blacklist rule line
+// that follows "Connection from ... refused"), else to the server itself.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "server/log_file.h"
+#include "server/log_rate_limit.h"
+#include "server/log_ring.h"
+
+namespace server {
+
+class CControlLoop;
+
+// Control loop timer that writes the summaries of ended bursts once a second.
+constexpr int kLogSummaryTimer = 12;
+constexpr int kLogSummaryPeriodMs = 1000;
+
+class CServerLog {
+public:
+    static constexpr std::int64_t kFollowMs = 1000;
+
+    struct Clock {
+        std::function<std::int64_t()> nowMs;      // for the rate limit; monotonic
+        std::function<std::time_t()> utcSeconds;  // for the time stamp
+    };
+    // The steady clock and the system's time.
+    static Clock SystemClock();
+
+    explicit CServerLog(Clock clock = SystemClock());
+    ~CServerLog();
+
+    CServerLog(const CServerLog&) = delete;
+    CServerLog& operator=(const CServerLog&) = delete;
+
+    // Opens the log file for appending. False when it cannot be opened: the log then goes to
+    // the ring only, and the ring says why.
+    bool OpenFile(const std::filesystem::path& path);
+    void CloseFile();
+    bool FileOpen() const;
+
+    // Time-stamps, escapes, cuts, rate-limits and stores one line. Any thread.
+    void AddLogLine(std::string_view text, bool highlight);
+
+    // Writes the summary of every burst whose window has ended. Any thread.
+    void FlushSuppressed();
+
+    // Runs FlushSuppressed on the loop every second until DetachLoop (or destruction). The
+    // loop must outlive the attachment.
+    void AttachLoop(CControlLoop* loop);
+    void DetachLoop();
+
+    const CLogRing& Ring() const { return ring_; }
+
+private:
+    void StoreLocked(const std::string& text, bool highlight);
+    std::string Stamp() const;
+
+    const Clock clock_;
+    // Tells this log from one that lived at the same address before, for the line-follow rule.
+    const std::uint64_t id_;
+    mutable std::mutex lock_;
+    CLogRing ring_;
+    CServerLogFile file_;
+    CLogRateLimit limit_;
+    CControlLoop* loop_ = nullptr;
+};
+
+// Every byte outside printable ASCII as "\xHH"; everything else as it stands.
+std::string EscapeLogBytes(std::string_view text);
+
+// The first dotted IPv4 address in a text, or empty.
+std::string FirstIpv4Address(std::string_view text);
+
+}  // namespace server

@@ -1,0 +1,242 @@
+#include "server/server_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "server/control_loop.h"
+
+namespace {
+
+using server::CLogRing;
+using server::CServerLog;
+
+// 2026-12-13 02:33:48 UTC.
+constexpr std::time_t kUtc = 1797129228;
+
+struct ManualClock {
+    std::atomic<std::int64_t> ms{0};
+    CServerLog::Clock Clock() {
+        return {[this] { return ms.load(); }, [] { return kUtc; }};
+    }
+};
+
+// A folder of its own under the temporary folder, removed afterwards.
+class LogFolder {
+public:
+    LogFolder() {
+        static int count = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("tolvane-log-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
+        std::filesystem::remove_all(path_);
+    }
+    ~LogFolder() { std::filesystem::remove_all(path_); }
+    std::filesystem::path File() const { return path_ / "tolvane" / "tolvanesvrlog.txt"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Text(const std::vector<server::LogLine>& lines, std::size_t i) {
+    return i < lines.size() ? lines[i].text : std::string("<none>");
+}
+
+TEST(CServerLog, StampsEscapesAndCutsEachLineAlikeInRingAndFile) {
+    LogFolder folder;
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    ASSERT_TRUE(log.OpenFile(folder.File()));
+    log.AddLogLine("Server started", true);
+    log.AddLogLine(std::string("bad\x01\x7F\xFF"
+                               "byte\\x"),
+                   false);
+    log.AddLogLine(std::string(300, 'a'), false);
+
+    const auto lines = log.Ring().Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "2026/12/13 02:33:48 Server started");
+    EXPECT_TRUE(lines[0].highlight);
+    EXPECT_EQ(lines[1].text, "2026/12/13 02:33:48 bad\\x01\\x7F\\xFFbyte\\x");
+    EXPECT_FALSE(lines[1].highlight);
+    ASSERT_EQ(lines[2].text.size(), CLogRing::kMaxLineChars);
+    EXPECT_EQ(lines[2].text, "2026/12/13 02:33:48 " + std::string(255 - 20, 'a'));
+
+    EXPECT_EQ(ReadAll(folder.File()),
+              lines[0].text + "\r\n" + lines[1].text + "\r\n" + lines[2].text + "\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777 & ~0640, 0u) << std::oct << (st.st_mode & 0777);
+}
+
+TEST(CServerLog, RingKeepsTheLast160LinesWithTheirFlags) {
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    // Each line from a source of its own, so the rate limit stays out of the way.
+    for (int i = 1; i <= 165; ++i) {
+        log.AddLogLine("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100) +
+                           " line " + std::to_string(i),
+                       i % 3 == 0);
+    }
+    const auto lines = log.Ring().Lines();
+    ASSERT_EQ(lines.size(), CLogRing::kCapacity);
+    EXPECT_EQ(Text(lines, 0), "2026/12/13 02:33:48 10.0.0.6 line 6");
+    EXPECT_EQ(Text(lines, 159), "2026/12/13 02:33:48 10.0.1.65 line 165");
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_EQ(lines[k].highlight, (k + 6) % 3 == 0) << k;
+    EXPECT_EQ(log.Ring().AddedCount(), 165u);
+}
+
+TEST(CServerLog, TwoStartsAppendToOneFile) {
+    LogFolder folder;
+    ManualClock clock;
+    {
+        CServerLog first(clock.Clock());
+        ASSERT_TRUE(first.OpenFile(folder.File()));
+        first.AddLogLine("first run", false);
+    }
+    CServerLog second(clock.Clock());
+    ASSERT_TRUE(second.OpenFile(folder.File()));
+    second.AddLogLine("second run", false);
+    second.CloseFile();
+    second.AddLogLine("pane only", false);
+    EXPECT_EQ(ReadAll(folder.File()),
+              "2026/12/13 02:33:48 first run\r\n2026/12/13 02:33:48 second run\r\n");
+    EXPECT_EQ(second.Ring().Lines().size(), 2u);
+}
+
+TEST(CServerLog, AFileThatCannotOpenLeavesTheRingAndSaysWhy) {
+    LogFolder folder;
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    std::filesystem::create_directories(folder.File());  // a folder where the file should be
+    EXPECT_FALSE(log.OpenFile(folder.File()));
+    EXPECT_FALSE(log.FileOpen());
+    log.AddLogLine("still shown", false);
+    const auto lines = log.Ring().Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].text.find("could not be opened"), std::string::npos) << lines[0].text;
+    EXPECT_TRUE(lines[0].highlight);
+    EXPECT_EQ(lines[1].text, "2026/12/13 02:33:48 still shown");
+}
+
+TEST(CServerLog, AFloodFromOneAddressIsLimitedWhileAnothersLinesPass) {
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    // 100 connects from .2 in 2 s, each logging the refusal and the rule that refused it on
+    // the accept thread; .3 logs a line now and then on another thread.
+    for (int i = 0; i < 100; ++i) {
+        clock.ms = i * 20;
+        log.AddLogLine("Connection from 127.0.0.2 refused (blacklisted)", true);
+        log.AddLogLine("Blacklist rule: \"127.0.0.2\"", false);
+        if (i % 10 == 0) {
+            std::thread([&log] {
+                log.AddLogLine("Connection from 127.0.0.3 accepted", true);
+            }).join();
+        }
+    }
+    clock.ms = 5000;
+    log.AddLogLine("Server stopped", true);  // the server's own lines are a source of their own
+
+    auto lines = log.Ring().Lines();
+    int flood = 0, other = 0;
+    for (const auto& l : lines) {
+        if (l.text.find("127.0.0.2") != std::string::npos) ++flood;
+        if (l.text.find("127.0.0.3") != std::string::npos) ++other;
+    }
+    EXPECT_EQ(flood, server::CLogRateLimit::kBurstLines);
+    EXPECT_EQ(other, 10);
+    EXPECT_EQ(Text(lines, lines.size() - 1), "2026/12/13 02:33:48 Server stopped");
+
+    // Nothing is summed up before the window ends; then one line counts the rest.
+    log.FlushSuppressed();
+    EXPECT_EQ(log.Ring().Lines().size(), lines.size());
+    clock.ms = server::CLogRateLimit::kWindowMs;
+    log.FlushSuppressed();
+    log.FlushSuppressed();
+    lines = log.Ring().Lines();
+    EXPECT_EQ(Text(lines, lines.size() - 1),
+              "2026/12/13 02:33:48 180 lines suppressed (127.0.0.2)");
+    EXPECT_EQ(Text(lines, lines.size() - 2), "2026/12/13 02:33:48 Server stopped");
+
+    // The next window starts afresh.
+    log.AddLogLine("Connection from 127.0.0.2 accepted", true);
+    EXPECT_EQ(Text(log.Ring().Lines(), lines.size()),
+              "2026/12/13 02:33:48 Connection from 127.0.0.2 accepted");
+}
+
+TEST(CServerLog, ALineAfterTheWindowBringsItsSummaryFirst) {
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    for (int i = 0; i < 25; ++i) log.AddLogLine("WARNING! unable to parse cmd [x]", false);
+    clock.ms = 10000;
+    log.AddLogLine("WARNING! unable to parse cmd [y]", false);
+    const auto lines = log.Ring().Lines();
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines[20].text, "2026/12/13 02:33:48 5 lines suppressed");
+    EXPECT_EQ(lines[21].text, "2026/12/13 02:33:48 WARNING! unable to parse cmd [y]");
+}
+
+TEST(CServerLog, TheLoopWritesTheSummaryOnceTheWindowEnds) {
+    server::CControlLoop loop(server::CControlLoop::Clock::kManual);
+    CServerLog log({[&loop] { return loop.NowMs(); }, [] { return kUtc; }});
+    log.AttachLoop(&loop);
+    for (int i = 0; i < 21; ++i)
+        log.AddLogLine("Connection from 127.0.0.2 refused (client already connected)", false);
+    loop.AdvanceMs(9999);
+    EXPECT_EQ(log.Ring().Lines().size(), 20u);
+    loop.AdvanceMs(1);
+    const auto lines = log.Ring().Lines();
+    EXPECT_EQ(Text(lines, 20), "2026/12/13 02:33:48 1 line suppressed (127.0.0.2)");
+    log.DetachLoop();
+    EXPECT_FALSE(loop.IsArmed(server::kLogSummaryTimer));
+}
+
+TEST(CLogRateLimit, BoundsTheSourcesItTracks) {
+    server::CLogRateLimit limit;
+    std::vector<server::SuppressedLines> ended;
+    int admitted = 0;
+    for (std::size_t i = 0; i < server::CLogRateLimit::kMaxSources + 100; ++i) {
+        admitted += limit.Admit("source " + std::to_string(i), 0, &ended);
+    }
+    EXPECT_EQ(admitted, static_cast<int>(server::CLogRateLimit::kMaxSources) +
+                            server::CLogRateLimit::kBurstLines);
+    EXPECT_LE(limit.TrackedSources(), server::CLogRateLimit::kMaxSources + 1);
+    // Sources beyond the table share one window.
+    for (int i = 0; i < 30; ++i) limit.Admit("late " + std::to_string(i), 0, &ended);
+    const auto summaries = limit.TakeEnded(server::CLogRateLimit::kWindowMs);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].count, 100 + 30 - server::CLogRateLimit::kBurstLines);
+    EXPECT_EQ(limit.TrackedSources(), 0u);
+    EXPECT_TRUE(ended.empty());
+}
+
+TEST(FirstIpv4Address, FindsTheFirstDottedQuadInAText) {
+    struct Case {
+        const char* text;
+        const char* address;
+    };
+    const Case kCases[] = {
+        {"Connection from 127.0.0.2 accepted", "127.0.0.2"},
+        {"Connection to 10.1.2.3.", "10.1.2.3"},
+        {"Updating server map IP (1.2.3.4 -> 5.6.7.8)", "1.2.3.4"},
+        {"v2.0a 1.2.3 then 300.1.1.1 then 9.9.9.9", "9.9.9.9"},
+        {"version 1.2.3.4.5", ""},
+        {"Server started", ""},
+        {"", ""},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(server::FirstIpv4Address(c.text), c.address) << c.text;
+}
+
+}  // namespace
