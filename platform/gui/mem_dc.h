@@ -69,6 +69,8 @@ enum class Edge {
     kBump,    // raised outer ring, sunken inner ring: a ridge
 };
 
+class ShapedLine;  // one line of text shaped once, for measuring and drawing
+
 class MemDC {
 public:
     MemDC() = default;
@@ -127,7 +129,7 @@ public:
 private:
     void Plot(int dx, int dy, std::uint32_t pixel);  // device coordinates, with the ROP
     void FillDevice(int left, int top, int right, int bottom, std::uint32_t pixel);
-    void DrawTextLine(int x, int baseline, std::string_view text, int boxLeft, int boxTop,
+    void DrawTextLine(int x, int baseline, const ShapedLine& line, int boxLeft, int boxTop,
                       const Rect* clip);
     int DevX(int x) const { return x - windowOrg_.x + viewportOrg_.x; }
     int DevY(int y) const { return y - windowOrg_.y + viewportOrg_.y; }

@@ -1,7 +1,7 @@
 // Text of MemDC: anchoring by text-align and format flags, opaque background boxes, extents.
-#include <QFontMetrics>
 #include <QPainter>
 #include <QString>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <mutex>
@@ -31,41 +31,66 @@ QString ToQString(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-int Advance(const GuiFont& font, std::string_view text) {
-    return QFontMetrics(font.Font()).horizontalAdvance(ToQString(text));
-}
-
 }  // namespace
+
+// One line of text shaped once: the same glyphs give the advance that anchors the line and
+// sizes its opaque box, and are then drawn. Shaping is most of the cost of a line of text.
+class ShapedLine {
+public:
+    ShapedLine(const GuiFont& font, std::string_view text) : layout_(ToQString(text), font.Font()) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        // The advance counts trailing spaces, as a line's measured extent always has.
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout_.setTextOption(option);
+        layout_.beginLayout();
+        line_ = layout_.createLine();
+        layout_.endLayout();
+    }
+
+    bool Empty() const { return !line_.isValid() || line_.textLength() == 0; }
+    // Whole pixels, rounded as the font metrics round a string's advance.
+    int Advance() const { return Empty() ? 0 : qRound(line_.horizontalAdvance()); }
+    // The line's ascent is a multiple of 1/64 pixel, so the baseline lands exactly on y.
+    void Draw(QPainter& p, int x, int baseline) const {
+        line_.draw(&p, QPointF(x, baseline - line_.ascent()));
+    }
+
+private:
+    QTextLayout layout_;
+    QTextLine line_;
+};
 
 Size MemDC::GetTextExtent(std::string_view text) const {
     std::lock_guard<std::mutex> hold(TextLock());
     const GuiFont& font = font_ ? *font_ : DefaultFont();
-    return {Advance(font, text), font.CellHeight()};
+    return {ShapedLine(font, text).Advance(), font.CellHeight()};
 }
 
 // Draws one line whose cell's top-left corner is (boxLeft, boxTop) in device coordinates;
 // x and baseline are device coordinates of the pen start.
-void MemDC::DrawTextLine(int x, int baseline, std::string_view text, int boxLeft, int boxTop,
+void MemDC::DrawTextLine(int x, int baseline, const ShapedLine& line, int boxLeft, int boxTop,
                          const Rect* clip) {
-    if (image_.isNull() || text.empty()) return;
+    if (image_.isNull() || line.Empty()) return;
     const GuiFont& font = font_ ? *font_ : DefaultFont();
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     if (clip) p.setClipRect(clip->left, clip->top, clip->Width(), clip->Height());
     if (bkMode_ == kOpaque) {
-        p.fillRect(boxLeft, boxTop, Advance(font, text), font.CellHeight(),
+        p.fillRect(boxLeft, boxTop, line.Advance(), font.CellHeight(),
                    QColor::fromRgb(PixelOf(bkColor_)));
     }
     p.setFont(font.Font());
     p.setPen(QColor::fromRgb(PixelOf(textColor_)));
-    p.drawText(QPoint(x, baseline), ToQString(text));
+    line.Draw(p, x, baseline);
 }
 
 void MemDC::TextOut(int x, int y, std::string_view text) {
     std::lock_guard<std::mutex> hold(TextLock());
     const GuiFont& font = font_ ? *font_ : DefaultFont();
-    const int advance = Advance(font, text);
+    const ShapedLine line(font, text);
+    const int advance = line.Advance();
     int left = DevX(x);
     if ((textAlign_ & kTaCenter) == kTaCenter)
         left -= advance / 2;
@@ -76,7 +101,7 @@ void MemDC::TextOut(int x, int y, std::string_view text) {
         top -= font.Ascent();
     else if (textAlign_ & kTaBottom)
         top -= font.CellHeight();
-    DrawTextLine(left, top + font.Ascent(), text, left, top, nullptr);
+    DrawTextLine(left, top + font.Ascent(), line, left, top, nullptr);
 }
 
 int MemDC::DrawText(std::string_view text, const Rect& r, unsigned format) {
@@ -107,8 +132,9 @@ int MemDC::DrawText(std::string_view text, const Rect& r, unsigned format) {
             top = dev.bottom - cell;
     }
     const Rect* clip = (format & kDtNoClip) ? nullptr : &dev;
-    for (std::string_view line : lines) {
-        const int advance = Advance(font, line);
+    for (std::string_view text : lines) {
+        const ShapedLine line(font, text);
+        const int advance = line.Advance();
         int left = dev.left;
         if (format & kDtCenter)
             left = dev.left + (dev.Width() - advance) / 2;

@@ -14,9 +14,11 @@ void CQmConnectionDescriptor::Reset() {
     closeRequested_.store(0);
 }
 
-CQmConnectionList::CQmConnectionList(int capacity)
-    : capacity_(capacity), descriptors_(std::make_unique<CQmConnectionDescriptor[]>(static_cast<std::size_t>(capacity))) {
-    for (int i = 0; i < capacity_; ++i) {
+CQmConnectionList::CQmConnectionList(int capacity, int spares)
+    : capacity_(capacity),
+      records_(capacity + spares),
+      descriptors_(std::make_unique<CQmConnectionDescriptor[]>(static_cast<std::size_t>(records_))) {
+    for (int i = 0; i < records_; ++i) {
         CQmConnectionDescriptor& d = At(i);
         d.Reset();
         d.nextFree_ = freeHead_;
@@ -28,9 +30,10 @@ CQmConnectionDescriptor* CQmConnectionList::Take(int socket, const Ipv4Endpoint&
                                                  CQmTcpServer* server) {
     std::lock_guard<std::mutex> guard(lock_);
     CQmConnectionDescriptor* d = freeHead_;
-    if (!d) return nullptr;
+    if (!d || inUse_ >= capacity_) return nullptr;
     freeHead_ = d->nextFree_;
     d->nextFree_ = nullptr;
+    d->dropped_ = false;
     d->socket_.store(socket);
     d->address_.store(peer.address);
     d->port_.store(peer.port);
@@ -40,13 +43,23 @@ CQmConnectionDescriptor* CQmConnectionList::Take(int socket, const Ipv4Endpoint&
     return d;
 }
 
+void CQmConnectionList::Drop(CQmConnectionDescriptor* descriptor) {
+    std::lock_guard<std::mutex> guard(lock_);
+    assert(inUse_ > 0 && !descriptor->dropped_);
+    descriptor->dropped_ = true;
+    --inUse_;
+}
+
 void CQmConnectionList::Release(CQmConnectionDescriptor* descriptor) {
     std::lock_guard<std::mutex> guard(lock_);
-    assert(inUse_ > 0);
+    if (!descriptor->dropped_) {
+        assert(inUse_ > 0);
+        --inUse_;
+    }
+    descriptor->dropped_ = false;
     descriptor->Reset();
     descriptor->nextFree_ = freeHead_;
     freeHead_ = descriptor;
-    --inUse_;
 }
 
 int CQmConnectionList::InUse() const {

@@ -1,8 +1,11 @@
 #pragma once
 
-// The fixed pool of connection records of a TCP server. Its size bounds how many
-// connections may exist at once: the server's pool of 2 holds one session and one
-// connection that is being refused while the session runs.
+// The fixed pool of connection records of a TCP server. Its capacity bounds how many
+// connections may be live at once: the server's pool of 2 holds one session and one
+// connection that is being refused while the session runs. A connection stops counting
+// the moment it is dropped, but its record stays its own until the close callback has
+// returned, so that the callback never sees a record that already serves someone else.
+// The spare records are what dropped connections hold meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -49,29 +52,37 @@ private:
     std::atomic<CQmTcpServer*> server_{nullptr};
     std::vector<std::uint8_t> receiveBuffer_;  // kReceiveSize + 1 bytes
     CQmConnectionDescriptor* nextFree_ = nullptr;
+    bool dropped_ = false;  // under the list's lock: no longer counted, not yet free
     std::mutex sendLock_;   // keeps the socket open while a Send uses it
     std::thread receiver_;  // the last receive thread that served this record
 };
 
 class CQmConnectionList {
 public:
-    // Builds the free list by resetting records 0 .. capacity-1 in turn and pushing each,
-    // so the last record is handed out first.
-    explicit CQmConnectionList(int capacity);
+    // Builds the free list by resetting records 0 .. capacity+spares-1 in turn and pushing
+    // each, so the last record is handed out first.
+    explicit CQmConnectionList(int capacity, int spares = 0);
     virtual ~CQmConnectionList() = default;
 
-    // Take and Release run under one lock: the accept thread takes and may release, each
-    // receive thread releases its own record, Stop reads the count.
-    // A record holding socket, peer and server, or nullptr when all are in use.
+    // Take, Drop and Release run under one lock: the accept thread takes and may release,
+    // each receive thread drops and releases its own record, Stop reads the count.
+    // A record holding socket, peer and server, or nullptr when capacity connections are
+    // live or no record is free.
     CQmConnectionDescriptor* Take(int socket, const Ipv4Endpoint& peer, CQmTcpServer* server);
+    // The connection no longer counts against the capacity; the record keeps its peer and
+    // stays out of the free list until Release.
+    void Drop(CQmConnectionDescriptor* descriptor);
+    // Frees the record, dropping it first if that has not happened.
     void Release(CQmConnectionDescriptor* descriptor);
 
     int Capacity() const { return capacity_; }
-    int InUse() const;
+    int Records() const { return records_; }  // capacity + spares
+    int InUse() const;                        // live connections: taken, not dropped
     CQmConnectionDescriptor& At(int i) { return descriptors_[static_cast<std::size_t>(i)]; }
 
 private:
     const int capacity_;
+    const int records_;
     std::unique_ptr<CQmConnectionDescriptor[]> descriptors_;
     mutable std::mutex lock_;
     int inUse_ = 0;

@@ -108,7 +108,8 @@ void CQmTcpServer::Accept() {
         if (verdict == 1) {
             d->receiver_ = std::thread(&CQmTcpServer::Receive, this, d);
         } else {
-            CloseConnection(d);
+            CloseSocket(d);
+            pool_.Release(d);
         }
     }
     tServingServer = nullptr;
@@ -138,19 +139,23 @@ void CQmTcpServer::Receive(CQmConnectionDescriptor* d) {
         }
         break;
     }
+    // The connection ends before its close callback runs: it stops counting against the
+    // pool and its socket closes, so a client that sees the close and reconnects at once
+    // finds room. The record stays this connection's until the callback has returned.
+    pool_.Drop(d);
+    CloseSocket(d);
     if (onClose_) onClose_(user_, d);
-    CloseConnection(d);
+    pool_.Release(d);
     tServingServer = nullptr;
 }
 
-void CQmTcpServer::CloseConnection(CQmConnectionDescriptor* d) {
+void CQmTcpServer::CloseSocket(CQmConnectionDescriptor* d) {
     NetTrace("CQmTcpServer: Connection with [%s:%d] closed.\n", d->GetAddressText().c_str(), d->GetPort());
-    {
-        std::lock_guard<std::mutex> guard(d->sendLock_);
-        close(d->socket_.load());
-        d->socket_.store(-1);
-    }
-    pool_.Release(d);
+    // The thread serving the record owns the socket; Send borrows it under this lock, so
+    // the number is never used after close, nor closed twice.
+    std::lock_guard<std::mutex> guard(d->sendLock_);
+    const int fd = d->socket_.exchange(-1);
+    if (fd != -1) close(fd);
 }
 
 int CQmTcpServer::Stop() {
@@ -160,7 +165,7 @@ int CQmTcpServer::Stop() {
     stopRequested_.store(true);
     // The accept thread first, so that no new receive thread can start behind the joins.
     acceptor_.join();
-    for (int i = 0; i < pool_.Capacity(); ++i) {
+    for (int i = 0; i < pool_.Records(); ++i) {
         std::thread& t = pool_.At(i).receiver_;
         if (t.joinable()) t.join();
     }

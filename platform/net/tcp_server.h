@@ -2,7 +2,7 @@
 
 // TCP server: listens on one port, accepts connections on an accept thread and runs one
 // receive thread per accepted connection, handing what arrives to three callbacks. The pool
-// (2 records) bounds the connections; one more is closed at once, unseen by the callbacks.
+// bounds the live connections at 2; one more is closed at once, unseen by the callbacks.
 // IPv4 only.
 
 #include <atomic>
@@ -20,7 +20,9 @@ public:
     // receive thread; anything else closes it at once, without the close callback. No
     // callback counts as 1.
     using AcceptCallback = int (*)(void* user, CQmConnectionDescriptor* descriptor);
-    // On the connection's receive thread when it ends, for whatever reason.
+    // On the connection's receive thread when it ends, for whatever reason. By then its
+    // socket is closed (Send gives 0) and it no longer counts against the pool; the
+    // descriptor still holds its peer and serves no other connection until this returns.
     using CloseCallback = void (*)(void* user, CQmConnectionDescriptor* descriptor);
     // On the connection's receive thread with every non-empty receive (up to 1024 bytes; the
     // layer neither joins nor splits what TCP delivers).
@@ -28,7 +30,7 @@ public:
                                      const std::uint8_t* bytes, int count);
 
     static constexpr int kBacklog = 4;
-    static constexpr int kPoolSize = 2;
+    static constexpr int kPoolSize = 2;  // live connections
     static constexpr int kAcceptPollMs = 50;
     static constexpr int kReceivePollMs = 10;
     static constexpr int kSendTimeoutMs = 1000;
@@ -65,12 +67,14 @@ public:
 private:
     void Accept();
     void Receive(CQmConnectionDescriptor* descriptor);
-    void CloseConnection(CQmConnectionDescriptor* descriptor);
+    void CloseSocket(CQmConnectionDescriptor* descriptor);
     bool OnOwnThread() const;
 
     std::atomic<int> listenSocket_{-1};
     std::atomic<int> port_{0};
-    CQmConnectionList pool_{kPoolSize};
+    // One spare record per live one: what a dropped connection holds while its close
+    // callback runs.
+    CQmConnectionList pool_{kPoolSize, kPoolSize};
     std::atomic<bool> stopRequested_{false};
     void* user_ = nullptr;
     AcceptCallback onAccept_ = nullptr;

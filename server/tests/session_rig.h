@@ -293,18 +293,11 @@ struct Rig {
 
     int Port() const { return session->LocalPort(); }
 
-    // Connects and reads the first message: its kind. The TCP server's pool frees a record
-    // just after the session has logged the end of its connection, so a connection made at
-    // once may find the pool full and be closed unanswered: it is tried again then, a
-    // bounded number of times, as a client would.
+    // Connects and reads the first message: its kind (0 when closed unanswered).
     int Connect(TestClient& client, const char* from = "127.0.0.1", bool hello = false) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            client.Close();
-            if (!client.Connect(Port(), from)) return 0;
-            const int kind = hello ? client.ReadHello().header.kind : client.ReadFirstKind();
-            if (kind != 0) return kind;
-        }
-        return 0;
+        client.Close();
+        if (!client.Connect(Port(), from)) return 0;
+        return hello ? client.ReadHello().header.kind : client.ReadFirstKind();
     }
 
     // Connects, reads the hello and sends the configuration; the reply is the caller's.

@@ -62,9 +62,13 @@ void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view te
     std::lock_guard hold(lock_);
     if (view_.pause) return;
     const int row = ringRow_, h = height_;
+    // The tick covers columns 0..9 of the row; the text starts two columns after it, so
+    // that no font's first digit can meet the tick, whatever its internal leading.
+    constexpr int kTickEnd = 10;  // exclusive
+    constexpr int kTextLeft = kTickEnd + 2;
     const Pen old = ring_.SelectPen(pen);
     ring_.MoveTo(0, row);
-    ring_.LineTo(10, row);
+    ring_.LineTo(kTickEnd, row);
     ring_.SelectPen(old);
     ring_.SelectFont(&font);
     ring_.SetTextColor(0xFFFFFF);
@@ -73,12 +77,12 @@ void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view te
     // wrap, the second copy draws the rest.
     if (!view_.revWF) {
         ring_.SetTextAlign(kTaLeft | kTaTop);
-        ring_.TextOut(2, row, text);
-        if (row > h - 10) ring_.TextOut(2, row - h, text);
+        ring_.TextOut(kTextLeft, row, text);
+        if (row > h - 10) ring_.TextOut(kTextLeft, row - h, text);
     } else {
         ring_.SetTextAlign(kTaLeft | kTaBottom);
-        ring_.TextOut(2, row, text);
-        if (row < 11) ring_.TextOut(2, h + row, text);
+        ring_.TextOut(kTextLeft, row, text);
+        if (row < 11) ring_.TextOut(kTextLeft, h + row, text);
     }
     ring_.SelectFont(nullptr);
 }

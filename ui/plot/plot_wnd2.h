@@ -64,8 +64,9 @@ public:
     // than the plot is cut at the plot's width; bins outside points take index 0. Nothing
     // while paused.
     void AddWaterfallLine(int firstBin, int lastBin, std::span<const platform::gui::Point> points);
-    // A time label at the newest ring row: a tick from column 0 to 10 with pen and the text in
-    // white, drawn a second time across the ring's wrap so it scrolls in one piece.
+    // A time label at the newest ring row: a tick from column 0 to 10 with pen and, from
+    // column 12, the text in white, drawn a second time across the ring's wrap so it
+    // scrolls in one piece.
     void DrawTimeLabels(platform::gui::Pen pen, const platform::gui::GuiFont& font, std::string_view text);
     void ClearWaterfall();
 

@@ -2,6 +2,8 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include <string>
 #include <vector>
@@ -135,6 +137,37 @@ TEST(MemDCText, TopLeftAnchorsCentreAndOpaqueBackground) {
     EXPECT_NEAR(inkCentreX2, 39, 3);
     EXPECT_GE(ink.top, 2);
     EXPECT_LE(ink.bottom, 18);
+}
+
+// Text is measured and drawn from one shaping: the extent must still be the font's own
+// advance of the string (trailing spaces, tabs, non-ASCII included), and the pixels those
+// of the painter drawing the string at the same baseline.
+TEST(MemDCText, OneShapingGivesTheFontsAdvanceAndThePaintersPixels) {
+    const char* const texts[] = {"14.150g", "  MHz  ", "-120 dB", "a\tb", "12\xC2\xB5V \xC2\xB0", "W"};
+    for (const FaceCase& c : kFaces) {
+        for (int height : {12, 16, 36}) {
+            const GuiFont f = GuiFont::Create(height, 0, 500, c.face);
+            for (const char* text : texts) {
+                const QString q = QString::fromUtf8(text);
+                MemDC dc(300, 60);
+                dc.SelectFont(&f);
+                dc.SetBkMode(kTransparent);
+                dc.SetTextColor(0xFFFFFF);
+                dc.TextOut(7, 3, text);
+                EXPECT_EQ(dc.GetTextExtent(text).cx, QFontMetrics(f.Font()).horizontalAdvance(q))
+                    << c.face << " " << height << " " << text;
+                QImage peer(300, 60, QImage::Format_RGB32);
+                peer.fill(0xFF000000u);
+                QPainter p(&peer);
+                p.setRenderHint(QPainter::TextAntialiasing, false);
+                p.setFont(f.Font());
+                p.setPen(Qt::white);
+                p.drawText(QPoint(7, 3 + f.Ascent()), q);
+                p.end();
+                EXPECT_TRUE(dc.Image() == peer) << c.face << " " << height << " " << text;
+            }
+        }
+    }
 }
 
 }  // namespace

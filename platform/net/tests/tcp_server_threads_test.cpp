@@ -18,12 +18,15 @@ struct ServerState {
     int closes = 0;
     std::string data;
     std::vector<CQmConnectionDescriptor*> live;
+    std::vector<int> closedPorts;  // the peer port each close callback saw on its way out
 };
 
 struct ServerProbe {
     Watched<ServerState> state;
     int verdict = 1;
     bool echo = false;
+    Watched<bool> closeGate;  // with holdClose, close callbacks wait until it opens
+    bool holdClose = false;
 
     static int OnAccept(void* user, CQmConnectionDescriptor* d) {
         auto* p = static_cast<ServerProbe*>(user);
@@ -34,10 +37,16 @@ struct ServerProbe {
         return p->verdict;
     }
     static void OnClose(void* user, CQmConnectionDescriptor* d) {
-        static_cast<ServerProbe*>(user)->state.Update([&](ServerState& s) {
+        auto* p = static_cast<ServerProbe*>(user);
+        p->state.Update([&](ServerState& s) {
             ++s.closes;
             std::erase(s.live, d);
         });
+        if (p->holdClose) {
+            EXPECT_TRUE(p->closeGate.WaitFor([](bool open) { return open; }));
+        }
+        const int port = d->GetPort();
+        p->state.Update([&](ServerState& s) { s.closedPorts.push_back(port); });
     }
     static void OnReceive(void* user, CQmConnectionDescriptor* d, const std::uint8_t* bytes, int count) {
         auto* p = static_cast<ServerProbe*>(user);
@@ -91,6 +100,35 @@ TEST(CQmTcpServer, AThirdConnectionIsDroppedUnseenWhileTwoAreTaken) {
     server.Stop();
     EXPECT_EQ(probe.state.Get().closes, 2);
     for (const int fd : {a, b, c}) close(fd);
+}
+
+// A client that reconnects at once after a drop finds room, even while the close callback of
+// the dropped connection is still running; that callback keeps seeing its own peer.
+TEST(CQmTcpServer, AReconnectRightAfterADropIsServedWhileTheCloseCallbackRuns) {
+    ServerProbe probe;
+    probe.echo = true;
+    probe.holdClose = true;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int a = ConnectedTo(server.LocalPort());
+    const int b = ConnectedTo(server.LocalPort());
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 2; }));
+    const int droppedPort = PortOf(a);
+    close(a);
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+    const int c = ConnectedTo(server.LocalPort());
+    ASSERT_GE(c, 0);
+    send(c, "x", 1, MSG_NOSIGNAL);
+    EXPECT_EQ(ReadBytes(c, 1), "x");  // served, not closed for a full pool
+    EXPECT_EQ(probe.state.Get().accepts, 3);
+    probe.closeGate.Update([](bool& open) { open = true; });
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closedPorts.size() == 1; }));
+    EXPECT_EQ(probe.state.Get().closedPorts[0], droppedPort);
+    EXPECT_EQ(server.Stop(), 1);
+    EXPECT_EQ(server.Pool().InUse(), 0);
+    EXPECT_EQ(probe.state.Get().closes, 3);
+    for (const int fd : {b, c}) close(fd);
 }
 
 TEST(CQmTcpServer, ARefusedConnectionClosesWithoutReceiveThreadOrCloseCallback) {

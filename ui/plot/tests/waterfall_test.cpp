@@ -109,6 +109,26 @@ TEST_F(Waterfall, TimeLabelNearTheBottomIsDrawnTwiceWithRevWF) {
     EXPECT_TRUE(WhiteInRows(plot, kH - 8, kH - 1)) << "wrapped copy";
 }
 
+// The tick stays whole and no pixel of the text touches it, not even at a corner, with the
+// text hanging below the newest row or (revWF) standing above it.
+TEST_F(Waterfall, TimeLabelTextKeepsClearOfItsTick) {
+    const Pen tick{false, 0xE8FFE8};
+    for (const bool rev : {false, true}) {
+        View(rev ? [](MainPlotView& v) { v.revWF = true; } : [](MainPlotView& v) { v.revWF = false; });
+        plot.ClearWaterfall();
+        plot.SetWaterfallRow(20);
+        AddLines(1, 1);
+        const int row = plot.WaterfallRow();  // the newest line, away from the wrap
+        plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+        std::lock_guard hold(plot.PlotLock());
+        const MemDC& ring = plot.RingDC();
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(ring.GetPixel(x, row), 0xE8FFE8u) << rev << " " << x;
+        const auto nearTick = [row](int x, int y) { return x <= 10 && y >= row - 1 && y <= row + 1; };
+        EXPECT_TRUE(BoxOf(ring, 0xFFFFFF, nearTick).Empty()) << rev;
+        EXPECT_FALSE(BoxOf(ring, 0xFFFFFF).Empty()) << rev;
+    }
+}
+
 TEST_F(Waterfall, PauseStopsLinesAndLabels) {
     AddLines(1, 3);
     const int row = plot.WaterfallRow();
