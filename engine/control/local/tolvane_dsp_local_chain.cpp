@@ -42,8 +42,9 @@ CTolvaneDspLocal::~CTolvaneDspLocal() {
         CDspLockGuard hold(ChainLock());
         input_->SetRecorder(nullptr);
         // The server's chain starts at the wide blanker and has no output shifter.
-        CDsp* const first = blocks_->inputShifter != nullptr ? static_cast<CDsp*>(blocks_->inputShifter.get())
-                                                             : blocks_->wideBlanker.get();
+        CDsp* const first = blocks_->inputShifter != nullptr
+                                ? static_cast<CDsp*>(blocks_->inputShifter.get())
+                                : static_cast<CDsp*>(blocks_->wideBlanker.get());
         if (input_->GetDownstream() == first) input_->Disconnect();
         if (blocks_->outputShifter != nullptr) blocks_->outputShifter->Disconnect();
     }
