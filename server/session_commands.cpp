@@ -113,7 +113,7 @@ void CTolvaneOutOverIp::EndSessionOnLoop(std::uint64_t serial) {
         loop_->KillTimer(SessionTimerId(serial, role));
     }
     owner_->KillTimer(kKeepAliveTimer);
-    if (CTolvaneDsp* dsp = GetDsp()) {
+    if (::CTolvaneDsp* dsp = GetDsp()) {
         dsp->SetStreamDelayEnable(0);
         if (CDspInput* input = dsp->GetInput()) input->Stop();
     }

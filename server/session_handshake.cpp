@@ -224,7 +224,7 @@ void CTolvaneOutOverIp::StartSessionOnLoop(std::uint64_t serial,
     loop_->Post([this, serial, config] {
         if (serial != currentSerial_.load()) return;
         owner_->ApplyClientConfig(config);
-        CTolvaneDsp* dsp = GetDsp();
+        ::CTolvaneDsp* dsp = GetDsp();
         if (dsp && dsp->GetInput()) dsp->GetInput()->Start(std::string());
         owner_->StartSession();
         if (dsp) dsp->KeepAlive();

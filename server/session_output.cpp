@@ -18,7 +18,7 @@ int CTolvaneOutOverIp::BuildSessionChain(const CSinCosTable& table, CDsp* dspOut
     return 1;
 }
 
-int CTolvaneOutOverIp::AttachDsp(CTolvaneDsp* dsp) {
+int CTolvaneOutOverIp::AttachDsp(::CTolvaneDsp* dsp) {
     CTolvaneOut::AttachDsp(dsp);
     dspState_.store(dynamic_cast<ISessionDspState*>(dsp));
     dsp->SetMainSpectrumCallback(&CTolvaneOutOverIp::OnMainSpectrum, this);
@@ -111,7 +111,7 @@ CAudioEncOutput::HeaderState CTolvaneOutOverIp::GetAudioHeaderState() {
         state.overload = dspState->GetSmeterOverload();
         state.lock = dspState->GetSmeterLock();
     }
-    if (CTolvaneDsp* dsp = GetDsp()) state.levelDb = dsp->GetSignalLevel();
+    if (::CTolvaneDsp* dsp = GetDsp()) state.levelDb = dsp->GetSignalLevel();
     return state;
 }
 

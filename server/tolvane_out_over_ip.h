@@ -140,7 +140,7 @@ public:
     // Notes the controller and makes this object the receiver of both its spectra; a
     // controller that is also an ISessionDspState (session_dsp_state.h) supplies the zoom
     // and meter flags. Its spectrum workers must stop before this object goes. 1.
-    int AttachDsp(CTolvaneDsp* dsp) override;
+    int AttachDsp(::CTolvaneDsp* dsp) override;
     // The session chain's rate switch; none before BuildSessionChain.
     CDspConsumer* GetConsumer() override;
     // Control thread (the controller calls these with the chain lock held, and they take it

@@ -58,7 +58,10 @@
 
 class CSinCosTable;
 
-// Every block of the local chain. The controller owns them; they are deleted with it.
+// Every block of the local chain. The controller owns them; they are deleted with it. The
+// server's controller builds the same set without the first input shifter, the output
+// interpolators and the output shifter (those stay null; its session output takes their
+// place), so that it runs the operations below on its own chain.
 struct CLocalChainBlocks {
     static constexpr int kZoomDecimators = 8;
     static constexpr int kChannelDecimators = 11;
@@ -230,7 +233,7 @@ public:
     int SetStreamDelayIndex(int index) override;
     int UpdateLowPass(double low, double high) override;
 
-private:
+protected:
     // The chain's lock (the input's); null before BuildChain.
     CCriticalSection* ChainLock() const;
     // Bandwidth class of the current demodulator's group (DemIdx, DemBwIdx), -1 when either
@@ -238,10 +241,13 @@ private:
     int CurrentBandwidthClass() const;
     // The band-pass filter's input rate in Hz (the IF rate), read under the chain lock.
     double IfRateHz() const;
+    CNotifier& Notifier() const { return notifier_; }
 
-    CNotifier& notifier_;
     CDspInput* input_ = nullptr;
     std::unique_ptr<CLocalChainBlocks> blocks_;
+
+private:
+    CNotifier& notifier_;
     int alive_ = 1;
     int zoomFactor_ = 1;
     int inputShiftHz_ = 0;

@@ -2,6 +2,7 @@
 #include <cassert>
 
 #include "engine/control/dsp_tables.h"
+#include "engine/control/local/chain_stages.h"
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/status.h"
 #include "engine/control/ui_views.h"
@@ -10,27 +11,6 @@
 #include "engine/receiver/dsp_input.h"
 
 namespace {
-
-struct HalfBandStage {
-    int outputBlockLength;
-    int taps;
-    const double* table;
-};
-
-// Zoom decimators Z0..Z7: each stage's design suits the stages that follow it.
-const HalfBandStage kZoomStages[CLocalChainBlocks::kZoomDecimators] = {
-    {16384, 7, HalfBand7A}, {8192, 7, HalfBand7B}, {4096, 7, HalfBand7C}, {2048, 11, HalfBand11},
-    {1024, 15, HalfBand15}, {512, 19, HalfBand19}, {256, 27, HalfBand27}, {128, 91, HalfBand91},
-};
-
-// Channel decimators D0..D10. The output block lengths are the largest each stage is given
-// (SetBandwidthIndex sets 512 x 2^(10 - t - k) on Dk).
-const HalfBandStage kChannelStages[CLocalChainBlocks::kChannelDecimators] = {
-    {8192, 7, HalfBand7A},  {8192, 7, HalfBand7A},  {8192, 7, HalfBand7A}, {8192, 7, HalfBand7A},
-    {8192, 7, HalfBand7B},  {8192, 7, HalfBand7C},  {8192, 11, HalfBand11},
-    {4096, 15, HalfBand15}, {2048, 19, HalfBand19}, {1024, 27, HalfBand27},
-    {512, 91, HalfBand91},
-};
 
 struct InterpolatorStage {
     int taps;
@@ -46,25 +26,9 @@ const InterpolatorStage kOutputStages[CLocalChainBlocks::kOutputInterpolators] =
     {7, 256, HalfBandInterp7B},
 };
 
-// What a bandwidth class sets besides block lengths and the channel switch.
-struct ClassSettings {
-    double narrowBlankerCoeff;
-    int preDemodPosition;   // 0 interpolate, 1 straight to the demodulator
-    double fmGain;
-    int postDemodPosition;  // 0 straight on, 1 decimate
-    int interpolations;     // S1..S(interpolations) at 1, the others at 0
-};
-
-// The demodulator sees 62.5 kS/s in class 0 (decimated behind it), 31.25 in class 1 and
-// twice the IF rate above; the output interpolators bring every class to 31.25 kS/s. Class 1
-// keeps the narrow blanker's construction coefficient.
-constexpr ClassSettings kClassSettings[dsptables::kBandwidthClasses] = {
-    {0.00125, 1, 0.5, 1, 0}, {0.0001, 1, 0.5, 0, 0}, {0.00125, 0, 1.0, 0, 0},
-    {0.00125, 0, 1.0, 0, 1}, {0.0025, 0, 1.0, 0, 2}, {0.005, 0, 1.0, 0, 3},
-    {0.01, 0, 1.0, 0, 4},
-};
-
 }  // namespace
+
+using namespace chainstages;
 
 CTolvaneDspLocal::CTolvaneDspLocal(CStatus* settings, CNotifier& notifier)
     : CTolvaneDsp(settings), notifier_(notifier) {
@@ -77,8 +41,12 @@ CTolvaneDspLocal::~CTolvaneDspLocal() {
         // The input may outlive the chain and still deliver: after this it feeds nothing.
         CDspLockGuard hold(ChainLock());
         input_->SetRecorder(nullptr);
-        if (input_->GetDownstream() == blocks_->inputShifter.get()) input_->Disconnect();
-        blocks_->outputShifter->Disconnect();
+        // The server's chain starts at the wide blanker and has no output shifter.
+        CDsp* const first = blocks_->inputShifter != nullptr
+                                ? static_cast<CDsp*>(blocks_->inputShifter.get())
+                                : static_cast<CDsp*>(blocks_->wideBlanker.get());
+        if (input_->GetDownstream() == first) input_->Disconnect();
+        if (blocks_->outputShifter != nullptr) blocks_->outputShifter->Disconnect();
     }
     // The queues' workers are joined as the blocks go; nothing pushes into them any more.
     blocks_.reset();
@@ -92,23 +60,21 @@ CDsp* CTolvaneDspLocal::GetOutput() {
     return blocks_ != nullptr ? blocks_->outputShifter.get() : nullptr;
 }
 
-int CTolvaneDspLocal::BuildChain(CDspInput* input, const CSinCosTable* table) {
-    if (input == nullptr || table == nullptr || blocks_ != nullptr) return 0;
-    CStatus& s = *GetSettings();
-    auto b = std::make_unique<CLocalChainBlocks>();
+namespace chainstages {
 
+std::unique_ptr<CLocalChainBlocks> CreateReceiveBlocks(CStatus& s, CNotifier& notifier,
+                                                       const CSinCosTable& table) {
+    auto b = std::make_unique<CLocalChainBlocks>();
     b->mainQueue = std::make_unique<CDspFFTQueue>();
     b->mainQueue->Start(128, 400);
     b->passbandQueue = std::make_unique<CDspFFTQueue>();
     b->passbandQueue->Start(128, 128);
-    b->recorder = std::make_unique<CDspRecorder>(&s, notifier_);
+    b->recorder = std::make_unique<CDspRecorder>(&s, notifier);
     b->wideBlanker = std::make_unique<CDspNoiseBlanker>(1024);
     b->wideBlanker->SetAverageCoeff(0.0001);
-    const int32_t n = table->GetCount();
+    const int32_t n = table.GetCount();
     b->tuningShifter =
-        std::make_unique<CDspTabFreqShift>(1024, n, table->GetCos(), table->GetSin(), 0);
-    b->inputShifter =
-        std::make_unique<CDspTabFreqShift>(1024, n, table->GetCos(), table->GetSin(), 0);
+        std::make_unique<CDspTabFreqShift>(1024, n, table.GetCos(), table.GetSin(), 0);
     b->zoomSwitch = std::make_unique<CDspSwitch>(CLocalChainBlocks::kZoomDecimators + 1);
     for (int i = 0; i < CLocalChainBlocks::kZoomDecimators; ++i) {
         const HalfBandStage& z = kZoomStages[i];
@@ -155,123 +121,84 @@ int CTolvaneDspLocal::BuildChain(CDspInput* input, const CSinCosTable* table) {
     b->audioTap = std::make_unique<CDspDummy>(1024);
     b->spectrumIfSwitch = std::make_unique<CDspSwitch>(2);
     b->widebandSpectrumSwitch = std::make_unique<CDspSwitch>(2);
-    for (int i = 0; i < CLocalChainBlocks::kOutputInterpolators; ++i) {
-        const InterpolatorStage& st = kOutputStages[i];
-        b->outputInterpolators[i] =
-            std::make_unique<CDspHBFInterpCpx>(st.taps, st.inputBlockLength, st.table);
-        b->interpolationSwitches[i] = std::make_unique<CDspSwitch>(2);
-    }
-    b->outputShifter =
-        std::make_unique<CDspTabFreqShift>(512, n, table->GetCos(), table->GetSin(), 1);
+    return b;
+}
 
-    // The head may already be delivering (a second controller built later): the wiring is
-    // done under its lock, and every block takes that lock as it is connected.
-    input_ = input;
-    CDspLockGuard hold(ChainLock());
-    input->SetRecorder(b->recorder.get());
-
-    // The wide blanker fans out; its copy serves the consumer connected last first, so the
-    // tuning shifter has each block before the wideband spectrum does.
-    input->Connect(b->inputShifter.get());
-    b->inputShifter->Connect(b->wideBlanker.get());
-    b->wideBlanker->Connect(b->widebandSpectrumSwitch.get());
-    b->wideBlanker->Connect(b->tuningShifter.get());
-
-    b->widebandSpectrumSwitch->SetOutput(1, b->zoomSwitch.get());
+void ConnectReceivePath(CLocalChainBlocks& b, CDspConsumer* audioOut, int amPostAgc) {
+    b.widebandSpectrumSwitch->SetOutput(1, b.zoomSwitch.get());
     for (int i = 0; i < CLocalChainBlocks::kZoomDecimators; ++i) {
-        b->zoomSwitch->SetOutput(i, b->zoomDecimators[i].get());
+        b.zoomSwitch->SetOutput(i, b.zoomDecimators[i].get());
     }
-    b->zoomSwitch->SetOutput(CLocalChainBlocks::kZoomDecimators, b->mainQueue.get());
-    b->zoomSwitch->Select(CLocalChainBlocks::kZoomDecimators);
+    b.zoomSwitch->SetOutput(CLocalChainBlocks::kZoomDecimators, b.mainQueue.get());
+    b.zoomSwitch->Select(CLocalChainBlocks::kZoomDecimators);
     for (int i = 0; i + 1 < CLocalChainBlocks::kZoomDecimators; ++i) {
-        b->zoomDecimators[i]->Connect(b->zoomDecimators[i + 1].get());
+        b.zoomDecimators[i]->Connect(b.zoomDecimators[i + 1].get());
     }
-    b->zoomDecimators[CLocalChainBlocks::kZoomDecimators - 1]->Connect(b->mainQueue.get());
+    b.zoomDecimators[CLocalChainBlocks::kZoomDecimators - 1]->Connect(b.mainQueue.get());
 
-    b->tuningShifter->Connect(b->channelSwitch.get());
+    b.tuningShifter->Connect(b.channelSwitch.get());
     for (int i = 0; i < CLocalChainBlocks::kChannelDecimators; ++i) {
-        b->channelSwitch->SetOutput(i, b->channelDecimators[i].get());
+        b.channelSwitch->SetOutput(i, b.channelDecimators[i].get());
     }
-    b->channelSwitch->Select(0);
+    b.channelSwitch->Select(0);
     for (int i = 0; i + 1 < CLocalChainBlocks::kChannelDecimators; ++i) {
-        b->channelDecimators[i]->Connect(b->channelDecimators[i + 1].get());
+        b.channelDecimators[i]->Connect(b.channelDecimators[i + 1].get());
     }
-    b->channelDecimators[CLocalChainBlocks::kChannelDecimators - 1]->Connect(b->delay.get());
+    b.channelDecimators[CLocalChainBlocks::kChannelDecimators - 1]->Connect(b.delay.get());
 
-    b->delay->Connect(b->narrowBlanker.get());
-    b->narrowBlanker->Connect(b->predictiveBlanker.get());
-    b->predictiveBlanker->Connect(b->amRejectSwitch.get());
-    b->amRejectSwitch->SetOutput(0, b->notchSwitch.get());
-    b->notchSwitch->SetOutput(0, b->ifTap.get());
-    b->notchSwitch->SetOutput(1, b->notch.get());
-    b->notchSwitch->Select(0);
-    b->notch->Connect(b->ifTap.get());
-    b->amRejectSwitch->SetOutput(1, b->amReject.get());
-    b->amRejectSwitch->Select(0);
-    b->amReject->Connect(b->notchSwitch.get());
+    b.delay->Connect(b.narrowBlanker.get());
+    b.narrowBlanker->Connect(b.predictiveBlanker.get());
+    b.predictiveBlanker->Connect(b.amRejectSwitch.get());
+    b.amRejectSwitch->SetOutput(0, b.notchSwitch.get());
+    b.notchSwitch->SetOutput(0, b.ifTap.get());
+    b.notchSwitch->SetOutput(1, b.notch.get());
+    b.notchSwitch->Select(0);
+    b.notch->Connect(b.ifTap.get());
+    b.amRejectSwitch->SetOutput(1, b.amReject.get());
+    b.amRejectSwitch->Select(0);
+    b.amReject->Connect(b.notchSwitch.get());
 
     // Two more fan-outs, each serving its last-connected consumer first: the passband tap
     // has each IF block before the band-pass, the spectrum-IF switch before the passband
     // queue.
-    b->ifTap->Connect(b->bandPass.get());
-    b->bandPass->Connect(b->autoNotch.get());
-    b->autoNotch->Connect(b->cwPeak.get());
-    b->ifTap->Connect(b->passbandTap.get());
-    b->passbandTap->Connect(b->passbandQueue.get());
-    b->passbandTap->Connect(b->spectrumIfSwitch.get());
-    b->spectrumIfSwitch->SetOutput(1, b->zoomSwitch.get());
-    b->spectrumIfSwitch->Select(0);
+    b.ifTap->Connect(b.bandPass.get());
+    b.bandPass->Connect(b.autoNotch.get());
+    b.autoNotch->Connect(b.cwPeak.get());
+    b.ifTap->Connect(b.passbandTap.get());
+    b.passbandTap->Connect(b.passbandQueue.get());
+    b.passbandTap->Connect(b.spectrumIfSwitch.get());
+    b.spectrumIfSwitch->SetOutput(1, b.zoomSwitch.get());
+    b.spectrumIfSwitch->Select(0);
 
-    b->cwPeak->Connect(b->mainAgc.get());
-    b->mainAgc->Connect(b->preDemodSwitch.get());
-    b->preDemodSwitch->SetOutput(0, b->preDemodInterpolator.get());
-    b->preDemodSwitch->SetOutput(1, b->demodulator.get());
-    b->preDemodInterpolator->Connect(b->demodulator.get());
-    b->preDemodSwitch->Select(0);
+    b.cwPeak->Connect(b.mainAgc.get());
+    b.mainAgc->Connect(b.preDemodSwitch.get());
+    b.preDemodSwitch->SetOutput(0, b.preDemodInterpolator.get());
+    b.preDemodSwitch->SetOutput(1, b.demodulator.get());
+    b.preDemodInterpolator->Connect(b.demodulator.get());
+    b.preDemodSwitch->Select(0);
 
-    b->demodulator->Connect(b->postDemodSwitch.get());
-    b->postDemodSwitch->SetOutput(0, b->amAudioSwitch.get());
-    b->postDemodSwitch->SetOutput(1, b->postDemodDecimator.get());
-    b->postDemodSwitch->Select(1);
-    b->postDemodDecimator->Connect(b->amAudioSwitch.get());
+    b.demodulator->Connect(b.postDemodSwitch.get());
+    b.postDemodSwitch->SetOutput(0, b.amAudioSwitch.get());
+    b.postDemodSwitch->SetOutput(1, b.postDemodDecimator.get());
+    b.postDemodSwitch->Select(1);
+    b.postDemodDecimator->Connect(b.amAudioSwitch.get());
 
-    CDspSwitch* s1 = b->interpolationSwitches[0].get();
-    b->amAudioSwitch->SetOutput(0, s1);
-    b->amAudioSwitch->SetOutput(1, b->amHighPass.get());
-    b->amAudioSwitch->Select(1);
-    b->amHighPass->Connect(b->amLowPass.get());
-    b->amLowPass->Connect(b->postAgcSwitch.get());
-    b->postAgcSwitch->SetOutput(0, b->audioTap.get());
-    b->postAgcSwitch->SetOutput(1, b->postAgc.get());
-    b->audioTap->Connect(s1);
-    b->postAgcSwitch->Select(s.AMPostAGC != 0 ? 1 : 0);
-    b->postAgc->Connect(s1);
-
-    for (int i = 0; i < CLocalChainBlocks::kOutputInterpolators; ++i) {
-        CDspConsumer* next = i + 1 < CLocalChainBlocks::kOutputInterpolators
-                                 ? static_cast<CDspConsumer*>(b->interpolationSwitches[i + 1].get())
-                                 : b->outputShifter.get();
-        CDspSwitch* sw = b->interpolationSwitches[i].get();
-        sw->SetOutput(0, next);
-        sw->SetOutput(1, b->outputInterpolators[i].get());
-        sw->Select(1);
-        b->outputInterpolators[i]->Connect(next);
-    }
-    // The wideband-spectrum switch stays unselected: SetSpectrumSource picks the source.
-
-    blocks_ = std::move(b);
-    UpdateAgcCalibration();
-    return 1;
+    b.amAudioSwitch->SetOutput(0, audioOut);
+    b.amAudioSwitch->SetOutput(1, b.amHighPass.get());
+    b.amAudioSwitch->Select(1);
+    b.amHighPass->Connect(b.amLowPass.get());
+    b.amLowPass->Connect(b.postAgcSwitch.get());
+    b.postAgcSwitch->SetOutput(0, b.audioTap.get());
+    b.postAgcSwitch->SetOutput(1, b.postAgc.get());
+    b.audioTap->Connect(audioOut);
+    b.postAgcSwitch->Select(amPostAgc != 0 ? 1 : 0);
+    b.postAgc->Connect(audioOut);
 }
 
-int CTolvaneDspLocal::SetBandwidthIndex(int t) {
-    if (blocks_ == nullptr || !dsptables::InRange(t, dsptables::kBandwidthClasses)) return 0;
-    const int r = GetSettings()->DdcSamplingRateIdx;
-    if (!dsptables::InRange(r, dsptables::kRateIndices)) return 0;
-    CLocalChainBlocks& b = *blocks_;
+void ApplyBandwidthClass(CLocalChainBlocks& b, int r, int t) {
+    assert(dsptables::InRange(r, dsptables::kRateIndices));
+    assert(dsptables::InRange(t, dsptables::kBandwidthClasses));
     const int p = 10 - r - t;
-
-    input_->Lock();
     // Dp takes 1024 x 2^r input samples, one receiver block at the rate; each later stage
     // half as many, so D10 delivers 512 / 2^t IF samples per run.
     int length = 512 << r;
@@ -300,8 +227,69 @@ int CTolvaneDspLocal::SetBandwidthIndex(int t) {
     b.preDemodSwitch->Select(c.preDemodPosition);
     b.postDemodSwitch->Select(c.postDemodPosition);
     for (int i = 0; i < CLocalChainBlocks::kOutputInterpolators; ++i) {
+        if (b.interpolationSwitches[i] == nullptr) continue;  // the server's chain
         b.interpolationSwitches[i]->Select(i < c.interpolations ? 1 : 0);
     }
+}
+
+}  // namespace chainstages
+
+int CTolvaneDspLocal::BuildChain(CDspInput* input, const CSinCosTable* table) {
+    if (input == nullptr || table == nullptr || blocks_ != nullptr) return 0;
+    CStatus& s = *GetSettings();
+    auto b = chainstages::CreateReceiveBlocks(s, notifier_, *table);
+    const int32_t n = table->GetCount();
+    b->inputShifter =
+        std::make_unique<CDspTabFreqShift>(1024, n, table->GetCos(), table->GetSin(), 0);
+    for (int i = 0; i < CLocalChainBlocks::kOutputInterpolators; ++i) {
+        const InterpolatorStage& st = kOutputStages[i];
+        b->outputInterpolators[i] =
+            std::make_unique<CDspHBFInterpCpx>(st.taps, st.inputBlockLength, st.table);
+        b->interpolationSwitches[i] = std::make_unique<CDspSwitch>(2);
+    }
+    b->outputShifter =
+        std::make_unique<CDspTabFreqShift>(512, n, table->GetCos(), table->GetSin(), 1);
+
+    // The head may already be delivering (a second controller built later): the wiring is
+    // done under its lock, and every block takes that lock as it is connected.
+    input_ = input;
+    CDspLockGuard hold(ChainLock());
+    input->SetRecorder(b->recorder.get());
+
+    // The wide blanker fans out; its copy serves the consumer connected last first, so the
+    // tuning shifter has each block before the wideband spectrum does.
+    input->Connect(b->inputShifter.get());
+    b->inputShifter->Connect(b->wideBlanker.get());
+    b->wideBlanker->Connect(b->widebandSpectrumSwitch.get());
+    b->wideBlanker->Connect(b->tuningShifter.get());
+
+    CDspSwitch* s1 = b->interpolationSwitches[0].get();
+    chainstages::ConnectReceivePath(*b, s1, s.AMPostAGC);
+
+    for (int i = 0; i < CLocalChainBlocks::kOutputInterpolators; ++i) {
+        CDspConsumer* next = i + 1 < CLocalChainBlocks::kOutputInterpolators
+                                 ? static_cast<CDspConsumer*>(b->interpolationSwitches[i + 1].get())
+                                 : b->outputShifter.get();
+        CDspSwitch* sw = b->interpolationSwitches[i].get();
+        sw->SetOutput(0, next);
+        sw->SetOutput(1, b->outputInterpolators[i].get());
+        sw->Select(1);
+        b->outputInterpolators[i]->Connect(next);
+    }
+    // The wideband-spectrum switch stays unselected: SetSpectrumSource picks the source.
+
+    blocks_ = std::move(b);
+    UpdateAgcCalibration();
+    return 1;
+}
+
+int CTolvaneDspLocal::SetBandwidthIndex(int t) {
+    if (blocks_ == nullptr || !dsptables::InRange(t, dsptables::kBandwidthClasses)) return 0;
+    const int r = GetSettings()->DdcSamplingRateIdx;
+    if (!dsptables::InRange(r, dsptables::kRateIndices)) return 0;
+    CLocalChainBlocks& b = *blocks_;
+    input_->Lock();
+    chainstages::ApplyBandwidthClass(b, r, t);
     b.amHighPass->Reset();
     input_->Unlock();
 

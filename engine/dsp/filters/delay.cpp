@@ -20,10 +20,15 @@ constexpr int64_t kMaxRingSamples = INT32_MAX / static_cast<int64_t>(sizeof(Vsp6
 
 void CDspDelay::SetDelay(int32_t seconds) {
     if (seconds < 0 || seconds > kMaxDelaySeconds) return;
+    SetDelayMs(seconds * 1000);
+}
+
+void CDspDelay::SetDelayMs(int32_t ms) {
+    if (ms < 0 || ms > kMaxDelaySeconds * 1000) return;
     CDspLockGuard guard(GetLock());
-    const int32_t previous = delaySeconds_;
-    delaySeconds_ = seconds;
-    if (!Reallocate()) delaySeconds_ = previous;
+    const int32_t previous = delayMs_;
+    delayMs_ = ms;
+    if (!Reallocate()) delayMs_ = previous;
 }
 
 void CDspDelay::OnSampleRateChanged() {
@@ -45,7 +50,7 @@ bool CDspDelay::Reallocate() {
     const double rateHz = GetSampleRate() * 1000.0;
     if (!(rateHz >= 0.0) || !std::isfinite(rateHz)) return false;
     const int64_t block = std::max(InputBuffer().GetCapacity(), 1);
-    const double delayExact = std::floor(rateHz * delaySeconds_);
+    const double delayExact = std::floor(rateHz * delayMs_ / 1000.0);
     if (delayExact > static_cast<double>(kMaxRingSamples - 2 * block)) return false;
     const int64_t delay = static_cast<int64_t>(delayExact);
     const int64_t length = ((delay + block - 1) / block + 1) * block;

@@ -1,4 +1,4 @@
-// Delay line of whole seconds for the demodulator path (the stream delay).
+// Delay line for the demodulator path (the stream delay): whole seconds, or milliseconds.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ public:
     // Delay in whole seconds, 0..30 (other values, and a delay whose ring would not fit in
     // 2^31 bytes at the current rate, are ignored). The line restarts with silence.
     void SetDelay(int32_t seconds);
+    // The same in milliseconds, 0..30000 (the server's steps are not whole seconds).
+    void SetDelayMs(int32_t ms);
     int64_t GetDelaySamples() const { return delaySamples_; }
 
     // A new rate changes the length in samples: the line is rebuilt and restarts with silence.
@@ -44,5 +46,5 @@ private:
     int64_t ringLength_ = 0;
     int64_t writePos_ = 0;
     int64_t delaySamples_ = 0;
-    int32_t delaySeconds_ = 0;
+    int32_t delayMs_ = 0;
 };
