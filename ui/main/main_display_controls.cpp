@@ -239,23 +239,14 @@ void CMainWnd::ShowAllButton(int checked) { Check(405)->SetCheck(checked != 0); 
 // Tuning, playback, squelch marks, demodulators and the audio delayer belong to the receiver's
 // command handlers, which the window gains with the receiver objects; until then these do
 // nothing.
-void CMainWnd::StepFrequencyDigit(int, int) {}
 void CMainWnd::SetPlaybackLoop(std::uint64_t, std::uint64_t) {}
 void CMainWnd::SeekPlayback(std::uint64_t) {}
 void CMainWnd::SetUpperMute(int, int) {}
 void CMainWnd::SetSquelch(int, int) {}
 void CMainWnd::EnableAudioDelay(int) {}
-bool CMainWnd::TuneTo(double) { return false; }
 void CMainWnd::SetDemodMode(int) {}
-void CMainWnd::WheelTune(int, unsigned) {}
-// The display's tuning requests: the receiver's tuning handlers carry them out.
-void CMainWnd::SetFrequencyOffset(int) {}
-void CMainWnd::SetCenterFrequencyKhz(double) {}
-void CMainWnd::SetCenterFrequency(int, bool) {}
 void CMainWnd::RestartFadeIn() {}
 // No recorder or playback and no retune exist before the receiver objects do.
-bool CMainWnd::IsFileModeActive() { return false; }
-bool CMainWnd::IsRetuning() { return false; }
 void CMainWnd::SetAmSplatterRejection(int) {}
 
 void CMainWnd::RefreshDisplays() {

@@ -41,6 +41,7 @@
 #include "ui/palette/waterfall_palettes.h"
 
 class CTolvaneDsp;
+class CDspInput;
 
 namespace ui::mainwnd {
 
@@ -117,6 +118,38 @@ public:
     void SetZoom(int on);
     // The Span arrows: one step of the zoom depth (zoom on) or of MainFFTIdx.
     void StepSpan(int direction);
+
+    // ---- Tuning (frequencies in whole Hz, tuned = CenterFreq - FreqOffset) ----
+    int GetTunedFrequency() const { return status_.CenterFreq - status_.FreqOffset; }
+    void SetCenterMode(int on);
+    // 0 none, 1..4: the displayed frequencies move, the receiver's own frequency stays.
+    void SelectDownConverter(int index);
+    void UpdateCalButtons();
+    void ShowCfStep(int index);
+    void ShowWheelStep(int index);
+    void UpdateTuneArrows();
+    // The centre arrows (260 down, 261 up): one CfStepTable step.
+    void StepCenter(int direction);
+    // The offset steps (270 down, 271 up): one wheel step of the current mode group.
+    void StepOffset(int direction);
+    // The CFStep (186, 187) and WheelStep (188, 189) arrows.
+    void StepCfIndex(int direction);
+    void StepWheelIndex(int direction);
+    // "Cal": the centred carrier is taken to lie on the nearest whole kHz; "CalClr" undoes it.
+    void OnCal();
+    void OnCalClr();
+    // ---- Front end ----
+    void SetAttenuator(int index);
+    void ApplyPreampDither();
+    void SetPreampAndDither(int preamp, int dither);
+    void ApplyPreselector();
+    int GetAttenuator() const { return status_.AttenuatorIdx; }
+    void RefreshInputControls();
+    void SaveFrontEnd();
+    void RestoreFrontEnd();
+    // Whether a receiver was found; the source logic sets it.
+    void SetReceiverPresent(bool present) { receiverPresent_ = present; }
+    const ui::controls::CBitmapFreq& FreqReadout() const { return freq_; }
 
     // ---- Owner interfaces ----
     void SetPalette(int index) override;
@@ -209,6 +242,16 @@ private:
     void LayOutChildren(int dx, int dy);
     // The wheel over one of the waterfall zones of the right strip.
     void WheelWaterfallZone(WaterfallZone zone, int delta);
+    // True while a recording runs or a playback file is open or playing.
+    bool InFileMode() const { return status_.Recording != 0 || status_.PlaybackOpen != 0 || status_.Playing != 0; }
+    CDspInput* Input() const;
+    // The buttons of the tuning and front-end rows; false for other ids.
+    bool OnTuningCommand(int id);
+    void ShowTunedFrequency();
+    // Offset mode or file mode: moves the offset to `candidate` when the input accepts the
+    // tuned frequency and the display shows it. 1 applied, 0 refused (nothing done), -1 not
+    // visible (the caller moves the centre instead).
+    int TryOffset(int candidate);
 
     // Displays and meter.
     CDisplay2 display_;
@@ -263,6 +306,12 @@ private:
     bool layoutReady_ = false;
     bool started_ = false;
     bool maximized_ = false;
+    bool retuning_ = false;
+    bool receiverPresent_ = false;
+    // The front end kept while the WAV source is in use.
+    struct FrontEnd {
+        int preamp = 0, dither = 0, preselector = 0, attenuator = 0;
+    } keptFrontEnd_;
     int zoomIdx_ = 0;
 };
 
