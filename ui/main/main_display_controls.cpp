@@ -236,18 +236,9 @@ void CMainWnd::ShowListButtons(int index) {
 
 void CMainWnd::ShowAllButton(int checked) { Check(405)->SetCheck(checked != 0); }
 
-// Tuning, playback, squelch marks, demodulators and the audio delayer belong to the receiver's
-// command handlers, which the window gains with the receiver objects; until then these do
-// nothing.
+// Playback belongs to the recording and playback controls; until then these do nothing.
 void CMainWnd::SetPlaybackLoop(std::uint64_t, std::uint64_t) {}
 void CMainWnd::SeekPlayback(std::uint64_t) {}
-void CMainWnd::SetUpperMute(int, int) {}
-void CMainWnd::SetSquelch(int, int) {}
-void CMainWnd::EnableAudioDelay(int) {}
-void CMainWnd::SetDemodMode(int) {}
-void CMainWnd::RestartFadeIn() {}
-// No recorder or playback and no retune exist before the receiver objects do.
-void CMainWnd::SetAmSplatterRejection(int) {}
 
 void CMainWnd::RefreshDisplays() {
     if (display_.IsCreated()) display_.Refresh();
@@ -255,7 +246,5 @@ void CMainWnd::RefreshDisplays() {
 
 void CMainWnd::MessageBeep() { platform::gui::Beep(); }
 
-void CMainWnd::SetAutoNotch(int on) { Check(374)->SetCheck(on != 0); }
-void CMainWnd::SetCwPeak(int on) { Check(375)->SetCheck(on != 0); }
 
 }  // namespace ui::mainwnd

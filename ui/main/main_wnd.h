@@ -42,6 +42,9 @@
 
 class CTolvaneDsp;
 class CDspInput;
+namespace ui::mainwnd {
+class AudioStage;
+}
 
 namespace ui::mainwnd {
 
@@ -151,6 +154,33 @@ public:
     void SetReceiverPresent(bool present) { receiverPresent_ = present; }
     const ui::controls::CBitmapFreq& FreqReadout() const { return freq_; }
 
+    // ---- Demodulation (modes 0..8: AM SAM CW RTTY USB LSB FM DRM USER) ----
+    // The output stage the audio controls drive; none until the receiver objects exist.
+    void SetAudioStage(AudioStage* audio) { audio_ = audio; }
+    // A mode button (340 + mode): a second press reverses CW or RTTY.
+    void OnModeButton(int mode);
+    void UpdateCwReverse();
+    void UpdateRttyReverse();
+    int GetDemodMode() const;
+    double GetSignalLevel();
+    void SetFilterBandwidth(int group, int index);
+    void SetAgcMode(int agc);
+    // The Volume slider's value in tenths of dB.
+    void ApplyVolume(int value);
+    void SetAgcDrakeMode(int on);
+    void SetNoiseBlankerOn(int on);
+    void SetNoiseBlankerType(int type);
+    void SetNoiseBlankerLevel(int value);
+    void SetNoiseReductionOn(int on);
+    void SetNoiseReductionLevel(int value);
+    void SetAudioOn(int on);
+    void SetSmeterDetector(int mode);
+    void SetAfc(int on);
+    void SetPbtNotch(int notch);
+    void SetFmDeemphasisTau(int tau);
+    void EnableFmDeemphasis(int on);
+    void SetSMeterUnits(int dbuv);
+
     // ---- Owner interfaces ----
     void SetPalette(int index) override;
     void UserPaletteChanged() override;
@@ -247,6 +277,7 @@ private:
     CDspInput* Input() const;
     // The buttons of the tuning and front-end rows; false for other ids.
     bool OnTuningCommand(int id);
+    bool OnDemodCommand(int id);
     void ShowTunedFrequency();
     // Offset mode or file mode: moves the offset to `candidate` when the input accepts the
     // tuned frequency and the display shows it. 1 applied, 0 refused (nothing done), -1 not
@@ -307,6 +338,9 @@ private:
     bool started_ = false;
     bool maximized_ = false;
     bool retuning_ = false;
+    AudioStage* audio_ = nullptr;
+    // Whether the user had muted the audio before DRM or USER muted it.
+    bool rememberedMuted_ = false;
     bool receiverPresent_ = false;
     // The front end kept while the WAV source is in use.
     struct FrontEnd {

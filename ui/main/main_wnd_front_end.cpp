@@ -46,14 +46,16 @@ void CMainWnd::RefreshInputControls() {
         SetAttenuator(status_.AttenuatorIdx);
         ApplyPreselector();
     } else {
-        ChildById(210)->Enable(false);
+        Check(210)->SetEnabled(false);
     }
-    if (display_.IsCreated()) display_.SetWaterfallSpeed(status_.DispFnIdx == 1 ? status_.WFVel : 255);
+    if (display_.IsCreated())
+        display_.SetWaterfallSpeed(status_.DispFnIdx == 1 ? status_.WFVel : 255);
     layoutReady_ = true;
 }
 
 void CMainWnd::SaveFrontEnd() {
-    keptFrontEnd_ = {status_.AdcPreamp, status_.AdcDither, status_.Preselector, status_.AttenuatorIdx};
+    keptFrontEnd_ = {status_.AdcPreamp, status_.AdcDither, status_.Preselector,
+                     status_.AttenuatorIdx};
 }
 
 void CMainWnd::RestoreFrontEnd() {

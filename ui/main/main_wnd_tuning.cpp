@@ -34,7 +34,8 @@ void CMainWnd::SetCenterFrequency(int hz, bool rescale) {
     CDspInput* input = Input();
     if (InFileMode()) {
         // The recorded band cannot move: the wideband shifter moves it to the new centre.
-        dsp_->SetInputShift(input != nullptr ? input->GetCenterFrequency() - status_.CenterFreq : 0);
+        dsp_->SetInputShift(input != nullptr ? input->GetCenterFrequency() - status_.CenterFreq
+                                             : 0);
     } else {
         dsp_->SetInputShift(0);
         if (input != nullptr) input->ApplyFrequency();
@@ -58,7 +59,8 @@ void CMainWnd::SetFrequencyOffset(int hz) {
 bool CMainWnd::TuneTo(double kHz) {
     const auto hz = ScaleToWholeHz(kHz, 1000.0);
     CDspInput* input = Input();
-    if (!hz || dsp_ == nullptr || input == nullptr || input->IsFrequencyInRange(*hz) == 0) return false;
+    if (!hz || dsp_ == nullptr || input == nullptr || input->IsFrequencyInRange(*hz) == 0)
+        return false;
     if (InFileMode()) {
         SetFrequencyOffset(status_.CenterFreq - *hz);
         // The display pans to keep the tuned frequency in view while the retuning flag is up.
@@ -135,24 +137,25 @@ void CMainWnd::StepWheelIndex(int direction) {
 
 void CMainWnd::ShowCfStep(int index) {
     index = std::clamp(index, 0, 11);
-    Icon(186)->Enable(index > 0);
-    Icon(187)->Enable(index < 11);
+    Icon(186)->SetEnabled(index > 0);
+    Icon(187)->SetEnabled(index < 11);
     Label("CFStep")->SetText(CfStepCaption(CfStepTable[static_cast<std::size_t>(index)]));
     UpdateTuneArrows();
 }
 
 void CMainWnd::ShowWheelStep(int index) {
     index = std::clamp(index, 0, 8);
-    Icon(188)->Enable(index > 0);
-    Icon(189)->Enable(index < 8);
+    Icon(188)->SetEnabled(index > 0);
+    Icon(189)->SetEnabled(index < 8);
     Label("WheelStep")->SetText(WheelStepCaption(WheelStepTable[static_cast<std::size_t>(index)]));
 }
 
 void CMainWnd::UpdateTuneArrows() {
     CDspInput* input = Input();
-    const bool on = !InFileMode() && input != nullptr && input->IsFrequencyInRange(status_.CenterFreq) != 0;
-    Icon(260)->Enable(on);
-    Icon(261)->Enable(on);
+    const bool on =
+        !InFileMode() && input != nullptr && input->IsFrequencyInRange(status_.CenterFreq) != 0;
+    Icon(260)->SetEnabled(on);
+    Icon(261)->SetEnabled(on);
 }
 
 void CMainWnd::SetCenterMode(int on) {
@@ -175,8 +178,12 @@ void CMainWnd::SelectDownConverter(int index) {
     if (index < 0 || index > CStatus::kDownConverters) return;
     // The receiver's own frequency under the old converter; an LO above the signal (L < 0)
     // inverts the spectrum.
-    const auto receiverHz = [](long long displayed, long long lo) { return lo >= 0 ? displayed - lo : -displayed - lo; };
-    const auto displayedHz = [](long long receiver, long long lo) { return lo >= 0 ? receiver + lo : -receiver - lo; };
+    const auto receiverHz = [](long long displayed, long long lo) {
+        return lo >= 0 ? displayed - lo : -displayed - lo;
+    };
+    const auto displayedHz = [](long long receiver, long long lo) {
+        return lo >= 0 ? receiver + lo : -receiver - lo;
+    };
     const long long r = receiverHz(status_.CenterFreq, status_.ConverterOffset);
     status_.ExtDCOffsetIdx = index;
     if (index > 0) {
@@ -197,9 +204,10 @@ void CMainWnd::UpdateCalButtons() {
     bool clr = false;
     if (status_.InputSource == kInputSourceNetwork) {
         CDspInput* input = Input();
-        if (status_.TuneMode == 1 && status_.ConverterOffset == 0 && status_.Unauthenticated.load() == 0 &&
-            input != nullptr) {
-            const bool nominal = std::llround(input->GetAdcClockKHz() * 1000.0) == kNominalAdcClockHz;
+        if (status_.TuneMode == 1 && status_.ConverterOffset == 0 &&
+            status_.Unauthenticated.load() == 0 && input != nullptr) {
+            const bool nominal =
+                std::llround(input->GetAdcClockKHz() * 1000.0) == kNominalAdcClockHz;
             cal = nominal;
             clr = !nominal;
         }
@@ -207,8 +215,8 @@ void CMainWnd::UpdateCalButtons() {
         cal = status_.AdcSamplingRate == kNominalAdcClockHz;
         clr = !cal;
     }
-    ChildById(191)->Enable(cal);
-    ChildById(192)->Enable(clr);
+    Icon(191)->SetEnabled(cal);
+    Icon(192)->SetEnabled(clr);
 }
 
 void CMainWnd::OnCal() {
@@ -237,7 +245,10 @@ void CMainWnd::OnCalClr() {
 
 bool CMainWnd::OnTuningCommand(int id) {
     switch (id) {
-        case 150: case 151: case 152: case 153: SetAttenuator(id - 150); return true;
+        case 150:
+        case 151:
+        case 152:
+        case 153: SetAttenuator(id - 150); return true;
         case 166:
             status_.AdcPreamp = status_.AdcPreamp != 0 ? 0 : 1;
             Check(166)->SetCheck(status_.AdcPreamp != 0);

@@ -29,7 +29,8 @@ std::string WheelStepCaption(int stepHz) {
 std::optional<std::int32_t> ScaleToWholeHz(double value, double scale) {
     const double x = std::round(value * scale);
     if (!std::isfinite(x)) return std::nullopt;
-    if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max())
+    if (x < std::numeric_limits<std::int32_t>::min() ||
+        x > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(x);
 }

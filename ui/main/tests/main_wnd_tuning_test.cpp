@@ -1,9 +1,8 @@
 // Tuning operations of the main window against the controller and input fakes.
-#include "ui/main/tests/tuning_fixture.h"
-
 #include <cmath>
 #include <string>
 
+#include "ui/main/tests/tuning_fixture.h"
 #include "ui/main/tuning_tables.h"
 
 namespace ui::mainwnd::testing {
@@ -27,7 +26,8 @@ struct StepCase {
 const StepCase kStepCases[] = {
     {"offset mode, down moves the offset", 4, 8, false, 0, 0, 1, -1, kCentre, 25000},
     {"offset mode, up moves the offset", 4, 8, false, 0, 0, 1, +1, kCentre, -25000},
-    {"offset mode, off the display moves the centre", 4, 8, false, 0, 40000, 1, -1, kCentre - 25000, 40000},
+    {"offset mode, off the display moves the centre", 4, 8, false, 0, 40000, 1, -1, kCentre - 25000,
+     40000},
     {"centre mode moves the centre", 4, 8, false, 1, 0, 1, -1, kCentre - 25000, 0},
     {"centre mode up", 4, 8, false, 1, 0, 1, +1, kCentre + 25000, 0},
     {"file mode moves the offset even in centre mode", 4, 8, true, 1, 0, 1, -1, kCentre, 25000},
@@ -58,7 +58,9 @@ TEST_F(TuningTest, OffsetStepMovesOffsetOrCentreByModeAndVisibility) {
         }
         EXPECT_EQ(dsp->log.Count("SetFrequency"), centreMoved ? 1 : 0) << c.what;
         if (c.wantOffset != c.startOffset) {
-            EXPECT_EQ(LastDspCall("SetFrequencyOffset"), "SetFrequencyOffset(" + std::to_string(c.wantOffset) + ")") << c.what;
+            EXPECT_EQ(LastDspCall("SetFrequencyOffset"),
+                      "SetFrequencyOffset(" + std::to_string(c.wantOffset) + ")")
+                << c.what;
         }
     }
 }
@@ -100,8 +102,8 @@ TEST_F(TuningTest, CentreArrowsAreDisabledInFileModeAndOutOfRange) {
         s.Playing = c.playing;
         input.inRange = c.inRange;
         w->UpdateTuneArrows();
-        EXPECT_EQ(w->Icon(260)->IsEnabled(), c.enabled);
-        EXPECT_EQ(w->Icon(261)->IsEnabled(), c.enabled);
+        EXPECT_EQ(w->Icon(260)->IsEnabledButton(), c.enabled);
+        EXPECT_EQ(w->Icon(261)->IsEnabledButton(), c.enabled);
     }
     s.Playing = 0;
     input.inRange = 1;
@@ -157,13 +159,13 @@ TEST_F(TuningTest, CalTakesTheCentredCarrierAsWholeKhzAndCalClrRestoresTheClock)
     EXPECT_DOUBLE_EQ(input.adcClockKHz, 80000.0 * 7100.0 / 7100.4);
     EXPECT_EQ(s.AdcSamplingRate, std::llround(80000000.0 * 7100.0 / 7100.4));
     EXPECT_EQ(s.CenterFreq, 7100000);
-    EXPECT_FALSE(w->ChildById(191)->IsEnabled());
-    EXPECT_TRUE(w->ChildById(192)->IsEnabled());
+    EXPECT_FALSE(w->Icon(191)->IsEnabledButton());
+    EXPECT_TRUE(w->Icon(192)->IsEnabledButton());
     w->OnCalClr();
     EXPECT_EQ(input.adcClockKHz, 80000.0);
     EXPECT_EQ(s.AdcSamplingRate, 80000000);
-    EXPECT_TRUE(w->ChildById(191)->IsEnabled());
-    EXPECT_FALSE(w->ChildById(192)->IsEnabled());
+    EXPECT_TRUE(w->Icon(191)->IsEnabledButton());
+    EXPECT_FALSE(w->Icon(192)->IsEnabledButton());
 }
 
 TEST_F(TuningTest, CalButtonsFollowSourceModeConverterSessionAndClock) {
@@ -172,11 +174,11 @@ TEST_F(TuningTest, CalButtonsFollowSourceModeConverterSessionAndClock) {
         bool nominal, cal, clr;
     };
     const Case cases[] = {
-        {0, 1, 0, 0, true, true, false},   {0, 1, 0, 0, false, false, true},
-        {0, 0, 0, 0, true, false, false},  {0, 1, 1, 0, true, false, false},
-        {1, 1, 0, 1, false, false, true},  {2, 1, 0, 0, true, true, false},
-        {2, 1, 0, 0, false, false, true},  {2, 1, 0, 1, true, false, false},
-        {2, 0, 0, 0, true, false, false},  {2, 1, 1, 0, true, false, false},
+        {0, 1, 0, 0, true, true, false},  {0, 1, 0, 0, false, false, true},
+        {0, 0, 0, 0, true, false, false}, {0, 1, 1, 0, true, false, false},
+        {1, 1, 0, 1, false, false, true}, {2, 1, 0, 0, true, true, false},
+        {2, 1, 0, 0, false, false, true}, {2, 1, 0, 1, true, false, false},
+        {2, 0, 0, 0, true, false, false}, {2, 1, 1, 0, true, false, false},
     };
     for (const auto& c : cases) {
         s.InputSource = c.source;
@@ -187,8 +189,10 @@ TEST_F(TuningTest, CalButtonsFollowSourceModeConverterSessionAndClock) {
         s.AdcSamplingRate = c.nominal ? 80000000 : 80000123;
         input.adcClockKHz = c.nominal ? 80000.0 : 80000.123;
         w->UpdateCalButtons();
-        EXPECT_EQ(w->ChildById(191)->IsEnabled(), c.cal) << c.source << c.tuneMode << c.converter << c.unauthenticated;
-        EXPECT_EQ(w->ChildById(192)->IsEnabled(), c.clr) << c.source << c.tuneMode << c.converter << c.unauthenticated;
+        EXPECT_EQ(w->Icon(191)->IsEnabledButton(), c.cal)
+            << c.source << c.tuneMode << c.converter << c.unauthenticated;
+        EXPECT_EQ(w->Icon(192)->IsEnabledButton(), c.clr)
+            << c.source << c.tuneMode << c.converter << c.unauthenticated;
     }
 }
 
@@ -220,14 +224,15 @@ TEST_F(TuningTest, StepLabelsAndArrowsAtTheTableEnds) {
                          Case{11, "1.0 MHz", true, false}}) {
         w->ShowCfStep(c.index);
         EXPECT_EQ(w->Label("CFStep")->Text(), c.text);
-        EXPECT_EQ(w->Icon(186)->IsEnabled(), c.down);
-        EXPECT_EQ(w->Icon(187)->IsEnabled(), c.up);
+        EXPECT_EQ(w->Icon(186)->IsEnabledButton(), c.down);
+        EXPECT_EQ(w->Icon(187)->IsEnabledButton(), c.up);
     }
-    for (const Case c : {Case{0, "1 Hz", false, true}, Case{7, "12.5 kHz", true, true}, Case{8, "25.0 kHz", true, false}}) {
+    for (const Case c : {Case{0, "1 Hz", false, true}, Case{7, "12.5 kHz", true, true},
+                         Case{8, "25.0 kHz", true, false}}) {
         w->ShowWheelStep(c.index);
         EXPECT_EQ(w->Label("WheelStep")->Text(), c.text);
-        EXPECT_EQ(w->Icon(188)->IsEnabled(), c.down);
-        EXPECT_EQ(w->Icon(189)->IsEnabled(), c.up);
+        EXPECT_EQ(w->Icon(188)->IsEnabledButton(), c.down);
+        EXPECT_EQ(w->Icon(189)->IsEnabledButton(), c.up);
     }
     s.CFStepIdx = 11;
     w->StepCfIndex(+1);
@@ -276,7 +281,7 @@ TEST_F(TuningTest, FrontEndFlagsAndTheKeptCopy) {
 
     w->SetReceiverPresent(false);
     w->RefreshInputControls();
-    EXPECT_FALSE(w->ChildById(210)->IsEnabled());
+    EXPECT_FALSE(w->Check(210)->IsEnabledButton());
     Clear();
     w->SetReceiverPresent(true);
     w->RefreshInputControls();

@@ -1,13 +1,12 @@
 #pragma once
 // The main window over the recording controller fake and an input fake that stores the
 // clamped centre in the settings, as the receiver's input does.
-#include "ui/main/tests/main_wnd_fixture.h"
-#include "engine/receiver/tests/fake_dsp_input.h"
-
 #include <string>
 #include <string_view>
 
+#include "engine/receiver/tests/fake_dsp_input.h"
 #include "primitives/cpu_features.h"
+#include "ui/main/tests/main_wnd_fixture.h"
 
 namespace ui::mainwnd::testing {
 
