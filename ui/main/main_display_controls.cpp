@@ -210,10 +210,18 @@ void CMainWnd::OnSecAvgSlider() {
     SetSecAvgOn(status_.AvgSecEnable, status_.SecAvgVal);
 }
 
-// The receiver's own sliders are applied by its command handlers; the window keeps the value.
-void CMainWnd::OnNoiseBlankerSlider() { status_.NBVal = static_cast<int>(Slider("NoiseBlanker")->GetValue()); }
-void CMainWnd::OnNoiseRedSlider() { status_.NRVal = static_cast<int>(Slider("NoiseRed")->GetValue()); }
-void CMainWnd::OnVolumeSlider() { status_.VolVal = static_cast<int>(Slider("Volume")->GetValue()); }
+void CMainWnd::OnNoiseBlankerSlider() {
+    status_.NBVal = static_cast<int>(Slider("NoiseBlanker")->GetValue());
+    SetNoiseBlankerLevel(status_.NBVal);
+}
+void CMainWnd::OnNoiseRedSlider() {
+    status_.NRVal = static_cast<int>(Slider("NoiseRed")->GetValue());
+    SetNoiseReductionLevel(status_.NRVal);
+}
+void CMainWnd::OnVolumeSlider() {
+    status_.VolVal = static_cast<int>(Slider("Volume")->GetValue());
+    ApplyVolume(status_.VolVal);
+}
 
 void CMainWnd::OnVelSlider() { SetWaterfallSpeed(static_cast<int>(Slider("Vel")->GetValue())); }
 

@@ -180,6 +180,18 @@ public:
     void SetFmDeemphasisTau(int tau);
     void EnableFmDeemphasis(int on);
     void SetSMeterUnits(int dbuv);
+    // Each runs its slider's handler again with the slider's current value (after a change of
+    // source, and for the CAT port).
+    void ApplyMainAvg() { OnMainAvgSlider(); }
+    void ApplySecAvg() { OnSecAvgSlider(); }
+    void ApplyNoiseBlanker() { OnNoiseBlankerSlider(); }
+    void ApplyNoiseRed() { OnNoiseRedSlider(); }
+    void ApplyVolumeSlider() { OnVolumeSlider(); }
+    void ApplyVel() { OnVelSlider(); }
+    void ApplyBrightness() { OnBrightnessSlider(); }
+    void ApplyContrast() { OnContrastSlider(); }
+    void ApplyAutoNotch();
+    void ApplyCwPeak();
 
     // ---- Owner interfaces ----
     void SetPalette(int index) override;

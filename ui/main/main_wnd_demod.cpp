@@ -227,6 +227,14 @@ void CMainWnd::SetCwPeak(int on) {
     if (dsp_ != nullptr) dsp_->SetCwPeak(on != 0 ? 1 : 0);
 }
 
+void CMainWnd::ApplyAutoNotch() {
+    if (dsp_ != nullptr && dlgAutoNotch_) dsp_->SetAutoNotchGain(dlgAutoNotch_->GetValue());
+}
+
+void CMainWnd::ApplyCwPeak() {
+    if (dsp_ != nullptr && dlgCwPeak_) dsp_->SetCwPeakGain(dlgCwPeak_->GetValue());
+}
+
 void CMainWnd::SetPbtNotch(int notch) {
     Check(370)->SetCheck(notch == 0);
     Check(371)->SetCheck(notch != 0);

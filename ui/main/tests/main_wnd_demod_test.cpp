@@ -125,6 +125,11 @@ TEST_F(DemodTest, AgcOffRaisesTheVolumeAndTheCableFollowsOnlyThen) {
     w->ApplyVolume(-55);
     EXPECT_DOUBLE_EQ(audio.mainDb, 44.5);
     EXPECT_DOUBLE_EQ(audio.cableDb, 44.5);
+    // The Volume slider's re-apply runs the same rule with the slider's value.
+    s.DemAgcIdx[3] = 1;
+    w->ApplyVolumeSlider();
+    EXPECT_DOUBLE_EQ(audio.mainDb, w->Slider("Volume")->GetValue() * 0.1);
+    EXPECT_EQ(s.VolVal, static_cast<int>(w->Slider("Volume")->GetValue()));
 }
 
 TEST_F(DemodTest, NoiseBlankerTypeRunsOnlyTheChosenBlankerWhileOn) {
