@@ -254,5 +254,4 @@ void CMainWnd::RefreshDisplays() {
 
 void CMainWnd::MessageBeep() { platform::gui::Beep(); }
 
-
 }  // namespace ui::mainwnd
