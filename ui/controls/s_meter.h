@@ -59,6 +59,7 @@ public:
     void SetDbuV(int on);
     // 1 while a down-converter is in use: the scale moves 20 dB down and both marks go off.
     void SetConverterScale(int on);
+    int ConverterScale() const { return converter_; }
     void SetUpperMute(int on);
     void SetSquelch(int on);
     void SetUpperMuteLevel(double levelDbm);

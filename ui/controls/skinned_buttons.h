@@ -54,6 +54,11 @@ public:
     bool GetCheck() const { return checked_; }
     void SetEnabled(bool enabled);
     bool IsEnabledButton() const { return enabled_; }
+    void SetCaption(std::string_view caption) {
+        caption_ = caption;
+        Invalidate(false);
+    }
+    const std::string& Caption() const { return caption_; }
     void MoveBy(int dx, int dy) { MoveFromOrigin(dx, dy); }
 
 protected:

@@ -210,10 +210,18 @@ void CMainWnd::OnSecAvgSlider() {
     SetSecAvgOn(status_.AvgSecEnable, status_.SecAvgVal);
 }
 
-// The receiver's own sliders are applied by its command handlers; the window keeps the value.
-void CMainWnd::OnNoiseBlankerSlider() { status_.NBVal = static_cast<int>(Slider("NoiseBlanker")->GetValue()); }
-void CMainWnd::OnNoiseRedSlider() { status_.NRVal = static_cast<int>(Slider("NoiseRed")->GetValue()); }
-void CMainWnd::OnVolumeSlider() { status_.VolVal = static_cast<int>(Slider("Volume")->GetValue()); }
+void CMainWnd::OnNoiseBlankerSlider() {
+    status_.NBVal = static_cast<int>(Slider("NoiseBlanker")->GetValue());
+    SetNoiseBlankerLevel(status_.NBVal);
+}
+void CMainWnd::OnNoiseRedSlider() {
+    status_.NRVal = static_cast<int>(Slider("NoiseRed")->GetValue());
+    SetNoiseReductionLevel(status_.NRVal);
+}
+void CMainWnd::OnVolumeSlider() {
+    status_.VolVal = static_cast<int>(Slider("Volume")->GetValue());
+    ApplyVolume(status_.VolVal);
+}
 
 void CMainWnd::OnVelSlider() { SetWaterfallSpeed(static_cast<int>(Slider("Vel")->GetValue())); }
 
@@ -236,35 +244,14 @@ void CMainWnd::ShowListButtons(int index) {
 
 void CMainWnd::ShowAllButton(int checked) { Check(405)->SetCheck(checked != 0); }
 
-// Tuning, playback, squelch marks, demodulators and the audio delayer belong to the receiver's
-// command handlers, which the window gains with the receiver objects; until then these do
-// nothing.
-void CMainWnd::StepFrequencyDigit(int, int) {}
+// Playback belongs to the recording and playback controls; until then these do nothing.
 void CMainWnd::SetPlaybackLoop(std::uint64_t, std::uint64_t) {}
 void CMainWnd::SeekPlayback(std::uint64_t) {}
-void CMainWnd::SetUpperMute(int, int) {}
-void CMainWnd::SetSquelch(int, int) {}
-void CMainWnd::EnableAudioDelay(int) {}
-bool CMainWnd::TuneTo(double) { return false; }
-void CMainWnd::SetDemodMode(int) {}
-void CMainWnd::WheelTune(int, unsigned) {}
-// The display's tuning requests: the receiver's tuning handlers carry them out.
-void CMainWnd::SetFrequencyOffset(int) {}
-void CMainWnd::SetCenterFrequencyKhz(double) {}
-void CMainWnd::SetCenterFrequency(int, bool) {}
-void CMainWnd::RestartFadeIn() {}
-// No recorder or playback and no retune exist before the receiver objects do.
-bool CMainWnd::IsFileModeActive() { return false; }
-bool CMainWnd::IsRetuning() { return false; }
-void CMainWnd::SetAmSplatterRejection(int) {}
 
 void CMainWnd::RefreshDisplays() {
     if (display_.IsCreated()) display_.Refresh();
 }
 
 void CMainWnd::MessageBeep() { platform::gui::Beep(); }
-
-void CMainWnd::SetAutoNotch(int on) { Check(374)->SetCheck(on != 0); }
-void CMainWnd::SetCwPeak(int on) { Check(375)->SetCheck(on != 0); }
 
 }  // namespace ui::mainwnd

@@ -41,6 +41,10 @@
 #include "ui/palette/waterfall_palettes.h"
 
 class CTolvaneDsp;
+class CDspInput;
+namespace ui::mainwnd {
+class AudioStage;
+}
 
 namespace ui::mainwnd {
 
@@ -117,6 +121,77 @@ public:
     void SetZoom(int on);
     // The Span arrows: one step of the zoom depth (zoom on) or of MainFFTIdx.
     void StepSpan(int direction);
+
+    // ---- Tuning (frequencies in whole Hz, tuned = CenterFreq - FreqOffset) ----
+    int GetTunedFrequency() const { return status_.CenterFreq - status_.FreqOffset; }
+    void SetCenterMode(int on);
+    // 0 none, 1..4: the displayed frequencies move, the receiver's own frequency stays.
+    void SelectDownConverter(int index);
+    void UpdateCalButtons();
+    void ShowCfStep(int index);
+    void ShowWheelStep(int index);
+    void UpdateTuneArrows();
+    // The centre arrows (260 down, 261 up): one CfStepTable step.
+    void StepCenter(int direction);
+    // The offset steps (270 down, 271 up): one wheel step of the current mode group.
+    void StepOffset(int direction);
+    // The CFStep (186, 187) and WheelStep (188, 189) arrows.
+    void StepCfIndex(int direction);
+    void StepWheelIndex(int direction);
+    // "Cal": the centred carrier is taken to lie on the nearest whole kHz; "CalClr" undoes it.
+    void OnCal();
+    void OnCalClr();
+    // ---- Front end ----
+    void SetAttenuator(int index);
+    void ApplyPreampDither();
+    void SetPreampAndDither(int preamp, int dither);
+    void ApplyPreselector();
+    int GetAttenuator() const { return status_.AttenuatorIdx; }
+    void RefreshInputControls();
+    void SaveFrontEnd();
+    void RestoreFrontEnd();
+    // Whether a receiver was found; the source logic sets it.
+    void SetReceiverPresent(bool present) { receiverPresent_ = present; }
+    const ui::controls::CBitmapFreq& FreqReadout() const { return freq_; }
+
+    // ---- Demodulation (modes 0..8: AM SAM CW RTTY USB LSB FM DRM USER) ----
+    // The output stage the audio controls drive; none until the receiver objects exist.
+    void SetAudioStage(AudioStage* audio) { audio_ = audio; }
+    // A mode button (340 + mode): a second press reverses CW or RTTY.
+    void OnModeButton(int mode);
+    void UpdateCwReverse();
+    void UpdateRttyReverse();
+    int GetDemodMode() const;
+    double GetSignalLevel();
+    void SetFilterBandwidth(int group, int index);
+    void SetAgcMode(int agc);
+    // The Volume slider's value in tenths of dB.
+    void ApplyVolume(int value);
+    void SetAgcDrakeMode(int on);
+    void SetNoiseBlankerOn(int on);
+    void SetNoiseBlankerType(int type);
+    void SetNoiseBlankerLevel(int value);
+    void SetNoiseReductionOn(int on);
+    void SetNoiseReductionLevel(int value);
+    void SetAudioOn(int on);
+    void SetSmeterDetector(int mode);
+    void SetAfc(int on);
+    void SetPbtNotch(int notch);
+    void SetFmDeemphasisTau(int tau);
+    void EnableFmDeemphasis(int on);
+    void SetSMeterUnits(int dbuv);
+    // Each runs its slider's handler again with the slider's current value (after a change of
+    // source, and for the CAT port).
+    void ApplyMainAvg() { OnMainAvgSlider(); }
+    void ApplySecAvg() { OnSecAvgSlider(); }
+    void ApplyNoiseBlanker() { OnNoiseBlankerSlider(); }
+    void ApplyNoiseRed() { OnNoiseRedSlider(); }
+    void ApplyVolumeSlider() { OnVolumeSlider(); }
+    void ApplyVel() { OnVelSlider(); }
+    void ApplyBrightness() { OnBrightnessSlider(); }
+    void ApplyContrast() { OnContrastSlider(); }
+    void ApplyAutoNotch();
+    void ApplyCwPeak();
 
     // ---- Owner interfaces ----
     void SetPalette(int index) override;
@@ -209,6 +284,17 @@ private:
     void LayOutChildren(int dx, int dy);
     // The wheel over one of the waterfall zones of the right strip.
     void WheelWaterfallZone(WaterfallZone zone, int delta);
+    // True while a recording runs or a playback file is open or playing.
+    bool InFileMode() const { return status_.Recording != 0 || status_.PlaybackOpen != 0 || status_.Playing != 0; }
+    CDspInput* Input() const;
+    // The buttons of the tuning and front-end rows; false for other ids.
+    bool OnTuningCommand(int id);
+    bool OnDemodCommand(int id);
+    void ShowTunedFrequency();
+    // Offset mode or file mode: moves the offset to `candidate` when the input accepts the
+    // tuned frequency and the display shows it. 1 applied, 0 refused (nothing done), -1 not
+    // visible (the caller moves the centre instead).
+    int TryOffset(int candidate);
 
     // Displays and meter.
     CDisplay2 display_;
@@ -263,6 +349,15 @@ private:
     bool layoutReady_ = false;
     bool started_ = false;
     bool maximized_ = false;
+    bool retuning_ = false;
+    AudioStage* audio_ = nullptr;
+    // Whether the user had muted the audio before DRM or USER muted it.
+    bool rememberedMuted_ = false;
+    bool receiverPresent_ = false;
+    // The front end kept while the WAV source is in use.
+    struct FrontEnd {
+        int preamp = 0, dither = 0, preselector = 0, attenuator = 0;
+    } keptFrontEnd_;
     int zoomIdx_ = 0;
 };
 

@@ -135,6 +135,7 @@ void CMainWnd::WheelWaterfallZone(WaterfallZone zone, int delta) {
 
 bool CMainWnd::OnCommand(int id, int code) {
     if (code != platform::gui::kBnClicked) return CBitmapWnd::OnCommand(id, code);
+    if (OnTuningCommand(id) || OnDemodCommand(id)) return true;
     switch (id) {
         case 146: OnMinimize(); return true;
         case 147: OnMaximize(); return true;
