@@ -16,6 +16,18 @@ constexpr double kMinIncrement = 0.001;
 // The allocator counts bytes in 32 bits.
 constexpr int64_t kMaxRingSamples = std::numeric_limits<int32_t>::max() / sizeof(Vsp64fc);
 
+// Holds the queue's lock for a scope, taken the way the user interface takes it.
+class QueueHold {
+public:
+    explicit QueueHold(CDspFFTQueue& queue) : queue_(queue) { queue_.Lock(); }
+    ~QueueHold() { queue_.Unlock(); }
+    QueueHold(const QueueHold&) = delete;
+    QueueHold& operator=(const QueueHold&) = delete;
+
+private:
+    CDspFFTQueue& queue_;
+};
+
 }  // namespace
 
 CDspFFTQueue::CDspFFTQueue() : CDspConsumer(kDspType64fc, 0, 0), frame_(kDspType64fc, 0, 0) {}
@@ -40,7 +52,7 @@ bool CDspFFTQueue::Start(int blockLength, int ringBlocks) {
     ring_ = vspAlloc_64fc(blockLength * ringBlocks);
     if (ring_ == nullptr) return false;
     {
-        std::lock_guard<CCriticalSection> hold(lock_);
+        QueueHold hold(*this);
         blockLength_ = blockLength;
         ringBlocks_ = ringBlocks;
         ringWrite_.store(0, std::memory_order_relaxed);
@@ -61,6 +73,20 @@ void CDspFFTQueue::Stop() {
     worker_.join();
 }
 
+void CDspFFTQueue::Lock() {
+    // Free, or already held by this thread (the callback resizing on the worker): no waiting,
+    // and above all no waiting for turn_ while holding lock_, which a thread in the branch
+    // below may hold while it waits for lock_.
+    if (lock_.try_lock()) return;
+    std::lock_guard<std::mutex> turn(turn_);
+    lock_.lock();
+}
+
+void CDspFFTQueue::LockAfterWaiters() {
+    { std::lock_guard<std::mutex> turn(turn_); }
+    lock_.lock();
+}
+
 void CDspFFTQueue::FreeRing() {
     vspDealloc(ring_);
     ring_ = nullptr;
@@ -72,7 +98,7 @@ int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
     // anything is allocated, which also keeps their product within 4 x 2^20.
     if (!CFFT::IsValidSize(fftSize) || !IsValidFrameBlocks(frameBlocks)) return 0;
 
-    std::lock_guard<CCriticalSection> hold(lock_);
+    QueueHold hold(*this);
     ++resizes_;
     fftSize_ = fftSize;
     frameBlocks_ = frameBlocks;
@@ -100,7 +126,7 @@ int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
 }
 
 void CDspFFTQueue::Flush() {
-    std::lock_guard<CCriticalSection> hold(lock_);
+    QueueHold hold(*this);
     ++resizes_;
     ringRead_.store(ringWrite_.load(std::memory_order_acquire), std::memory_order_release);
     gathered_ = 0;
@@ -109,7 +135,7 @@ void CDspFFTQueue::Flush() {
 
 void CDspFFTQueue::SetInterval(double seconds) {
     // Start writes the block length under the lock.
-    std::lock_guard<CCriticalSection> hold(lock_);
+    QueueHold hold(*this);
     const double rateHz = rateKHz_.load(std::memory_order_relaxed) * 1000.0;
     if (rateHz <= 1.0 || blockLength_ == 0) return;
     const double blockSeconds = blockLength_ / rateHz;
@@ -127,7 +153,7 @@ void CDspFFTQueue::SetInterval(double seconds) {
 
 void CDspFFTQueue::SetFramesPerOutput(int hop) {
     if (hop < 1) hop = 1;
-    std::lock_guard<CCriticalSection> hold(lock_);
+    QueueHold hold(*this);
     // Blocks still to skip follow the new spacing from the end of the last frame.
     if (gathered_ < 0) {
         gathered_ += hop_ - hop;
@@ -148,13 +174,13 @@ void CDspFFTQueue::SetIncrement(double increment) {
 }
 
 void CDspFFTQueue::SetCallback(SpectrumCallback callback, void* user) {
-    std::lock_guard<CCriticalSection> hold(lock_);
+    QueueHold hold(*this);
     callback_ = callback;
     callbackUser_ = user;
 }
 
 int32_t CDspFFTQueue::GetFramesComputed() {
-    std::lock_guard<CCriticalSection> hold(lock_);
+    QueueHold hold(*this);
     return framesComputed_;
 }
 
@@ -195,8 +221,17 @@ void CDspFFTQueue::WorkerLoop() {
             stopRequested_.store(false, std::memory_order_relaxed);
             return;
         }
-        std::lock_guard<CCriticalSection> hold(lock_);
-        ProcessRing();
+        // A pass takes only the blocks present as it starts: every later push sets the event
+        // again, so a stream the worker cannot keep up with is met by pass after pass, never
+        // by one endless pass. Between frames the lock is let go so that a waiting Lock
+        // (the user interface's) gets in.
+        LockAfterWaiters();
+        const uint64_t end = ringWrite_.load(std::memory_order_acquire);
+        while (ProcessRing(end)) {
+            lock_.unlock();
+            LockAfterWaiters();
+        }
+        lock_.unlock();
     }
 }
 
@@ -204,11 +239,16 @@ void CDspFFTQueue::WorkerLoop() {
 // resize the queue there: that frees the frame and restarts the framing and the ring's read
 // position. The frame is therefore looked up afresh for every block, and after a frame whose
 // callback resized nothing of the old frame's bookkeeping is applied.
-void CDspFFTQueue::ProcessRing() {
+// Takes the blocks before position `end` up to the next frame; true when that frame was
+// computed and blocks before `end` remain. The caller holds the lock and may let it go
+// between calls: all the framing state lives in the queue.
+bool CDspFFTQueue::ProcessRing(uint64_t end) {
     const int32_t length = blockLength_;
     for (;;) {
         const uint64_t read = ringRead_.load(std::memory_order_relaxed);
-        if (read == ringWrite_.load(std::memory_order_acquire)) return;
+        // A resize or flush (in the callback, or between frames) may have moved the read
+        // position past `end`; the positions never wrap.
+        if (read >= end) return false;
         auto* frame = static_cast<Vsp64fc*>(frame_.GetStorage());
         // Until a size is set there is no frame to fill: the blocks are only taken out.
         const bool framing = blocksPerFrame_ > 0;
@@ -224,16 +264,18 @@ void CDspFFTQueue::ProcessRing() {
         if (gathered_ != blocksPerFrame_) continue;
         const uint64_t resizes = resizes_;
         ComputeFrame();
-        if (resizes_ != resizes) continue;
-        if (hop_ >= blocksPerFrame_) {
-            frameWrite_ = 0;
-        } else {
-            // The frames overlap: the newest blocksPerFrame_ - hop_ blocks open the next one.
-            const int32_t kept = (blocksPerFrame_ - hop_) * length;
-            vspMove_64fc(frame + hop_ * length, frame, kept);
-            frameWrite_ = kept;
+        if (resizes_ == resizes) {
+            if (hop_ >= blocksPerFrame_) {
+                frameWrite_ = 0;
+            } else {
+                // The frames overlap: the newest blocksPerFrame_ - hop_ blocks open the next.
+                const int32_t kept = (blocksPerFrame_ - hop_) * length;
+                vspMove_64fc(frame + hop_ * length, frame, kept);
+                frameWrite_ = kept;
+            }
+            gathered_ -= hop_;
         }
-        gathered_ -= hop_;
+        return ringRead_.load(std::memory_order_relaxed) < end;
     }
 }
 

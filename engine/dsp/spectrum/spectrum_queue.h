@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "engine/dsp/framework/critical_section.h"
@@ -46,9 +47,11 @@ public:
     // Ends the worker and waits for it. The caller must not hold the queue's lock.
     void Stop();
 
-    // The queue's lock: held by the worker around each run through the ring (and so around
-    // the callback); the user interface holds it around resizing.
-    void Lock() { lock_.lock(); }
+    // The queue's lock (recursive): held by the worker while it takes blocks out of the ring
+    // and around each frame it computes (and so around the callback); the user interface
+    // holds it around resizing. The worker lets go of it after every frame, and a thread that
+    // waits in Lock gets it before the worker's next frame, however fast blocks arrive.
+    void Lock();
     void Unlock() { lock_.unlock(); }
 
     // Drops every block that waits for the worker, in the ring and in the frame being
@@ -93,7 +96,8 @@ public:
 
 private:
     void WorkerLoop();
-    void ProcessRing();
+    void LockAfterWaiters();
+    bool ProcessRing(uint64_t end);
     void ComputeFrame();
     void ClearAverage();
     void FreeRing();
@@ -104,6 +108,9 @@ private:
     int32_t frameBlocks_ = 0;
     int32_t fftSize_ = 0;
     CCriticalSection lock_;
+    // Held by a thread from the moment Lock finds lock_ taken until it holds lock_; the worker
+    // passes through it before taking lock_ again, so that thread goes first.
+    std::mutex turn_;
 
     // FFT input: blocksPerFrame_ x blockLength_ samples; frameWrite_ counts samples.
     CDspDataBuffer frame_;

@@ -278,6 +278,72 @@ TEST_F(SpectrumQueueTest, AfterFlushTheNextFrameHoldsOnlyBlocksPushedAfterIt) {
     EXPECT_EQ(queue_.GetDroppedBlocks(), 0u);
 }
 
+// A stream the worker cannot keep up with: every callback returns only after the producer
+// has pushed more than a frame's blocks, so the ring is never empty when the worker looks.
+// A thread that asks for the queue's lock, as the display does around reading a spectrum,
+// still gets it within two frames (the frame under way and, at worst, one begun just
+// before it asked). The producer's bounded block count is only the failure bound.
+TEST_F(SpectrumQueueTest, LockWaitsAtMostTwoFramesWhileBlocksKeepComing) {
+    constexpr int kMaxFrames = 60;
+    struct Stream {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int pushed = 0;
+        int frames = 0;  // callbacks entered
+        bool done = false;
+    } stream;
+    auto callback = [](const double*, int32_t, double, void* user) {
+        auto* s = static_cast<Stream*>(user);
+        std::unique_lock<std::mutex> hold(s->mutex);
+        const int frame = ++s->frames;
+        s->changed.notify_all();
+        s->changed.wait(hold, [&] { return s->done || s->pushed > (frame + 1) * kBlocksPerFrame; });
+    };
+    queue_.SetFramesPerOutput(kBlocksPerFrame);
+    queue_.SetCallback(callback, &stream);
+
+    // Stays two frames ahead of the worker, well inside the ring: no block is dropped.
+    std::thread producer([&] {
+        for (int b = 0; b < kMaxFrames * kBlocksPerFrame; ++b) {
+            {
+                std::unique_lock<std::mutex> hold(stream.mutex);
+                stream.changed.wait(hold, [&] {
+                    return stream.done || stream.pushed < (stream.frames + 3) * kBlocksPerFrame;
+                });
+                if (stream.done) return;
+            }
+            head_.Push(Block(b));
+            std::lock_guard<std::mutex> hold(stream.mutex);
+            ++stream.pushed;
+            stream.changed.notify_all();
+        }
+        std::lock_guard<std::mutex> hold(stream.mutex);
+        stream.done = true;
+        stream.changed.notify_all();
+    });
+
+    int askedAt = 0;
+    {
+        std::unique_lock<std::mutex> hold(stream.mutex);
+        EXPECT_TRUE(stream.changed.wait_for(hold, std::chrono::seconds(30),
+                                            [&] { return stream.frames >= 2; }));
+        askedAt = stream.frames;
+    }
+    queue_.Lock();
+    int gotAt = 0;
+    {
+        std::lock_guard<std::mutex> hold(stream.mutex);
+        gotAt = stream.frames;
+        stream.done = true;
+        stream.changed.notify_all();
+    }
+    queue_.Unlock();
+    producer.join();
+    queue_.Stop();  // the callback uses the stream until then
+    EXPECT_LE(gotAt - askedAt, 2) << "asked after frame " << askedAt;
+    EXPECT_EQ(queue_.GetDroppedBlocks(), 0u);
+}
+
 // The server starts its queues with the ring size only: blocks of 128 samples.
 TEST(SpectrumQueue, ServerStartTakesBlocksOf128Samples) {
     dsptest::Head head(CDspFFTQueue::kServerBlockLength);
