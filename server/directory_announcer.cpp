@@ -61,11 +61,12 @@ void CDirectoryAnnouncer::StartOnLoop() {
 void CDirectoryAnnouncer::Stop() {
     assert(!loop_->OnLoopThread());
     stopped_.store(true);
+    // A start or timer task still queued or running ends first: a start already past its
+    // stop check arms both timers, so they are killed only after it. The worker is joined
+    // next, and its posted result has been dropped before this returns.
+    loop_->Flush();
     loop_->KillTimer(kDirectoryTimer);
     loop_->KillTimer(kDirectoryResolveTimer);
-    // A start or timer task still queued or running ends before the worker is joined, and
-    // the worker's posted result has been dropped before this returns.
-    loop_->Flush();
     JoinWorker();
     loop_->Flush();
 }
