@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/control/controller_tables.h"
+#include "engine/dsp/demod/demodulator.h"
 #include "engine/receiver/lib_functions.h"
 #include "engine/receiver/usblib/library.h"
 #include "engine/receiver/usblib/stream_entries.h"
@@ -121,6 +122,15 @@ int CEngineHarness::ApplySettings(const HarnessSetup& setup) {
     d.SetDemodulator(setup.mode);
     d.SetModeShift(setup.mode);
     d.SetFrequencyOffset(setup.offsetHz);
+    // The passband display places the filter from the stored centre and width.
+    const double ifRateHz = 62500.0 / (1 << setup.bandwidthIndex);
+    double low = 0;
+    double high = 0;
+    if (!controllertables::PassbandEdges(setup.passbandCentreHz, setup.passbandWidthHz,
+                                         setup.mode == CDspDemodulator::kLsb, ifRateHz, low, high))
+        return 0;
+    d.SetPassband(low, high);
+    d.UpdatePassband(setup.passbandCentreHz, setup.passbandWidthHz);
     if (d.SetSpectrumSource(setup.spectrumSource) != 1) return 0;
     if (d.SetMainFFTSize(setup.mainFftSize, setup.mainFftBlocks, setup.mainFftSize) == 0) return 0;
     if (d.SetMainSpectrumZoom(setup.mainZoom) == 0) return 0;

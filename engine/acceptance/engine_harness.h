@@ -33,6 +33,10 @@ struct HarnessSetup {
     int mode = 1;                   // DemIdx (CDspDemodulator's numbering; 1 = USB)
     int bandwidthIndex = 2;         // class t of the mode's group
     int cwPitchHz = 700;
+    // The stored passband of the mode and class: centre from the middle of the IF (where the
+    // mode's output shift puts it: 1500 Hz above the carrier in USB) and width, Hz.
+    int passbandCentreHz = 0;
+    int passbandWidthHz = 2400;
     int filterTaps = 128;           // band-pass length
     int spectrumSource = 0;         // main spectrum of 0 the input (wideband), 1 the IF
     int mainFftSize = 4096;         // main spectrum: points, blocks per transform, zoom

@@ -1,6 +1,6 @@
-// What the acceptance checks share: a simulated receiver (unpaced: every read is filled at
-// once, so the stream runs as fast as the engine takes it) installed as the receiver library's
-// backend, and the engine harness over it with a recording main window.
+// What the acceptance checks share: a simulated receiver installed as the receiver library's
+// backend (unpaced unless asked: every read is filled at once, so the stream runs as fast as
+// the engine takes it), and the engine harness over it with a recording main window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,10 +27,11 @@ inline double InputRateHz(int r) { return 125000.0 * (1 << r); }
 
 struct AcceptanceRig {
     // A scene, or the counter stream when `scene` is null.
-    explicit AcceptanceRig(const platform::SimScene* scene, HarnessOptions options = {}) {
+    // `paced`: the receiver delivers in real time (for checks whose sound outputs keep time).
+    explicit AcceptanceRig(const platform::SimScene* scene, HarnessOptions options = {}, bool paced = false) {
         platform::SimReceiverOptions simOptions;
         simOptions.renumerationDelayMs = 1;
-        simOptions.paced = false;
+        simOptions.paced = paced;
         simOptions.firmware = tolvaneusb::BuiltInFirmwareSegments();
         sim = std::make_shared<platform::SimReceiver>(simOptions);
         if (scene != nullptr) sim->UseScene(0, *scene);
