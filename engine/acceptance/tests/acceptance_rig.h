@@ -3,7 +3,6 @@
 // the engine takes it), and the engine harness over it with a recording main window.
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
