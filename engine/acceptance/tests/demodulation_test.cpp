@@ -173,7 +173,7 @@ TEST(Demodulation, UpperSidebandToneReachesTheWavSink) {
         setup.mode = CDspDemodulator::kUsb;
         setup.filterTaps = 256;
         ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
-        // Frames 20 ms apart: about a second of signal (the long form: ten).
+        // Frames at least 20 ms apart: at least a second of signal (the long form: ten).
         ASSERT_TRUE(rig.harness->WaitForMainSpectra(static_cast<int>(SignalSeconds(1.0, 10.0) / 0.02)));
         rig.harness->Shutdown();  // the sink completes the file's header
     }

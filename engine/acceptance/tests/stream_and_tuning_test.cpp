@@ -120,13 +120,16 @@ TEST(Tuning, ControlBlockHoldsTheTuningWord) {
 // A carrier 100 Hz above CenterFreq (the tuned frequency at offset 0), at r = 0: the main
 // spectrum of n points over rate / 2^z puts zero frequency at bin n/2 and the carrier at
 // n/2 + 100 / (rate / 2^z / n). The peak lies within one bin of it (the carrier falls between
-// bins, and the window's main lobe is symmetric about it). Checked at every zoom.
-TEST(MainSpectrum, CarrierPeaksAtTheBinItsOffsetImpliesAtEveryZoom) {
+// bins, and the window's main lobe is symmetric about it). Checked at zooms 0, 2, 5 and 8 (the
+// long form: every zoom).
+TEST(MainSpectrum, CarrierPeaksAtTheBinItsOffsetImpliesAtEachZoom) {
     constexpr int kCenter = 14000000;
     constexpr double kCarrierOffsetHz = 100.0;
     platform::SimScene scene;
     scene.carriers.push_back({kCenter + kCarrierOffsetHz, -30.0});
+    const bool every = SignalSeconds(0, 1) > 0;
     for (int z = 0; z <= 8; ++z) {
+        if (!every && z != 0 && z != 2 && z != 5 && z != 8) continue;
         SCOPED_TRACE(testing::Message() << "z=" << z);
         AcceptanceRig rig(&scene);
         HarnessSetup setup;
