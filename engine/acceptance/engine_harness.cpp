@@ -118,6 +118,7 @@ int CEngineHarness::ApplySettings(const HarnessSetup& setup) {
     settings_.DemBwIdx[controllertables::DemodulatorGroup(setup.mode)] = setup.bandwidthIndex;
     d.SetTuneMode(0);
     d.SetFrequency(setup.centerHz);
+    board_->SetAttenuator(setup.attenuatorIdx);  // the window sets the front end on the input
     if (d.SetBandwidthIndex(setup.bandwidthIndex) != 1) return 0;
     d.SetDemodulator(setup.mode);
     d.SetModeShift(setup.mode);
