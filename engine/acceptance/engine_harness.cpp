@@ -92,8 +92,11 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
             sink.nativeRateHz = 31250;
             sink.errorPpm = options_.sinkErrorPpm;
             const bool first = (*made)++ == 0;
-            if (first && options_.audio == HarnessAudio::kWavSink)
-                return std::make_unique<platform::WavFileSink>(options_.wavPath.string(), sink);
+            if (first && options_.audio == HarnessAudio::kWavSink) {
+                auto wav = std::make_unique<platform::WavFileSink>(options_.wavPath.string(), sink);
+                wavSink_ = wav.get();
+                return wav;
+            }
             return std::make_unique<platform::NullAudioSink>(sink);
         };
         outLocal_ = std::make_unique<CTolvaneOutLocal>(window_, nullptr, std::move(out));
@@ -151,6 +154,7 @@ void CEngineHarness::Shutdown() {
     dsp_.reset();
     outLocal_.reset();
     captureOut_.reset();
+    wavSink_ = nullptr;
     board_.reset();
     if (libraryOpen_) {
         LibClose();

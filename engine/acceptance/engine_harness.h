@@ -22,6 +22,7 @@
 #include "engine/dsp/filters/sin_cos_table.h"
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/notifier.h"
+#include "platform/audio/wav_file_sink.h"
 
 namespace acceptance {
 
@@ -84,6 +85,8 @@ public:
     CAcqBoard& Board() { return *board_; }
     CStatus& Settings() { return settings_; }
     CTolvaneOutLocal* Out() { return outLocal_.get(); }
+    // The main output's WAV file (kWavSink), owned by the output stage; null otherwise.
+    platform::WavFileSink* WavSink() { return wavSink_; }
 
     // ---- Captures (thread-safe; filled on the stream thread and the spectrum worker) ----
     // Audio from the output shifter (kCapture): the real parts at 31.25 kS/s.
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<CTolvaneDspLocal> dsp_;
     std::unique_ptr<CaptureOut> captureOut_;
     std::unique_ptr<CTolvaneOutLocal> outLocal_;
+    platform::WavFileSink* wavSink_ = nullptr;
     bool libraryOpen_ = false;
     bool started_ = false;
     std::string failedStep_;

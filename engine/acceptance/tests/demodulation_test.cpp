@@ -173,13 +173,20 @@ TEST(Demodulation, UpperSidebandToneReachesTheWavSink) {
         setup.mode = CDspDemodulator::kUsb;
         setup.filterTaps = 256;
         ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
-        // Frames at least 20 ms apart: at least a second of signal (the long form: ten).
-        ASSERT_TRUE(rig.harness->WaitForMainSpectra(static_cast<int>(SignalSeconds(1.0, 10.0) / 0.02)));
+        // Until the file holds a second of audio (the long form: ten), looking at each main
+        // spectrum frame (about every 20 ms); a minute at most.
+        const auto frames = static_cast<std::uint64_t>(SignalSeconds(1.0, 10.0) * kAudioRateHz);
+        platform::WavFileSink* wav = rig.harness->WavSink();
+        ASSERT_NE(wav, nullptr);
+        for (int frame = 1; wav->GetFramesWritten() < frames && frame < 3000; ++frame)
+            ASSERT_TRUE(rig.harness->WaitForMainSpectra(frame));
+        EXPECT_GE(wav->GetFramesWritten(), frames);
+        EXPECT_FALSE(wav->Failed());
         rig.harness->Shutdown();  // the sink completes the file's header
     }
     int rateHz = 0;
     const std::vector<double> left = ReadWavLeft(path, rateHz);
-    std::filesystem::remove(path);
+    if (std::getenv("KEEPWAV") == nullptr) std::filesystem::remove(path);
     EXPECT_EQ(rateHz, 31250);
     ASSERT_GE(left.size(), kMeasured);
     const auto last = std::span<const double>(left).last(kMeasured);
