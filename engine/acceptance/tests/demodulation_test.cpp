@@ -173,9 +173,10 @@ TEST(Demodulation, UpperSidebandToneReachesTheWavSink) {
         setup.mode = CDspDemodulator::kUsb;
         setup.filterTaps = 256;
         ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
-        // Until the file holds a second of audio (the long form: ten), looking at each main
-        // spectrum frame (about every 20 ms); a minute at most.
-        const auto frames = static_cast<std::uint64_t>(SignalSeconds(1.0, 10.0) * kAudioRateHz);
+        // Until the file holds 2.5 s of audio (the long form: ten), so that the measured end
+        // lies past the sound output's prefill and its rate loop's first second, looking at
+        // each main spectrum frame (about every 20 ms); a minute at most.
+        const auto frames = static_cast<std::uint64_t>(SignalSeconds(2.5, 10.0) * kAudioRateHz);
         platform::WavFileSink* wav = rig.harness->WavSink();
         ASSERT_NE(wav, nullptr);
         for (int frame = 1; wav->GetFramesWritten() < frames && frame < 3000; ++frame)
