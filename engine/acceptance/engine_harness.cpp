@@ -87,6 +87,7 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
         // The main output first (the WAV file when asked for), any second output on a null sink.
         auto made = std::make_shared<int>(0);
         CTolvaneOutLocal::Options out;
+        out.cableDevice = options_.cableDevice;
         out.makeSink = [this, made]() -> std::unique_ptr<platform::AudioSink> {
             platform::NullAudioSink::Options sink;
             sink.nativeRateHz = 31250;

@@ -60,6 +60,9 @@ struct HarnessOptions {
     HarnessAudio audio = HarnessAudio::kCapture;
     std::filesystem::path wavPath;  // with kWavSink
     double sinkErrorPpm = 0;        // clock error of the null/WAV sinks
+    // Part of the name of the second (cable) output's device; empty: none. Every null sink
+    // answers to "Null".
+    std::string cableDevice;
 };
 
 class CEngineHarness {

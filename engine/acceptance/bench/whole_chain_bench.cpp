@@ -119,6 +119,7 @@ void BM_WholeChainStreamThread(benchmark::State& state) {
         scene.noiseDbfsPerHz = -130;
         acceptance::HarnessOptions options;
         options.audio = acceptance::HarnessAudio::kNullSinks;
+        options.cableDevice = "Null";  // the second sound output too
         acceptance::AcceptanceRig rig(&scene, options);
         acceptance::HarnessSetup setup;
         setup.rateIndex = 4;
@@ -164,6 +165,10 @@ void BM_WholeChainStreamThread(benchmark::State& state) {
         d.SetRecordFileTime(10);
         if (d.StartRecording(folder / "whole_chain.wav") != 1) {
             state.SkipWithError("the recorder did not start");
+            break;
+        }
+        if (h.Out()->HasCable() == 0) {
+            state.SkipWithError("the second sound output did not open");
             break;
         }
         if (d.StartInput("") != 1) {

@@ -187,7 +187,7 @@ TEST(Demodulation, UpperSidebandToneReachesTheWavSink) {
     }
     int rateHz = 0;
     const std::vector<double> left = ReadWavLeft(path, rateHz);
-    if (std::getenv("KEEPWAV") == nullptr) std::filesystem::remove(path);
+    std::filesystem::remove(path);
     EXPECT_EQ(rateHz, 31250);
     ASSERT_GE(left.size(), kMeasured);
     const auto last = std::span<const double>(left).last(kMeasured);
