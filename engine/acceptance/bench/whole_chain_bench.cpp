@@ -1,0 +1,199 @@
+// The whole local chain at 2000 kS/s from the unpaced simulated receiver with every option
+// on: class 0, a 512-tap band-pass, SAM with the post AGC, the three noise blankers, AM
+// splatter rejection, the manual notch, the automatic notch and the CW peak, the stream
+// delay, LMS noise reduction, both sound outputs on null sinks, the recorder writing 16-bit
+// files to a temporary folder, the main spectrum at zoom 0 with 8192 points over 4 blocks,
+// and the passband spectrum.
+//
+// The figure is the stream thread's CPU time (its thread clock, read in the stream callback)
+// per second of signal over 30 s of signal after a settling second; the project's target is
+// 0.05 s/s, 5 % of one core. Beside it, on counters of their own: the spectrum workers' CPU
+// per second of signal (their thread clocks, read in the spectrum callbacks) and the rest of
+// the process (the simulated receiver, the recorder's writer and the sound outputs).
+// TOLVANE_WHOLE_CHAIN_SECONDS shortens the run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "engine/acceptance/tests/acceptance_rig.h"
+#include "engine/dsp/demod/demodulator.h"
+
+namespace {
+
+double ThreadCpuS() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+double ProcessCpuS() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The stream callback the board gave the library, wrapped so that the stream thread reads its
+// own clock at each transfer.
+struct StreamProbe {
+    TolvaneStreamCallback inner = nullptr;
+    void* context = nullptr;
+    int (*start)(int, TolvaneStreamCallback, void*) = nullptr;
+    std::atomic<long> transfers{0};
+    long first = 0;  // transfers counted from here...
+    long last = 0;   // ...to here
+    double cpuFirst = 0;
+    double cpuLast = 0;
+    double processFirst = 0;
+    double processLast = 0;
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    // Spectrum workers' clocks at the window's ends.
+    std::atomic<bool> inWindow{false};
+    double mainFirst = -1, mainLast = 0, secFirst = -1, secLast = 0;
+} probe;
+
+int ProbeCallback(unsigned char* buffer, void* context) {
+    const int result = probe.inner(buffer, context);
+    const long n = ++probe.transfers;
+    if (n == probe.first) {
+        probe.cpuFirst = ThreadCpuS();
+        probe.processFirst = ProcessCpuS();
+        probe.inWindow = true;
+    } else if (n == probe.last) {
+        probe.cpuLast = ThreadCpuS();
+        probe.processLast = ProcessCpuS();
+        probe.inWindow = false;
+        {
+            std::lock_guard hold(probe.lock);
+            probe.finished = true;
+        }
+        probe.done.notify_all();
+    }
+    return result;
+}
+
+int ProbeStart(int bytes, TolvaneStreamCallback callback, void* context) {
+    probe.inner = callback;
+    probe.context = context;
+    return probe.start(bytes, &ProbeCallback, context);
+}
+
+void OnMain(const double*, int32_t, double, void*) {
+    if (!probe.inWindow) return;
+    const double t = ThreadCpuS();
+    if (probe.mainFirst < 0) probe.mainFirst = t;
+    probe.mainLast = t;
+}
+
+void OnSec(const double*, int32_t, double, void*) {
+    if (!probe.inWindow) return;
+    const double t = ThreadCpuS();
+    if (probe.secFirst < 0) probe.secFirst = t;
+    probe.secLast = t;
+}
+
+void BM_WholeChainStreamThread(benchmark::State& state) {
+    const char* env = std::getenv("TOLVANE_WHOLE_CHAIN_SECONDS");
+    const double seconds = env != nullptr ? std::atof(env) : 30.0;
+    constexpr double kTransfersPerS = 2000000.0 / (1024.0 * 16);  // 98 304-byte transfers
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tolvane_whole_chain_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+
+    for (auto _ : state) {
+        platform::SimScene scene;
+        platform::SimCarrier am;
+        am.frequencyHz = 14000000;
+        am.levelDbfs = -30;
+        am.modulation = platform::SimModulation::kAm;
+        scene.carriers.push_back(am);
+        scene.noiseDbfsPerHz = -130;
+        acceptance::HarnessOptions options;
+        options.audio = acceptance::HarnessAudio::kNullSinks;
+        options.cableDevice = "Null";  // the second sound output too
+        acceptance::AcceptanceRig rig(&scene, options);
+        acceptance::HarnessSetup setup;
+        setup.rateIndex = 4;
+        setup.centerHz = 14000000;
+        setup.mode = CDspDemodulator::kSam;
+        setup.bandwidthIndex = 0;
+        setup.filterTaps = 512;
+        setup.passbandWidthHz = 8000;
+        setup.mainFftSize = 8192;
+        setup.mainFftBlocks = 4;
+        setup.mainIntervalS = 0.1;
+        // The library's stream start is wrapped once the harness has filled the table.
+        probe.first = static_cast<long>(kTransfersPerS);  // after a settling second
+        probe.last = probe.first + static_cast<long>(seconds * kTransfersPerS);
+        probe.transfers = 0;
+        probe.finished = false;
+        probe.mainFirst = probe.secFirst = -1;
+        acceptance::CEngineHarness& h = *rig.harness;
+        // Start-up without the stream, the options, then the stream through the probe.
+        if (h.Start(setup) != 1) {
+            state.SkipWithError(("start-up failed at " + h.FailedStep()).c_str());
+            break;
+        }
+        h.Board().Stop();
+        probe.start = LibTable().StartAsyncInput;
+        LibTable().StartAsyncInput = &ProbeStart;
+        CTolvaneDspLocal& d = h.Dsp();
+        d.SetAmPostAgc(1);
+        for (int b = 0; b < 3; ++b) d.SetNoiseBlanker(b, 1);
+        d.SetAmRejectEnable(1);
+        d.SetNotchFrequency(0.05);
+        d.SetNotchEnable(1);
+        d.SetAutoNotch(1);
+        d.SetCwPeak(1);
+        d.SetStreamDelayEnable(1);
+        d.SetSecFFTSize(512, 1);
+        d.SetSecSpectrumCallback(&OnSec, nullptr);
+        d.SetMainSpectrumCallback(&OnMain, nullptr);
+        h.Board().Lock();
+        h.Out()->GetNoiseReductionSwitch()->Select(1);  // LMS noise reduction in the path
+        h.Board().Unlock();
+        d.SetRecordBits(16);
+        d.SetRecordFileTime(10);
+        if (d.StartRecording(folder / "whole_chain.wav") != 1) {
+            state.SkipWithError("the recorder did not start");
+            break;
+        }
+        if (h.Out()->HasCable() == 0) {
+            state.SkipWithError("the second sound output did not open");
+            break;
+        }
+        if (d.StartInput("") != 1) {
+            state.SkipWithError("the stream did not start");
+            break;
+        }
+        {
+            std::unique_lock hold(probe.lock);
+            probe.done.wait(hold, [] { return probe.finished; });
+        }
+        h.Shutdown();
+        LibTable().StartAsyncInput = probe.start;
+    }
+    std::filesystem::remove_all(folder);
+
+    const double signalS = (probe.last - probe.first) / kTransfersPerS;
+    const double stream = (probe.cpuLast - probe.cpuFirst) / signalS;
+    state.counters["stream_cpu_s_per_s"] = stream;
+    state.counters["main_spectrum_cpu_s_per_s"] = (probe.mainLast - probe.mainFirst) / signalS;
+    state.counters["sec_spectrum_cpu_s_per_s"] = (probe.secLast - probe.secFirst) / signalS;
+    state.counters["process_cpu_s_per_s"] = (probe.processLast - probe.processFirst) / signalS;
+    state.counters["signal_s"] = signalS;
+    state.SetLabel(stream <= 0.05 ? "stream thread within 5 % of a core" : "stream thread ABOVE 5 % of a core");
+}
+
+BENCHMARK(BM_WholeChainStreamThread)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
