@@ -174,12 +174,15 @@ void CAcqBoard::CopyTransferToRing(const std::uint8_t* data) {
     if (completed) streamConsumer_.Signal();
 }
 
-// At most one 2000 kS/s transfer's worth of blocks per hold of the chain lock, then a pause
-// of one poll while the ring still holds more: a consumer that has fallen behind a stream
-// that keeps coming would otherwise keep the lock for good, and a setter waiting for it (it
-// takes the lock without holding the board) would never get in.
+// At most eight 2000 kS/s transfers' worth of blocks (65 ms of signal, a few milliseconds of
+// work) per hold of the chain lock, then a pause of one poll while the ring still holds more:
+// a consumer that has fallen behind a stream that keeps coming would otherwise keep the lock
+// for good, and a setter waiting for it (it takes the lock without holding the board) would
+// never get in. The burst is long so that the pauses cannot keep a consumer that was starved
+// on a busy machine from catching up: a pause can last several milliseconds there, while the
+// stream brings two blocks a millisecond.
 void CAcqBoard::DrainStreamRing() {
-    constexpr int kBurstBlocks = 16;
+    constexpr int kBurstBlocks = 128;
     for (;;) {
         if (!AcquireForDelivery([&] { return streamConsumer_.Stopping(); })) return;
         int taken = 0;
