@@ -430,7 +430,7 @@ TEST_F(WavPlaybackTest, PlaysARecordedSeriesBlockForBlockAsTheStreamDeliveredIt)
                                              (c.bits / 4 * 1024));
         ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav"));
 
-        CCollector collector;
+        CCollector collector(kBlocks);  // the player loops the last file until stopped
         playback_.SetSink(collector.Sink());
         CStatus played;
         ASSERT_EQ(1, playback_.Open(folder.path() / "trip_000.wav", &played));
