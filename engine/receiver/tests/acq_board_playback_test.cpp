@@ -190,7 +190,7 @@ TEST_F(SimBoardTest, PlaysARecordedSeriesBackAsTheStreamDeliveredIt) {
             streamed = live.Blocks();  // what the recorder took
             ASSERT_EQ(streamed.size(), c.blocks);
         }
-        ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav"));
+        ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav")) << recorder_test::Told(notifier_);
         ASSERT_FALSE(fs::exists(folder.path() / "trip_002.wav"));
 
         // Play it back into another consumer.
