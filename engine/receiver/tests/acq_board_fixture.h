@@ -30,28 +30,32 @@ namespace acq_test {
 using Bytes = std::vector<std::uint8_t>;
 constexpr auto kPatience = std::chrono::seconds(30);  // only matters when a test fails
 
-// Keeps each block of 1024 samples pushed into it, with the thread's view of the overload.
+// Keeps the first `keep` blocks of 1024 samples pushed into it (all by default) and counts
+// every one. An unpaced stream or a player runs on until it is stopped, however late the
+// test thread wakes: a bound on what is kept bounds the memory that costs.
 class CCapture : public CDspConsumer {
 public:
-    CCapture() : CDspConsumer(kDspType64fc, 0, 1024) {}
+    explicit CCapture(std::size_t keep = SIZE_MAX) : CDspConsumer(kDspType64fc, 0, 1024), keep_(keep) {}
     void OnSampleRateChanged() override {}
     const char* GetName() const override { return "CCapture"; }
     void Consume() override {
         const auto* d = static_cast<const std::complex<double>*>(InputBuffer().GetData());
         {
             std::lock_guard hold(lock_);
-            blocks_.emplace_back(d, d + InputBuffer().GetBlockLength());
+            ++arrived_;
+            if (blocks_.size() < keep_) blocks_.emplace_back(d, d + InputBuffer().GetBlockLength());
         }
         changed_.notify_all();
         CDspConsumer::Consume();
     }
     bool WaitFor(std::size_t count) {
         std::unique_lock hold(lock_);
-        return changed_.wait_for(hold, kPatience, [&] { return blocks_.size() >= count; });
+        return changed_.wait_for(hold, kPatience, [&] { return arrived_ >= count; });
     }
+    // Blocks pushed so far, kept or not.
     std::size_t Count() {
         std::lock_guard hold(lock_);
-        return blocks_.size();
+        return arrived_;
     }
     std::vector<std::vector<std::complex<double>>> Blocks() {
         std::lock_guard hold(lock_);
@@ -59,8 +63,10 @@ public:
     }
 
 private:
+    const std::size_t keep_;
     std::mutex lock_;
     std::condition_variable changed_;
+    std::size_t arrived_ = 0;
     std::vector<std::vector<std::complex<double>>> blocks_;
 };
 

@@ -131,9 +131,27 @@ TEST_F(AcqBoardPlayback, RefusalsReachTheNotifierGivenToInit) {
     EXPECT_EQ(messages[0].text, "Can't open file");
 }
 
+// Keeps the first `count` blocks and, at the `count`th, takes the recorder off the board
+// from inside the chain (on the stream thread, before the next block reaches the recorder),
+// so the recording holds exactly `count` blocks however late the test thread wakes.
+class CRecordedCapture : public CCapture {
+public:
+    CRecordedCapture(CAcqBoard& board, std::size_t count) : CCapture(count), board_(board), count_(count) {}
+    void Consume() override {
+        CCapture::Consume();
+        if (Count() == count_) board_.SetRecorder(nullptr);
+    }
+
+private:
+    CAcqBoard& board_;
+    const std::size_t count_;
+};
+
 // The simulator's counter stream, recorded from the board's live stream as a series of
 // 1-second files, plays back through the board block for block as the stream delivered it
-// (narrowed to 16 bits and widened again at 2000 kS/s), moving on to the next file.
+// (narrowed to 16 bits and widened again at 2000 kS/s), moving on to the next file. The
+// simulator is unpaced, so the stream runs on until Stop: the recording is cut at a count of
+// blocks instead (it then fits the recorder's ring of 2 s, which nothing can overrun).
 TEST_F(SimBoardTest, PlaysARecordedSeriesBackAsTheStreamDeliveredIt) {
     struct TripCase {
         int rateIndex;
@@ -152,7 +170,7 @@ TEST_F(SimBoardTest, PlaysARecordedSeriesBackAsTheStreamDeliveredIt) {
         ASSERT_EQ(board_->ConfigureFpga(c.rateIndex), 0);
 
         // Record: the recorder gets each raw block before the chain does.
-        CCapture live;
+        CRecordedCapture live(*board_, c.blocks);
         board_->Disconnect();
         board_->Connect(&live);
         std::vector<std::vector<std::complex<double>>> streamed;
@@ -169,12 +187,14 @@ TEST_F(SimBoardTest, PlaysARecordedSeriesBackAsTheStreamDeliveredIt) {
             board_->SetRecorder(nullptr);
             ASSERT_EQ(recorder.Stop(), 1);
             EXPECT_EQ(recorder.GetDroppedBlocks(), 0u);
-            streamed = live.Blocks();
+            streamed = live.Blocks();  // what the recorder took
+            ASSERT_EQ(streamed.size(), c.blocks);
         }
-        ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav"));
+        ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav")) << recorder_test::Told(notifier_);
+        ASSERT_FALSE(fs::exists(folder.path() / "trip_002.wav"));
 
         // Play it back into another consumer.
-        CCapture played;
+        CCapture played(c.blocks);
         board_->Disconnect();
         board_->Connect(&played);
         board_->Playback().SetClock(InstantClock());

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/control/status.h"
@@ -49,21 +51,27 @@ inline int Stored(double part, int bits) {
     return static_cast<int>(bits == 16 ? v / 256 : v);
 }
 
-// Keeps every delivered block.
+// Keeps the first `keep` delivered blocks (all by default) and counts every one. A player
+// runs on until it is stopped, however late the test thread wakes: a bound on what is kept
+// bounds the memory that costs on a busy machine.
 class CCollector {
 public:
+    explicit CCollector(std::size_t keep = SIZE_MAX) : keep_(keep) {}
     CWavPlayback::Sink Sink() {
         return [this](const std::complex<double>* samples, int count, bool overload) {
             std::lock_guard hold(lock_);
-            blocks_.emplace_back(samples, samples + count);
-            overloads_.push_back(overload);
+            ++arrived_;
+            if (blocks_.size() < keep_) {
+                blocks_.emplace_back(samples, samples + count);
+                overloads_.push_back(overload);
+            }
             changed_.notify_all();
         };
     }
     // Waits (generously) until `count` blocks have arrived.
     bool WaitFor(std::size_t count) {
         std::unique_lock hold(lock_);
-        return changed_.wait_for(hold, std::chrono::seconds(30), [&] { return blocks_.size() >= count; });
+        return changed_.wait_for(hold, std::chrono::seconds(30), [&] { return arrived_ >= count; });
     }
     std::vector<std::vector<std::complex<double>>> Blocks() {
         std::lock_guard hold(lock_);
@@ -78,16 +86,24 @@ public:
     }
 
 private:
+    const std::size_t keep_;
     std::mutex lock_;
     std::condition_variable changed_;
+    std::size_t arrived_ = 0;
     std::vector<std::vector<std::complex<double>>> blocks_;
     std::vector<bool> overloads_;
 };
 
-// Simulated time: each of the pacer's ticks advances it at once by the tick's length.
+// Simulated time: each of the pacer's ticks advances it at once by the tick's length. The
+// pacer then spins while the ring is full, so each tick also yields the processor: on a
+// machine of two busy cores the consumer would otherwise wait out the spinner's time slices.
 inline CWavPlayback::Clock InstantClock() {
     auto now = std::make_shared<CWavPlayback::TimePoint>();
-    return {[now] { return *now; }, [now](std::chrono::nanoseconds d) { *now += d; }};
+    return {[now] { return *now; },
+            [now](std::chrono::nanoseconds d) {
+                *now += d;
+                std::this_thread::yield();
+            }};
 }
 
 }  // namespace playback_test

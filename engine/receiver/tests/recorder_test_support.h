@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/control/status.h"
+#include "engine/receiver/notifier.h"
 #include "engine/receiver/recording_file.h"
 #include "engine/receiver/recording_format.h"
 
@@ -45,6 +46,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// What a notifier was told, one "caption: text" a line, for a failure's message: a round trip
+// that finds a file missing says why (a full disk, say) instead of only that it is missing.
+inline std::string Told(const CRecordingNotifier& notifier) {
+    std::string told;
+    for (const auto& m : notifier.Messages()) told += m.caption + ": " + m.text + "\n";
+    return told.empty() ? "nothing told" : told;
+}
 
 // The receiver state of the golden file: 7.1 MHz at 1000 kS/s (index 3), 20 dB attenuation,
 // preselector, preamplifier and dither on, a converter 106 MHz away with -15.5 dB gain; the

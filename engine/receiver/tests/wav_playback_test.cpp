@@ -428,9 +428,9 @@ TEST_F(WavPlaybackTest, PlaysARecordedSeriesBlockForBlockAsTheStreamDeliveredIt)
         }
         const int perFile = static_cast<int>(RecordingFileLimit(1, c.bits / 4, 125000u << c.rateIndex, 0) /
                                              (c.bits / 4 * 1024));
-        ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav"));
+        ASSERT_TRUE(fs::exists(folder.path() / "trip_001.wav")) << recorder_test::Told(notifier_);
 
-        CCollector collector;
+        CCollector collector(kBlocks);  // the player loops the last file until stopped
         playback_.SetSink(collector.Sink());
         CStatus played;
         ASSERT_EQ(1, playback_.Open(folder.path() / "trip_000.wav", &played));
