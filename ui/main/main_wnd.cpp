@@ -217,6 +217,9 @@ int CMainWnd::Create() {
         const int y = wr.top + status_.H + 2 * frame - 164;
         netmsg_->Move(Rect{x, y, x + netmsg_->ClientRect().Width(), y + netmsg_->ClientRect().Height()});
     }
+    // The frequency keypad, hidden until a double-click on the readout.
+    dlgFreq_ = std::make_unique<CDlgFreq>(*this, status_);
+    if (dlgFreq_->Create(this)) freq_.SetKeypad(dlgFreq_.get());
     lists_ = std::make_unique<ui::lists::MainWndLists>(
         *this, memList_, *netmsg_, ui::lists::FreqLists{&hfcc_, &sked_, &user1_, &user2_, &bank_}, status_);
     // 12. The listener and the instance number come with their own objects.

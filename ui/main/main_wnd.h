@@ -34,6 +34,7 @@
 #include "ui/lists/main_wnd_lists.h"
 #include "ui/lists/mem_list_panel.h"
 #include "ui/lists/netmsg_dlg.h"
+#include "ui/main/dlg_freq.h"
 #include "ui/main/main_layout.h"
 #include "ui/palette/color_picker.h"
 #include "ui/palette/dlg_palette.h"
@@ -63,7 +64,8 @@ class CMainWnd : public ui::controls::CBitmapWnd,
                  public MemoryBankOwner,
                  public ui::palette::PaletteOwner,
                  public DisplayOwner,
-                 public CMainWndView {
+                 public CMainWndView,
+                 public FreqDialogOwner {
 public:
     static constexpr int kMainDisplayId = 102;
     static constexpr int kSecDisplayId = 1013;
@@ -126,7 +128,7 @@ public:
     int GetTunedFrequency() const { return status_.CenterFreq - status_.FreqOffset; }
     void SetCenterMode(int on);
     // 0 none, 1..4: the displayed frequencies move, the receiver's own frequency stays.
-    void SelectDownConverter(int index);
+    void SelectDownConverter(int index) override;
     void UpdateCalButtons();
     void ShowCfStep(int index);
     void ShowWheelStep(int index);
@@ -153,6 +155,7 @@ public:
     // Whether a receiver was found; the source logic sets it.
     void SetReceiverPresent(bool present) { receiverPresent_ = present; }
     const ui::controls::CBitmapFreq& FreqReadout() const { return freq_; }
+    ui::controls::CBitmapFreq& FreqReadout() { return freq_; }
 
     // ---- Demodulation (modes 0..8: AM SAM CW RTTY USB LSB FM DRM USER) ----
     // The output stage the audio controls drive; none until the receiver objects exist.
@@ -243,6 +246,9 @@ public:
     ui::palette::WaterfallPalettes& Palettes() { return palettes_; }
     ui::lists::CBitmapMemList& ListPanel() { return memList_; }
     ui::lists::CDlgNetmsg* NetMessages() { return netmsg_.get(); }
+    // The keypad and down-converter dialog; the source logic refreshes it and enables its
+    // converter controls as the input changes.
+    CDlgFreq* FreqDialog() { return dlgFreq_.get(); }
     ui::controls::CDlgSlider* AutoNotchDialog() { return dlgAutoNotch_.get(); }
     ui::controls::CDlgSlider* CwPeakDialog() { return dlgCwPeak_.get(); }
     CBitmapText* Label(std::string_view name);
@@ -335,6 +341,7 @@ private:
     std::unique_ptr<ui::controls::CDlgSlider> dlgAutoNotch_;
     std::unique_ptr<ui::controls::CDlgSlider> dlgCwPeak_;
     std::unique_ptr<ui::lists::CDlgNetmsg> netmsg_;
+    std::unique_ptr<CDlgFreq> dlgFreq_;
     std::unique_ptr<ui::lists::MainWndLists> lists_;
 
     platform::gui::GuiFont buttonFont_;
