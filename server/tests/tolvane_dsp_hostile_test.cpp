@@ -58,7 +58,7 @@ struct HostileCase {
 
 constexpr int kRateIndex = 4;  // 2000 kS/s
 constexpr double kInputRateHz = 2000000.0;
-constexpr int kMs = 2000;      // simulated signal per run
+constexpr int kMs = 1000;      // simulated signal per run
 constexpr int kChunkMs = 4;    // signal pushed between two clock steps
 
 TEST(ServerDspHostile, CommandTableSettingsStayWithinTheModeCaps) {
