@@ -9,6 +9,7 @@
 #include "engine/control/local/chain_stages.h"
 #include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
+#include "server/output_caps.h"
 #include "server/status.h"
 #include "server/tolvane_out_over_ip.h"
 
@@ -201,6 +202,16 @@ int CTolvaneDsp::SetMainSpectrumZoom(int z) {
     mainZoom_.store(z);
     mainZoomFactor_.store(1 << z);
     return 1;
+}
+
+int CTolvaneDsp::SetMainSpectrumInterval(double seconds) {
+    const double floor = CapsOfServerMode(serverSettings_->ServerMode).mainIntervalUs * 1e-6;
+    return CTolvaneDspLocal::SetMainSpectrumInterval(seconds < floor ? floor : seconds);
+}
+
+int CTolvaneDsp::SetSecSpectrumInterval(double seconds) {
+    const double floor = CapsOfServerMode(serverSettings_->ServerMode).secIntervalUs * 1e-6;
+    return CTolvaneDspLocal::SetSecSpectrumInterval(seconds < floor ? floor : seconds);
 }
 
 // ---- S-meter ----

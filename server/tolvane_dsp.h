@@ -88,6 +88,10 @@ public:
     double GetMainSpectrumRate() override;
     int SetMainFFTSize(int size, int blocks, int points) override;
     int SetMainSpectrumZoom(int z) override;
+    // Intervals below the server mode's shortest (output_caps.h) are raised to it, so that a
+    // client's 1 ms does not make the spectrum workers transform lines the session drops.
+    int SetMainSpectrumInterval(double seconds) override;
+    int SetSecSpectrumInterval(double seconds) override;
     int SetStreamDelayEnable(int on) override;
     int SetStreamDelayIndex(int index) override;
 

@@ -82,6 +82,30 @@ TEST(ServerDspOps, SpectrumSourcePicksOneFeederAndRestartsTheMainQueue) {
     EXPECT_DOUBLE_EQ(rig.b().mainQueue->GetRateKHz(), 15.625);
 }
 
+TEST(ServerDspOps, SpectrumIntervalsAreRaisedToTheModeFloor) {
+    struct Case {
+        int mode;
+        double asked;      // seconds, both spectra
+        double main, sec;  // seconds applied
+    };
+    const Case kCases[] = {
+        {0, 0.001, 0.0082, 0.049}, {1, 0.001, 0.026, 0.080}, {2, 0.001, 0.051, 0.125},
+        {0, 0.020, 0.020, 0.049},  {2, 0.200, 0.200, 0.200}, {7, 0.001, 0.051, 0.125},
+    };
+    OpsRig rig;
+    rig.input.AnnounceRate();
+    // The queues apply an interval to the nearest whole block of 128 samples.
+    const auto halfBlock = [](const CDspFFTQueue& q) { return 64.0 / (q.GetRateKHz() * 1000.0); };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.asked);
+        rig.settings.ServerMode = c.mode;
+        EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(c.asked), 1);
+        EXPECT_EQ(rig.dsp.SetSecSpectrumInterval(c.asked), 1);
+        EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), c.main, halfBlock(*rig.b().mainQueue));
+        EXPECT_NEAR(rig.dsp.GetSecSpectrumInterval(), c.sec, halfBlock(*rig.b().passbandQueue));
+    }
+}
+
 TEST(ServerDspOps, ZoomAndMainDecimationSelectTheSwitch) {
     OpsRig rig;
     for (int z = 0; z <= 8; ++z) {
