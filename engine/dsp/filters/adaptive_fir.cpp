@@ -39,19 +39,26 @@ void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
     const int n = length_;
     Vsp64fc* c = vector_.get();
     const double mu = step_;
+    const double keep = 1.0 - mu;
     const double rootN = std::sqrt(static_cast<double>(n));
     const double invRootN = 1.0 / rootN;
+    const bool peak = outputMode_ == 1;
+    // Each output needs three sums over the window in turn (projection, norm of the update,
+    // output), each a serial chain. The output sum of window i and the energy and projection
+    // sums of window i + 1 use the same normalised vector, so they share one pass: two
+    // passes per output instead of three. Every sum still runs over j in the same order
+    // with the same terms.
+    double energy = 0.0;
+    double pr = 0.0, pi = 0.0;  // sum of conj(w[j]) c[n-1-j]
+    for (int j = 0; j < n; ++j) {
+        const Vsp64fc v = x[j];
+        const Vsp64fc k = c[n - 1 - j];
+        energy += v.re * v.re + v.im * v.im;
+        pr += v.re * k.re + v.im * k.im;
+        pi += v.re * k.im - v.im * k.re;
+    }
     for (int i = 0; i < count; ++i) {
         const Vsp64fc* w = x + i;
-        double energy = 0.0;
-        double pr = 0.0, pi = 0.0;  // sum of conj(w[j]) c[n-1-j]
-        for (int j = 0; j < n; ++j) {
-            const Vsp64fc v = w[j];
-            const Vsp64fc k = c[n - 1 - j];
-            energy += v.re * v.re + v.im * v.im;
-            pr += v.re * k.re + v.im * k.im;
-            pi += v.re * k.im - v.im * k.re;
-        }
         energy += 1e-40;
         const double mr = mu * (pr / energy);
         const double mi = mu * (pi / energy);
@@ -59,22 +66,38 @@ void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
         for (int j = 0; j < n; ++j) {
             const Vsp64fc v = w[j];
             Vsp64fc& k = c[n - 1 - j];
-            k = {(1.0 - mu) * k.re + (mr * v.re - mi * v.im),
-                 (1.0 - mu) * k.im + (mr * v.im + mi * v.re)};
+            k = {keep * k.re + (mr * v.re - mi * v.im), keep * k.im + (mr * v.im + mi * v.re)};
             norm += k.re * k.re + k.im * k.im;
         }
         const double scale = std::sqrt(norm + 1e-40);
+        // Element-wise, so the divisions run packed, off the sums' chains; from the top down,
+        // the order in which the next pass reads the vector, so that pass can start early.
+        for (int j = n - 1; j >= 0; --j) c[j] = {c[j].re / scale, c[j].im / scale};
         double zr = 0.0, zi = 0.0;  // sum of w[j] conj(c[n-1-j])
-        for (int j = 0; j < n; ++j) {
-            Vsp64fc& k = c[n - 1 - j];
-            k = {k.re / scale, k.im / scale};
-            const Vsp64fc v = w[j];
-            zr += v.re * k.re + v.im * k.im;
-            zi += v.im * k.re - v.re * k.im;
+        energy = pr = pi = 0.0;
+        if (i + 1 < count) {
+            const Vsp64fc* next = w + 1;
+            for (int j = 0; j < n; ++j) {
+                const Vsp64fc k = c[n - 1 - j];
+                const Vsp64fc v = w[j];
+                zr += v.re * k.re + v.im * k.im;
+                zi += v.im * k.re - v.re * k.im;
+                const Vsp64fc u = next[j];
+                energy += u.re * u.re + u.im * u.im;
+                pr += u.re * k.re + u.im * k.im;
+                pi += u.re * k.im - u.im * k.re;
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                const Vsp64fc k = c[n - 1 - j];
+                const Vsp64fc v = w[j];
+                zr += v.re * k.re + v.im * k.im;
+                zi += v.im * k.re - v.re * k.im;
+            }
         }
         zr *= invRootN;
         zi *= invRootN;
-        if (outputMode_ == 1) {
+        if (peak) {
             y[i] = {zr, zi};
         } else {
             const double sr = rootN * zr;

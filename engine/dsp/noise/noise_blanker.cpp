@@ -4,6 +4,7 @@
 
 #include "engine/dsp/framework/state_guard.h"
 #include "primitives/copy.h"
+#include "primitives/power_scale.h"
 
 CDspNoiseBlanker::CDspNoiseBlanker(int blockLength) : CDspNoiseBlanker(blockLength, 0) {}
 
@@ -26,15 +27,42 @@ void CDspNoiseBlanker::ProcessBlock(void* output, void* input, int count) {
         vspCopy_64fc(x, y, count);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const double m = std::sqrt(x[i].re * x[i].re + x[i].im * x[i].im);
+    // Three passes over chunks of kChunk samples, so that the magnitudes and the selection run
+    // as independent element-wise work and only the running average stays serial. Each
+    // element's arithmetic is the same as one sample at a time: |x|^2 with both squares
+    // rounded before the sum, then the square root; the average
+    //   a (previous + m) / 2 + (1 - a) average
+    // evaluated left to right; and the comparison of m with ratio * average.
+    constexpr int kChunk = 256;
+    double magnitude[kChunk];
+    double limit[kChunk];
+    const double coeff = averageCoeff_;
+    const double keep = 1.0 - coeff;
+    const double ratio = thresholdRatio_;
+    double average = average_;
+    double previous = previousMagnitude_;
+    for (int start = 0; start < count; start += kChunk) {
+        const int len = count - start < kChunk ? count - start : kChunk;
+        const Vsp64fc* xs = x + start;
+        Vsp64fc* ys = y + start;
+        vspMagSquared_64fc(xs, magnitude, len);
+        for (int k = 0; k < len; ++k) magnitude[k] = std::sqrt(magnitude[k]);
         // The mean of this and the previous magnitude enters the average, so one impulse
         // raises it by only half its weight; the comparison already includes this sample.
-        average_ =
-            averageCoeff_ * (previousMagnitude_ + m) / 2.0 + (1.0 - averageCoeff_) * average_;
-        previousMagnitude_ = m;
-        y[i] = m > thresholdRatio_ * average_ ? Vsp64fc{0.0, 0.0} : x[i];
+        for (int k = 0; k < len; ++k) {
+            const double m = magnitude[k];
+            average = coeff * (previous + m) / 2.0 + keep * average;
+            previous = m;
+            limit[k] = ratio * average;
+        }
+        for (int k = 0; k < len; ++k) {
+            const Vsp64fc v = xs[k];
+            const bool blank = magnitude[k] > limit[k];
+            ys[k] = {blank ? 0.0 : v.re, blank ? 0.0 : v.im};
+        }
     }
+    average_ = average;
+    previousMagnitude_ = previous;
     // A NaN average compares false with everything and an infinite one is above everything:
     // either would end the blanking for good.
     if (!dspguard::AllSaneValues(average_, previousMagnitude_)) {
