@@ -150,6 +150,9 @@ function(tolvane_test_precompiled_header exe libs)
     # std::string (char_traits.h) that the same source compiled as written does not show.
     target_compile_options(${exe} PRIVATE
         $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+    # A source whose flags do not match the header's (a test that reaches Qt without linking
+    # the GUI test bench) reads the headers as text instead, with a warning but no failure.
+    target_compile_options(${exe} PRIVATE -Wno-error=invalid-pch)
 endfunction()
 
 # tolvane_benchmarks(<name> LIBS <lib>...)
