@@ -44,7 +44,8 @@ function(tolvane_library name)
         list(FILTER common EXCLUDE REGEX "_${v}\\.cpp$")
         if(vsources)
             add_library(${name}_${v} OBJECT ${vsources})
-            target_compile_options(${name}_${v} PRIVATE ${TOLVANE_VARIANT_FLAGS_${v}})
+            target_compile_options(${name}_${v} PRIVATE ${TOLVANE_VARIANT_FLAGS_${v}}
+                                   ${TOLVANE_VARIANT_CXX_FLAGS})
             target_compile_definitions(${name}_${v} PRIVATE TOLVANE_VARIANT_${v}=1)
             target_link_libraries(${name}_${v} PRIVATE ${ARG_LIBS})
             list(APPEND variant_targets ${name}_${v})
@@ -101,12 +102,57 @@ endfunction()
 function(tolvane_test_executable exe label libs)
     add_executable(${exe} ${ARGN})
     target_link_libraries(${exe} PRIVATE ${libs} testsupport GTest::gtest)
+    target_compile_options(${exe} PRIVATE ${TOLVANE_TEST_CXX_FLAGS})
+    tolvane_test_precompiled_header(${exe} "${libs}")
     if(label)
         gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                              PROPERTIES LABELS ${label})
     else()
         gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
     endif()
+endfunction()
+
+# tolvane_test_precompiled_header(<exe> <libs>)
+# Test sources spend much of their compile time reading GoogleTest's header (and Qt's, for the
+# GUI tests). Every test executable therefore reuses one precompiled header per build tree:
+# GoogleTest, plus the Qt classes of the window layer for executables that link the GUI test
+# bench (those compile position-independent with Qt's definitions, so they need a header of
+# their own). Each is built once by a small object library carrying the same test flags.
+# A compiler launcher (a compiler cache) cannot reuse objects built against a precompiled
+# header, so with a launcher set, or TOLVANE_TEST_PCH off, sources are compiled as written.
+function(tolvane_test_precompiled_header exe libs)
+    if(NOT TOLVANE_TEST_PCH OR CMAKE_CXX_COMPILER_LAUNCHER)
+        return()
+    endif()
+    if("platform_gui_testbench" IN_LIST libs)
+        set(owner tolvane_gui_test_pch)
+        set(headers <gtest/gtest.h> <QApplication> <QEvent> <QFont> <QImage> <QWidget>)
+        set(owner_libs GTest::gtest Qt6::Widgets Qt6::Gui)
+    else()
+        set(owner tolvane_test_pch)
+        set(headers <gtest/gtest.h>)
+        set(owner_libs GTest::gtest)
+    endif()
+    if(NOT TARGET ${owner})
+        set(source ${CMAKE_BINARY_DIR}/${owner}.cpp)
+        file(CONFIGURE OUTPUT ${source} CONTENT "// precompiled header of the test executables\n")
+        add_library(${owner} OBJECT ${source})
+        target_link_libraries(${owner} PRIVATE ${owner_libs})
+        target_compile_options(${owner} PRIVATE ${TOLVANE_TEST_CXX_FLAGS} -pthread)
+        target_precompile_headers(${owner} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${exe} REUSE_FROM ${owner})
+    # Some libraries (PortAudio) pass -pthread to their users, which defines _REENTRANT, and a
+    # header precompiled without that macro is refused: every test source gets -pthread.
+    target_compile_options(${exe} PRIVATE -pthread)
+    # g++ 12 loses the standard library's own "#pragma GCC diagnostic ignored" of these
+    # warnings when its headers come precompiled, and then flags false positives inside
+    # std::string (char_traits.h) that the same source compiled as written does not show.
+    target_compile_options(${exe} PRIVATE
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+    # A source whose flags do not match the header's (a test that reaches Qt without linking
+    # the GUI test bench) reads the headers as text instead, with a warning but no failure.
+    target_compile_options(${exe} PRIVATE -Wno-error=invalid-pch)
 endfunction()
 
 # tolvane_benchmarks(<name> LIBS <lib>...)
@@ -121,6 +167,7 @@ function(tolvane_benchmarks name)
     if(benches)
         add_executable(${name} ${benches})
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport_bench_main benchmark::benchmark)
+        target_compile_options(${name} PRIVATE ${TOLVANE_TEST_CXX_FLAGS})
         set_property(GLOBAL APPEND PROPERTY TOLVANE_BENCHMARKS ${name})
     endif()
 endfunction()
@@ -182,7 +229,8 @@ endfunction()
 #   - in the fuzz preset (clang, TOLVANE_FUZZ) a libFuzzer binary, linked with
 #     -fsanitize=fuzzer,address,undefined; scripts/fuzz <name> <seconds> runs it;
 #   - in every other preset, the same source with the replay driver
-#     (testsupport/fuzz/replay_main.cpp) as its main.
+#     (testsupport/fuzz/replay_main.cpp, compiled once into testsupport_fuzz_replay) as its
+#     main.
 # In every preset, test Fuzz.<name>.ReplaysSeedCorpus (label "fuzz") runs each seed once.
 function(tolvane_fuzz_target name)
     cmake_parse_arguments(ARG "" "CORPUS" "LIBS" ${ARGN})
@@ -193,11 +241,12 @@ function(tolvane_fuzz_target name)
     set(exe ${name}_fuzz)
     add_executable(${exe} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    target_compile_options(${exe} PRIVATE ${TOLVANE_TEST_CXX_FLAGS})
     if(TOLVANE_FUZZ)
         target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
         set(options -runs=0)
     else()
-        target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/fuzz/replay_main.cpp)
+        target_link_libraries(${exe} PRIVATE testsupport_fuzz_replay)
         set(options "")
     endif()
     add_test(NAME Fuzz.${name}.ReplaysSeedCorpus COMMAND ${exe} ${options} ${corpus})
