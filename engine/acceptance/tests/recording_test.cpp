@@ -1,21 +1,30 @@
-// Acceptance check 5: a recording through the controller at every rate, with files of 1 s,
+// Acceptance checks 5 and 6: a recording through the controller at every rate, with files of 1 s,
 // is a series of numbered WAV files that sox reads as 2 channels at the rate, 24 bits (16 at
 // 2000 kS/s) and the duration of their blocks, and whose data is the receiver's counter
-// stream: every sample once and in order across the files.
+// stream: every sample once and in order across the files; and that series played back
+// through the controller gives the live blocks again, part after part, in real time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/acceptance/tests/acceptance_rig.h"
 #include "engine/receiver/recording_format.h"
 #include "engine/receiver/recording_names.h"
+#include "engine/receiver/usb_block.h"
+#include "engine/receiver/wav_playback.h"
 #include <stdlib.h>
 
 namespace acceptance {
@@ -71,6 +80,36 @@ std::int32_t Expected(std::int64_t v, int bytes) {
     return static_cast<std::int32_t>(std::min<std::int64_t>((v + 0x80) >> 8, 0x7FFF));
 }
 
+// A recording of `seconds` of the counter stream at rate r through the controller, files of
+// 1 s at `bits`, into `folder`; the stream stopped afterwards.
+struct RecordedSeries {
+    std::vector<std::filesystem::path> files;
+    std::uint64_t limit = 0;  // the controller's bytes per file
+};
+
+void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds, const std::filesystem::path& folder,
+                  RecordedSeries& out) {
+    HarnessSetup setup;
+    setup.rateIndex = r;
+    ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
+    CTolvaneDspLocal& dsp = rig.harness->Dsp();
+    ASSERT_EQ(dsp.SetRecordBits(bits), 1);
+    ASSERT_EQ(dsp.SetRecordFileTime(1), 1);
+    out.limit = dsp.GetRecordFileLimit();
+    const std::filesystem::path first = folder / "rec.wav";
+    ASSERT_EQ(dsp.StartRecording(first), 1);
+    rig.harness->ClearAudio();
+    // The output shifter gives 31 250 audio samples per second of signal.
+    ASSERT_TRUE(rig.harness->WaitForAudio(static_cast<std::size_t>(seconds * 31250), 120));
+    rig.harness->Board().Stop();
+    ASSERT_EQ(dsp.StopRecording(), 1);
+    EXPECT_TRUE(rig.window.notifier.Messages().empty()) << rig.window.notifier.Messages().front().text;
+    const auto series = ParseRecordingPath(first);
+    ASSERT_TRUE(series.has_value());
+    for (int n = 0; std::filesystem::exists(RecordingPartName(*series, n)); ++n)
+        out.files.push_back(RecordingPartName(*series, n));
+}
+
 // r = 0..4, files of 1 s: the recorder's limit is the whole blocks of 1 s, floor(rate / 1024)
 // blocks of 1024 frames of 2 x 3 bytes (2 x 2 at 2000 kS/s), so every file but the last holds
 // exactly that and sox states its duration as blocks x 1024 / rate. 1.3 s of signal gives at
@@ -87,30 +126,12 @@ TEST(Recording, SeriesOfNumberedFilesHoldsTheCounterStreamAtEveryRate) {
         TempFolder dir;
         ASSERT_FALSE(dir.path().empty());
         AcceptanceRig rig(nullptr);
-        HarnessSetup setup;
-        setup.rateIndex = r;
-        ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
-        CTolvaneDspLocal& dsp = rig.harness->Dsp();
-        ASSERT_EQ(dsp.SetRecordBits(bits), 1);
-        ASSERT_EQ(dsp.SetRecordFileTime(1), 1);
+        RecordedSeries recorded;
+        ASSERT_NO_FATAL_FAILURE(RecordSeries(rig, r, bits, seconds, dir.path(), recorded));
         const std::uint64_t blocksPerFile = rateHz / kRecordingBlockFrames;
         const std::uint64_t limit = blocksPerFile * kRecordingBlockFrames * 2 * bytes;
-        EXPECT_EQ(dsp.GetRecordFileLimit(), limit);
-        const std::filesystem::path first = dir.path() / "rec.wav";
-        ASSERT_EQ(dsp.StartRecording(first), 1);
-        rig.harness->ClearAudio();
-        // The output shifter gives 31 250 audio samples per second of signal.
-        ASSERT_TRUE(rig.harness->WaitForAudio(static_cast<std::size_t>(seconds * 31250), 120));
-        rig.harness->Board().Stop();
-        ASSERT_EQ(dsp.StopRecording(), 1);
-        EXPECT_TRUE(rig.window.notifier.Messages().empty())
-            << rig.window.notifier.Messages().front().text;
-
-        const auto series = ParseRecordingPath(first);
-        ASSERT_TRUE(series.has_value());
-        std::vector<std::filesystem::path> files;
-        for (int n = 0; std::filesystem::exists(RecordingPartName(*series, n)); ++n)
-            files.push_back(RecordingPartName(*series, n));
+        EXPECT_EQ(recorded.limit, limit);
+        const auto& files = recorded.files;
         ASSERT_GE(files.size(), 2u);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                                 std::filesystem::directory_iterator()),
@@ -157,6 +178,149 @@ TEST(Recording, SeriesOfNumberedFilesHoldsTheCounterStreamAtEveryRate) {
             }
         }
         EXPECT_EQ(errors, 0u);
+    }
+}
+
+// Keeps the raw 24-bit values of the first `frames` samples pushed at the head of the chain.
+class HeadCapture : public CDspConsumer {
+public:
+    explicit HeadCapture(std::size_t frames) : CDspConsumer(kDspType64fc, 0, 1024), want_(frames) {}
+    void OnSampleRateChanged() override {}
+    const char* GetName() const override { return "HeadCapture"; }
+    void Consume() override {
+        const auto* x = static_cast<const Vsp64fc*>(InputBuffer().GetData());
+        const auto raw = [](double part) {
+            return static_cast<std::int32_t>(std::lround(part / kUsbSampleScale / 256.0));
+        };
+        {
+            std::lock_guard hold(lock_);
+            for (int i = 0; i < InputBuffer().GetBlockLength() && values_.size() < 2 * want_; ++i) {
+                values_.push_back(raw(x[i].re));
+                values_.push_back(raw(x[i].im));
+            }
+        }
+        changed_.notify_all();
+        CDspConsumer::Consume();
+    }
+    bool WaitFull() {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(60), [&] { return values_.size() >= 2 * want_; });
+    }
+    std::vector<std::int32_t> Values() { std::lock_guard hold(lock_); return values_; }
+    std::uint64_t Frames() { std::lock_guard hold(lock_); return values_.size() / 2; }
+
+private:
+    const std::size_t want_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::int32_t> values_;  // I, Q, I, Q...
+};
+
+// The series recorded at r = 0 (24 bits) and r = 4 (16 bits), played through the controller
+// on a simulated clock whose every tick of the player is 4 ms of time:
+// - the chain's head gets the live blocks again: the counter from the recording's first
+//   sample, the 16-bit values widened back to 24 bits (shifted up 8);
+// - the file-changed flag is set at each part after the first (the window's poll, which
+//   reads and clears it, stands in the player's tick here);
+// - real time: the player keeps 0.065536 s (kAheadSeconds) of blocks of Tb = 1024 / rate
+//   ahead of the clock, topping up once a tick, so the last of B blocks is read at a time t
+//   with (B - 1) Tb - ahead <= t < (B - 1) Tb - ahead + one tick. The clock stops once it is
+//   read, so t is exact. The clock moves on only once the chain has taken every block read
+//   (a machine that keeps up), so the player never finds its ring full.
+TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
+    const double seconds = SignalSeconds(1.3, 3.5);
+    for (int r : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << "r=" << r);
+        const int bits = r == 4 ? 16 : 24;
+        const int bytes = bits / 8;
+        const double rateHz = InputRateHz(r);
+        TempFolder dir;
+        ASSERT_FALSE(dir.path().empty());
+        AcceptanceRig rig(nullptr);
+        RecordedSeries recorded;
+        ASSERT_NO_FATAL_FAILURE(RecordSeries(rig, r, bits, seconds, dir.path(), recorded));
+        ASSERT_GE(recorded.files.size(), 2u);
+        std::uint64_t frames = 0;
+        for (const auto& file : recorded.files)
+            frames += (std::filesystem::file_size(file) - kRecordingHeaderBytes) / (2 * bytes);
+        const std::uint64_t blocks = frames / kRecordingBlockFrames;
+        // The first frame names the counter the recording began at.
+        std::int64_t k0 = 0;
+        {
+            std::ifstream in(recorded.files.front(), std::ios::binary);
+            std::uint8_t first[3] = {};
+            in.seekg(kRecordingHeaderBytes);
+            in.read(reinterpret_cast<char*>(first), bytes);
+            k0 = bytes == 3 ? (Value(first, 3) & ~1) : static_cast<std::int64_t>(Value(first, 2)) << 8;
+        }
+
+        CAcqBoard& board = rig.harness->Board();
+        CWavPlayback& player = board.Playback();
+        HeadCapture capture(frames);
+        std::atomic<std::int64_t> nowNs{0};
+        std::vector<int> changedParts;  // the player's thread's until it is stopped
+        CWavPlayback::Clock clock;
+        clock.now = [&] { return CWavPlayback::TimePoint(std::chrono::nanoseconds(nowNs.load())); };
+        clock.sleep = [&](std::chrono::nanoseconds tick) {
+            if (player.GetFileChanged() != 0) {
+                changedParts.push_back(player.GetPartNumber());
+                player.SetFileChanged(0);
+            }
+            if (player.GetBlocksRead() >= blocks) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // time stands still
+                return;
+            }
+            // A machine that keeps up: every block read reaches the chain before time moves on.
+            const std::uint64_t read = player.GetBlocksRead() * kRecordingBlockFrames;
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                 capture.Frames() < read && std::chrono::steady_clock::now() < until;)
+                std::this_thread::yield();
+            nowNs += tick.count();
+        };
+        player.SetClock(clock);
+        CDspConsumer* chain = board.GetDownstream();
+        board.Lock();
+        board.Connect(&capture);
+        board.Unlock();
+        CTolvaneDspLocal& dsp = rig.harness->Dsp();
+        ASSERT_EQ(dsp.OpenPlayback(recorded.files.front()), 1);
+        ASSERT_EQ(dsp.StartPlayback(), 1);
+        EXPECT_TRUE(capture.WaitFull());
+        ASSERT_EQ(dsp.StopPlayback(), 1);
+        EXPECT_EQ(player.GetRingWaits(), 0u);  // the player never waited for the chain
+        ASSERT_EQ(dsp.ClosePlayback(), 1);
+        board.Lock();
+        board.Connect(chain);
+        board.Unlock();
+
+        const auto values = capture.Values();
+        ASSERT_EQ(values.size(), 2 * frames);
+        std::uint64_t errors = 0;
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const std::int64_t k = k0 + static_cast<std::int64_t>(i);
+            const std::int64_t counter = k & 0x7FFFFF;
+            const int widen = bytes == 3 ? 0 : 8;
+            std::int32_t re = values[2 * i];
+            std::int32_t want = Expected(counter, bytes) * (1 << widen);
+            if (k % kRecordingBlockFrames == 0) {  // the overload mark
+                re &= ~1;
+                want &= ~1;
+            }
+            if (re != want || values[2 * i + 1] != Expected(-counter, bytes) * (1 << widen)) ++errors;
+        }
+        EXPECT_EQ(errors, 0u);
+
+        std::vector<int> parts;
+        for (int n = 1; n < static_cast<int>(recorded.files.size()); ++n) parts.push_back(n);
+        ASSERT_GE(changedParts.size(), parts.size());
+        EXPECT_EQ(std::vector<int>(changedParts.begin(), changedParts.begin() + parts.size()), parts);
+
+        const double blockS = kRecordingBlockFrames / rateHz;
+        const double tick = std::chrono::duration<double>(CWavPlayback::kTick).count();
+        const double lower = (blocks - 1) * blockS - CWavPlayback::kAheadSeconds;
+        const double t = nowNs.load() * 1e-9;
+        EXPECT_GE(t, lower - 1e-9);
+        EXPECT_LT(t, lower + tick + 1e-9);
     }
 }
 
