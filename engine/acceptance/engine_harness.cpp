@@ -77,7 +77,8 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
     CDspInput::EepromBlock eeprom{};
     if (board_->ReadEeprom(eeprom) != 1) return Fail("ReadEeprom");
 
-    dsp_ = std::make_unique<CTolvaneDspLocal>(&settings_);
+    // Recording failures go to the window, as they do in the program.
+    dsp_ = std::make_unique<CTolvaneDspLocal>(&settings_, window_->GetNotifier());
     if (dsp_->BuildChain(board_.get(), &table_) != 1) return Fail("CTolvaneDspLocal::BuildChain");
 
     if (options_.audio == HarnessAudio::kCapture) {
@@ -92,6 +93,7 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
             platform::NullAudioSink::Options sink;
             sink.nativeRateHz = 31250;
             sink.errorPpm = options_.sinkErrorPpm;
+            sink.simulatedClock = options_.sinkSimulatedClock;
             const bool first = (*made)++ == 0;
             if (first && options_.audio == HarnessAudio::kWavSink) {
                 auto wav = std::make_unique<platform::WavFileSink>(options_.wavPath.string(), sink);

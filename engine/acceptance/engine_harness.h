@@ -60,6 +60,8 @@ struct HarnessOptions {
     HarnessAudio audio = HarnessAudio::kCapture;
     std::filesystem::path wavPath;  // with kWavSink
     double sinkErrorPpm = 0;        // clock error of the null/WAV sinks
+    // The null/WAV sinks on a simulated clock; never advanced, they stand for a stalled device.
+    bool sinkSimulatedClock = false;
     // Part of the name of the second (cable) output's device; empty: none. Every null sink
     // answers to "Null".
     std::string cableDevice;
