@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <memory>
+#include <thread>
 
 #include "engine/acceptance/engine_harness.h"
 #include "engine/control/tests/fake_dsp.h"
