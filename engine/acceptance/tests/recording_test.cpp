@@ -224,7 +224,7 @@ private:
 //   reads and clears it, stands in the player's tick here);
 // - real time: the player keeps 0.065536 s (kAheadSeconds) of blocks of Tb = 1024 / rate
 //   ahead of the clock, topping up once a tick, so the last of B blocks is read at a time t
-//   with (B - 1) Tb - ahead <= t < (B - 1) Tb - ahead + one tick. The clock stops once it is
+//   with (B - 1) Tb - ahead <= t <= (B - 1) Tb - ahead + one tick. The clock stops once it is
 //   read, so t is exact. The clock moves on only once the chain has taken every block read
 //   (a machine that keeps up), so the player never finds its ring full.
 TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
@@ -319,8 +319,11 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
         const double tick = std::chrono::duration<double>(CWavPlayback::kTick).count();
         const double lower = (blocks - 1) * blockS - CWavPlayback::kAheadSeconds;
         const double t = nowNs.load() * 1e-9;
-        EXPECT_GE(t, lower - 1e-9);
-        EXPECT_LT(t, lower + tick + 1e-9);
+        // Times, Tb and the lead are all whole multiples of 4 us, so t sits on the bound only
+        // when the queued time equals the lead exactly; the player's running sum of doubles may
+        // then read one tick later.
+        EXPECT_GE(t, lower - 1e-6) << "blocks " << blocks;
+        EXPECT_LE(t, lower + tick + 1e-6) << "blocks " << blocks;
     }
 }
 
