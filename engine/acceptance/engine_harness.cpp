@@ -65,6 +65,9 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
     settings_.CenterFreq = setup.centerHz;
     settings_.FreqOffset = setup.offsetHz;
     settings_.CWPitch = setup.cwPitchHz;
+    // As the settings load derives the meter's calibration from the preamplifier.
+    settings_.AdcPreamp = setup.preamplifier ? 1 : 0;
+    settings_.SmeterCalOffset = setup.preamplifier ? -7.5 : -4.0;
 
     if (options_.libInit() != 1) return Fail("LibInit");
     libraryOpen_ = true;
@@ -125,6 +128,7 @@ int CEngineHarness::ApplySettings(const HarnessSetup& setup) {
     d.SetTuneMode(0);
     d.SetFrequency(setup.centerHz);
     board_->SetAttenuator(setup.attenuatorIdx);  // the window sets the front end on the input
+    board_->SetAdcFlags(setup.preamplifier ? 1 : 0, 1);
     if (d.SetBandwidthIndex(setup.bandwidthIndex) != 1) return 0;
     d.SetDemodulator(setup.mode);
     d.SetModeShift(setup.mode);

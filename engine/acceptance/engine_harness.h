@@ -35,6 +35,7 @@ struct HarnessSetup {
     int bandwidthIndex = 2;         // class t of the mode's group
     int cwPitchHz = 700;
     int attenuatorIdx = 0;          // 0..3: 0, 10, 20, 30 dB
+    bool preamplifier = false;      // the ADC preamplifier (dither stays on)
     // The stored passband of the mode and class: centre from the middle of the IF (where the
     // mode's output shift puts it: 1500 Hz above the carrier in USB) and width, Hz.
     int passbandCentreHz = 0;
