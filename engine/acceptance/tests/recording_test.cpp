@@ -1,8 +1,8 @@
 // Acceptance checks 5 and 6: a recording through the controller at every rate, with files
-// of 1 s, is a series of numbered WAV files that sox reads as 2 channels at the rate, 24 bits (16 at
-// 2000 kS/s) and the duration of their blocks, and whose data is the receiver's counter
-// stream: every sample once and in order across the files; and that series played back
-// through the controller gives the live blocks again, part after part, in real time.
+// of 1 s, is a series of numbered WAV files that sox reads as 2 channels at the rate, 24 bits
+// (16 at 2000 kS/s) and the duration of their blocks, and whose data is the receiver's
+// counter stream: every sample once and in order across the files; and that series played
+// back through the controller gives the live blocks again, part after part, in real time.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>  // mkdtemp
