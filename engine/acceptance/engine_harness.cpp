@@ -65,6 +65,9 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
     settings_.CenterFreq = setup.centerHz;
     settings_.FreqOffset = setup.offsetHz;
     settings_.CWPitch = setup.cwPitchHz;
+    // As the settings load derives the meter's calibration from the preamplifier.
+    settings_.AdcPreamp = setup.preamplifier ? 1 : 0;
+    settings_.SmeterCalOffset = setup.preamplifier ? -7.5 : -4.0;
 
     if (options_.libInit() != 1) return Fail("LibInit");
     libraryOpen_ = true;
@@ -77,7 +80,8 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
     CDspInput::EepromBlock eeprom{};
     if (board_->ReadEeprom(eeprom) != 1) return Fail("ReadEeprom");
 
-    dsp_ = std::make_unique<CTolvaneDspLocal>(&settings_);
+    // Recording failures go to the window, as they do in the program.
+    dsp_ = std::make_unique<CTolvaneDspLocal>(&settings_, window_->GetNotifier());
     if (dsp_->BuildChain(board_.get(), &table_) != 1) return Fail("CTolvaneDspLocal::BuildChain");
 
     if (options_.audio == HarnessAudio::kCapture) {
@@ -92,6 +96,7 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
             platform::NullAudioSink::Options sink;
             sink.nativeRateHz = 31250;
             sink.errorPpm = options_.sinkErrorPpm;
+            sink.simulatedClock = options_.sinkSimulatedClock;
             const bool first = (*made)++ == 0;
             if (first && options_.audio == HarnessAudio::kWavSink) {
                 auto wav = std::make_unique<platform::WavFileSink>(options_.wavPath.string(), sink);
@@ -123,6 +128,7 @@ int CEngineHarness::ApplySettings(const HarnessSetup& setup) {
     d.SetTuneMode(0);
     d.SetFrequency(setup.centerHz);
     board_->SetAttenuator(setup.attenuatorIdx);  // the window sets the front end on the input
+    board_->SetAdcFlags(setup.preamplifier ? 1 : 0, 1);
     if (d.SetBandwidthIndex(setup.bandwidthIndex) != 1) return 0;
     d.SetDemodulator(setup.mode);
     d.SetModeShift(setup.mode);

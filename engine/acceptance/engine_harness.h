@@ -35,6 +35,7 @@ struct HarnessSetup {
     int bandwidthIndex = 2;         // class t of the mode's group
     int cwPitchHz = 700;
     int attenuatorIdx = 0;          // 0..3: 0, 10, 20, 30 dB
+    bool preamplifier = false;      // the ADC preamplifier (dither stays on)
     // The stored passband of the mode and class: centre from the middle of the IF (where the
     // mode's output shift puts it: 1500 Hz above the carrier in USB) and width, Hz.
     int passbandCentreHz = 0;
@@ -60,6 +61,8 @@ struct HarnessOptions {
     HarnessAudio audio = HarnessAudio::kCapture;
     std::filesystem::path wavPath;  // with kWavSink
     double sinkErrorPpm = 0;        // clock error of the null/WAV sinks
+    // The null/WAV sinks on a simulated clock; never advanced, they stand for a stalled device.
+    bool sinkSimulatedClock = false;
     // Part of the name of the second (cable) output's device; empty: none. Every null sink
     // answers to "Null".
     std::string cableDevice;

@@ -4,8 +4,10 @@
 #pragma once
 
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "engine/acceptance/engine_harness.h"
 #include "engine/control/tests/fake_dsp.h"
@@ -20,6 +22,18 @@ namespace acceptance {
 // TOLVANE_ACCEPTANCE_LONG is set.
 inline double SignalSeconds(double shortS, double longS) {
     return std::getenv("TOLVANE_ACCEPTANCE_LONG") != nullptr ? longS : shortS;
+}
+
+// For state the engine offers no event for (the library's stream status, the notifier):
+// polls `done` until it holds or `timeoutS` passes; true when it holds.
+template <class Predicate>
+bool PollUntil(Predicate done, double timeoutS = 30) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutS);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 inline double InputRateHz(int r) { return 125000.0 * (1 << r); }

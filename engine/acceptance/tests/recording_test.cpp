@@ -1,0 +1,332 @@
+// Acceptance checks 5 and 6: a recording through the controller at every rate, with files
+// of 1 s, is a series of numbered WAV files that sox reads as 2 channels at the rate, 24 bits
+// (16 at 2000 kS/s) and the duration of their blocks, and whose data is the receiver's
+// counter stream: every sample once and in order across the files; and that series played
+// back through the controller gives the live blocks again, part after part, in real time.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>  // mkdtemp
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/acceptance/tests/acceptance_rig.h"
+#include "engine/receiver/recording_format.h"
+#include "engine/receiver/recording_names.h"
+#include "engine/receiver/usb_block.h"
+#include "engine/receiver/wav_playback.h"
+
+namespace acceptance {
+namespace {
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-acceptance-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// What `sox --i -<flag>` prints for `file`, without the line end; empty when sox fails.
+std::string SoxInfo(const std::filesystem::path& file, char flag) {
+    const std::string command = std::string("sox --i -") + flag + " '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    if (pclose(pipe) != 0) return {};
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::int32_t Value(const std::uint8_t* p, int bytes) {
+    if (bytes == 3) {
+        std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+        return v >= 0x800000 ? v - 0x1000000 : v;
+    }
+    return static_cast<std::int16_t>(p[0] | (p[1] << 8));
+}
+
+// The counter sample k as the file holds it: I = k mod 2^23 and Q = -I in 24 bits, or their
+// top 16 bits rounded half up (held at 0x7FFF) in 16.
+std::int32_t Expected(std::int64_t v, int bytes) {
+    if (bytes == 3) return static_cast<std::int32_t>(v);
+    return static_cast<std::int32_t>(std::min<std::int64_t>((v + 0x80) >> 8, 0x7FFF));
+}
+
+// A recording of `seconds` of the counter stream at rate r through the controller, files of
+// 1 s at `bits`, into `folder`; the stream stopped afterwards.
+struct RecordedSeries {
+    std::vector<std::filesystem::path> files;
+    std::uint64_t limit = 0;  // the controller's bytes per file
+};
+
+void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds, const std::filesystem::path& folder,
+                  RecordedSeries& out) {
+    HarnessSetup setup;
+    setup.rateIndex = r;
+    ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
+    CTolvaneDspLocal& dsp = rig.harness->Dsp();
+    ASSERT_EQ(dsp.SetRecordBits(bits), 1);
+    ASSERT_EQ(dsp.SetRecordFileTime(1), 1);
+    out.limit = dsp.GetRecordFileLimit();
+    const std::filesystem::path first = folder / "rec.wav";
+    ASSERT_EQ(dsp.StartRecording(first), 1);
+    rig.harness->ClearAudio();
+    // The output shifter gives 31 250 audio samples per second of signal.
+    ASSERT_TRUE(rig.harness->WaitForAudio(static_cast<std::size_t>(seconds * 31250), 120));
+    rig.harness->Board().Stop();
+    ASSERT_EQ(dsp.StopRecording(), 1);
+    EXPECT_TRUE(rig.window.notifier.Messages().empty()) << rig.window.notifier.Messages().front().text;
+    const auto series = ParseRecordingPath(first);
+    ASSERT_TRUE(series.has_value());
+    for (int n = 0; std::filesystem::exists(RecordingPartName(*series, n)); ++n)
+        out.files.push_back(RecordingPartName(*series, n));
+}
+
+// r = 0..4, files of 1 s: the recorder's limit is the whole blocks of 1 s, floor(rate / 1024)
+// blocks of 1024 frames of 2 x 3 bytes (2 x 2 at 2000 kS/s), so every file but the last holds
+// exactly that and sox states its duration as blocks x 1024 / rate. 1.3 s of signal gives at
+// least two files. The data, read across the files, is the counter from the sample the
+// recording began at: one value off anywhere (a lost, repeated or reordered block, a wrong
+// narrowing) fails. The lowest bit of each block's first I is the overload mark.
+TEST(Recording, SeriesOfNumberedFilesHoldsTheCounterStreamAtEveryRate) {
+    const double seconds = SignalSeconds(1.3, 3.5);
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(testing::Message() << "r=" << r);
+        const int bits = r == 4 ? 16 : 24;
+        const int bytes = bits / 8;
+        const auto rateHz = static_cast<std::uint32_t>(InputRateHz(r));
+        TempFolder dir;
+        ASSERT_FALSE(dir.path().empty());
+        AcceptanceRig rig(nullptr);
+        RecordedSeries recorded;
+        ASSERT_NO_FATAL_FAILURE(RecordSeries(rig, r, bits, seconds, dir.path(), recorded));
+        const std::uint64_t blocksPerFile = rateHz / kRecordingBlockFrames;
+        const std::uint64_t limit = blocksPerFile * kRecordingBlockFrames * 2 * bytes;
+        EXPECT_EQ(recorded.limit, limit);
+        const auto& files = recorded.files;
+        ASSERT_GE(files.size(), 2u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  static_cast<long>(files.size()));  // nothing but the series
+
+        std::int64_t k = -1;  // the counter sample the next frame must hold
+        std::uint64_t errors = 0;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            SCOPED_TRACE(files[f].filename().string());
+            const auto data = ReadFile(files[f]);
+            ASSERT_GE(data.size(), static_cast<std::size_t>(kRecordingHeaderBytes));
+            const std::uint64_t dataBytes = data.size() - kRecordingHeaderBytes;
+            const std::uint64_t frames = dataBytes / (2 * bytes);
+            if (f + 1 < files.size()) EXPECT_EQ(dataBytes, limit);
+            else EXPECT_LE(dataBytes, limit);
+            EXPECT_EQ(frames % kRecordingBlockFrames, 0u);
+            EXPECT_EQ(SoxInfo(files[f], 'c'), "2");
+            const std::string rate = SoxInfo(files[f], 'r');  // printed as %g: "2e+06"
+            ASSERT_FALSE(rate.empty());
+            EXPECT_EQ(std::stod(rate), rateHz);
+            EXPECT_EQ(SoxInfo(files[f], 'b'), std::to_string(bits));
+            EXPECT_EQ(SoxInfo(files[f], 's'), std::to_string(frames));  // samples per channel
+            const std::string duration = SoxInfo(files[f], 'D');
+            ASSERT_FALSE(duration.empty());
+            EXPECT_NEAR(std::stod(duration), static_cast<double>(frames) / rateHz, 1e-6);
+
+            const std::uint8_t* p = data.data() + kRecordingHeaderBytes;
+            for (std::uint64_t i = 0; i < frames; ++i, p += 2 * bytes) {
+                std::int32_t re = Value(p, bytes);
+                const std::int32_t im = Value(p + bytes, bytes);
+                if (k < 0) {
+                    // The first frame is a block's first: its I names the counter (at 16
+                    // bits the top 16 bits of it, a multiple of 1024 >> 8).
+                    k = bytes == 3 ? (re & ~1) : static_cast<std::int64_t>(re) << 8;
+                }
+                const std::int64_t counter = k & 0x7FFFFF;
+                std::int32_t want = Expected(counter, bytes);
+                if (bytes == 3 && (k % kRecordingBlockFrames) == 0) {
+                    re &= ~1;
+                    want &= ~1;
+                }
+                if (re != want || im != Expected(-counter, bytes)) ++errors;
+                ++k;
+            }
+        }
+        EXPECT_EQ(errors, 0u);
+    }
+}
+
+// Keeps the raw 24-bit values of the first `frames` samples pushed at the head of the chain.
+class HeadCapture : public CDspConsumer {
+public:
+    explicit HeadCapture(std::size_t frames) : CDspConsumer(kDspType64fc, 0, 1024), want_(frames) {}
+    void OnSampleRateChanged() override {}
+    const char* GetName() const override { return "HeadCapture"; }
+    void Consume() override {
+        const auto* x = static_cast<const Vsp64fc*>(InputBuffer().GetData());
+        const auto raw = [](double part) {
+            return static_cast<std::int32_t>(std::lround(part / kUsbSampleScale / 256.0));
+        };
+        {
+            std::lock_guard hold(lock_);
+            for (int i = 0; i < InputBuffer().GetBlockLength() && values_.size() < 2 * want_; ++i) {
+                values_.push_back(raw(x[i].re));
+                values_.push_back(raw(x[i].im));
+            }
+        }
+        changed_.notify_all();
+        CDspConsumer::Consume();
+    }
+    bool WaitFull() {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(60), [&] { return values_.size() >= 2 * want_; });
+    }
+    std::vector<std::int32_t> Values() { std::lock_guard hold(lock_); return values_; }
+    std::uint64_t Frames() { std::lock_guard hold(lock_); return values_.size() / 2; }
+
+private:
+    const std::size_t want_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::int32_t> values_;  // I, Q, I, Q...
+};
+
+// The series recorded at r = 0 (24 bits) and r = 4 (16 bits), played through the controller
+// on a simulated clock whose every tick of the player is 4 ms of time:
+// - the chain's head gets the live blocks again: the counter from the recording's first
+//   sample, the 16-bit values widened back to 24 bits (shifted up 8);
+// - the file-changed flag is set at each part after the first (the window's poll, which
+//   reads and clears it, stands in the player's tick here);
+// - real time: the player keeps 0.065536 s (kAheadSeconds) of blocks of Tb = 1024 / rate
+//   ahead of the clock, topping up once a tick, so the last of B blocks is read at a time t
+//   with (B - 1) Tb - ahead <= t <= (B - 1) Tb - ahead + one tick. The clock stops once it is
+//   read, so t is exact. The clock moves on only once the chain has taken every block read
+//   (a machine that keeps up), so the player never finds its ring full.
+TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
+    const double seconds = SignalSeconds(1.3, 3.5);
+    for (int r : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << "r=" << r);
+        const int bits = r == 4 ? 16 : 24;
+        const int bytes = bits / 8;
+        const double rateHz = InputRateHz(r);
+        TempFolder dir;
+        ASSERT_FALSE(dir.path().empty());
+        AcceptanceRig rig(nullptr);
+        RecordedSeries recorded;
+        ASSERT_NO_FATAL_FAILURE(RecordSeries(rig, r, bits, seconds, dir.path(), recorded));
+        ASSERT_GE(recorded.files.size(), 2u);
+        std::uint64_t frames = 0;
+        for (const auto& file : recorded.files)
+            frames += (std::filesystem::file_size(file) - kRecordingHeaderBytes) / (2 * bytes);
+        const std::uint64_t blocks = frames / kRecordingBlockFrames;
+        // The first frame names the counter the recording began at.
+        std::int64_t k0 = 0;
+        {
+            std::ifstream in(recorded.files.front(), std::ios::binary);
+            std::uint8_t first[3] = {};
+            in.seekg(kRecordingHeaderBytes);
+            in.read(reinterpret_cast<char*>(first), bytes);
+            k0 = bytes == 3 ? (Value(first, 3) & ~1) : static_cast<std::int64_t>(Value(first, 2)) << 8;
+        }
+
+        CAcqBoard& board = rig.harness->Board();
+        CWavPlayback& player = board.Playback();
+        HeadCapture capture(frames);
+        std::atomic<std::int64_t> nowNs{0};
+        std::vector<int> changedParts;  // the player's thread's until it is stopped
+        CWavPlayback::Clock clock;
+        clock.now = [&] { return CWavPlayback::TimePoint(std::chrono::nanoseconds(nowNs.load())); };
+        clock.sleep = [&](std::chrono::nanoseconds tick) {
+            if (player.GetFileChanged() != 0) {
+                changedParts.push_back(player.GetPartNumber());
+                player.SetFileChanged(0);
+            }
+            if (player.GetBlocksRead() >= blocks) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // time stands still
+                return;
+            }
+            // A machine that keeps up: every block read reaches the chain before time moves on.
+            const std::uint64_t read = player.GetBlocksRead() * kRecordingBlockFrames;
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                 capture.Frames() < read && std::chrono::steady_clock::now() < until;)
+                std::this_thread::yield();
+            nowNs += tick.count();
+        };
+        player.SetClock(clock);
+        CDspConsumer* chain = board.GetDownstream();
+        board.Lock();
+        board.Connect(&capture);
+        board.Unlock();
+        CTolvaneDspLocal& dsp = rig.harness->Dsp();
+        ASSERT_EQ(dsp.OpenPlayback(recorded.files.front()), 1);
+        ASSERT_EQ(dsp.StartPlayback(), 1);
+        EXPECT_TRUE(capture.WaitFull());
+        ASSERT_EQ(dsp.StopPlayback(), 1);
+        EXPECT_EQ(player.GetRingWaits(), 0u);  // the player never waited for the chain
+        ASSERT_EQ(dsp.ClosePlayback(), 1);
+        board.Lock();
+        board.Connect(chain);
+        board.Unlock();
+
+        const auto values = capture.Values();
+        ASSERT_EQ(values.size(), 2 * frames);
+        std::uint64_t errors = 0;
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const std::int64_t k = k0 + static_cast<std::int64_t>(i);
+            const std::int64_t counter = k & 0x7FFFFF;
+            const int widen = bytes == 3 ? 0 : 8;
+            std::int32_t re = values[2 * i];
+            std::int32_t want = Expected(counter, bytes) * (1 << widen);
+            if (k % kRecordingBlockFrames == 0) {  // the overload mark
+                re &= ~1;
+                want &= ~1;
+            }
+            if (re != want || values[2 * i + 1] != Expected(-counter, bytes) * (1 << widen)) ++errors;
+        }
+        EXPECT_EQ(errors, 0u);
+
+        std::vector<int> parts;
+        for (int n = 1; n < static_cast<int>(recorded.files.size()); ++n) parts.push_back(n);
+        ASSERT_GE(changedParts.size(), parts.size());
+        EXPECT_EQ(std::vector<int>(changedParts.begin(), changedParts.begin() + parts.size()), parts);
+
+        const double blockS = kRecordingBlockFrames / rateHz;
+        const double tick = std::chrono::duration<double>(CWavPlayback::kTick).count();
+        const double lower = (blocks - 1) * blockS - CWavPlayback::kAheadSeconds;
+        const double t = nowNs.load() * 1e-9;
+        // Times, Tb and the lead are all whole multiples of 4 us, so t sits on the bound only
+        // when the queued time equals the lead exactly; the player's running sum of doubles may
+        // then read one tick later.
+        EXPECT_GE(t, lower - 1e-6) << "blocks " << blocks;
+        EXPECT_LE(t, lower + tick + 1e-6) << "blocks " << blocks;
+    }
+}
+
+}  // namespace
+}  // namespace acceptance
