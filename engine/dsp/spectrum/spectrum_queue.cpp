@@ -60,6 +60,7 @@ bool CDspFFTQueue::Start(int blockLength, int ringBlocks) {
         gathered_ = 0;
         blocksPerFrame_ = 0;
         hop_ = kDefaultHop;
+        ApplyInterval();  // a new block length: a kept interval counts again
     }
     stopRequested_.store(false, std::memory_order_relaxed);
     worker_ = std::thread(&CDspFFTQueue::WorkerLoop, this);
@@ -136,10 +137,19 @@ void CDspFFTQueue::Flush() {
 void CDspFFTQueue::SetInterval(double seconds) {
     // Start writes the block length under the lock.
     QueueHold hold(*this);
+    if (rateKHz_.load(std::memory_order_relaxed) * 1000.0 <= 1.0 || blockLength_ == 0) return;
+    requestedInterval_ = seconds;
+    hopFromInterval_ = true;
+    ApplyInterval();
+}
+
+// Counts the kept interval in blocks at the current rate and block length; the same rounding
+// for SetInterval, a rate announcement and Start, so the hop depends only on the three.
+void CDspFFTQueue::ApplyInterval() {
     const double rateHz = rateKHz_.load(std::memory_order_relaxed) * 1000.0;
-    if (rateHz <= 1.0 || blockLength_ == 0) return;
+    if (!hopFromInterval_ || rateHz <= 1.0 || blockLength_ == 0) return;
     const double blockSeconds = blockLength_ / rateHz;
-    const double blocks = std::trunc(seconds / blockSeconds + 0.5);
+    const double blocks = std::trunc(requestedInterval_ / blockSeconds + 0.5);
     // At least one block; the upper limit only keeps the conversion defined.
     int32_t hop = 1;
     if (blocks > std::numeric_limits<int32_t>::max()) {
@@ -147,13 +157,18 @@ void CDspFFTQueue::SetInterval(double seconds) {
     } else if (blocks > 1.0) {
         hop = static_cast<int32_t>(blocks);
     }
-    SetFramesPerOutput(hop);
+    ApplyHop(hop);
     interval_.store(hop * blockSeconds, std::memory_order_relaxed);
 }
 
 void CDspFFTQueue::SetFramesPerOutput(int hop) {
     if (hop < 1) hop = 1;
     QueueHold hold(*this);
+    hopFromInterval_ = false;
+    ApplyHop(hop);
+}
+
+void CDspFFTQueue::ApplyHop(int32_t hop) {
     // Blocks still to skip follow the new spacing from the end of the last frame.
     if (gathered_ < 0) {
         gathered_ += hop_ - hop;
@@ -188,6 +203,10 @@ void CDspFFTQueue::OnSampleRateChanged() {
     InputBuffer().Reset();
     rateKHz_.store(GetSampleRate(), std::memory_order_relaxed);
     averageReset_.store(true, std::memory_order_release);
+    // The pushing thread does not wait for the worker's frame: the worker, which holds the
+    // lock, counts the hop again before it takes a block pushed after this announcement (the
+    // flag is published by the release store of that block's position).
+    hopReset_.store(true, std::memory_order_release);
 }
 
 void CDspFFTQueue::Consume() {
@@ -244,6 +263,8 @@ void CDspFFTQueue::WorkerLoop() {
 // between calls: all the framing state lives in the queue.
 bool CDspFFTQueue::ProcessRing(uint64_t end) {
     const int32_t length = blockLength_;
+    // Taking the flag also makes the announced rate visible here.
+    if (hopReset_.exchange(false, std::memory_order_acq_rel)) ApplyInterval();
     for (;;) {
         const uint64_t read = ringRead_.load(std::memory_order_relaxed);
         // A resize or flush (in the callback, or between frames) may have moved the read

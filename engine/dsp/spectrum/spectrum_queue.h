@@ -70,9 +70,12 @@ public:
     // Smoothing strength of the estimator, 0 (off) .. below 1.
     void SetAveraging(double s) { fft_.SetSmoothing(s); }
     // Frames start about `seconds` apart: a whole number of input blocks, at least one.
-    // Ignored until the input rate exceeds 1 Hz.
+    // Ignored until the input rate exceeds 1 Hz. The seconds are kept: a later rate
+    // announcement (a zoom change) or Start counts the blocks again, so the frames stay
+    // about `seconds` apart whatever the rate.
     void SetInterval(double seconds);
-    // Frames start `hop` input blocks apart (at least 1).
+    // Frames start `hop` input blocks apart (at least 1), whatever the rate; replaces an
+    // interval set before.
     void SetFramesPerOutput(int hop);
     // Each frame adds `increment` (at least 0.001; NaN counts as 0.001, infinity as 1) to a
     // sum; whenever it reaches 1 the mean of the frames since the last delivery is
@@ -81,7 +84,8 @@ public:
     void SetCallback(SpectrumCallback callback, void* user);
 
     double GetNoiseFloor() const { return fft_.GetNoiseFloor(); }
-    // Seconds between frame starts, as last set by SetInterval (1.0 until then).
+    // Seconds between frame starts, as last applied by SetInterval (1.0 until then); after a
+    // rate announcement, from the worker's next block on (or the next SetInterval).
     double GetInterval() const { return interval_.load(std::memory_order_relaxed); }
     double GetIncrement() const { return increment_.load(std::memory_order_relaxed); }
     double GetRateKHz() const { return rateKHz_.load(std::memory_order_relaxed); }
@@ -101,6 +105,9 @@ private:
     void ComputeFrame();
     void ClearAverage();
     void FreeRing();
+    // Both under the queue's lock.
+    void ApplyHop(int32_t hop);
+    void ApplyInterval();
 
     std::atomic<double> interval_{1.0};
     std::atomic<double> increment_{1.0};
@@ -150,4 +157,10 @@ private:
     // asks the worker to restart the average before its next frame.
     std::atomic<bool> averageReset_{false};
     std::atomic<double> rateKHz_{0.0};
+    // The seconds last given to SetInterval at a rate above 1 Hz, while no SetFramesPerOutput
+    // came after them (under the lock). A rate announcement asks the worker to count the hop
+    // again before it takes its next block.
+    double requestedInterval_ = 0.0;
+    bool hopFromInterval_ = false;
+    std::atomic<bool> hopReset_{false};
 };

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -218,6 +219,59 @@ TEST_F(SpectrumQueueTest, SetIntervalCountsBlocksAtEveryInputRate) {
         queue_.SetInterval(0.5);
         EXPECT_EQ(queue_.GetInterval(), 2 * 64.0) << rateKHz;
     }
+}
+
+// A zoom change announces a new rate: an interval set before it is counted in blocks again,
+// as SetInterval at the new rate counts it, while a hop given in blocks stays as it was.
+TEST_F(SpectrumQueueTest, ARateAnnouncementCountsTheIntervalAgain) {
+    struct Case {
+        double fromKHz;
+        double toKHz;
+        double seconds;
+        bool byBlocks;  // SetFramesPerOutput(1) after the interval
+        int hop;        // blocks between the frames pushed at the new rate
+    };
+    const Case kCases[] = {
+        // Zoom 8, 8.2 ms (1 block of 16.4 ms), then zoom 0: 128 blocks of 64 us, not 1.
+        {7.8125, 2000.0, 8.2e-3, false, 128},
+        // Down: 16 blocks at 2000 kS/s become 4 overlapping ones at 500 kS/s.
+        {2000.0, 500.0, 1e-3, false, 4},
+        // 3.5 blocks of 256 us round up to 4; the 64 us blocks before gave 14.
+        {2000.0, 500.0, 3.5 * 256e-6, false, 4},
+        // A hop given in blocks is no interval.
+        {7.8125, 2000.0, 8.2e-3, true, 1},
+        // At 1 Hz or below the hop counted at the old rate stays.
+        {2000.0, 0.001, 1e-3, false, 16},
+    };
+    int base = 0;
+    size_t delivered = 0;
+    for (const Case& c : kCases) {
+        const std::string name = std::to_string(c.fromKHz) + " to " + std::to_string(c.toKHz);
+        head_.SetSampleRate(c.fromKHz);
+        ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);  // a fresh frame
+        queue_.SetInterval(c.seconds);
+        if (c.byBlocks) queue_.SetFramesPerOutput(1);
+        head_.SetSampleRate(c.toKHz);
+        const int frames = 3;
+        Push(base, (frames - 1) * c.hop + kBlocksPerFrame);
+        delivered += frames;
+        ASSERT_TRUE(display_.WaitFor(delivered)) << name;
+        const auto spectra = display_.Spectra();
+        ASSERT_EQ(spectra.size(), delivered) << name;
+        for (int f = 0; f < frames; ++f) {
+            EXPECT_EQ(spectra[delivered - frames + f], FrameSpectrum(base + f * c.hop))
+                << name << " frame " << f;
+        }
+        if (!c.byBlocks && c.toKHz > 0.001) {
+            // The interval now applied is the one SetInterval gives at the new rate.
+            const double applied = queue_.GetInterval();
+            queue_.SetInterval(c.seconds);
+            EXPECT_EQ(applied, queue_.GetInterval()) << name;
+            EXPECT_EQ(applied, c.hop * kBlock / (c.toKHz * 1000.0)) << name;
+        }
+        base += 1000;
+    }
+    EXPECT_EQ(queue_.GetDroppedBlocks(), 0u);
 }
 
 TEST_F(SpectrumQueueTest, AFullRingDropsTheNewestBlocksAndKeepsRunning) {
