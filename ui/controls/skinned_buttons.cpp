@@ -52,6 +52,12 @@ void C3SButton::SetDown(bool down) {
     Invalidate(false);
 }
 
+void C3SButton::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    Invalidate(false);
+}
+
 void C3SButton::MoveVertically(int dy) { MoveFromOrigin(0, dy); }
 
 // ---- CChkButton

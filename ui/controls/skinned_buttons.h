@@ -26,12 +26,14 @@ using platform::gui::Rect;
 constexpr int kFocusedDoubleClickMs = 50;
 
 // Three-state push button (transport): U, D, G. The press does not change the face; the down
-// flag does. Its enabled flag stays set (no operation changes it).
+// flag does. A disabled button shows G and ignores presses.
 class C3SButton : public SkinnedButton {
 public:
     bool Create(std::string_view base, int x, int y, Wnd* parent, int id);
     void SetDown(bool down);
     bool IsDown() const { return down_; }
+    void SetEnabled(bool enabled);
+    bool IsEnabledButton() const { return enabled_; }
     void MoveVertically(int dy);
 
 protected:

@@ -54,4 +54,19 @@ void LocalAudioStage::StopSound() {
         out_->GetWaveOutCable()->Stop();
 }
 
+void LocalAudioStage::SetPlaybackClock(bool on) {
+    if (out_ == nullptr) return;
+    CWaveOut* carrier = HasCable() ? out_->GetWaveOutCable() : out_->GetWaveOut();
+    for (CWaveOut* w : {out_->GetWaveOut(), out_->GetWaveOutCable()})
+        if (w != nullptr) w->SetListenerEnabled(on && w == carrier ? 1 : 0);
+}
+
+void LocalAudioStage::SetAdaptiveResampling(bool on) {
+    if (out_ != nullptr && out_->GetWaveOut() != nullptr) out_->GetWaveOut()->SetAdaptive(on ? 1 : 0);
+}
+
+bool LocalAudioStage::HasCable() const {
+    return out_ != nullptr && out_->HasCable() != 0 && out_->GetWaveOutCable() != nullptr;
+}
+
 }  // namespace ui::mainwnd

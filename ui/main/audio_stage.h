@@ -24,6 +24,14 @@ public:
     virtual void ResetNoiseReducer() = 0;
     // Both sound outputs stop (they restart with the next block at the new rate).
     virtual void StopSound() = 0;
+    // on: the sound output that carries the audio (the cable copy when there is one, else
+    // the main one) paces a playback with its played buffers; off: neither does.
+    virtual void SetPlaybackClock(bool on) = 0;
+    // The main output follows the receiver's clock by resampling (on) or plays at its fixed
+    // ratio (off).
+    virtual void SetAdaptiveResampling(bool on) = 0;
+    // Whether the cable copy exists.
+    virtual bool HasCable() const = 0;
 };
 
 // The receiver program's output stage; every call does nothing before its chain is built.
@@ -38,6 +46,9 @@ public:
     void SetNoiseReductionLevel(double level) override;
     void ResetNoiseReducer() override;
     void StopSound() override;
+    void SetPlaybackClock(bool on) override;
+    void SetAdaptiveResampling(bool on) override;
+    bool HasCable() const override;
 
 private:
     CTolvaneOutLocal* out_;

@@ -244,10 +244,6 @@ void CMainWnd::ShowListButtons(int index) {
 
 void CMainWnd::ShowAllButton(int checked) { Check(405)->SetCheck(checked != 0); }
 
-// Playback belongs to the recording and playback controls; until then these do nothing.
-void CMainWnd::SetPlaybackLoop(std::uint64_t, std::uint64_t) {}
-void CMainWnd::SeekPlayback(std::uint64_t) {}
-
 void CMainWnd::RefreshDisplays() {
     if (display_.IsCreated()) display_.Refresh();
 }

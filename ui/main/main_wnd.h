@@ -7,12 +7,14 @@
 //
 // Threads: everything runs on the GUI thread, except AddNetMessage (any thread).
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/control/status.h"
 #include "engine/control/ui_views.h"
+#include "engine/receiver/notifier.h"
 #include "platform/gui/gui_font.h"
 #include "ui/controls/bitmap_freq.h"
 #include "ui/controls/bitmap_rec_bar.h"
@@ -30,6 +32,7 @@
 #include "ui/db/user_mem.h"
 #include "ui/display/display2.h"
 #include "ui/display/display_sec.h"
+#include "ui/display/markers_log.h"
 #include "ui/display/display_owner.h"
 #include "ui/lists/main_wnd_lists.h"
 #include "ui/lists/mem_list_panel.h"
@@ -42,9 +45,13 @@
 #include "ui/palette/waterfall_palettes.h"
 
 class CTolvaneDsp;
+class CTolvaneOut;
 class CDspInput;
 namespace ui::mainwnd {
 class AudioStage;
+}
+namespace ui::controls {
+class CAboutDlg;
 }
 
 namespace ui::mainwnd {
@@ -196,6 +203,101 @@ public:
     void ApplyAutoNotch();
     void ApplyCwPeak();
 
+    // ---- Input source, rate, recording and playback ----
+    static constexpr int kSourceReceiver = 0;
+    static constexpr int kSourceWav = 1;
+    static constexpr int kSourceNetwork = 2;
+    // The caption of the box that reports a converter configuration that cannot be loaded.
+    static constexpr const char* kBitstreamErrorCaption = "Tolvane V5 - Unrecoverable Error";
+
+    // The receiver objects: the local controller (receiver or recording), the remote one (a
+    // server session; may be null) and the output stage that the active one feeds. The local
+    // controller is made active. Start-up calls this once, after building them.
+    void SetControllers(CTolvaneDsp* local, CTolvaneDsp* remote, CTolvaneOut* output);
+    CTolvaneDsp* ActiveDsp() const { return dsp_; }
+    CTolvaneDsp* LocalDsp() const { return localDsp_; }
+    CTolvaneDsp* RemoteDsp() const { return remoteDsp_; }
+    // Chooses where samples come from: kSourceReceiver, kSourceWav or kSourceNetwork. The
+    // receiver falls back to the WAV source when no receiver is present. start: the
+    // receiver's input and AGC are started again. 1.
+    int SelectSource(int source, bool start);
+    // The rate buttons: rate index 0..4 (125 x 2^index kS/s); the tuned frequency becomes
+    // the centre.
+    void SetSampleRate(int rateIndex);
+    // Loads the converter configuration of the rate; restart: the local input is stopped
+    // first and started again after. 1, or 0 after the failure box (settings then not saved
+    // at exit).
+    int LoadBitstreamForRate(int rateIndex, bool restart);
+    // Starts an I/Q recording into the file series path names. 1, or 0 (the reason shown,
+    // nothing changed).
+    int StartRecording(const std::string& path);
+    // STOP, exit, the free-space check: ends a recording and a playback.
+    void StopRecordAndPlay();
+    // A recording for playback, its front end, rate and centre taking the user's place. 1, or
+    // 0 (PLAY disabled).
+    int OpenPlaybackFile(const std::string& path);
+    // Stops and closes the playback file, if any. 1.
+    int ClosePlaybackFile();
+    // Plays the open file, paced by the sound output that carries the audio. 1, or 0.
+    int StartPlayback();
+    // The transport buttons STOP (390), PLAY (392), RECORD (393) and "File.." (213).
+    static constexpr int kStop = 390;
+    static constexpr int kPlay = 392;
+    static constexpr int kRecord = 393;
+    C3SButton* Transport(int id);
+    void OnStop();
+    void OnPlay();
+    void OnRecord();
+    void OnFile();
+    bool IsRecording() const { return status_.Recording != 0; }
+    // $XDG_DATA_HOME/tolvane/recordings, created when missing; the record dialog starts there.
+    std::string RecordingsFolder();
+    // Cleared by a converter configuration that cannot be loaded: exit then keeps the stored
+    // settings.
+    bool SaveOnExit() const { return saveOnExit_; }
+    // The serial control port's state, for the "VCom" strip a source change rewrites.
+    void SetVComOpen(bool open) { vcomOpen_ = open; }
+    // WM_CLOSE: the exit handler runs once the close event has returned.
+    bool OnClose() override;
+    // The About box, filled from the receiver's state.
+    void OnAbout();
+    void FillAboutBox(ui::controls::CAboutDlg& dlg);
+    // What start-up learns for the About box: the processor vendor check and a receiver whose
+    // identity block was never written.
+    void SetIntelProcessor(bool intel) { intelProcessor_ = intel; }
+    void SetEepromUnprogrammed(bool unprogrammed) { eepromUnprogrammed_ = unprogrammed; }
+
+    // ---- Provided with the receiver objects and the network dialogs ----
+    // The source change and the About box call these; start-up and the network client
+    // complete them.
+    void ApplySettings();
+    void Start();
+    void OnExit();
+    void OnNetworkSettings();
+    void OnSoftwareSettings();
+    // "File.." in the network source: the server address dialog and the connection.
+    void OnServerAddress();
+
+    // ---- Command map ----
+    // One entry of the window's command map: ids first..last go to handler. The map is
+    // searched in order and the first entry that holds the id serves.
+    struct CommandEntry {
+        int first;
+        int last;
+        const char* name;
+        void (*handler)(CMainWnd& w, int id);
+    };
+    static const std::vector<CommandEntry>& CommandMap();
+    // The entry that serves id, or null.
+    static const CommandEntry* FindCommand(int id);
+    // The slider messages (WM_USER + 330..337, 339, 349); false for other offsets.
+    bool OnSliderMessage(int offset);
+    // The run-time switches of the main display.
+    bool IsPaused() const { return paused_; }
+    bool IsMaxHold() const { return maxHold_; }
+    // The markers log the "MkrLog" button starts and stops and timer 7 feeds.
+    CMarkersLog& MarkersLog();
+
     // ---- Owner interfaces ----
     void SetPalette(int index) override;
     void UserPaletteChanged() override;
@@ -233,7 +335,7 @@ public:
     CDisplay2View* GetMainDisplay() override { return &display_; }
     CDisplaySecView* GetSecDisplay() override { return &secDisplay_; }
     CSMeterView* GetSMeter() override { return &sMeterView_; }
-    CNotifier& GetNotifier() override { return NullNotifier(); }
+    CNotifier& GetNotifier() override;
     void SetAutoNotch(int on) override;
     void SetCwPeak(int on) override;
 
@@ -293,9 +395,6 @@ private:
     // True while a recording runs or a playback file is open or playing.
     bool InFileMode() const { return status_.Recording != 0 || status_.PlaybackOpen != 0 || status_.Playing != 0; }
     CDspInput* Input() const;
-    // The buttons of the tuning and front-end rows; false for other ids.
-    bool OnTuningCommand(int id);
-    bool OnDemodCommand(int id);
     void ShowTunedFrequency();
     // Offset mode or file mode: moves the offset to `candidate` when the input accepts the
     // tuned frequency and the display shows it. 1 applied, 0 refused (nothing done), -1 not
@@ -366,6 +465,51 @@ private:
         int preamp = 0, dither = 0, preselector = 0, attenuator = 0;
     } keptFrontEnd_;
     int zoomIdx_ = 0;
+
+    // ---- Input source, rate, recording and playback ----
+    // The source buttons, rate buttons and front-end buttons of the source change.
+    void ShowSourceButtons(int source);
+    void ShowRateButtons(int rateIndex);
+    void EnableRateButtons(bool enabled);
+    void EnableFrontEndButtons(bool enabled);
+    void EnableAttenuatorButtons(bool enabled);
+    void EnableStepArrows(bool cfStep, bool centre, bool offset);
+    void EnableConverterControls(bool enabled);
+    void ShowTransport(bool stopDown, bool playDown, bool recordDown);
+    // Makes dsp the controller that feeds the output stage and that every operation drives.
+    void MakeActive(CTolvaneDsp* dsp);
+    void StopInput(CTolvaneDsp* dsp);
+    // Queues OnExit, which destroys the window, to run after the event being handled.
+    void RequestExit();
+    // The Span arrows with the retuning flag up; the source buttons.
+    void OnSpan(int direction);
+    void OnSource(int source);
+    // A failure the engine reported (or, when it reported none, fallback) in a message box.
+    void ShowFailure(std::size_t notesBefore, const char* fallback);
+    CTolvaneDsp* localDsp_ = nullptr;
+    CTolvaneDsp* remoteDsp_ = nullptr;
+    CTolvaneOut* output_ = nullptr;
+    bool saveOnExit_ = true;
+    bool vcomOpen_ = false;
+    bool intelProcessor_ = true;
+    bool eepromUnprogrammed_ = false;
+    std::string recordPath_;
+    // Shows the engine's messages in boxes on the GUI thread, counting them.
+    class WindowNotifier : public CNotifier {
+    public:
+        explicit WindowNotifier(CMainWnd& w) : w_(w) {}
+        void Notify(const std::string& caption, const std::string& text) override;
+        std::size_t Count() const { return count_.load(); }
+
+    private:
+        CMainWnd& w_;
+        std::atomic<std::size_t> count_{0};
+    } notifier_{*this};
+
+    // ---- Command map ----
+    bool paused_ = false;
+    bool maxHold_ = false;
+    std::unique_ptr<CMarkersLog> markersLog_;
 };
 
 }  // namespace ui::mainwnd

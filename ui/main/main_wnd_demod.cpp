@@ -266,49 +266,6 @@ void CMainWnd::SetSquelch(int on, int levelDbm) {
 
 void CMainWnd::SetSMeterUnits(int dbuv) { sMeter_.SetDbuV(dbuv != 0 ? 1 : 0); }
 
-bool CMainWnd::OnDemodCommand(int id) {
-    const auto g = static_cast<std::size_t>(ModeGroupOf(status_.DemIdx));
-    if (id >= 340 && id <= 348) {
-        OnModeButton(id - 340);
-    } else if (id >= 219 && id <= 225) {
-        status_.DemBwIdx[g] = id - 219;
-        SetFilterBandwidth(static_cast<int>(g), id - 219);
-    } else if (id >= 240 && id <= 243) {
-        status_.DemAgcIdx[g] = id - 240;
-        SetAgcMode(id - 240);
-    } else if (id >= 301 && id <= 303) {
-        SetNoiseBlankerType(id - 301);
-    } else {
-        switch (id) {
-            case 232:
-                status_.AGCDrakeMode = status_.AGCDrakeMode != 0 ? 0 : 1;
-                SetAgcDrakeMode(status_.AGCDrakeMode);
-                break;
-            case 300:
-                status_.NBEnable = status_.NBEnable != 0 ? 0 : 1;
-                SetNoiseBlankerOn(status_.NBEnable);
-                break;
-            case 304:
-                status_.AFCEnable = status_.AFCEnable != 0 ? 0 : 1;
-                SetAfc(status_.AFCEnable);
-                break;
-            case 310:
-                status_.NREnable = status_.NREnable != 0 ? 0 : 1;
-                SetNoiseReductionOn(status_.NREnable);
-                break;
-            case 320: SetAudioOn(Check(320)->GetCheck() ? 0 : 1); break;
-            case 251: SetSmeterDetector(0); break;
-            case 252: SetSmeterDetector(1); break;
-            case 370: SetPbtNotch(0); break;
-            case 371: SetPbtNotch(1); break;
-            case 374: SetAutoNotch(Check(374)->GetCheck() ? 0 : 1); break;
-            case 375: SetCwPeak(Check(375)->GetCheck() ? 0 : 1); break;
-            default: return false;
-        }
-    }
-    return true;
-}
-
 void CMainWnd::RestartFadeIn() {
     if (audio_ != nullptr) audio_->RestartFadeIn();
 }

@@ -133,34 +133,9 @@ void CMainWnd::WheelWaterfallZone(WaterfallZone zone, int delta) {
     }
 }
 
-bool CMainWnd::OnCommand(int id, int code) {
-    if (code != platform::gui::kBnClicked) return CBitmapWnd::OnCommand(id, code);
-    if (OnTuningCommand(id) || OnDemodCommand(id)) return true;
-    switch (id) {
-        case 146: OnMinimize(); return true;
-        case 147: OnMaximize(); return true;
-        case 360: SetDisplayFunction(0, true); return true;
-        case 361: SetDisplayFunction(1, true); return true;
-        case 362: OnPalette(); return true;
-        case 372: SetZoom(Check(372)->GetCheck() ? 0 : 1); return true;
-        case 184: StepSpan(-1); return true;
-        case 185: StepSpan(+1); return true;
-        default: return CBitmapWnd::OnCommand(id, code);
-    }
-}
-
 platform::gui::LResult CMainWnd::OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) {
-    switch (static_cast<int>(msg - platform::gui::kWmUser)) {
-        case 330: OnMainAvgSlider(); return 0;
-        case 331: OnSecAvgSlider(); return 0;
-        case 332: OnNoiseBlankerSlider(); return 0;
-        case 333: OnNoiseRedSlider(); return 0;
-        case 334: OnVolumeSlider(); return 0;
-        case 335: OnVelSlider(); return 0;
-        case 336: OnBrightnessSlider(); return 0;
-        case 337: OnContrastSlider(); return 0;
-        default: return CBitmapWnd::OnMessage(msg, wp, lp);
-    }
+    if (msg >= platform::gui::kWmUser && OnSliderMessage(static_cast<int>(msg - platform::gui::kWmUser))) return 0;
+    return CBitmapWnd::OnMessage(msg, wp, lp);
 }
 
 }  // namespace ui::mainwnd

@@ -243,40 +243,4 @@ void CMainWnd::OnCalClr() {
     UpdateCalButtons();
 }
 
-bool CMainWnd::OnTuningCommand(int id) {
-    switch (id) {
-        case 150:
-        case 151:
-        case 152:
-        case 153: SetAttenuator(id - 150); return true;
-        case 166:
-            status_.AdcPreamp = status_.AdcPreamp != 0 ? 0 : 1;
-            Check(166)->SetCheck(status_.AdcPreamp != 0);
-            ApplyPreampDither();
-            return true;
-        case 167:
-            status_.AdcDither = status_.AdcDither != 0 ? 0 : 1;
-            Check(167)->SetCheck(status_.AdcDither != 0);
-            ApplyPreampDither();
-            return true;
-        case 176:
-            status_.Preselector = status_.Preselector != 0 ? 0 : 1;
-            Check(176)->SetCheck(status_.Preselector != 0);
-            ApplyPreselector();
-            return true;
-        case 186: StepCfIndex(-1); return true;
-        case 187: StepCfIndex(+1); return true;
-        case 188: StepWheelIndex(-1); return true;
-        case 189: StepWheelIndex(+1); return true;
-        case 190: SetCenterMode(status_.TuneMode != 0 ? 0 : 1); return true;
-        case 191: OnCal(); return true;
-        case 192: OnCalClr(); return true;
-        case 260: StepCenter(-1); return true;
-        case 261: StepCenter(+1); return true;
-        case 270: StepOffset(-1); return true;
-        case 271: StepOffset(+1); return true;
-        default: return false;
-    }
-}
-
 }  // namespace ui::mainwnd

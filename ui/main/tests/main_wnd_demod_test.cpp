@@ -22,6 +22,9 @@ public:
     void SetNoiseReductionLevel(double level) override { log.Add("SetNoiseReductionLevel", level); }
     void ResetNoiseReducer() override { log.Add("ResetNoiseReducer"); }
     void StopSound() override { log.Add("StopSound"); }
+    void SetPlaybackClock(bool on) override { log.Add("SetPlaybackClock", on ? 1 : 0); }
+    void SetAdaptiveResampling(bool on) override { log.Add("SetAdaptiveResampling", on ? 1 : 0); }
+    bool HasCable() const override { return false; }
 };
 
 constexpr int kAm = 0, kCw = 2, kUsb = 4, kLsb = 5, kFm = 6, kDrm = 7;
