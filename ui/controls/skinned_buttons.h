@@ -101,6 +101,7 @@ public:
     void SetEnabled(bool enabled);
     bool IsEnabledButton() const { return enabled_; }
     void SetText(std::string_view text);
+    const std::string& Text() const { return caption_; }
     void MoveBy(int dx, int dy) { MoveFromOrigin(dx, dy); }
 
 protected:

@@ -460,9 +460,9 @@ private:
     // Whether the user had muted the audio before DRM or USER muted it.
     bool rememberedMuted_ = false;
     bool receiverPresent_ = false;
-    // The front end kept while the WAV source is in use.
+    // The front end and rate index kept while the WAV source is in use.
     struct FrontEnd {
-        int preamp = 0, dither = 0, preselector = 0, attenuator = 0;
+        int preamp = 0, dither = 0, preselector = 0, attenuator = 0, rate = 0;
     } keptFrontEnd_;
     int zoomIdx_ = 0;
 

@@ -55,7 +55,7 @@ void CMainWnd::RefreshInputControls() {
 
 void CMainWnd::SaveFrontEnd() {
     keptFrontEnd_ = {status_.AdcPreamp, status_.AdcDither, status_.Preselector,
-                     status_.AttenuatorIdx};
+                     status_.AttenuatorIdx, status_.DdcSamplingRateIdx};
 }
 
 void CMainWnd::RestoreFrontEnd() {
@@ -63,6 +63,8 @@ void CMainWnd::RestoreFrontEnd() {
     status_.AdcDither = keptFrontEnd_.dither;
     status_.Preselector = keptFrontEnd_.preselector;
     status_.AttenuatorIdx = keptFrontEnd_.attenuator;
+    // A played file's rate must not become the receiver's.
+    status_.DdcSamplingRateIdx = keptFrontEnd_.rate;
 }
 
 }  // namespace ui::mainwnd

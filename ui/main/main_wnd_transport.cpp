@@ -243,7 +243,7 @@ int CMainWnd::StartPlayback() {
 }
 
 void CMainWnd::OnPlay() {
-    if (status_.Playing == 0) StartPlayback();
+    if (status_.Playing == 0 && status_.PlaybackOpen != 0) StartPlayback();
 }
 
 void CMainWnd::OnFile() {
