@@ -92,5 +92,63 @@ TEST_P(TransportTable, LeavesTheControlsTheNewStateNeeds) {
 INSTANTIATE_TEST_SUITE_P(StateAndPress, TransportTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SourceTest, WavChosenAgainChangesNothing) {
+    ToWavIdle();
+    ClearAll();
+    const std::string before = Snapshot();
+    EXPECT_EQ(w->SelectSource(CMainWnd::kSourceWav, true), 1);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(local->log.Calls().empty());
+    EXPECT_TRUE(input.log.Calls().empty());
+    EXPECT_TRUE(audio.log.Calls().empty());
+}
+
+TEST_F(SourceTest, ReceiverAskedForWithoutOneLandsOnWavAndKeepsTheFrontEndAside) {
+    w->SetReceiverPresent(false);
+    s.InputSource = -1;
+    EXPECT_EQ(w->SelectSource(CMainWnd::kSourceReceiver, true), 1);
+    EXPECT_EQ(Flags(), "11000");
+    EXPECT_TRUE(w->Check(211)->GetCheck());
+    EXPECT_FALSE(w->Check(210)->GetCheck());
+    EXPECT_TRUE(w->Icon(213)->IsEnabledButton());
+    EXPECT_EQ(LastDspCall("StartInput"), "");
+    // Going on to a server restores the user's front end, not an empty one.
+    w->SelectSource(CMainWnd::kSourceNetwork, true);
+    EXPECT_EQ(s.AdcPreamp, 1);
+    EXPECT_EQ(s.AttenuatorIdx, 1);
+    EXPECT_EQ(s.Preselector, 1);
+    EXPECT_EQ(s.DdcSamplingRateIdx, 2);
+}
+
+TEST_F(SourceTest, ServerSourceTurnsDrmIntoAmAndDisablesDrmAndUser) {
+    for (int mode : {7, 8}) {
+        SCOPED_TRACE(mode);
+        Press(210);
+        w->SetDemodMode(mode);
+        s.DemIdx = mode;
+        Press(212);
+        EXPECT_EQ(s.DemIdx, 0);
+        EXPECT_TRUE(w->Check(340)->GetCheck());
+        EXPECT_FALSE(w->Check(347)->IsEnabledButton());
+        EXPECT_FALSE(w->Check(348)->IsEnabledButton());
+        EXPECT_EQ(w->ActiveDsp(), remote.get());
+        EXPECT_GT(input.log.Count("Stop"), 0);
+    }
+}
+
+TEST_F(SourceTest, SourceChangesRebindTheControllerAndStopTheOtherInput) {
+    ToNetwork();
+    Press(211);
+    EXPECT_EQ(w->ActiveDsp(), local.get());
+    EXPECT_GT(remoteInput.log.Count("Stop"), 0);
+    // Back to the receiver: input started from the button, the VCom strip rewritten.
+    w->SetVComOpen(true);
+    ClearAll();
+    Press(210);
+    EXPECT_EQ(input.log.Count("Start"), 1);
+    EXPECT_EQ(w->Label("VCom")->Text(), "VCom On");
+    EXPECT_TRUE(audio.adaptive);
+}
+
 }  // namespace
 }  // namespace ui::mainwnd::testing

@@ -127,6 +127,13 @@ struct SourceTest : TuningTest {
         gui.boxes.clear();
         gui.fileDialogs.clear();
     }
+    // The last call of the operation `name` on the local controller, or "".
+    std::string LastDspCall(std::string_view name) const {
+        const auto calls = local->log.Calls();
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->rfind(std::string(name) + "(", 0) == 0) return *it;
+        return {};
+    }
     void Press(int id) { w->SendCommand(id, platform::gui::kBnClicked); }
     void PressAnswering(int id, std::optional<std::string> path) {
         gui.fileAnswers.push_back(std::move(path));

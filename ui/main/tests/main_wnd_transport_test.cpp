@@ -1,0 +1,206 @@
+// Rates, the converter configuration each loads, recording and playback against controller
+// fakes and the fake message boxes and file dialogs.
+#include "ui/main/tests/source_fixture.h"
+
+#include <filesystem>
+
+namespace ui::mainwnd::testing {
+namespace {
+
+using platform::gui::BoxIcon;
+
+TEST_F(SourceTest, AConfigurationThatFailsToLoadSaysWhyAndOnlyStopsTheSettingsBeingSaved) {
+    const struct {
+        int rc;
+        int rate;
+        const char* text;
+    } cases[] = {
+        {1, 0,
+         "FPGA Bitstream file tolvane125k24v21 not found.\nPlease check that all the installation files are in the "
+         "Tolvane folder."},
+        {2, 3, "I/O Error during FPGA Bitstream tolvane1m24v21 download."},
+        {3, 4, "Can't donwload FPGA Bitstream tolvane2m24v21 before firmware."},
+        {-1, 1, "FPGA Bitstream tolvane250k24v21 download error (rc=-1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rc);
+        ClearAll();
+        local->sampleRateResult = c.rc;
+        const CStatus before = s;
+        EXPECT_EQ(w->LoadBitstreamForRate(c.rate, false), 0);
+        ASSERT_EQ(gui.boxes.size(), 1u);
+        EXPECT_EQ(gui.boxes[0].text, c.text);
+        EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5 - Unrecoverable Error");
+        EXPECT_EQ(gui.boxes[0].icon, BoxIcon::kError);
+        EXPECT_FALSE(w->SaveOnExit());
+        EXPECT_EQ(local->log.Calls(), std::vector<std::string>{"SetSampleRate(" + std::to_string(c.rate) + ")"});
+        EXPECT_TRUE(audio.log.Calls().empty());
+        EXPECT_EQ(s.DdcSamplingRateIdx, before.DdcSamplingRateIdx);
+        EXPECT_EQ(s.CenterFreq, before.CenterFreq);
+        EXPECT_EQ(Flags(), "00000");
+    }
+}
+
+TEST_F(SourceTest, ARateChangeCentresTheTunedFrequencyAndRestartsTheInput) {
+    s.CenterFreq = 7100000;
+    s.FreqOffset = -1500;
+    Press(204);
+    EXPECT_EQ(s.DdcSamplingRateIdx, 4);
+    EXPECT_EQ(s.CenterFreq, 7101500);
+    EXPECT_EQ(s.FreqOffset, 0);
+    EXPECT_EQ(LastDspCall("SetFrequencyOffset"), "SetFrequencyOffset(0)");
+    EXPECT_EQ(local->log.Count("SetSampleRate"), 1);
+    EXPECT_EQ(local->log.Count("StartInput"), 1);
+    EXPECT_EQ(input.log.Count("Stop"), 1);
+    EXPECT_DOUBLE_EQ(s.CurrentRateKsps, 2000.0);
+    EXPECT_TRUE(w->SaveOnExit());
+    // The rate shown already: nothing reloads.
+    ClearAll();
+    Press(204);
+    EXPECT_EQ(local->log.Count("SetSampleRate"), 0);
+}
+
+TEST_F(SourceTest, RecordingFilesTakeTheRatesWidthAndACappedLength) {
+    const struct {
+        int rate;
+        int minutes;
+        int bits;
+        int seconds;
+    } cases[] = {{4, 20, 16, 8 * 60}, {0, 0, 24, 60}, {0, 200, 24, 80 * 60}, {2, 15, 24, 15 * 60}, {3, -5, 24, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ClearAll();
+        s.DdcSamplingRateIdx = c.rate;
+        s.RecTime0125K = s.RecTime0500K = s.RecTime1000K = s.RecTime2000K = c.minutes;
+        local->recordFileLimit = 123456;
+        ASSERT_EQ(w->StartRecording("/tmp/take.wav"), 1);
+        EXPECT_EQ(LastDspCall("SetRecordBits"), "SetRecordBits(" + std::to_string(c.bits) + ")");
+        EXPECT_EQ(LastDspCall("SetRecordFileTime"), "SetRecordFileTime(" + std::to_string(c.seconds) + ")");
+        EXPECT_TRUE(w->IsRecording());
+        w->StopRecordAndPlay();
+        EXPECT_EQ(local->log.Count("StopRecording"), 1);
+        EXPECT_FALSE(w->IsRecording());
+    }
+}
+
+TEST_F(SourceTest, ARefusedRecordingShowsTheReasonAndChangesNothing) {
+    const std::string before = Snapshot();
+    local->startRecordingResult = 0;
+    local->refusal = "Cannot create \"take_000.wav\": it exists already.";
+    PressAnswering(CMainWnd::kRecord, "/tmp/take.wav");
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].text, local->refusal);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Flags(), "00000");
+    // A controller that refuses without a word still gets a box.
+    local->refusal.clear();
+    EXPECT_EQ(w->StartRecording("/tmp/take.wav"), 0);
+    ASSERT_EQ(gui.boxes.size(), 2u);
+    EXPECT_EQ(gui.boxes[1].text, "The recording could not be started.");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(SourceTest, RecordAsksForAWavNameInTheRecordingsFolder) {
+    const auto folder = w->RecordingsFolder();
+    std::filesystem::remove_all(folder);
+    PressAnswering(CMainWnd::kRecord, std::nullopt);
+    ASSERT_EQ(gui.fileDialogs.size(), 1u);
+    const auto& d = gui.fileDialogs[0];
+    EXPECT_TRUE(d.save);
+    EXPECT_TRUE(d.overwritePrompt);
+    EXPECT_EQ(d.defaultExt, "wav");
+    EXPECT_EQ(d.filter, "Wav Files (*.wav)|*.wav||");
+    EXPECT_EQ(d.startFolder, (EmptyDataFolder().dataFolder / "recordings").string());
+    EXPECT_TRUE(std::filesystem::is_directory(d.startFolder));
+    EXPECT_EQ(local->log.Count("StartRecording"), 0);
+    // No dialog while recording.
+    ToRecording();
+    PressAnswering(CMainWnd::kRecord, "/tmp/other.wav");
+    EXPECT_EQ(gui.fileDialogs.size(), 2u);
+    EXPECT_EQ(local->log.Count("StartRecording"), 1);
+}
+
+TEST_F(SourceTest, AFileRecordedThroughAConverterSwitchesTheMeterToItsScale) {
+    const struct {
+        int centreHz;
+        int scale;
+    } cases[] = {{50000000, 0}, {50000001, 1}, {7000000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.centreHz);
+        w->SMeter().SetConverterScale(0);
+        local->file.centerHz = c.centreHz;
+        ToFileOpen();
+        EXPECT_EQ(s.CenterFreq, c.centreHz);
+        EXPECT_EQ(w->SMeter().ConverterScale(), c.scale);
+        Press(210);
+    }
+}
+
+TEST_F(SourceTest, AFileThatCannotBeOpenedDisablesPlayAndSaysWhy) {
+    ToFileOpen();
+    ASSERT_TRUE(w->Transport(CMainWnd::kPlay)->IsEnabledButton());
+    local->openResult = 0;
+    local->refusal = "\"bad.wav\" is not a recording of this receiver.";
+    EXPECT_EQ(w->OpenPlaybackFile("/tmp/bad.wav"), 0);
+    EXPECT_FALSE(w->Transport(CMainWnd::kPlay)->IsEnabledButton());
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].text, local->refusal);
+    EXPECT_EQ(s.PlaybackOpen, 0);
+    EXPECT_EQ(local->log.Count("ClosePlayback"), 1);
+}
+
+TEST_F(SourceTest, APlaybackThatCannotStartLeavesThePlaybackClockAlone) {
+    ToFileOpen();
+    local->startPlaybackResult = 0;
+    Press(CMainWnd::kPlay);
+    EXPECT_EQ(Flags(), "11010");
+    EXPECT_FALSE(audio.playbackClock);
+    EXPECT_FALSE(w->Transport(CMainWnd::kPlay)->IsDown());
+    EXPECT_EQ(gui.boxes.size(), 1u);
+    // A playing file is paced by the sound output, until STOP.
+    local->startPlaybackResult = 1;
+    Press(CMainWnd::kPlay);
+    EXPECT_TRUE(audio.playbackClock);
+    EXPECT_EQ(LastDspCall("SetBandwidthIndex"), "SetBandwidthIndex(4)");
+    Press(CMainWnd::kStop);
+    EXPECT_FALSE(audio.playbackClock);
+}
+
+TEST_F(SourceTest, LeavingTheFileForTheReceiverRestoresTheUsersFrontEndAndRate) {
+    local->file = {6050000, 4, 3, 0, 1, 0};
+    input.centerFrequencyHz = 6050000;
+    ToWavIdle();
+    ToPlaying();
+    EXPECT_EQ(s.DdcSamplingRateIdx, 4);
+    EXPECT_EQ(s.AttenuatorIdx, 3);
+    EXPECT_TRUE(w->Check(167)->GetCheck());
+    ClearAll();
+    Press(210);
+    EXPECT_EQ(s.AdcPreamp, 1);
+    EXPECT_EQ(s.AdcDither, 0);
+    EXPECT_EQ(s.Preselector, 1);
+    EXPECT_EQ(s.AttenuatorIdx, 1);
+    EXPECT_TRUE(w->Check(151)->GetCheck());
+    EXPECT_EQ(s.DdcSamplingRateIdx, 2);
+    EXPECT_EQ(local->log.Count("StopPlayback"), 1);
+    EXPECT_EQ(local->log.Count("ClosePlayback"), 1);
+    EXPECT_EQ(LastDspCall("SetSampleRate"), "SetSampleRate(2)");
+    EXPECT_TRUE(w->Check(202)->GetCheck());
+    // The receiver stays on the file's frequency.
+    EXPECT_EQ(s.CenterFreq, 6050000);
+    EXPECT_EQ(s.FreqOffset, 0);
+}
+
+TEST_F(SourceTest, TheRecordBarSeeksAndLoopsOnlyWhileAFileIsOpen) {
+    w->SeekPlayback(4096);
+    w->SetPlaybackLoop(0, 8192);
+    EXPECT_TRUE(input.log.Calls().empty());
+    ToFileOpen();
+    input.log.Clear();
+    w->SeekPlayback(4096);
+    w->SetPlaybackLoop(600, 8192);
+    EXPECT_EQ(input.log.Calls(), (std::vector<std::string>{"SeekPlayback(4096)", "SetPlaybackLoop(600, 8192)"}));
+}
+
+}  // namespace
+}  // namespace ui::mainwnd::testing
