@@ -5,7 +5,8 @@
 // When the window grows, each child moves right, down, both or not at all by the growth, from
 // its creation position, so that moves never accumulate.
 //
-// Threads: everything runs on the GUI thread, except AddNetMessage (any thread).
+// Threads: everything runs on the GUI thread, except AddNetMessage and the engine's notifier
+// (GetNotifier), which any thread may call.
 
 #include <atomic>
 #include <memory>
@@ -32,8 +33,8 @@
 #include "ui/db/user_mem.h"
 #include "ui/display/display2.h"
 #include "ui/display/display_sec.h"
-#include "ui/display/markers_log.h"
 #include "ui/display/display_owner.h"
+#include "ui/display/markers_log.h"
 #include "ui/lists/main_wnd_lists.h"
 #include "ui/lists/mem_list_panel.h"
 #include "ui/lists/netmsg_dlg.h"
@@ -250,6 +251,8 @@ public:
     void OnRecord();
     void OnFile();
     bool IsRecording() const { return status_.Recording != 0; }
+    // The series the current (or last) recording writes, for the status strip.
+    const std::string& RecordPath() const { return recordPath_; }
     // $XDG_DATA_HOME/tolvane/recordings, created when missing; the record dialog starts there.
     std::string RecordingsFolder();
     // Cleared by a converter configuration that cannot be loaded: exit then keeps the stored

@@ -266,7 +266,9 @@ void CMainWnd::OnSource(int source) {
 }
 
 CMarkersLog& CMainWnd::MarkersLog() {
-    if (!markersLog_) markersLog_ = std::make_unique<CMarkersLog>(paths_.dataFolder);
+    if (!markersLog_)
+        markersLog_ = std::make_unique<CMarkersLog>(paths_.dataFolder.empty() ? CMarkersLog::DefaultFolder()
+                                                                              : paths_.dataFolder);
     return *markersLog_;
 }
 
