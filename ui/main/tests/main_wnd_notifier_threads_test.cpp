@@ -13,9 +13,12 @@
 namespace ui::mainwnd::testing {
 namespace {
 
-TEST_F(MainWndTest, EngineMessagesFromAnyThreadBecomeBoxesOnTheGuiThread) {
+// The window is not shown: showing starts the toolkit's own pooled threads, which are not
+// what this checks.
+TEST(MainWndNotifier, EngineMessagesFromAnyThreadBecomeBoxesOnTheGuiThread) {
     platform::gui::bench::FakeGui gui;
-    CNotifier& notifier = w->GetNotifier();
+    CMainWnd w(EmptyDataFolder());
+    CNotifier& notifier = w.GetNotifier();
     notifier.Notify("Recorder", "now");
     ASSERT_EQ(gui.boxes.size(), 1u);
     EXPECT_EQ(gui.boxes[0].text, "now");
