@@ -47,11 +47,9 @@ const std::vector<CMainWnd::CommandEntry>& CMainWnd::CommandMap() {
          }},
         // A second entry for the attenuator ids, never reached: the first one serves.
         {150, 153, "OnAttenuator (second)", [](W&, int) {}},
-        {360, 361, "OnDisplayFunction",
-         [](W& w, int id) {
-             w.status_.DispFnIdx = id - 360;
-             w.SetDisplayFunction(id - 360, true);
-         }},
+        // The operation stores DispFnIdx: it compares it first, a second "WFall" reversing the
+        // waterfall.
+        {360, 361, "OnDisplayFunction", [](W& w, int id) { w.SetDisplayFunction(id - 360, true); }},
         {370, 371, "OnPbtNotch",
          [](W& w, int id) {
              w.status_.SecDispFnIdx = id - 370;
