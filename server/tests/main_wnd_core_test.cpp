@@ -1,10 +1,16 @@
 #include "server/main_wnd_core.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/net/session_cipher.h"
 #include "server/tests/main_wnd_rig.h"
 #include "server/tests/output_rig.h"
 #include "server/tests/session_rig.h"
@@ -326,6 +332,108 @@ TEST(MainWndBitstream, AMissingBitstreamAtAClientsRateChangeDropsTheClient) {
         EXPECT_TRUE(client.WaitClosed());
         EXPECT_EQ(rig.LogCount(c.line), 1);
         EXPECT_EQ(rig.LogCount("Closing connection to client"), 1);
+    }
+}
+
+TEST(MainWndTimers, KeepAliveAndLastConnectionTimersFollowTheSession) {
+    CoreRig rig;
+    rig.ServeOnLoopback("alive");
+    rig.core->Settings().ServerTimeoutUnaut = 10;
+    rig.Start();
+    server::CControlLoop& loop = rig.core->Loop();
+    // The last-connections tick runs while the server does, with a time limit.
+    EXPECT_TRUE(loop.IsArmed(server::kLastConnectionsTimer));
+    EXPECT_FALSE(loop.IsArmed(server::kKeepAliveTimer));
+
+    session_rig::TestClient client;
+    ASSERT_TRUE(client.Connect(rig.core->Session()->LocalPort()));
+    ASSERT_EQ(client.ReadHello().header.kind, session::ServerHelloKind);
+    const auto bytes = client.ConfigBytes(session_rig::TestClient::DefaultConfig(), session::kClientConfigBytes);
+    client.Send(bytes.data(), bytes.size());
+    client.ReadReply();
+    loop.Flush();
+    ASSERT_TRUE(loop.IsArmed(server::kKeepAliveTimer));
+    // The session start's keep-alive carries the first check; nothing comes after it.
+    rig.keepAlive = 1;
+    loop.AdvanceMs(15000);
+    EXPECT_EQ(rig.LogCount("No keep-alive from the client"), 0);
+    loop.AdvanceMs(15000);
+    EXPECT_EQ(rig.LogCount("No keep-alive from the client"), 1);
+    EXPECT_TRUE(client.WaitClosed());
+    loop.Flush();
+    EXPECT_FALSE(loop.IsArmed(server::kKeepAliveTimer));
+
+    rig.core->SelectSource(server::kSourcePlayback);
+    EXPECT_FALSE(rig.core->Session()->ServerRunning());
+    EXPECT_FALSE(loop.IsArmed(server::kLastConnectionsTimer));
+}
+
+// A UDP socket on an ephemeral port of 127.0.0.1 standing for the directory.
+class DirectoryListener {
+public:
+    DirectoryListener() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~DirectoryListener() { close(fd_); }
+    int Port() const { return port_; }
+    // Every datagram waiting now, deciphered.
+    std::vector<std::vector<std::uint8_t>> Take() {
+        std::vector<std::vector<std::uint8_t>> got;
+        for (int i = 0; i < 100; ++i) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 0) != 1) break;
+            std::vector<std::uint8_t> d(2048);
+            const ssize_t n = recv(fd_, d.data(), d.size(), 0);
+            if (n < 0) break;
+            d.resize(static_cast<std::size_t>(n));
+            cipher_.DecryptMessage(d.data(), d.size());
+            got.push_back(std::move(d));
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    SessionCipher cipher_;
+};
+
+TEST(MainWndDirectory, AnnouncesOnlyWhileTheServerListens) {
+    for (const std::string nick : {"", "listed"}) {
+        SCOPED_TRACE(nick);
+        DirectoryListener directory;
+        CoreRig rig(false);
+        rig.options.directoryPort = directory.Port();
+        rig.options.resolver = [](const std::string& host) {
+            return host == "directory.test" ? std::optional<std::uint32_t>(htonl(INADDR_LOOPBACK))
+                                            : std::optional<std::uint32_t>();
+        };
+        rig.Make();
+        rig.ServeOnLoopback(nick);
+        rig.core->Settings().ServerListOnDir = 1;
+        rig.core->Settings().DirectoryHost = "directory.test";
+        rig.Start();
+        rig.core->Announcer()->Settle();
+        server::CControlLoop& loop = rig.core->Loop();
+        EXPECT_TRUE(loop.IsArmed(server::kDirectoryTimer));
+        EXPECT_TRUE(loop.IsArmed(server::kDirectoryResolveTimer));
+        loop.AdvanceMs(30000);
+        const auto sent = directory.Take();
+        if (nick.empty()) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0].size(), 166u);
+        EXPECT_EQ(sent[0][14] | (sent[0][15] << 8), 12345);  // the receiver's serial
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][18])), "listed");
     }
 }
 
