@@ -500,6 +500,11 @@ TEST(MainWndLog, LinesReachRingFileAndListenerAndEngineMessagesAreHighlighted) {
         rig.Start();
         rig.core->AddLogLine("start " + std::to_string(start), false);
         EXPECT_GE(heard.load(), 1);
+        rig.notifier->Notify("Playback", "file not found");
+        const auto lines = rig.core->Status().LogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().text, "2026/12/13 04:05:06 Playback: file not found");
+        EXPECT_TRUE(lines.back().highlight);
         rig.core->Status().SetListener(nullptr);
         rig.core->Shutdown();
         rig.core.reset();

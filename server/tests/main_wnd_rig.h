@@ -87,7 +87,8 @@ struct CoreRig {
     // With `make` false the core is left for the test to construct from `options`.
     explicit CoreRig(bool make = true) {
         options.clock = server::CControlLoop::Clock::kManual;
-        options.parts.makeInput = [this](CNotifier&, CStatus&) -> std::unique_ptr<CDspInput> {
+        options.parts.makeInput = [this](CNotifier& n, CStatus&) -> std::unique_ptr<CDspInput> {
+            notifier = &n;
             if (!inputWorks) return nullptr;
             auto in = std::make_unique<RecordingInput>(&trail);
             in->eeprom = IdentityBlock();
@@ -151,6 +152,7 @@ struct CoreRig {
     int fpgaResult = 0;
     std::atomic<int> keepAlive{1};
     CFakeDspInput* input = nullptr;
+    CNotifier* notifier = nullptr;  // what the core gave the acquisition object
     CFakeTolvaneDsp* dsp = nullptr;
     std::unique_ptr<server::CMainWnd> core;
 };
