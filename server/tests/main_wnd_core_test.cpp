@@ -340,6 +340,7 @@ TEST(MainWndTimers, KeepAliveAndLastConnectionTimersFollowTheSession) {
     rig.ServeOnLoopback("alive");
     rig.core->Settings().ServerTimeoutUnaut = 10;
     rig.Start();
+    main_wnd_rig::LogWaiter log(*rig.core);
     server::CControlLoop& loop = rig.core->Loop();
     // The last-connections tick runs while the server does, with a time limit.
     EXPECT_TRUE(loop.IsArmed(server::kLastConnectionsTimer));
@@ -360,6 +361,8 @@ TEST(MainWndTimers, KeepAliveAndLastConnectionTimersFollowTheSession) {
     loop.AdvanceMs(15000);
     EXPECT_EQ(rig.LogCount("No keep-alive from the client"), 1);
     EXPECT_TRUE(client.WaitClosed());
+    // The end of the session was posted to the loop before the drop was logged.
+    ASSERT_TRUE(log.WaitFor("] dropped"));
     loop.Flush();
     EXPECT_FALSE(loop.IsArmed(server::kKeepAliveTimer));
 
