@@ -97,6 +97,9 @@ TEST(MainWndSessionThreads, WholeSessionOnTheSimulatedReceiver) {
         // The window's timers run on the loop beside the streaming chain.
         core.Loop().AdvanceMs(1000);
         EXPECT_NE(core.Status().Label(server::StatusLabel::kDataRate), "0 kbps");
+        // The labels follow what the client's commands changed.
+        EXPECT_EQ(core.Status().Label(server::StatusLabel::kFrequency),
+                  server::FormatFrequencyLabel(static_cast<std::int64_t>(core.Settings().CenterFreq) - 3000));
 
         tcp.Close();
         ASSERT_TRUE(log.WaitFor("] dropped"));
