@@ -7,7 +7,7 @@ CTolvaneOut::CTolvaneOut(CMainWndView* mainWindow, void* userData)
       userData_(userData) {}
 
 int CTolvaneOut::AttachDsp(CTolvaneDsp* dsp) {
-    dsp_ = dsp;
+    dsp_.store(dsp, std::memory_order_release);
     return 1;
 }
 

@@ -5,6 +5,8 @@
 // headless use), its two displays, and the controller attached last.
 #pragma once
 
+#include <atomic>
+
 #include "engine/control/ui_views.h"
 
 class CDspConsumer;
@@ -29,13 +31,14 @@ public:
     CDisplay2View* GetMainDisplay() const { return mainDisplay_; }
     CDisplaySecView* GetSecDisplay() const { return secDisplay_; }
     void* GetUserData() const { return userData_; }
-    // The controller attached last, null before the first.
-    CTolvaneDsp* GetDsp() const { return dsp_; }
+    // The controller attached last, null before the first. Read by the thread that pushes
+    // the chain (the server's audio header) while another may attach a controller.
+    CTolvaneDsp* GetDsp() const { return dsp_.load(std::memory_order_acquire); }
 
 private:
     CMainWndView* const mainWindow_;
     CDisplay2View* const mainDisplay_;
     CDisplaySecView* const secDisplay_;
     void* const userData_;
-    CTolvaneDsp* dsp_ = nullptr;
+    std::atomic<CTolvaneDsp*> dsp_{nullptr};
 };
