@@ -55,9 +55,9 @@ ServSettingsVerdict Refuse(const char* message, const char* caption, int control
 
 }  // namespace
 
-std::string FormatFixed6(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+std::string FormatFixed(double v, int decimals) {
+    char buf[400];  // the widest double in fixed notation with a few decimals
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     return std::string(buf, r.ptr);
 }
 

@@ -91,7 +91,8 @@ constexpr std::size_t kBindAddressChars = 31;
 
 ServSettingsVerdict CheckServSettings(const ServSettingsFields& f);
 
-// "%.6f" without the locale's decimal mark.
-std::string FormatFixed6(double v);
+// "%.<decimals>f" without the locale's decimal mark.
+std::string FormatFixed(double v, int decimals);
+inline std::string FormatFixed6(double v) { return FormatFixed(v, 6); }
 
 }  // namespace server
