@@ -1,0 +1,150 @@
+#include "server/tolvane_app.h"
+
+#include <cstdio>
+#include <thread>
+#include <utility>
+
+#include "engine/control/cipher_exponents.h"
+#include "engine/receiver/lib_functions.h"
+#include "primitives/cpu_features.h"
+#include "primitives/version.h"
+
+namespace server {
+
+namespace {
+
+// Results of the processor selection.
+constexpr int kCpuIntel = 0;
+constexpr int kCpuOther = 20;
+constexpr int kCpuUnsupported = 36;
+
+}  // namespace
+
+AppServices AppServices::System() {
+    AppServices s;
+    // Sockets need no start here; peers that vanish must not raise SIGPIPE, which every send
+    // of the server already asks for (MSG_NOSIGNAL).
+    s.startNetwork = [] { return true; };
+    s.stopNetwork = [] {};
+    s.selectCpuVariant = [] {
+        vspVersionInfo();
+        return static_cast<int>(vspSelectCpuVariant());
+    };
+    s.libInit = [] { return LibInit(); };
+    s.libOpen = [] { return LibOpen(); };
+    s.libClose = [] { return LibClose(); };
+    s.libFree = [] {
+        const int result = TolvaneLibFree();
+        LibTable() = LibFunctionTable{};
+        return result;
+    };
+    s.firmwareDownload = [] { return LibFirmwareDownload(); };
+    s.libVersion = [] { return LibGetDLLVersion(); };
+    s.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    return s;
+}
+
+CTolvaneApp::CTolvaneApp(IStartupPrompt& prompt, AppServices services, AppOptions options)
+    : prompt_(prompt), services_(std::move(services)), options_(std::move(options)) {}
+
+CTolvaneApp::~CTolvaneApp() { ExitInstance(); }
+
+int CTolvaneApp::InitInstance() {
+    // The settings store keeps the company key's folder itself (platform/profile_store.h).
+    if (!services_.startNetwork()) {
+        prompt_.Warning(kNetworkErrorText);
+        return 0;
+    }
+    networkStarted_ = true;
+    if (Initialize() == 1) return 1;
+    // Nothing of a failed start stays open: the window core first (its log file, its
+    // announcer, its receiver objects), then the receiver, the library and the network.
+    window_.reset();
+    if (libraryInitialised_) {
+        services_.libClose();
+        services_.libFree();
+        libraryInitialised_ = false;
+    }
+    if (networkStarted_) services_.stopNetwork();
+    networkStarted_ = false;
+    return 0;
+}
+
+int CTolvaneApp::InitProcessorSupport(int& flag) {
+    flag = 1;
+    const int result = services_.selectCpuVariant();
+    if (result == kCpuIntel) return 1;
+    if (result == kCpuOther) {
+        flag = 0;
+        return 1;
+    }
+    if (result == kCpuUnsupported) {
+        prompt_.Message(kCpuNotSupportedText);
+        return 0;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, kCpuUnexpectedErrorFormat, result);
+    prompt_.Message(text);
+    return 0;
+}
+
+int CTolvaneApp::Initialize() {
+    int processorFlag = 1;
+    if (InitProcessorSupport(processorFlag) == 0) return 0;
+
+    MainWndOptions windowOptions = options_.window;
+    windowOptions.libraryVersion = services_.libVersion;
+    // The window core's exit closes what the start-up opened.
+    windowOptions.closeReceiver = [this] { services_.libClose(); };
+    windowOptions.freeLibrary = [this] {
+        services_.libFree();
+        libraryInitialised_ = false;
+    };
+    windowOptions.stopNetwork = [this] {
+        services_.stopNetwork();
+        networkStarted_ = false;
+    };
+    window_ = std::make_unique<CMainWnd>(std::move(windowOptions));
+    window_->LoadSettings(options_.desktopWidth, options_.desktopHeight);
+    window_->SetProcessorSupport(processorFlag);
+    // A broken exponent pair would let the server listen and then refuse every session.
+    const CStatus& s = window_->Settings();
+    if (!cipher::IsExponentPair(s.CipherExponentE, s.CipherExponentD)) {
+        prompt_.Error(cipher::kBadPairText);
+        return 0;
+    }
+
+    if (services_.libInit() != 1) {
+        prompt_.Warning(kDriversNotDetectedText);
+        return 0;
+    }
+    libraryInitialised_ = true;
+    // The server never runs without a receiver: ask until one answers or the operator quits.
+    while (services_.libOpen() != 1) {
+        if (!prompt_.RetryCancel(kReceiverNotFoundText)) return 0;
+    }
+    window_->SetReceiverPresent(true);
+    if (services_.firmwareDownload() != 0) {
+        prompt_.Error(kFirmwareErrorText);
+        return 0;
+    }
+    if (window_->Create() != 1) return 0;
+    services_.sleep(std::chrono::milliseconds(200));
+    window_->ApplySettings();
+    if (options_.show) options_.show(*window_);
+    window_->SelectSource(kSourceServer);
+    return 1;
+}
+
+void CTolvaneApp::ExitInstance() {
+    if (window_) {
+        window_->OnExit();
+        window_.reset();
+    }
+    if (networkStarted_) {
+        services_.stopNetwork();
+        networkStarted_ = false;
+    }
+}
+
+}  // namespace server
