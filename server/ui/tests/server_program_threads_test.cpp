@@ -1,0 +1,145 @@
+// The server program end to end on the simulated receiver: it starts with its window, the pane
+// shows the server starting, a client on the loopback address is accepted, and the window's
+// exit button ends it with the settings saved.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "platform/gui/testbench/fake_gui.h"
+#include "platform/gui/testbench/gui_bench.h"
+#include "server/ui/server_program.h"
+
+namespace server::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+namespace fs = std::filesystem;
+
+// Points the settings and data folders at a fresh folder, and the receiver library at its
+// simulator, for one test.
+class ScopedProgramHome {
+public:
+    ScopedProgramHome() {
+        std::string pattern = (fs::temp_directory_path() / "tolvanesvr-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        root_ = pattern;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TOLVANE_USB"}) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        }
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("TOLVANE_USB", "sim", 1);
+    }
+    ~ScopedProgramHome() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path SettingsFile() const { return root_ / "config" / "Quillmarsh s.r.l." / "Tolvanesvr.ini"; }
+    fs::path LogFile() const { return root_ / "data" / "tolvane" / "tolvanesvrlog.txt"; }
+
+private:
+    fs::path root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A loopback port free at the time of asking.
+int FreeLoopbackPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Connect(int s, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+bool LogHas(CMainWnd& core, const std::string& text) {
+    for (const LogLine& l : core.Log().Ring().Lines())
+        if (l.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(ServerProgram, StartsAcceptsALoopbackClientAndExitsFromItsButtonWithTheSettingsSaved) {
+    ScopedProgramHome home;
+    const int port = FreeLoopbackPort();
+    fs::create_directories(home.SettingsFile().parent_path());
+    std::ofstream(home.SettingsFile()) << "[v2.0a]\nServerPort=" << port
+                                       << "\nServerNickName=Loopback\nServerBindIpAddr=1\nServerIpAddr=127.0.0.1\n";
+    bench::FakeGui fake;  // any start-up message would be recorded here
+
+    CServerProgram program;
+    ASSERT_EQ(program.Start(), 1);
+    EXPECT_TRUE(fake.boxes.empty());
+    CMainWndView& window = *program.Window();
+    CMainWnd& core = *program.Core();
+    EXPECT_TRUE(window.IsVisible());
+
+    // The pane shows the server starting once the window has taken the core's report.
+    ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
+    bench::Pump();
+    const auto lines = core.Log().Ring().Lines();
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(window.LogPane().VisibleLines()));
+    EXPECT_EQ(window.Label(2).Text(), "125 kS/s");
+
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(Connect(client, port));
+    EXPECT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Connection from [127.0.0.1:"); }, 10000));
+    EXPECT_TRUE(LogHas(core, "] accepted"));
+    // The server greets the client at once.
+    pollfd p{client, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    char hello[64];
+    EXPECT_GT(recv(client, hello, sizeof hello, 0), 0);
+    close(client);
+
+    window.Move(platform::gui::Rect{123, 77, 123 + 550, 77 + 515});
+    bench::Pump();
+    platform::gui::Wnd* exit = window.ChildById(CMainWndView::kExitButton);
+    ASSERT_NE(exit, nullptr);
+    bench::Click(*exit, bench::Button::kLeft, {10, 10});
+    ASSERT_TRUE(bench::PumpUntil([&] { return program.Closed(); }, 10000));
+    program.Finish();
+
+    const std::string settings = ReadAll(home.SettingsFile());
+    EXPECT_NE(settings.find("ServerNickName=Loopback"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("X=123\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Y=77\n"), std::string::npos) << settings;
+    const std::string log = ReadAll(home.LogFile());
+    EXPECT_NE(log.find("Server started"), std::string::npos);
+    EXPECT_NE(log.find("Server stopped"), std::string::npos);
+    EXPECT_TRUE(fake.boxes.empty());
+}
+
+}  // namespace
+}  // namespace server::testing
