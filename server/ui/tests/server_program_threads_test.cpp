@@ -18,6 +18,8 @@
 
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/gui/testbench/gui_bench.h"
+#include "platform/gui/dialog.h"
+#include "server/ui/dlg_serv_settings.h"
 #include "server/ui/server_program.h"
 
 namespace server::testing {
@@ -84,18 +86,30 @@ bool Connect(int s, int port) {
     return connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
+// A server named "Loopback" on the loopback address only, not listed on the directory.
+void WriteSettings(const ScopedProgramHome& home, int port) {
+    fs::create_directories(home.SettingsFile().parent_path());
+    std::ofstream(home.SettingsFile()) << "[v2.0a]\nServerPort=" << port
+                                       << "\nServerNickName=Loopback\nServerBindIpAddr=1\nServerIpAddr=127.0.0.1"
+                                          "\nServerListOnDir=0\n";
+}
+
 bool LogHas(CMainWnd& core, const std::string& text) {
     for (const LogLine& l : core.Log().Ring().Lines())
         if (l.text.find(text) != std::string::npos) return true;
     return false;
 }
 
+int CountLines(CMainWnd& core, const std::string& text) {
+    int n = 0;
+    for (const LogLine& l : core.Log().Ring().Lines()) n += l.text.find(text) != std::string::npos;
+    return n;
+}
+
 TEST(ServerProgram, StartsAcceptsALoopbackClientAndExitsFromItsButtonWithTheSettingsSaved) {
     ScopedProgramHome home;
     const int port = FreeLoopbackPort();
-    fs::create_directories(home.SettingsFile().parent_path());
-    std::ofstream(home.SettingsFile()) << "[v2.0a]\nServerPort=" << port
-                                       << "\nServerNickName=Loopback\nServerBindIpAddr=1\nServerIpAddr=127.0.0.1\n";
+    WriteSettings(home, port);
     bench::FakeGui fake;  // any start-up message would be recorded here
 
     CServerProgram program;
@@ -139,6 +153,52 @@ TEST(ServerProgram, StartsAcceptsALoopbackClientAndExitsFromItsButtonWithTheSett
     EXPECT_NE(log.find("Server started"), std::string::npos);
     EXPECT_NE(log.find("Server stopped"), std::string::npos);
     EXPECT_TRUE(fake.boxes.empty());
+}
+
+// OK in the server settings dialog stops the server, stores the edited values (the LO's sign
+// from "RF < LO") and starts it again, once.
+TEST(ServerProgram, ServerSettingsOkRestartsTheServerOnceWithTheEditedValues) {
+    ScopedProgramHome home;
+    const int port = FreeLoopbackPort();
+    WriteSettings(home, port);
+    bench::FakeGui fake;
+    CServerProgram program;
+    ASSERT_EQ(program.Start(), 1);
+    CMainWnd& core = *program.Core();
+    ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
+
+    fake.runModal = [](platform::gui::Dialog& d) {
+        d.SetItemText(kServNickname, "Riverside");
+        d.SetItemText(kServPassword, "opensesame");
+        d.SetItemText(kServLoFreq, "116.5");
+        d.ClickItem(kServLoAbove);
+        d.SetItemText(kServGain, "-3.5");
+        d.ClickItem(platform::gui::kIdOk);
+        return platform::gui::kIdCancel;
+    };
+    program.Window()->OnServerSettings();
+    EXPECT_TRUE(fake.boxes.empty());
+    EXPECT_EQ(CountLines(core, "Server stopped"), 1);
+    EXPECT_EQ(CountLines(core, "Server started"), 2);
+    const ServerSettingsValues v = core.CurrentServerSettings();
+    EXPECT_EQ(v.nickName, "Riverside");
+    EXPECT_EQ(v.converterLoHz, -116500000);
+    EXPECT_EQ(v.converterGainDb, -3.5);
+    EXPECT_EQ(v.port, port);
+
+    // Opened again: the LO shows as its magnitude with "RF < LO" checked, and a password is
+    // said to be stored.
+    fake.runModal = [](platform::gui::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kServLoFreq), "116.500000");
+        EXPECT_TRUE(d.IsItemChecked(kServLoAbove));
+        EXPECT_EQ(d.ItemText(kServPassword), "");
+        d.ClickItem(platform::gui::kIdOk);  // the empty password keeps the stored one
+        return platform::gui::kIdCancel;
+    };
+    program.Window()->OnServerSettings();
+    EXPECT_TRUE(fake.boxes.empty());
+    EXPECT_EQ(CountLines(core, "Server started"), 3);
+    program.Finish();
 }
 
 }  // namespace
