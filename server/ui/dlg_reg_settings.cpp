@@ -127,24 +127,24 @@ constexpr int kNoId = -1;
 }  // namespace
 
 DialogTemplate ServRegSettingsTemplate() {
-    DialogTemplate t{" Software Settings", {640, 348}, {}};
+    DialogTemplate t{" Software Settings", {670, 348}, {}};
     for (const Place& p : kPlaces) {
-        const int x = 10 + p.column * 320;
+        const int x = 10 + p.column * 330;
         const int y = 10 + p.row * 26;
         t.controls.push_back({kNoId, DlgKind::kStatic, p.label, {x, y, x + 140, y + 22}});
         if (const ListField* l = FindList(p.id)) {
-            t.controls.push_back({p.id, DlgKind::kDropList, "", {x + 145, y, x + 205, y + 22}, 0, l->items});
+            t.controls.push_back({p.id, DlgKind::kDropList, "", {x + 145, y, x + 215, y + 22}, 0, l->items});
         } else {
             t.controls.push_back(
-                {p.id, DlgKind::kEdit, "", {x + 145, y, x + 205, y + 22}, platform::gui::kDlgDigitsOnly});
+                {p.id, DlgKind::kEdit, "", {x + 145, y, x + 215, y + 22}, platform::gui::kDlgDigitsOnly});
         }
-        t.controls.push_back({kNoId, DlgKind::kStatic, p.range, {x + 210, y, x + 310, y + 22}});
+        t.controls.push_back({kNoId, DlgKind::kStatic, p.range, {x + 220, y, x + 330, y + 22}});
     }
     t.controls.push_back({kNoId, DlgKind::kStatic, "(*) Requires program restart.", {10, 278, 300, 300}});
     t.controls.push_back({kRegRestoreDefaults, DlgKind::kPush, "Restore default values", {10, 310, 200, 338}});
     t.controls.push_back(
-        {kRegApplyChanges, DlgKind::kPush, "Apply changes", {330, 310, 470, 338}, platform::gui::kDlgDefault});
-    t.controls.push_back({platform::gui::kIdCancel, DlgKind::kPush, "Close", {490, 310, 630, 338}});
+        {kRegApplyChanges, DlgKind::kPush, "Apply changes", {340, 310, 490, 338}, platform::gui::kDlgDefault});
+    t.controls.push_back({platform::gui::kIdCancel, DlgKind::kPush, "Close", {510, 310, 660, 338}});
     return t;
 }
 

@@ -24,7 +24,7 @@ constexpr int kDirectoryFields[] = {kServDomain, kServCity, kServLongitude, kSer
 }  // namespace
 
 DialogTemplate ServSettingsTemplate() {
-    DialogTemplate t{" Tolvane Server Settings", {560, 548}, {}};
+    DialogTemplate t{" Tolvane Server Settings", {560, 556}, {}};
     auto add = [&t](int id, DlgKind kind, const char* label, Rect r, unsigned flags = 0) {
         t.controls.push_back({id, kind, label, r, flags});
     };
@@ -43,8 +43,8 @@ DialogTemplate ServSettingsTemplate() {
     add(kNoId, DlgKind::kStatic, "Welcome message:", {10, 160, 130, 182});
     add(kServWelcome, DlgKind::kEdit, "", {135, 158, 550, 182});
     add(kNoId, DlgKind::kStatic, "Password: ", {10, 188, 110, 210});
-    add(kServPassword, DlgKind::kEdit, "", {115, 186, 345, 210});
-    add(kServAllowUnaut, DlgKind::kCheck, "Allow unauthenticated sessions", {360, 188, 550, 210});
+    add(kServPassword, DlgKind::kEdit, "", {115, 186, 280, 210});
+    add(kServAllowUnaut, DlgKind::kCheck, "Allow unauthenticated sessions", {295, 188, 550, 210});
     add(kNoId, DlgKind::kStatic, "Disconnect unauthenticated sessions after", {10, 216, 320, 238});
     add(kServSessionTimeout, DlgKind::kEdit, "", {325, 214, 375, 238});
     add(kNoId, DlgKind::kStatic, "minutes", {382, 216, 460, 238});
@@ -70,12 +70,12 @@ DialogTemplate ServSettingsTemplate() {
     add(kNoId, DlgKind::kStatic, "Gain (dB):", {345, 422, 425, 444});
     add(kServGain, DlgKind::kEdit, "", {430, 420, 500, 444});
 
-    add(kNoId, DlgKind::kGroup, "Access Control", {10, 452, 550, 502});
-    add(kServIpFilter, DlgKind::kCheck, "Enable IP filter (blacklist)", {22, 472, 260, 494});
-    add(kServReloadBlacklist, DlgKind::kPush, "Reload blacklist file", {330, 468, 540, 496});
+    add(kNoId, DlgKind::kGroup, "Access Control", {10, 452, 550, 508});
+    add(kServIpFilter, DlgKind::kCheck, "Enable IP filter (blacklist)", {22, 476, 260, 498});
+    add(kServReloadBlacklist, DlgKind::kPush, "Reload blacklist file", {330, 473, 540, 501});
 
-    add(platform::gui::kIdOk, DlgKind::kPush, "OK", {360, 512, 450, 540}, kDlgDefault);
-    add(platform::gui::kIdCancel, DlgKind::kPush, "Cancel", {460, 512, 550, 540});
+    add(platform::gui::kIdOk, DlgKind::kPush, "OK", {360, 518, 450, 546}, kDlgDefault);
+    add(platform::gui::kIdCancel, DlgKind::kPush, "Cancel", {460, 518, 550, 546});
     return t;
 }
 

@@ -22,7 +22,7 @@ public:
     ServSettingsDialogValues& Values() { return values_; }
 
     // Shown when a password is stored and the edit is left empty.
-    static constexpr const char* kPasswordStoredHint = "(password stored; type to replace it)";
+    static constexpr const char* kPasswordStoredHint = "(password stored)";
 
 protected:
     bool OnInitDialog() override;

@@ -44,6 +44,8 @@ TEST(ServerWindow, ShowsItsStatusAndLogOnTheSkin) {
         w.core.ring.Add("2026/12/13 04:16:" + std::to_string(10 + i) + " Event " + std::to_string(i), i % 5 == 0);
     w.view.Refresh();
     EXPECT_EQ(w.view.Title(), server_text::kAppTitle);
+    EXPECT_EQ(w.view.WindowRect().left, 40);
+    EXPECT_EQ(w.view.WindowRect().top, 30);
     EXPECT_EQ(w.view.WindowRect().Width(), 550);
     EXPECT_EQ(w.view.WindowRect().Height(), 515);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(w.view.Label(i).Text(), w.core.labels[i]) << i;
