@@ -1,0 +1,183 @@
+#include "server/tolvane_app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/profile_store.h"
+#include "server/tests/main_wnd_rig.h"
+
+namespace {
+
+using main_wnd_rig::CoreRig;
+
+// The prompt's messages in order, as "kind: text"; Retry answered `retries` times, then
+// Cancel.
+class RecordingPrompt : public server::IStartupPrompt {
+public:
+    bool RetryCancel(std::string_view text) override {
+        shown.push_back("retry/cancel: " + std::string(text));
+        return retries-- > 0;
+    }
+    void Warning(std::string_view text) override { shown.push_back("warning: " + std::string(text)); }
+    void Error(std::string_view text) override { shown.push_back("error: " + std::string(text)); }
+    void Message(std::string_view text) override { shown.push_back("message: " + std::string(text)); }
+
+    int retries = 0;
+    std::vector<std::string> shown;
+};
+
+// A receiver library and a platform that count what was opened and closed.
+struct FakeSystem {
+    server::AppServices Services() {
+        server::AppServices s;
+        s.startNetwork = [this] {
+            ++networkStarts;
+            return networkWorks;
+        };
+        s.stopNetwork = [this] { ++networkStops; };
+        s.selectCpuVariant = [this] { return cpuResult; };
+        s.libInit = [this] {
+            ++inits;
+            return initWorks ? 1 : 0;
+        };
+        s.libOpen = [this] {
+            ++openAttempts;
+            if (openAttempts <= openFailures) return 0;
+            ++opens;
+            return 1;
+        };
+        s.libClose = [this] {
+            ++closes;
+            return 1;
+        };
+        s.libFree = [this] {
+            ++frees;
+            return 1;
+        };
+        s.firmwareDownload = [this] { return firmwareResult; };
+        s.libVersion = [] { return 0x3000Au; };
+        s.sleep = [this](std::chrono::milliseconds pause) { slept += static_cast<int>(pause.count()); };
+        return s;
+    }
+
+    bool networkWorks = true;
+    int cpuResult = 0;
+    bool initWorks = true;
+    int openFailures = 0;
+    int firmwareResult = 0;
+
+    int networkStarts = 0, networkStops = 0, inits = 0, openAttempts = 0, opens = 0, closes = 0,
+        frees = 0, slept = 0;
+};
+
+const std::string kNotFound = std::string("retry/cancel: ") + server::kReceiverNotFoundText;
+
+TEST(TolvaneApp, StartUpFailuresShowTheirMessageAndCloseWhatWasOpened) {
+    struct Case {
+        const char* name;
+        void (*arrange)(FakeSystem&, CoreRig&, RecordingPrompt&);
+        std::vector<std::string> shown;
+        int inits;
+    };
+    const Case kCases[] = {
+        {"network", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.networkWorks = false; },
+         {"warning: Can't initialize network operations"}, 0},
+        {"unsupported processor", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.cpuResult = 36; },
+         {"message: This CPU is not supported"}, 0},
+        {"unexpected selection", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.cpuResult = 7; },
+         {"message: Init: unexpected error 7"}, 0},
+        {"cipher pair",
+         [](FakeSystem&, CoreRig&, RecordingPrompt&) {
+             platform::ProfileStore store("Quillmarsh s.r.l.", "Tolvanesvr");
+             store.WriteProfileInt("v2.0a", "ServerPort", 8014);
+             store.WriteProfileString("v2.0a", "CipherExponentE", "2");
+             ASSERT_TRUE(store.Save());
+         },
+         {"error: " + std::string(cipher::kBadPairText)}, 0},
+        {"library", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.initWorks = false; },
+         {"warning: Tolvane drivers not detected."}, 1},
+        {"receiver, cancelled",
+         [](FakeSystem& f, CoreRig&, RecordingPrompt& p) {
+             f.openFailures = 3;
+             p.retries = 2;
+         },
+         {kNotFound, kNotFound, kNotFound}, 1},
+        {"firmware",
+         [](FakeSystem& f, CoreRig&, RecordingPrompt& p) {
+             f.openFailures = 1;
+             p.retries = 1;
+             f.firmwareResult = 2;
+         },
+         {kNotFound, "error: Firmware download error"}, 1},
+        {"acquisition", [](FakeSystem&, CoreRig& r, RecordingPrompt&) { r.inputWorks = false; }, {}, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CoreRig rig(false);
+        FakeSystem system;
+        RecordingPrompt prompt;
+        c.arrange(system, rig, prompt);
+        server::AppOptions options;
+        options.window = rig.options;
+        bool shown = false;
+        options.show = [&](server::CMainWnd&) { shown = true; };
+        server::CTolvaneApp app(prompt, system.Services(), options);
+        EXPECT_EQ(app.InitInstance(), 0);
+        EXPECT_EQ(prompt.shown, c.shown);
+        EXPECT_EQ(app.MainWnd(), nullptr);
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(system.inits, c.inits);
+        // Every receiver opened is closed, the library freed when it was initialised, the
+        // network stopped when it was started.
+        EXPECT_GE(system.closes, system.opens);
+        EXPECT_EQ(system.frees, system.inits > 0 && system.initWorks ? 1 : 0);
+        EXPECT_EQ(system.networkStops, system.networkWorks ? 1 : 0);
+        EXPECT_EQ(system.slept, 0);
+        // A failed start writes no settings.
+        EXPECT_EQ(std::string(c.name) == "cipher pair",
+                  std::filesystem::exists(rig.home.Path() / "Quillmarsh s.r.l." / "Tolvanesvr.ini"));
+    }
+}
+
+TEST(TolvaneApp, StartsAfterRetriesAndExitsClosingEverythingOnce) {
+    CoreRig rig(false);
+    FakeSystem system;
+    system.openFailures = 2;
+    system.cpuResult = 20;  // another processor: runs, shown as "Non Intel"
+    RecordingPrompt prompt;
+    prompt.retries = 5;
+    server::AppOptions options;
+    options.window = rig.options;
+    std::vector<std::string> order;
+    options.show = [&](server::CMainWnd& w) {
+        order.push_back("show, source " + std::to_string(w.SourceMode()));
+    };
+    {
+        server::CTolvaneApp app(prompt, system.Services(), options);
+        ASSERT_EQ(app.InitInstance(), 1);
+        EXPECT_EQ(prompt.shown, (std::vector<std::string>{kNotFound, kNotFound}));
+        ASSERT_NE(app.MainWnd(), nullptr);
+        // ApplySettings selected the server source before the window was shown.
+        EXPECT_EQ(order, (std::vector<std::string>{"show, source 2"}));
+        EXPECT_EQ(app.MainWnd()->SourceMode(), server::kSourceServer);
+        EXPECT_EQ(system.slept, 200);
+        // The stored settings hold no nickname: the server does not listen.
+        EXPECT_FALSE(app.MainWnd()->Session()->ServerRunning());
+        const server::AboutIdentity id = app.MainWnd()->Status().Identity();
+        EXPECT_FALSE(id.intelProcessor);
+        EXPECT_EQ(id.libraryVersion, "3.10");
+        EXPECT_EQ(id.serialNumber, "12345-6655-4433-2211");
+        EXPECT_TRUE(app.MainWnd()->Log().FileOpen());
+        app.ExitInstance();
+        EXPECT_EQ(app.MainWnd(), nullptr);
+    }
+    EXPECT_EQ(system.opens, 1);
+    EXPECT_EQ(system.closes, 1);
+    EXPECT_EQ(system.frees, 1);
+    EXPECT_EQ(system.networkStops, 1);
+    EXPECT_TRUE(std::filesystem::exists(rig.home.Path() / "Quillmarsh s.r.l." / "Tolvanesvr.ini"));
+}
+
+}  // namespace
