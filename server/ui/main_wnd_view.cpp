@@ -63,9 +63,6 @@ int CMainWndView::Create(int x, int y) {
         return 0;
     SetTitle(server_text::kAppTitle);
     Widget()->setWindowFlag(Qt::Tool, true);
-    roman12_ = platform::gui::GuiFont::Create(12, 0, 500, "Roman");
-    roman16_ = platform::gui::GuiFont::Create(16, 0, 500, "Roman");
-    roman14_ = platform::gui::GuiFont::Create(14, 0, 400, "Roman");
     labelFont_ = platform::gui::GuiFont::Create(12, 5, 500, "Verdana");
     if (!logo_.Create("IDB_QM", 4, 3, this, kAboutButton) ||
         !minimize_.Create("IDB_MINIMIZE", 500, 3, this, kMinimizeButton) ||

@@ -22,6 +22,14 @@
 
 namespace server {
 
+// A key of the title band. Unlike the receiver's keys, it leaves the application's
+// double-click interval alone when it takes or loses the focus.
+class CTitleKey : public ui::controls::CIconButton {
+protected:
+    void OnSetFocus() override {}
+    void OnKillFocus() override {}
+};
+
 class CMainWndView : public ui::controls::CBitmapWnd {
 public:
     // Button ids.
@@ -67,9 +75,8 @@ private:
 
     ServerViewCore& core_;
     std::function<void()> onClosed_;
-    platform::gui::GuiFont roman12_, roman16_, roman14_;
     platform::gui::GuiFont labelFont_;
-    ui::controls::CIconButton logo_, minimize_, exit_;
+    CTitleKey logo_, minimize_, exit_;
     std::array<std::unique_ptr<ui::controls::CBitmapText>, 6> labels_;
     CWndText logPane_;
     MoveWatch* moveWatch_ = nullptr;  // owned by the widget

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/gui/dialog.h"
+#include "platform/gui/gui_system.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/gui/testbench/golden.h"
@@ -86,6 +87,20 @@ TEST(ServerWindow, KeepsWhereTheWindowWasMovedAsItsPosition) {
     bench::Pump();
     ASSERT_FALSE(w.core.positions.empty());
     EXPECT_EQ(w.core.positions.back(), std::make_pair(200, 150));
+}
+
+TEST(ServerWindow, TitleKeysLeaveTheDoubleClickIntervalAlone) {
+    Window w;
+    bench::Activate(w.view);
+    const int before = platform::gui::DoubleClickTimeMs();
+    for (int id : {CMainWndView::kAboutButton, CMainWndView::kMinimizeButton, CMainWndView::kExitButton}) {
+        w.view.ChildById(id)->SetFocus();
+        bench::Pump();
+        EXPECT_EQ(platform::gui::DoubleClickTimeMs(), before) << id;
+    }
+    w.view.SetFocus();
+    bench::Pump();
+    EXPECT_EQ(platform::gui::DoubleClickTimeMs(), before);
 }
 
 TEST(ServerWindow, MinimiseButtonMinimises) {
