@@ -1,204 +1,56 @@
-// The server program end to end on the simulated receiver: it starts with its window, the pane
-// shows the server starting, a client on the loopback address is accepted, and the window's
-// exit button ends it with the settings saved.
+// The server program's window while the server's own threads run: the accept thread and the
+// control loop report to it, and it reads from them and acts on them, from the GUI thread.
+// The window is kept hidden here: painting a window this size makes the toolkit convert its
+// image on threads of its own, which the race checker cannot see into.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <string>
+#include <thread>
 
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/gui/testbench/gui_bench.h"
-#include "platform/gui/dialog.h"
-#include "server/ui/dlg_serv_settings.h"
 #include "server/ui/server_program.h"
+#include "server/ui/tests/program_fixture.h"
 
 namespace server::testing {
 namespace {
 
 namespace bench = platform::gui::bench;
-namespace fs = std::filesystem;
 
-// Points the settings and data folders at a fresh folder, and the receiver library at its
-// simulator, for one test.
-class ScopedProgramHome {
-public:
-    ScopedProgramHome() {
-        std::string pattern = (fs::temp_directory_path() / "tolvanesvr-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        root_ = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TOLVANE_USB"}) {
-            const char* old = std::getenv(name);
-            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        }
-        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        setenv("TOLVANE_USB", "sim", 1);
-    }
-    ~ScopedProgramHome() {
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path SettingsFile() const { return root_ / "config" / "Quillmarsh s.r.l." / "Tolvanesvr.ini"; }
-    fs::path LogFile() const { return root_ / "data" / "tolvane" / "tolvanesvrlog.txt"; }
-
-private:
-    fs::path root_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A loopback port free at the time of asking.
-int FreeLoopbackPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool Connect(int s, int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-}
-
-// A server named "Loopback" on the loopback address only, not listed on the directory.
-void WriteSettings(const ScopedProgramHome& home, int port) {
-    fs::create_directories(home.SettingsFile().parent_path());
-    std::ofstream(home.SettingsFile()) << "[v2.0a]\nServerPort=" << port
-                                       << "\nServerNickName=Loopback\nServerBindIpAddr=1\nServerIpAddr=127.0.0.1"
-                                          "\nServerListOnDir=0\n";
-}
-
-bool LogHas(CMainWnd& core, const std::string& text) {
-    for (const LogLine& l : core.Log().Ring().Lines())
-        if (l.text.find(text) != std::string::npos) return true;
-    return false;
-}
-
-int CountLines(CMainWnd& core, const std::string& text) {
-    int n = 0;
-    for (const LogLine& l : core.Log().Ring().Lines()) n += l.text.find(text) != std::string::npos;
-    return n;
-}
-
-TEST(ServerProgram, StartsAcceptsALoopbackClientAndExitsFromItsButtonWithTheSettingsSaved) {
-    ScopedProgramHome home;
-    const int port = FreeLoopbackPort();
-    WriteSettings(home, port);
-    bench::FakeGui fake;  // any start-up message would be recorded here
-
-    CServerProgram program;
-    ASSERT_EQ(program.Start(), 1);
-    EXPECT_TRUE(fake.boxes.empty());
-    CMainWndView& window = *program.Window();
-    CMainWnd& core = *program.Core();
-    EXPECT_TRUE(window.IsVisible());
-
-    // The pane shows the server starting once the window has taken the core's report.
-    ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
-    bench::Pump();
-    const auto lines = core.Log().Ring().Lines();
-    EXPECT_LE(lines.size(), static_cast<std::size_t>(window.LogPane().VisibleLines()));
-    EXPECT_EQ(window.Label(2).Text(), "125 kS/s");
-
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_TRUE(Connect(client, port));
-    EXPECT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Connection from [127.0.0.1:"); }, 10000));
-    EXPECT_TRUE(LogHas(core, "] accepted"));
-    // The server greets the client at once.
-    pollfd p{client, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 10000), 1);
-    char hello[64];
-    EXPECT_GT(recv(client, hello, sizeof hello, 0), 0);
-    close(client);
-
-    window.Move(platform::gui::Rect{123, 77, 123 + 550, 77 + 515});
-    bench::Pump();
-    platform::gui::Wnd* exit = window.ChildById(CMainWndView::kExitButton);
-    ASSERT_NE(exit, nullptr);
-    bench::Click(*exit, bench::Button::kLeft, {10, 10});
-    ASSERT_TRUE(bench::PumpUntil([&] { return program.Closed(); }, 10000));
-    program.Finish();
-
-    const std::string settings = ReadAll(home.SettingsFile());
-    EXPECT_NE(settings.find("ServerNickName=Loopback"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("X=123\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("Y=77\n"), std::string::npos) << settings;
-    const std::string log = ReadAll(home.LogFile());
-    EXPECT_NE(log.find("Server started"), std::string::npos);
-    EXPECT_NE(log.find("Server stopped"), std::string::npos);
-    EXPECT_TRUE(fake.boxes.empty());
-}
-
-// OK in the server settings dialog stops the server, stores the edited values (the LO's sign
-// from "RF < LO") and starts it again, once.
-TEST(ServerProgram, ServerSettingsOkRestartsTheServerOnceWithTheEditedValues) {
+TEST(ServerProgramThreads, TheWindowFollowsTheServerThreadsAndEndsThem) {
     ScopedProgramHome home;
     const int port = FreeLoopbackPort();
     WriteSettings(home, port);
     bench::FakeGui fake;
     CServerProgram program;
     ASSERT_EQ(program.Start(), 1);
+    CMainWndView& window = *program.Window();
+    window.Show(platform::gui::ShowCmd::kHide);
     CMainWnd& core = *program.Core();
     ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
 
-    fake.runModal = [](platform::gui::Dialog& d) {
-        d.SetItemText(kServNickname, "Riverside");
-        d.SetItemText(kServPassword, "opensesame");
-        d.SetItemText(kServLoFreq, "116.5");
-        d.ClickItem(kServLoAbove);
-        d.SetItemText(kServGain, "-3.5");
-        d.ClickItem(platform::gui::kIdOk);
-        return platform::gui::kIdCancel;
-    };
-    program.Window()->OnServerSettings();
-    EXPECT_TRUE(fake.boxes.empty());
-    EXPECT_EQ(CountLines(core, "Server stopped"), 1);
-    EXPECT_EQ(CountLines(core, "Server started"), 2);
-    const ServerSettingsValues v = core.CurrentServerSettings();
-    EXPECT_EQ(v.nickName, "Riverside");
-    EXPECT_EQ(v.converterLoHz, -116500000);
-    EXPECT_EQ(v.converterGainDb, -3.5);
-    EXPECT_EQ(v.port, port);
+    // A client comes and goes on a thread of its own while the GUI thread keeps refreshing.
+    std::thread client([port] {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        if (Connect(s, port)) {
+            char byte;
+            recv(s, &byte, 1, 0);  // the server's greeting
+        }
+        close(s);
+    });
+    EXPECT_TRUE(bench::PumpUntil([&] { return LogHas(core, "] dropped"); }, 10000));
+    client.join();
+    EXPECT_TRUE(LogHas(core, "] accepted"));
+    bench::Pump();
+    EXPECT_EQ(window.Label(2).Text(), "125 kS/s");
 
-    // Opened again: the LO shows as its magnitude with "RF < LO" checked, and a password is
-    // said to be stored.
-    fake.runModal = [](platform::gui::Dialog& d) {
-        EXPECT_EQ(d.ItemText(kServLoFreq), "116.500000");
-        EXPECT_TRUE(d.IsItemChecked(kServLoAbove));
-        EXPECT_EQ(d.ItemText(kServPassword), "");
-        d.ClickItem(platform::gui::kIdOk);  // the empty password keeps the stored one
-        return platform::gui::kIdCancel;
-    };
-    program.Window()->OnServerSettings();
-    EXPECT_TRUE(fake.boxes.empty());
-    EXPECT_EQ(CountLines(core, "Server started"), 3);
+    window.SendCommand(CMainWndView::kExitButton, platform::gui::kBnClicked);
+    EXPECT_TRUE(program.Closed());
     program.Finish();
+    EXPECT_NE(ReadAll(home.SettingsFile()).find("ServerNickName=Loopback"), std::string::npos);
+    EXPECT_TRUE(fake.boxes.empty());
 }
 
 }  // namespace
