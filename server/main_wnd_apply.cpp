@@ -311,6 +311,11 @@ void CMainWnd::OnTimer(int id) {
             status_.SetLabel(StatusLabel::kDate, FormatDateLabel(now));
             status_.SetLabel(StatusLabel::kTime, FormatTimeLabel(now));
             FollowAfc();
+            // A client's commands tune and change the rate through the controller, which
+            // keeps them in the settings: the labels follow (a label that did not change
+            // tells the view nothing).
+            UpdateFrequencyLabel();
+            status_.SetLabel(StatusLabel::kSampleRate, FormatSampleRateLabel(settings_.DdcSamplingRateIdx));
             break;
         }
         case kDataRateTimer:

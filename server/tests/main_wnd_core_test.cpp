@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,9 @@ TEST(MainWndTimers, AfcFollowCarriesTheFractionBetweenTicks) {
         // Below 1 Hz nothing moves and nothing is carried.
         {0.0007, 1, {1000, 1000, 1000, 1000}},
         {0.5, 0, {1000, 1000, 1000, 1000}},
+        // A broken reading never reaches the offset.
+        {std::nan(""), 1, {1000, 1000, 1000, 1000}},
+        {1e30, 1, {1000, 1000, 1000, 1000}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.afcKHz);
@@ -335,11 +339,22 @@ TEST(MainWndBitstream, AMissingBitstreamAtAClientsRateChangeDropsTheClient) {
     }
 }
 
+TEST(MainWndBitstream, ARateWithoutABitstreamIsALoadError) {
+    CoreRig rig;
+    rig.Start();
+    rig.input->fpgaResult = 1;
+    rig.core->Loop().Post([&] { EXPECT_EQ(rig.core->LoadBitstreamForRate(7), 1); });
+    rig.core->Loop().Flush();
+    EXPECT_EQ(rig.LogCount("Bitstream load error"), 1);
+    EXPECT_EQ(rig.LogCount("not found"), 0);
+}
+
 TEST(MainWndTimers, KeepAliveAndLastConnectionTimersFollowTheSession) {
     CoreRig rig;
     rig.ServeOnLoopback("alive");
     rig.core->Settings().ServerTimeoutUnaut = 10;
     rig.Start();
+    main_wnd_rig::LogWaiter log(*rig.core);
     server::CControlLoop& loop = rig.core->Loop();
     // The last-connections tick runs while the server does, with a time limit.
     EXPECT_TRUE(loop.IsArmed(server::kLastConnectionsTimer));
@@ -360,6 +375,8 @@ TEST(MainWndTimers, KeepAliveAndLastConnectionTimersFollowTheSession) {
     loop.AdvanceMs(15000);
     EXPECT_EQ(rig.LogCount("No keep-alive from the client"), 1);
     EXPECT_TRUE(client.WaitClosed());
+    // The end of the session was posted to the loop before the drop was logged.
+    ASSERT_TRUE(log.WaitFor("] dropped"));
     loop.Flush();
     EXPECT_FALSE(loop.IsArmed(server::kKeepAliveTimer));
 
@@ -487,6 +504,16 @@ TEST(MainWndWaysIn, ServerSettingsStopStoreAndRestart) {
     v.nickName = "third";
     EXPECT_TRUE(rig.core->ApplyServerSettings(v).serverRunning);
     EXPECT_TRUE(s.VerifyServerPassword("secret1", 7));
+
+    // Listing switched on takes effect at once: the host is resolved again (here it fails).
+    EXPECT_FALSE(rig.core->Loop().IsArmed(server::kDirectoryResolveTimer));
+    v.listOnDirectory = 1;
+    v.directoryHost = "directory.test";
+    rig.core->ApplyServerSettings(v);
+    rig.core->Announcer()->Settle();
+    rig.core->Loop().Flush();
+    EXPECT_TRUE(rig.core->Loop().IsArmed(server::kDirectoryResolveTimer));
+    EXPECT_EQ(rig.LogCount("This server will not be listed on the Tolvane Directory"), 1);
 }
 
 TEST(MainWndLog, LinesReachRingFileAndListenerAndEngineMessagesAreHighlighted) {

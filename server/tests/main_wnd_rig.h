@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -82,6 +84,38 @@ inline bool Has(const CCallLog& log, const std::string& call) {
     const auto calls = log.Calls();
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
+
+// Wakes when the core's log gets a line, so a test waits for a line without sleeping.
+class LogWaiter {
+public:
+    explicit LogWaiter(server::CMainWnd& core) : core_(core) {
+        core_.Status().SetListener([this](unsigned changes) {
+            if ((changes & server::CStatusModel::kLogChanged) == 0) return;
+            std::lock_guard hold(lock_);
+            changed_.notify_all();
+        });
+    }
+    ~LogWaiter() { core_.Status().SetListener(nullptr); }
+    LogWaiter(const LogWaiter&) = delete;
+    LogWaiter& operator=(const LogWaiter&) = delete;
+
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const server::LogLine& line : core_.Status().LogLines()) {
+            n += line.text.find(text) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+    bool WaitFor(const std::string& text) {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(20), [&] { return Count(text) > 0; });
+    }
+
+private:
+    server::CMainWnd& core_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+};
 
 struct CoreRig {
     // With `make` false the core is left for the test to construct from `options`.

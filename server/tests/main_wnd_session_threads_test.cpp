@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "engine/receiver/lib_functions.h"
 #include "engine/receiver/usblib/firmware_image.h"
@@ -19,39 +17,12 @@
 #include "server/acq_board.h"
 #include "server/main_wnd_core.h"
 #include "server/password_hash.h"
+#include "server/tests/main_wnd_rig.h"
 #include "server/tests/output_rig.h"
 #include "server/tests/session_rig.h"
 #include "server/tolvane_out_over_ip.h"
 
 namespace {
-
-// Wakes when the log gets a line, so a test waits for a line without sleeping.
-class LogWaiter {
-public:
-    explicit LogWaiter(server::CMainWnd& core) : core_(core) {
-        core_.Status().SetListener([this](unsigned changes) {
-            if ((changes & server::CStatusModel::kLogChanged) == 0) return;
-            std::lock_guard hold(lock_);
-            changed_.notify_all();
-        });
-    }
-    ~LogWaiter() { core_.Status().SetListener(nullptr); }
-
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const server::LogLine& line : core_.Status().LogLines()) n += line.text.find(text) != std::string::npos;
-        return n;
-    }
-    bool WaitFor(const std::string& text) {
-        std::unique_lock hold(lock_);
-        return changed_.wait_for(hold, std::chrono::seconds(20), [&] { return Count(text) > 0; });
-    }
-
-private:
-    server::CMainWnd& core_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-};
 
 TEST(MainWndSessionThreads, WholeSessionOnTheSimulatedReceiver) {
     platform::testing::ScopedConfigHome home;
@@ -83,7 +54,7 @@ TEST(MainWndSessionThreads, WholeSessionOnTheSimulatedReceiver) {
     options.freeLibrary = [] { tolvaneusb::LibraryFree(); };
     {
         server::CMainWnd core(options);
-        LogWaiter log(core);
+        main_wnd_rig::LogWaiter log(core);
         server::CStatus& s = core.Settings();
         s.ServerPort = 0;
         s.ServerBindIpAddr = 1;
@@ -126,9 +97,12 @@ TEST(MainWndSessionThreads, WholeSessionOnTheSimulatedReceiver) {
         // The window's timers run on the loop beside the streaming chain.
         core.Loop().AdvanceMs(1000);
         EXPECT_NE(core.Status().Label(server::StatusLabel::kDataRate), "0 kbps");
+        // The labels follow what the client's commands changed.
+        EXPECT_EQ(core.Status().Label(server::StatusLabel::kFrequency),
+                  server::FormatFrequencyLabel(static_cast<std::int64_t>(core.Settings().CenterFreq) - 3000));
 
         tcp.Close();
-        ASSERT_TRUE(log.WaitFor("dropped"));
+        ASSERT_TRUE(log.WaitFor("] dropped"));
         core.Loop().Flush();
         EXPECT_FALSE(core.Session()->ConnectionAdmitted());
         EXPECT_FALSE(core.Input()->IsRunning());
