@@ -30,5 +30,6 @@ void PaintRecordBar(MemDC& dc);               // 206
 void PaintSliderDialog(MemDC& dc);            // "BKGDLGSLIDER"
 void PaintProgramIcon(MemDC& dc);             // 128
 void PaintMainSkin(MemDC& dc);                // 422
+void PaintServerSkin(MemDC& dc);              // 239
 
 }  // namespace resources::skin

@@ -84,6 +84,7 @@ std::vector<Definition> BuildDefinitions() {
     AddPanel(d, 190, 349, 78, PaintListPanel);
     AddPanel(d, kMainSkin, kMainSkinWidth, kMainSkinHeight, PaintMainSkin);
     AddPanel(d, kProgramIcon, 32, 32, PaintProgramIcon);
+    AddPanel(d, kServerSkin, kServerSkinWidth, kServerSkinHeight, PaintServerSkin);
     return d;
 }
 

@@ -31,8 +31,12 @@ struct SkinEntry {
 // Every bitmap of the skin, in a fixed order (the order of the tables in skin_store.cpp).
 const std::vector<SkinEntry>& SkinCatalog();
 
-// The program icon's number and the main window's skin number.
+// The program icon's number and the main windows' skin numbers.
 constexpr int kProgramIcon = 128;
 constexpr int kMainSkin = 422;
+// The server window's skin and its size.
+constexpr int kServerSkin = 239;
+constexpr int kServerSkinWidth = 550;
+constexpr int kServerSkinHeight = 515;
 
 }  // namespace resources::skin

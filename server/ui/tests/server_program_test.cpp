@@ -1,0 +1,118 @@
+// The server program end to end on the simulated receiver: it starts with its window, the pane
+// shows the server starting, a client on the loopback address is accepted, and the window's
+// exit button ends it with the settings saved.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <string>
+
+#include "platform/gui/dialog.h"
+#include "platform/gui/testbench/fake_gui.h"
+#include "platform/gui/testbench/gui_bench.h"
+#include "server/ui/dlg_serv_settings.h"
+#include "server/ui/server_program.h"
+#include "server/ui/tests/program_fixture.h"
+
+namespace server::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+
+TEST(ServerProgram, StartsAcceptsALoopbackClientAndExitsFromItsButtonWithTheSettingsSaved) {
+    ScopedProgramHome home;
+    const int port = FreeLoopbackPort();
+    WriteSettings(home, port);
+    bench::FakeGui fake;  // any start-up message would be recorded here
+
+    CServerProgram program;
+    ASSERT_EQ(program.Start(), 1);
+    EXPECT_TRUE(fake.boxes.empty());
+    CMainWndView& window = *program.Window();
+    CMainWnd& core = *program.Core();
+    EXPECT_TRUE(window.IsVisible());
+
+    // The pane shows the server starting once the window has taken the core's report.
+    ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
+    bench::Pump();
+    const auto lines = core.Log().Ring().Lines();
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(window.LogPane().VisibleLines()));
+    EXPECT_EQ(window.Label(2).Text(), "125 kS/s");
+
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(Connect(client, port));
+    EXPECT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Connection from [127.0.0.1:"); }, 10000));
+    EXPECT_TRUE(LogHas(core, "] accepted"));
+    // The server greets the client at once.
+    pollfd p{client, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    char hello[64];
+    EXPECT_GT(recv(client, hello, sizeof hello, 0), 0);
+    close(client);
+
+    window.Move(platform::gui::Rect{123, 77, 123 + 550, 77 + 515});
+    bench::Pump();
+    platform::gui::Wnd* exit = window.ChildById(CMainWndView::kExitButton);
+    ASSERT_NE(exit, nullptr);
+    bench::Click(*exit, bench::Button::kLeft, {10, 10});
+    ASSERT_TRUE(bench::PumpUntil([&] { return program.Closed(); }, 10000));
+    program.Finish();
+
+    const std::string settings = ReadAll(home.SettingsFile());
+    EXPECT_NE(settings.find("ServerNickName=Loopback"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("X=123\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Y=77\n"), std::string::npos) << settings;
+    const std::string log = ReadAll(home.LogFile());
+    EXPECT_NE(log.find("Server started"), std::string::npos);
+    EXPECT_NE(log.find("Server stopped"), std::string::npos);
+    EXPECT_TRUE(fake.boxes.empty());
+}
+
+// OK in the server settings dialog stops the server, stores the edited values (the LO's sign
+// from "RF < LO") and starts it again, once.
+TEST(ServerProgram, ServerSettingsOkRestartsTheServerOnceWithTheEditedValues) {
+    ScopedProgramHome home;
+    const int port = FreeLoopbackPort();
+    WriteSettings(home, port);
+    bench::FakeGui fake;
+    CServerProgram program;
+    ASSERT_EQ(program.Start(), 1);
+    CMainWnd& core = *program.Core();
+    ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
+
+    fake.runModal = [](platform::gui::Dialog& d) {
+        d.SetItemText(kServNickname, "Riverside");
+        d.SetItemText(kServPassword, "opensesame");
+        d.SetItemText(kServLoFreq, "116.5");
+        d.ClickItem(kServLoAbove);
+        d.SetItemText(kServGain, "-3.5");
+        d.ClickItem(platform::gui::kIdOk);
+        return platform::gui::kIdCancel;
+    };
+    program.Window()->OnServerSettings();
+    EXPECT_TRUE(fake.boxes.empty());
+    EXPECT_EQ(CountLines(core, "Server stopped"), 1);
+    EXPECT_EQ(CountLines(core, "Server started"), 2);
+    const ServerSettingsValues v = core.CurrentServerSettings();
+    EXPECT_EQ(v.nickName, "Riverside");
+    EXPECT_EQ(v.converterLoHz, -116500000);
+    EXPECT_EQ(v.converterGainDb, -3.5);
+    EXPECT_EQ(v.port, port);
+
+    // Opened again: the LO shows as its magnitude with "RF < LO" checked, and a password is
+    // said to be stored.
+    fake.runModal = [](platform::gui::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kServLoFreq), "116.500000");
+        EXPECT_TRUE(d.IsItemChecked(kServLoAbove));
+        EXPECT_EQ(d.ItemText(kServPassword), "");
+        d.ClickItem(platform::gui::kIdOk);  // the empty password keeps the stored one
+        return platform::gui::kIdCancel;
+    };
+    program.Window()->OnServerSettings();
+    EXPECT_TRUE(fake.boxes.empty());
+    EXPECT_EQ(CountLines(core, "Server started"), 3);
+    program.Finish();
+}
+
+}  // namespace
+}  // namespace server::testing
