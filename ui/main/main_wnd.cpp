@@ -20,8 +20,6 @@ CMainWnd::CMainWnd(const ui::DbPaths& paths)
       user2_(paths),
       bank_(paths) {}
 
-CMainWnd::~CMainWnd() = default;
-
 void CMainWnd::SetDsp(CTolvaneDsp* dsp) {
     dsp_ = dsp;
     display_.SetDsp(dsp);

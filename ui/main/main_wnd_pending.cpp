@@ -5,18 +5,6 @@
 
 namespace ui::mainwnd {
 
-// Re-applies the settings record to the receiver objects; start-up's version replaces this.
-void CMainWnd::ApplySettings() {}
-
-// Starts the window's timers; start-up's version replaces this.
-void CMainWnd::Start() {}
-
-// The exit sequence: recording and playback stop before the window goes.
-void CMainWnd::OnExit() {
-    StopRecordAndPlay();
-    Destroy();
-}
-
 // The network settings and server address dialogs come with the network client.
 void CMainWnd::OnNetworkSettings() {}
 void CMainWnd::OnServerAddress() {}
