@@ -24,22 +24,27 @@ namespace ui::app::testing {
 
 namespace fs = std::filesystem;
 
-// Points the settings and data folders at a fresh folder (and the receiver library at its
-// simulator) for one test.
+// Points the settings, data and runtime folders at a fresh folder (and the receiver library at
+// its simulator) for one test.
 class ScopedProgramHome {
 public:
     ScopedProgramHome() {
         std::string pattern = (fs::temp_directory_path() / "tolvane-app-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
         root_ = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TOLVANE_USB"}) {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TOLVANE_USB"}) {
             const char* old = std::getenv(name);
             saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
         }
         setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         setenv("TOLVANE_USB", "sim", 1);
+        // The control port publishes its link here.
+        fs::create_directories(root_ / "run");
+        fs::permissions(root_ / "run", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
     }
+    fs::path RuntimeFolder() const { return root_ / "run"; }
     ~ScopedProgramHome() {
         for (const auto& [name, value] : saved_) {
             if (value) setenv(name.c_str(), value->c_str(), 1);

@@ -105,6 +105,22 @@ TEST_F(AppTest, ExitSavesTheSettingsAndEndsTheLoop) {
     EXPECT_EQ(tail, (std::vector<std::string>{"libClose", "libFree", "stopNetwork"}));
 }
 
+TEST_F(AppTest, ControlPortIsPublishedWhileTheProgramRuns) {
+    const fs::path link = home.RuntimeFolder() / "tolvane-vcom10";
+    {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        EXPECT_EQ(app.MainWnd()->Label("VCom")->Text(), "VCom On");
+        EXPECT_TRUE(fs::is_symlink(link));
+        // The software settings dialog over the same port (cancelled by the fake).
+        app.MainWnd()->OnSoftwareSettings();
+        EXPECT_TRUE(gui.boxes.empty());
+        app.MainWnd()->OnExit();
+        EXPECT_FALSE(fs::is_symlink(link));
+    }
+    EXPECT_FALSE(fs::exists(link));
+}
+
 TEST_F(AppTest, StartupLogHoldsOneDateLineAfterTwoStarts) {
     for (int start = 0; start < 2; ++start) {
         CTolvaneApp app(Services());
