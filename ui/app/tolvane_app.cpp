@@ -169,6 +169,7 @@ int CTolvaneApp::Initialize() {
     exit.quit = services_.quit;
     window_->SetExitServices(std::move(exit));
     if (window_->Create() != 1 || window_->CreateReceiverObjects() != 1) return 0;
+    window_->OpenControlPort();
     // 11.
     if (present) services_.sleep(kSettlePause);
     // 12. The receiver, or the WAV source when none answered.

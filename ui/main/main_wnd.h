@@ -330,9 +330,16 @@ public:
     // The AFC's fraction of a hertz not yet applied.
     double AfcRemainder() const { return afcRemainder_; }
 
+    // ---- The serial control port and the software settings dialog (main_wnd_vcom.cpp) ----
+    // Opens the port numbered VComPort and shows its state in the "VCom" strip (the last step
+    // of the window's creation at start-up).
+    void OpenControlPort();
+    void CloseControlPort();
+    // The software settings dialog, modal.
+    void OnSoftwareSettings();
+
     // ---- Provided with the network dialogs ----
     void OnNetworkSettings();
-    void OnSoftwareSettings();
     // "File.." in the network source: the server address dialog and the connection.
     void OnServerAddress();
 
@@ -574,6 +581,11 @@ private:
     ReceiverOptions receiverOptions_;
     ExitServices exitServices_;
     TimerServices timerServices_;
+    class ControlPortOwner;
+    struct ControlPortOwnerDeleter {
+        void operator()(ControlPortOwner* p) const;
+    };
+    std::unique_ptr<ControlPortOwner, ControlPortOwnerDeleter> controlPort_;
     double afcRemainder_ = 0.0;
     bool exited_ = false;
     void OnStatusTimer();

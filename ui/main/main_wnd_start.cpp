@@ -97,6 +97,8 @@ struct CMainWnd::ReceiverObjects {
 void CMainWnd::ReceiverObjectsDeleter::operator()(ReceiverObjects* r) const { delete r; }
 
 CMainWnd::~CMainWnd() {
+    // The port's reader hands its frames to this window: it ends first.
+    controlPort_.reset();
     // The engine's threads end while the displays and the meter they draw on still exist.
     if (receiver_) {
         SetAudioStage(nullptr);
@@ -275,7 +277,8 @@ void CMainWnd::OnExit() {
     exited_ = true;
     // 1.
     if (saveOnExit_ && memList_.IsBankView()) memList_.SaveBankOrWarn();
-    // 2. The serial control port comes with its own object.
+    // 2.
+    CloseControlPort();
     // 3.-4.
     StopRecordAndPlay();
     if (saveOnExit_) SaveSettings();
