@@ -10,6 +10,7 @@
 //     for each command the table refuses, and the controller and input called exactly as the
 //     same commands dispatched in order to a second table call a second controller;
 //   - with more: refused and dropped commands together no more than the commands.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,13 +40,14 @@ int DroppedInLog(const std::vector<std::string>& lines) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vspStartUp();
-    sessionfuzz::Settings();
+    sessionfuzz::Rig::Get();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 8192) return 0;
-    sessionfuzz::Rig rig;
+    sessionfuzz::Rig& rig = sessionfuzz::Rig::Get();
+    rig.Begin();
     rig.Receive(sessionfuzz::Rig::Encipher(rig.GoodConfig(true)));
     rig.loop.Flush();
     if (!rig.session.HandshakeDone()) sessionfuzz::Fail(kTarget, "hand-shake refused", 0);
@@ -68,9 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rig.session.OnData(&rig.connection, data + at, n);
     }
     rig.loop.Flush();
-    // Heavy commands take the longest: two a second.
-    const int seconds =
-        static_cast<int>(commands.size()) / server::CCommandBudget::kHeavyPerSecond + 2;
+    // What the backlog holds then has its turn within this many seconds: heavy commands take
+    // the longest, two a second.
+    const int waiting = static_cast<int>(
+        std::min(commands.size(), server::CTolvaneOutOverIp::kMaxCommandBacklog));
+    const int seconds = waiting / server::CCommandBudget::kHeavyPerSecond + 2;
     for (int s = 0; s < seconds; ++s) rig.loop.AdvanceMs(server::CCommandBudget::kWindowMs);
 
     const std::vector<std::string> all = rig.owner.Lines();
@@ -85,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = static_cast<int>(commands.size());
     if (longLines != tooLong) sessionfuzz::Fail(kTarget, "too-long lines", longLines);
     if (refused + dropped > count) sessionfuzz::Fail(kTarget, "more refused than sent", refused);
+    const std::vector<std::string> dspCalls = rig.controller.dsp.log.Calls();
+    const std::vector<std::string> inputCalls = rig.controller.input.log.Calls();
+    rig.End();
     if (commands.size() > server::CTolvaneOutOverIp::kMaxCommandBacklog) return 0;
 
     if (dropped != 0) sessionfuzz::Fail(kTarget, "dropped within the backlog", dropped);
@@ -94,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         refusedByReference += reference.table.Dispatch(text) != 1 ? 1 : 0;
     }
     if (refused != refusedByReference) sessionfuzz::Fail(kTarget, "refused lines", refused);
-    if (rig.controller.dsp.log.Calls() != reference.dsp.log.Calls() ||
-        rig.controller.input.log.Calls() != reference.input.log.Calls()) {
+    if (dspCalls != reference.dsp.log.Calls() || inputCalls != reference.input.log.Calls()) {
         sessionfuzz::Fail(kTarget, "the controller was not called as the commands say", count);
     }
     return 0;

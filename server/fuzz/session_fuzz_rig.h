@@ -1,8 +1,11 @@
-// The session object of one admitted connection for the hand-shake and command fuzz targets:
-// the manual-clock control loop, a window core that keeps the log, and a recording controller
-// (with a recording input) behind the real command table. The connection record has no
-// socket, so every reply is dropped; the session's own checks run as on a live connection.
-// One rig serves one input, so that nothing carries over between inputs.
+// The session object for the hand-shake and command fuzz targets: the manual-clock control
+// loop, a window core that keeps the log, and a recording controller (with a recording input)
+// behind the real command table. The connection record has no socket, so every reply is
+// dropped; the session's own checks run as on a live connection.
+// One rig serves every input (a loop thread per input would cost more than the input): each
+// input is one connection, admitted by Begin and ended by End. Begin first moves the clock
+// past the password guard's window and block and empties the last-connections table, and
+// clears the logs, so that no input sees what an earlier one left.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "engine/receiver/tests/fake_dsp_input.h"
 #include "platform/net/connection_list.h"
 #include "server/control_loop.h"
+#include "server/password_guard.h"
 #include "server/session_owner.h"
 #include "server/status.h"
 #include "server/tolvane_out_over_ip.h"
@@ -76,6 +80,12 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return starts_;
     }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.clear();
+        configs_ = 0;
+        starts_ = 0;
+    }
 
 private:
     mutable std::mutex lock_;
@@ -116,14 +126,28 @@ struct Rig {
     server::CTolvaneOutOverIp session{&owner, &Settings(), &controller.table, &loop};
     platform::CQmConnectionDescriptor connection;
 
+    Rig() { session.AttachDsp(&controller.dsp); }
+
+    // The one rig, made on first use and kept to the end of the process.
+    static Rig& Get() {
+        static Rig* rig = new Rig;
+        return *rig;
+    }
+
     // Admits the connection: the hello is built and dropped.
-    Rig() {
+    void Begin() {
+        loop.AdvanceMs((server::CPasswordGuard::kWindowSeconds +
+                        server::CPasswordGuard::kBlockSeconds + 1) * 1000);
         session.LastConnections().Reset(Settings().ServerTimeoutReconAfter,
                                         Settings().ServerTimeoutUnaut);
-        session.AttachDsp(&controller.dsp);
+        owner.Clear();
+        controller.dsp.log.Clear();
+        controller.input.log.Clear();
         session.OnConnect(&connection);
+        if (session.CurrentConnection() == 0) Fail("session rig", "connection not admitted", 0);
     }
-    ~Rig() {
+    // Ends the connection and its session.
+    void End() {
         session.OnDisconnect(&connection);
         loop.Flush();
     }

@@ -44,13 +44,14 @@ bool WholeGoodConfig(const std::vector<std::uint8_t>& plain, std::uint32_t stamp
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vspStartUp();
-    sessionfuzz::Settings();
+    sessionfuzz::Rig::Get();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 4096) return 0;
-    sessionfuzz::Rig rig;
+    sessionfuzz::Rig& rig = sessionfuzz::Rig::Get();
+    rig.Begin();
     const std::uint8_t mode = data[0];
     std::vector<std::uint8_t> plain(data + 1, data + size);
     if ((mode & 1) != 0 && plain.size() >= session::kHeaderBytes) {
@@ -72,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             rig.owner.Count("Client message has an invalid length") +
                             rig.owner.Count("Invalid Client configuration received");
     if (lengthLines > 1) sessionfuzz::Fail(kTarget, "refused more than once", lengthLines);
+    rig.End();
     return 0;
 }

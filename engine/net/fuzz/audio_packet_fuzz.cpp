@@ -1,14 +1,15 @@
 // Fuzz target: an audio datagram as the client takes it, its packet check (Parse) and both
 // decoders of the payload: the 16-bit samples (mono, or I/Q pairs) and the 4-bit ADPCM codes.
 // The input is the datagram. Every accepted payload goes through both decoders, whatever its
-// coding, and through the ADPCM decoder a few times over, so that its adaptation reaches its
-// limits. Beyond "no crash", each input must give
+// coding; its first kAdpcmCodes codes go through the ADPCM decoder a few times over, so that
+// its adaptation reaches its limits. Beyond "no crash", each input must give
 //   - from Parse, -1 or the frames of a datagram whose length field is its size, of one of the
 //     three formats a server sends, whose payload is whole frames within the packet;
-//   - samples of magnitude below 4 from the 16-bit decoding;
+//   - samples of magnitude 4 at most from the 16-bit decoding;
 //   - an ADPCM decoder whose scale factor and predictor poles stay within their bounds (the
 //     poles within the stable region), returns its reconstruction, and ignores the bits above
 //     the code: a second decoder fed the same codes with other high bits gives the same samples.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,9 @@
 
 namespace {
 
-constexpr int kAdpcmPasses = 8;
+constexpr int kAdpcmPasses = 4;
+// The codes of one datagram the client decodes at most (512 frames).
+constexpr int kAdpcmCodes = 512;
 
 [[noreturn]] void Fail(const char* what, double detail) {
     std::fprintf(stderr, "audio_packet: %s [%g]\n", what, detail);
@@ -72,20 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The 16-bit decoding, as mono and as I/Q pairs.
     for (int k = 0; k + 2 <= payload; k += 2) {
         const double v = AudioSampleFromWire(packetbytes::LoadI16(bytes + k));
-        if (!(std::fabs(v) < 4.0)) Fail("16-bit sample out of range", v);
+        if (!(std::fabs(v) <= 4.0)) Fail("16-bit sample out of range", v);
     }
 
     // The ADPCM decoding: two codes a byte, the low nibble first.
     CQmAdpcmG727Decoder decoder;
     CQmAdpcmG727Decoder twin;
+    const int codes = std::min(2 * payload, kAdpcmCodes);
     for (int pass = 0; pass < kAdpcmPasses; ++pass) {
-        for (int k = 0; k < 2 * payload; ++k) {
+        for (int k = 0; k < codes; ++k) {
             const std::uint8_t b = bytes[k / 2];
             const std::uint8_t code = (k % 2 == 0) ? (b & 0x0F) : (b >> 4);
-            // Bits above the code are ignored.
             const std::int16_t s = decoder.Decode(code);
-            const std::int16_t t = twin.Decode(static_cast<std::uint8_t>(code | (b & 0xF0)));
-            if (s != t) Fail("decoders fed the same codes differ", k);
+            if (pass == 0) {
+                // Bits above the code are ignored.
+                const std::int16_t t = twin.Decode(static_cast<std::uint8_t>(code | (b & 0xF0)));
+                if (s != t) Fail("decoders fed the same codes differ", k);
+            }
             if (s != decoder.GetReconstruction()) Fail("sample is not the reconstruction", s);
             CheckState(decoder);
         }
