@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <thread>
 
 #include "engine/control/status.h"
@@ -127,8 +126,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65535) return 0;
     const int count = static_cast<int>(size);
-    const platform::Ipv4Endpoint sender{platform::ParseDottedQuad("127.0.0.1").value(),
-                                        client->serverPort};
+    static const platform::Ipv4Endpoint sender{*platform::ParseDottedQuad("127.0.0.1"),
+                                               client->serverPort};
     client->input.TakeByteCount();
     client->input.OnDatagram(data, count, sender);
     if (client->input.TakeByteCount() != count) Fail("datagram not counted", count);

@@ -14,6 +14,7 @@
 //     receive;
 //   - after a failure, nothing more judged: no later report;
 //   - a nickname and welcome text within their fields, from an accepted hello only.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
