@@ -220,7 +220,7 @@ function(tolvane_layer_checks)
              COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check-layers --selftest)
 endfunction()
 
-# tolvane_fuzz_target(<name> <source>... [LIBS <lib>...] [CORPUS <folder>])
+# tolvane_fuzz_target(<name> <source>... [LIBS <lib>...] [CORPUS <folder>] [THREADS])
 # A fuzz target for one parser of outside input, callable from any folder's CMakeLists.txt:
 #   tolvane_fuzz_target(hex_file fuzz/hex_file_fuzz.cpp LIBS platform_usb)
 # <source> defines extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t), which
@@ -235,8 +235,11 @@ endfunction()
 #     (testsupport/fuzz/replay_main.cpp, compiled once into testsupport_fuzz_replay) as its
 #     main.
 # In every preset, test Fuzz.<name>.ReplaysSeedCorpus (label "fuzz") runs each seed once.
+# THREADS: the replay is labelled "threads" as well and the executable joins threads_tests,
+# so that the ThreadSanitizer preset replays the corpus too: for parsers that the network
+# receive threads run, and harnesses that run a control loop or a receive thread.
 function(tolvane_fuzz_target name)
-    cmake_parse_arguments(ARG "" "CORPUS" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS" "CORPUS" "LIBS" ${ARGN})
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_corpus)
     if(ARG_CORPUS)
         set(corpus ${ARG_CORPUS})
@@ -253,7 +256,12 @@ function(tolvane_fuzz_target name)
         set(options "")
     endif()
     add_test(NAME Fuzz.${name}.ReplaysSeedCorpus COMMAND ${exe} ${options} ${corpus})
-    set_tests_properties(Fuzz.${name}.ReplaysSeedCorpus PROPERTIES LABELS fuzz)
+    if(ARG_THREADS)
+        set_tests_properties(Fuzz.${name}.ReplaysSeedCorpus PROPERTIES LABELS "fuzz;threads")
+        set_property(GLOBAL APPEND PROPERTY TOLVANE_THREADS_TESTS ${exe})
+    else()
+        set_tests_properties(Fuzz.${name}.ReplaysSeedCorpus PROPERTIES LABELS fuzz)
+    endif()
     set_property(GLOBAL APPEND PROPERTY TOLVANE_FUZZ_TARGETS ${exe})
     # scripts/fuzz finds the executable and its seeds here.
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
