@@ -1,25 +1,25 @@
 // Acceptance check 7: the sound card's clock runs 300 ppm fast or slow against the receiver's,
-// and the main sound output's adaptive resampler keeps its queue at the latency target with no
-// block lost and the device never running dry.
+// and the main sound output's adaptive resampler keeps its queue at the latency target
+// (AudioLatency, 9 buffers of 16.384 ms) with no block lost and the device never running dry.
 //
-// The figures, from the output's control loop (one update per 512-frame block, B = 31 250 / 512
-// updates per second; proportional gain Kp = 4w and integral gain Ki = w^2 / pi per update,
-// w = tan(pi x 0.0016384)):
-// - The queue's excess q (seconds of audio) grows by what the chain hands over less what the
-//   device plays: dq/dt = -offset - eps, eps the device's clock error, and offset = Kp q + I with
-//   dI/dt = Ki B q. The queue's smoothing (20 blocks, 0.33 s) and the shaping e (3 e^2 + 1)
-//   (a 1e-4 correction at these errors) are small beside the loop's time scales, so
-//   q'' + Kp q' + Ki B q = 0 with q(0) = 0, q'(0) = -eps: q(t) = -(eps / wd) e^(-s t) sin(wd t),
-//   s = Kp / 2, wd = sqrt(Ki B - s^2). Its largest excursion, at wd t = atan(wd / s), is
-//   0.0076 s (0.46 of a buffer) for 300 ppm, about 54 s in: within the minute checked.
-// - The queue is counted in whole buffers at the moment the chain writes a block, one buffer
-//   being filled and one being played, so the count sits up to one buffer either side of the
-//   loop's q: the count stays within target +- (excursion + 1) buffers, and the smoothed count
-//   that the loop sees within the same bound.
-// - Drops need 40 - 9 = 31 buffers of excess and the device runs dry only with 9 buffers
-//   missing: neither may happen, from the first block on.
+// The figures, from the output's control loop: once per 512-frame block the queue count (whole
+// buffers handed to the device and not yet played) is smoothed, its excess e over the target in
+// seconds is shaped to a = e (3 e^2 + 1), and the rate offset (input frames consumed per output
+// frame, less 1) is Kp a + I, with Kp = 4w, I += w^2 / pi x a, w = tan(pi x 0.0016384).
+// - The count moves in whole buffers, so the loop sees nothing until the drift has moved the
+//   queue across a buffer's edge: within Tb / eps = 0.016384 / 300e-6 = 54.6 s. A minute of
+//   drift is 18.0 ms, more than a buffer, so within the minute the count leaves the target, in
+//   the drift's direction (down for a fast device).
+// - With the count one buffer off, the proportional term alone corrects by Kp Tb = 3.37e-4,
+//   more than the 3.0e-4 drift: the queue turns back before a second buffer. So the count
+//   stays within one buffer of the target, and the largest correction seen exceeds the drift.
+// - Drops need 40 - 9 = 31 buffers of excess, and the device runs dry only with 9 missing:
+//   neither may happen, from the first block on.
+// - The long form (10 minutes) sees the loop settle: its integrator then holds the drift
+//   itself, I = -eps. A count one buffer off for a second moves I by w^2 / pi x Tb x 61.04
+//   = 8.4e-6 (2.8 % of the drift), so over the last minute I stays within 5 % of -eps.
 // The receiver and the device run on simulated clocks in lockstep (16.384 ms steps), so the
-// minute of signal takes seconds and the figures do not depend on the machine's load.
+// minute of signal takes a second or two and the figures do not depend on the machine's load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,34 +35,18 @@ namespace acceptance {
 namespace {
 
 constexpr int kTunedHz = 14000000;
-
-// The loop's largest queue excursion, seconds, for a device clock error `eps`, and when it
-// comes (seconds from the start).
-struct Excursion {
-    double seconds;
-    double atS;
-};
-Excursion LoopExcursion(double eps) {
-    const double w = std::tan(std::numbers::pi * 0.0016384);
-    const double kp = 4.0 * w;
-    const double ki = w * w / std::numbers::pi;
-    const double updatesPerS = 31250.0 / 512.0;
-    const double s = kp / 2.0;
-    const double wd = std::sqrt(ki * updatesPerS - s * s);
-    const double t = std::atan(wd / s) / wd;
-    return {std::fabs(eps) / wd * std::exp(-s * t) * std::sin(wd * t), t};
-}
-
-TEST(ClockDrift, LoopExcursionIsHalfABufferAt300Ppm) {
-    const Excursion e = LoopExcursion(300e-6);
-    EXPECT_NEAR(e.seconds / CWaveOutLoop::kBufferSeconds, 0.46, 0.01);
-    EXPECT_NEAR(e.atS, 54.0, 1.0);
-}
+constexpr double kErrorPpm = 300.0;
 
 TEST(ClockDrift, QueueStaysAtTheLatencyTargetWithoutDropsAtPlusAndMinus300Ppm) {
-    const double seconds = SignalSeconds(60.0, 60.0);
-    for (const double ppm : {300.0, -300.0}) {
+    const double seconds = SignalSeconds(60.0, 600.0);
+    const double w = std::tan(std::numbers::pi * 0.0016384);
+    const double oneBufferCorrection = 4.0 * w * CWaveOutLoop::kBufferSeconds;
+    ASSERT_GT(oneBufferCorrection, kErrorPpm * 1e-6);  // the premise of the bound
+    ASSERT_GT(seconds * kErrorPpm * 1e-6, CWaveOutLoop::kBufferSeconds);
+    for (const double ppm : {kErrorPpm, -kErrorPpm}) {
         SCOPED_TRACE(testing::Message() << ppm << " ppm");
+        const double eps = ppm * 1e-6;
+        const int toward = ppm > 0 ? -1 : 1;  // where the drift takes the queue
         platform::SimScene scene;
         platform::SimCarrier am;
         am.frequencyHz = kTunedHz;
@@ -83,36 +67,44 @@ TEST(ClockDrift, QueueStaysAtTheLatencyTargetWithoutDropsAtPlusAndMinus300Ppm) {
         CWaveOut& out = *rig.harness->Out()->GetWaveOut();
         const int target = out.GetLatency();
         ASSERT_EQ(target, setup.audioLatencyBuffers);
-        const double bound = LoopExcursion(ppm * 1e-6).seconds / CWaveOutLoop::kBufferSeconds + 1.0;
 
         int lowest = target;
         int highest = target;
-        double smoothedLow = target;
-        double smoothedHigh = target;
-        bool started = false;
+        int firstMove = 0;               // the count's first step off the target
+        double largestCorrection = 0.0;  // of the rate offset against the drift
+        double integratorLow = 1.0;      // over the last minute
+        double integratorHigh = -1.0;
+        long step = 0;
+        const long lastMinute = std::lround((seconds - 60.0) / AcceptanceRig::kStepSeconds);
         ASSERT_TRUE(rig.RunSignal(seconds, [&] {
-            // Between steps the stream thread is idle; the loop is read under the chain's lock.
+            // Between steps the stream thread is done; the loop is read under the chain's lock.
             CDspLockGuard hold(out.GetConsumerLock());
-            if (!started && rig.harness->MainSink()->GetFramesPlayed() == 0) return;
-            started = true;
-            lowest = std::min(lowest, out.GetQueued());
-            highest = std::max(highest, out.GetQueued());
-            smoothedLow = std::min(smoothedLow, out.GetLoop().GetSmoothedQueue());
-            smoothedHigh = std::max(smoothedHigh, out.GetLoop().GetSmoothedQueue());
+            const int queued = out.GetQueued();
+            lowest = std::min(lowest, queued);
+            highest = std::max(highest, queued);
+            if (firstMove == 0 && queued != target) firstMove = queued - target;
+            largestCorrection = std::max(largestCorrection, toward * out.GetLoop().GetRateOffset());
+            if (step++ >= lastMinute) {
+                integratorLow = std::min(integratorLow, out.GetLoop().GetIntegrator());
+                integratorHigh = std::max(integratorHigh, out.GetLoop().GetIntegrator());
+            }
         }));
-        EXPECT_TRUE(started);
         EXPECT_EQ(out.GetDropped(), 0);
-        EXPECT_GE(lowest, target - bound);
-        EXPECT_LE(highest, target + bound);
-        EXPECT_GE(smoothedLow, target - bound);
-        EXPECT_LE(smoothedHigh, target + bound);
+        EXPECT_GE(lowest, target - 1);
+        EXPECT_LE(highest, target + 1);
+        EXPECT_EQ(firstMove, toward);
+        EXPECT_GT(largestCorrection, std::fabs(eps));
+        if (seconds >= 600.0) {
+            EXPECT_NEAR(integratorLow, -eps, 0.05 * std::fabs(eps));
+            EXPECT_NEAR(integratorHigh, -eps, 0.05 * std::fabs(eps));
+        }
         const std::string clock = ppm > 0 ? "fast" : "slow";
         RecordProperty(clock + "_queue_range", std::to_string(lowest) + ".." + std::to_string(highest));
-        RecordProperty(clock + "_smoothed_queue_range",
-                       std::to_string(smoothedLow) + ".." + std::to_string(smoothedHigh));
-        // The device played a minute by its own clock, less the chain's first block.
+        RecordProperty(clock + "_largest_correction", std::to_string(largestCorrection));
+        // The device played the run by its own clock, less what passed before the chain's
+        // first audio block started it (under 0.1 s).
         const double played = static_cast<double>(rig.harness->MainSink()->GetFramesPlayed());
-        EXPECT_NEAR(played / 31250.0, seconds * (1.0 + ppm * 1e-6), 0.1);
+        EXPECT_NEAR(played / 31250.0, seconds * (1.0 + eps), 0.1);
         // The receiver's side lost nothing either.
         const TolvaneStreamStatus status = rig.harness->Board().GetStreamStatus();
         EXPECT_EQ(status.shortTransfers, 0u);
