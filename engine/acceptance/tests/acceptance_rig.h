@@ -64,7 +64,7 @@ struct AcceptanceRig {
         simOptions.firmware = tolvaneusb::BuiltInFirmwareSegments();
         sim = std::make_shared<platform::SimReceiver>(simOptions);
         if (scene != nullptr) sim->UseScene(0, *scene);
-        options.sinkSimulatedClock = clock == RigClock::kSimulated;
+        if (clock == RigClock::kSimulated) options.sinkSimulatedClock = true;
         options.libInit = [this] {
             tolvaneusb::LibraryOptions lib;
             lib.backend = sim;
