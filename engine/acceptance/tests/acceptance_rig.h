@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -41,8 +42,8 @@ inline double InputRateHz(int r) { return 125000.0 * (1 << r); }
 
 // How the simulated receiver keeps time.
 enum class RigClock {
-    kUnpaced,    // every read is filled at once: the stream runs as fast as the engine takes it
-    kRealTime,   // samples come at the rate in real time, the sound outputs play in real time
+    kUnpaced,   // every read is filled at once: the stream runs as fast as the engine takes it
+    kRealTime,  // samples come at the rate in real time, the sound outputs play in real time
     // Time stands still until RunSignal moves the receiver's clock and the sound outputs'
     // clocks on together, in steps, each step's transfers through the chain before the sound
     // outputs play: a machine that keeps up, whatever the load, so a minute of signal runs in
@@ -101,8 +102,8 @@ struct AcceptanceRig {
             sim->AdvanceTime(step);
             const platform::SimDeviceState made = sim->State(0);
             const auto taken = [&] {
-                return harness->Board().GetStreamStatus().delivered * (1ull << r) + made.droppedBlocks >=
-                       made.blocksProduced;
+                const std::uint64_t delivered = harness->Board().GetStreamStatus().delivered;
+                return delivered * (1ull << r) + made.droppedBlocks >= made.blocksProduced;
             };
             if (!PollUntil(taken, 60)) return false;
             harness->AdvanceSoundClocks(kStepSeconds);

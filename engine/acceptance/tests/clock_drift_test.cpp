@@ -99,7 +99,8 @@ TEST(ClockDrift, QueueStaysAtTheLatencyTargetWithoutDropsAtPlusAndMinus300Ppm) {
             EXPECT_NEAR(integratorHigh, -eps, 0.05 * std::fabs(eps));
         }
         const std::string clock = ppm > 0 ? "fast" : "slow";
-        RecordProperty(clock + "_queue_range", std::to_string(lowest) + ".." + std::to_string(highest));
+        RecordProperty(clock + "_queue_range",
+                       std::to_string(lowest) + ".." + std::to_string(highest));
         RecordProperty(clock + "_largest_correction", std::to_string(largestCorrection));
         // The device played the run by its own clock, less what passed before the chain's
         // first audio block started it (under 0.1 s).
