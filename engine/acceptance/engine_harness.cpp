@@ -101,9 +101,12 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
             if (first && options_.audio == HarnessAudio::kWavSink) {
                 auto wav = std::make_unique<platform::WavFileSink>(options_.wavPath.string(), sink);
                 wavSink_ = wav.get();
+                sinks_.push_back(wav.get());
                 return wav;
             }
-            return std::make_unique<platform::NullAudioSink>(sink);
+            auto null = std::make_unique<platform::NullAudioSink>(sink);
+            sinks_.push_back(null.get());
+            return null;
         };
         outLocal_ = std::make_unique<CTolvaneOutLocal>(window_, nullptr, std::move(out));
         if (outLocal_->BuildChain(board_.get(), dsp_->GetOutput()) != 1) return Fail("CTolvaneOutLocal::BuildChain");
@@ -115,6 +118,13 @@ int CEngineHarness::Start(const HarnessSetup& setup) {
 
     if (dsp_->SetSampleRate(setup.rateIndex) != 0) return Fail("SetSampleRate");
     if (ApplySettings(setup) != 1) return Fail("ApplySettings");
+    // The window's start: the sound outputs' latency, then the stored de-emphasis.
+    settings_.AudioLatency = setup.audioLatencyBuffers;
+    if (outLocal_) {
+        outLocal_->GetWaveOut()->SetLatency(settings_.AudioLatency);
+        outLocal_->GetWaveOutCable()->SetLatency(settings_.AudioLatency);
+    }
+    if (setup.fmDeemphasisUs >= 0) dsp_->SetFmDeemphasis(setup.fmDeemphasisUs);
     if (dsp_->StartInput("") != 1) return Fail("StartInput");
     started_ = true;
     return 1;
@@ -129,6 +139,7 @@ int CEngineHarness::ApplySettings(const HarnessSetup& setup) {
     d.SetFrequency(setup.centerHz);
     board_->SetAttenuator(setup.attenuatorIdx);  // the window sets the front end on the input
     board_->SetAdcFlags(setup.preamplifier ? 1 : 0, 1);
+    board_->SetPreselector(setup.preselector ? 1 : 0);
     if (d.SetBandwidthIndex(setup.bandwidthIndex) != 1) return 0;
     d.SetDemodulator(setup.mode);
     d.SetModeShift(setup.mode);
@@ -162,6 +173,7 @@ void CEngineHarness::Shutdown() {
     outLocal_.reset();
     captureOut_.reset();
     wavSink_ = nullptr;
+    sinks_.clear();
     board_.reset();
     if (libraryOpen_) {
         LibClose();
@@ -170,6 +182,10 @@ void CEngineHarness::Shutdown() {
         libraryOpen_ = false;
     }
     started_ = false;
+}
+
+void CEngineHarness::AdvanceSoundClocks(double seconds) {
+    for (platform::NullAudioSink* sink : sinks_) sink->AdvanceClock(seconds);
 }
 
 std::vector<double> CEngineHarness::Audio() {

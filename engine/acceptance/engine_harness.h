@@ -22,6 +22,7 @@
 #include "engine/dsp/filters/sin_cos_table.h"
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/notifier.h"
+#include "platform/audio/null_audio_sink.h"
 #include "platform/audio/wav_file_sink.h"
 
 namespace acceptance {
@@ -36,6 +37,7 @@ struct HarnessSetup {
     int cwPitchHz = 700;
     int attenuatorIdx = 0;          // 0..3: 0, 10, 20, 30 dB
     bool preamplifier = false;      // the ADC preamplifier (dither stays on)
+    bool preselector = true;        // Preselector (on in the stored defaults)
     // The stored passband of the mode and class: centre from the middle of the IF (where the
     // mode's output shift puts it: 1500 Hz above the carrier in USB) and width, Hz.
     int passbandCentreHz = 0;
@@ -46,6 +48,10 @@ struct HarnessSetup {
     int mainFftBlocks = 1;
     int mainZoom = 0;
     double mainIntervalS = 0.02;    // main spectrum frames asked for this far apart
+    int audioLatencyBuffers = 9;    // AudioLatency: the sound outputs' queue target
+    // FM de-emphasis through the controller, microseconds (0 switches it off); below 0 it is
+    // not applied, as with the window's de-emphasis switch off (the demodulator keeps its own).
+    int fmDeemphasisUs = -1;
 };
 
 enum class HarnessAudio {
@@ -93,6 +99,12 @@ public:
     CTolvaneOutLocal* Out() { return outLocal_.get(); }
     // The main output's WAV file (kWavSink), owned by the output stage; null otherwise.
     platform::WavFileSink* WavSink() { return wavSink_; }
+    // The main output's device (null or WAV-file sink), owned by the output stage; null with
+    // kCapture.
+    platform::NullAudioSink* MainSink() { return sinks_.empty() ? nullptr : sinks_.front(); }
+    // With sinkSimulatedClock: `seconds` pass on every sound output's clock, each pulling on
+    // the calling thread what its device plays meanwhile.
+    void AdvanceSoundClocks(double seconds);
 
     // ---- Captures (thread-safe; filled on the stream thread and the spectrum worker) ----
     // Audio from the output shifter (kCapture): the real parts at 31.25 kS/s.
@@ -120,6 +132,7 @@ private:
     std::unique_ptr<CaptureOut> captureOut_;
     std::unique_ptr<CTolvaneOutLocal> outLocal_;
     platform::WavFileSink* wavSink_ = nullptr;
+    std::vector<platform::NullAudioSink*> sinks_;  // in the order made: the main output first
     bool libraryOpen_ = false;
     bool started_ = false;
     std::string failedStep_;

@@ -458,6 +458,7 @@ SimDeviceState SimBus::State(int device) {
     s.streaming = dev.streaming;
     s.blocksProduced = dev.blocksProduced;
     s.droppedBlocks = dev.droppedBlocks;
+    s.readsInFlight = dev.pending.size();
     s.fpgaBytes = dev.model.FpgaBytes();
     s.fpgaLoadBad = dev.model.FpgaLoadBad();
     s.open = dev.open;

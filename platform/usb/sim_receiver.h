@@ -71,6 +71,7 @@ struct SimDeviceState {
     bool streaming = false;
     std::uint64_t blocksProduced = 0;  // since the stream started, dropped ones included
     std::uint64_t droppedBlocks = 0;   // found the FIFO full, since the stream started
+    std::size_t readsInFlight = 0;     // stream reads submitted and not yet completed
     std::size_t fpgaBytes = 0;
     bool fpgaLoadBad = false;
     bool open = false;

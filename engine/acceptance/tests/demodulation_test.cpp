@@ -21,8 +21,11 @@
 //   at 0 dB (both lines pass with no passband set).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <unistd.h>
 #include <filesystem>
 #include <span>
@@ -113,6 +116,73 @@ TEST(Demodulation, ModesGiveTheirToneCleanAndRejectTheOppositeSideband) {
     }
 }
 
+// Narrow FM at class 1: a 1 kHz tone at 3 kHz peak deviation (beta = 3), the band-pass
+// 20 kHz wide, the discriminator at the IF rate fs = 31 250 S/s with the FM gain of classes 0
+// and 1, 0.5, and the audio leaving at that rate without further filtering.
+// - Level. The line's phase is beta sin(2 pi f n / fs); the discriminator's output is its
+//   difference per sample over pi, a tone of amplitude (2 beta / pi) sin(pi f / fs) (the
+//   difference of samples, not the derivative: 0.17 % below 2 D / fs), times the FM gain,
+//   times the de-emphasis one-pole's gain |(1 - a) / (1 - a e^(-j 2 pi f / fs))|, a from the
+//   bilinear transform of the time constant's corner. The chain's filters before it only
+//   trim sidebands: the band-pass keeps 9 of them (to 9 kHz, clear of its 510 Hz transition
+//   at 256 taps) and what it cuts, J10(3) = 1.3e-5 and beyond, moves the level by under
+//   1e-4 dB; the half-band decimators are flat to 1e-7, and the measurement reads a level to
+//   about 1e-4 dB. 0.001 dB is asked for.
+// - Frequency: as for the other modes, 0.05 Hz.
+// - SINAD: a sideband pair the chain loses leaves distortion at about its Bessel amplitude:
+//   losing the 8th (J8(3) = 4.9e-4) about -66 dB, the 7th (2.5e-3) -52 dB, a passband of
+//   Carson's 8 kHz about -27 dB. 60 dB is asked for: every pair to the 8th, 8 kHz from the
+//   carrier, reaches the discriminator intact.
+double DeemphasisGain(int microseconds, double toneHz, double rateHz) {
+    if (microseconds == 0) return 1.0;
+    const double corner = 1e6 / (2.0 * std::numbers::pi * microseconds);
+    const double d = std::tan(std::numbers::pi * corner / rateHz);
+    const double a = (1.0 - d) / (1.0 + d);
+    const double w = 2.0 * std::numbers::pi * toneHz / rateHz;
+    return (1.0 - a) / std::abs(1.0 - a * std::polar(1.0, -w));
+}
+
+TEST(Demodulation, NarrowFmGivesTheToneAtTheLevelItsDeviationImplies) {
+    constexpr double kToneHz = 1000.0;
+    constexpr double kDeviationHz = 3000.0;
+    constexpr double kIfRateHz = 31250.0;
+    constexpr double kFmGain = 0.5;
+    for (const int deemphasisUs : {0, 50, 75}) {
+        SCOPED_TRACE(testing::Message() << "de-emphasis " << deemphasisUs << " us");
+        platform::SimScene scene;
+        platform::SimCarrier fm = Line(platform::SimModulation::kFm, kToneHz);
+        fm.fmDeviationHz = kDeviationHz;
+        scene.carriers = {fm};
+        AcceptanceRig rig(&scene);
+        HarnessSetup setup;
+        setup.centerHz = kTunedHz;
+        setup.mode = CDspDemodulator::kFm;
+        setup.bandwidthIndex = 1;
+        setup.filterTaps = 256;
+        setup.passbandWidthHz = 20000;
+        setup.fmDeemphasisUs = deemphasisUs;
+        ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
+        ASSERT_TRUE(rig.harness->WaitForAudio(static_cast<std::size_t>(SignalSeconds(1.0, 10.0) * kAudioRateHz)));
+        rig.harness->Shutdown();
+        const std::vector<double> audio = rig.harness->Audio();
+        ASSERT_GE(audio.size(), kMeasured);
+        const auto last = std::span<const double>(audio).last(kMeasured);
+
+        const double beta = kDeviationHz / kToneHz;
+        const double expected = kFmGain * 2.0 * beta / std::numbers::pi *
+                                std::sin(std::numbers::pi * kToneHz / kIfRateHz) *
+                                DeemphasisGain(deemphasisUs, kToneHz, kIfRateHz);
+        const auto tone = testsupport::measureTone(last, kAudioRateHz);
+        EXPECT_NEAR(tone.frequencyHz, kToneHz, kFrequencyTolHz);
+        EXPECT_NEAR(tone.levelDb, 20.0 * std::log10(expected), 0.001);
+        const double sinad = testsupport::sinadDb(last);
+        EXPECT_GT(sinad, 60.0);
+        RecordProperty("FM_" + std::to_string(deemphasisUs) + "us_sinad_db", std::to_string(sinad));
+        RecordProperty("FM_" + std::to_string(deemphasisUs) + "us_level_error_db",
+                       std::to_string(tone.levelDb - 20.0 * std::log10(expected)));
+    }
+}
+
 }  // namespace
 }  // namespace acceptance
 
@@ -153,35 +223,40 @@ std::vector<double> ReadWavLeft(const std::filesystem::path& path, int& rateHz) 
     return left;
 }
 
-// The USB tone through the output stage in real time (paced receiver), its main output a WAV
-// file: 31 250 frames/s, and the last 0.26 s hold the 1000 Hz tone as at the shifter. The
-// adaptive resampler follows a sink clock that is the receiver's own clock here, so its ratio
-// stays within the loop's reach of 1 (well under 300 ppm): 0.3 Hz at 1 kHz. 16-bit samples
-// bound the SINAD near 90 dB for a tone near full scale; 40 dB is asked for as at the shifter.
+// The USB tone through the output stage, its main output a WAV file: 31 250 frames/s, and the
+// last 0.26 s hold the 1000 Hz tone as at the shifter. The receiver and the sound output run
+// on simulated clocks in lockstep, so the file holds exactly what the device played, whatever
+// the machine's load (on real clocks a busy machine lets the device play silence past the
+// stopped stream, into the measured end). The adaptive resampler follows a sink clock that is
+// the receiver's own clock here; its rate offset is the loop's proportional answer to the
+// queue's quantisation, one buffer (16.384 ms) at most: 4 tan(pi x 0.0016384) x 0.016384 =
+// 3.4e-4, so 0.34 Hz at 1 kHz. 16-bit samples bound the SINAD near 90 dB for a tone near full
+// scale; 40 dB is asked for as at the shifter.
 TEST(Demodulation, UpperSidebandToneReachesTheWavSink) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("tolvane_acceptance_" + std::to_string(::getpid()) + ".wav");
+    const double seconds = SignalSeconds(2.5, 10.0);
     {
         platform::SimScene scene;
         scene.carriers = {Line(platform::SimModulation::kUsbTone, 1000)};
         HarnessOptions options;
         options.audio = HarnessAudio::kWavSink;
         options.wavPath = path;
-        AcceptanceRig rig(&scene, options, /*paced=*/true);
+        AcceptanceRig rig(&scene, options, RigClock::kSimulated);
         HarnessSetup setup;
         setup.centerHz = kTunedHz;
         setup.mode = CDspDemodulator::kUsb;
         setup.filterTaps = 256;
         ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
-        // Until the file holds 2.5 s of audio (the long form: ten), so that the measured end
-        // lies past the sound output's prefill and its rate loop's first second, looking at
-        // each main spectrum frame (about every 20 ms); a minute at most.
-        const auto frames = static_cast<std::uint64_t>(SignalSeconds(2.5, 10.0) * kAudioRateHz);
+        // 2.5 s of signal (the long form: ten), so that the measured end lies past the sound
+        // output's prefill and its rate loop's first second.
+        ASSERT_TRUE(rig.RunSignal(seconds));
         platform::WavFileSink* wav = rig.harness->WavSink();
         ASSERT_NE(wav, nullptr);
-        for (int frame = 1; wav->GetFramesWritten() < frames && frame < 3000; ++frame)
-            ASSERT_TRUE(rig.harness->WaitForMainSpectra(frame));
-        EXPECT_GE(wav->GetFramesWritten(), frames);
+        // The device starts with the first audio block, which leaves the output shifter
+        // within the first 0.1 s of signal (a few blocks of each stage).
+        EXPECT_GE(wav->GetFramesWritten(), static_cast<std::uint64_t>((seconds - 0.1) * kAudioRateHz));
+        EXPECT_EQ(rig.harness->Out()->GetWaveOut()->GetDropped(), 0);
         EXPECT_FALSE(wav->Failed());
         rig.harness->Shutdown();  // the sink completes the file's header
     }
@@ -191,7 +266,9 @@ TEST(Demodulation, UpperSidebandToneReachesTheWavSink) {
     EXPECT_EQ(rateHz, 31250);
     ASSERT_GE(left.size(), kMeasured);
     const auto last = std::span<const double>(left).last(kMeasured);
-    EXPECT_NEAR(testsupport::measureTone(last, kAudioRateHz).frequencyHz, 1000.0, 0.3);
+    const double frequencyHz = testsupport::measureTone(last, kAudioRateHz).frequencyHz;
+    EXPECT_NEAR(frequencyHz, 1000.0, 0.34);
+    RecordProperty("WAV_frequency_error_hz", std::to_string(frequencyHz - 1000.0));
     const double sinad = testsupport::sinadDb(last);
     EXPECT_GT(sinad, kSinadDb);
     RecordProperty("WAV_sinad_db", std::to_string(sinad));

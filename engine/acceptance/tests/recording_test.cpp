@@ -82,7 +82,11 @@ std::int32_t Expected(std::int64_t v, int bytes) {
 }
 
 // A recording of `seconds` of the counter stream at rate r through the controller, files of
-// 1 s at `bits`, into `folder`; the stream stopped afterwards.
+// 1 s at `bits`, into `folder`; the stream stopped afterwards. The rig runs on a simulated
+// clock, so the recording holds exactly the stream's first `seconds` (in whole steps of
+// RunSignal), whatever the machine's load: an unpaced stream runs on at full speed while the
+// test waits for its turn, and on a busy machine could fill the recorder's ring (2 s) before
+// the writer thread got to it.
 struct RecordedSeries {
     std::vector<std::filesystem::path> files;
     std::uint64_t limit = 0;  // the controller's bytes per file
@@ -99,9 +103,7 @@ void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds, const std
     out.limit = dsp.GetRecordFileLimit();
     const std::filesystem::path first = folder / "rec.wav";
     ASSERT_EQ(dsp.StartRecording(first), 1);
-    rig.harness->ClearAudio();
-    // The output shifter gives 31 250 audio samples per second of signal.
-    ASSERT_TRUE(rig.harness->WaitForAudio(static_cast<std::size_t>(seconds * 31250), 120));
+    ASSERT_TRUE(rig.RunSignal(seconds));
     rig.harness->Board().Stop();
     ASSERT_EQ(dsp.StopRecording(), 1);
     EXPECT_TRUE(rig.window.notifier.Messages().empty()) << rig.window.notifier.Messages().front().text;
@@ -126,7 +128,7 @@ TEST(Recording, SeriesOfNumberedFilesHoldsTheCounterStreamAtEveryRate) {
         const auto rateHz = static_cast<std::uint32_t>(InputRateHz(r));
         TempFolder dir;
         ASSERT_FALSE(dir.path().empty());
-        AcceptanceRig rig(nullptr);
+        AcceptanceRig rig(nullptr, {}, RigClock::kSimulated);
         RecordedSeries recorded;
         ASSERT_NO_FATAL_FAILURE(RecordSeries(rig, r, bits, seconds, dir.path(), recorded));
         const std::uint64_t blocksPerFile = rateHz / kRecordingBlockFrames;
@@ -140,12 +142,14 @@ TEST(Recording, SeriesOfNumberedFilesHoldsTheCounterStreamAtEveryRate) {
 
         std::int64_t k = -1;  // the counter sample the next frame must hold
         std::uint64_t errors = 0;
+        std::uint64_t total = 0;
         for (std::size_t f = 0; f < files.size(); ++f) {
             SCOPED_TRACE(files[f].filename().string());
             const auto data = ReadFile(files[f]);
             ASSERT_GE(data.size(), static_cast<std::size_t>(kRecordingHeaderBytes));
             const std::uint64_t dataBytes = data.size() - kRecordingHeaderBytes;
             const std::uint64_t frames = dataBytes / (2 * bytes);
+            total += frames;
             if (f + 1 < files.size()) EXPECT_EQ(dataBytes, limit);
             else EXPECT_LE(dataBytes, limit);
             EXPECT_EQ(frames % kRecordingBlockFrames, 0u);
@@ -179,6 +183,9 @@ TEST(Recording, SeriesOfNumberedFilesHoldsTheCounterStreamAtEveryRate) {
             }
         }
         EXPECT_EQ(errors, 0u);
+        // Every transfer of the signal run, from the stream's first sample on.
+        const auto steps = static_cast<std::uint64_t>(std::lround(seconds / AcceptanceRig::kStepSeconds));
+        EXPECT_EQ(total, steps * 2 * (1024u << r));
     }
 }
 
@@ -237,7 +244,7 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
         const double rateHz = InputRateHz(r);
         TempFolder dir;
         ASSERT_FALSE(dir.path().empty());
-        AcceptanceRig rig(nullptr);
+        AcceptanceRig rig(nullptr, {}, RigClock::kSimulated);
         RecordedSeries recorded;
         ASSERT_NO_FATAL_FAILURE(RecordSeries(rig, r, bits, seconds, dir.path(), recorded));
         ASSERT_GE(recorded.files.size(), 2u);
@@ -259,6 +266,7 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
         CWavPlayback& player = board.Playback();
         HeadCapture capture(frames);
         std::atomic<std::int64_t> nowNs{0};
+        std::atomic<bool> chainFellBehind{false};
         std::vector<int> changedParts;  // the player's thread's until it is stopped
         CWavPlayback::Clock clock;
         clock.now = [&] { return CWavPlayback::TimePoint(std::chrono::nanoseconds(nowNs.load())); };
@@ -271,11 +279,11 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));  // time stands still
                 return;
             }
-            // A machine that keeps up: every block read reaches the chain before time moves on.
+            // A machine that keeps up: every block read reaches the chain before time moves on,
+            // however long the machine takes (a minute at most, and then the check fails
+            // rather than let the clock run ahead of the chain).
             const std::uint64_t read = player.GetBlocksRead() * kRecordingBlockFrames;
-            for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                 capture.Frames() < read && std::chrono::steady_clock::now() < until;)
-                std::this_thread::yield();
+            if (!PollUntil([&] { return capture.Frames() >= read; }, 60)) chainFellBehind = true;
             nowNs += tick.count();
         };
         player.SetClock(clock);
@@ -288,6 +296,7 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
         ASSERT_EQ(dsp.StartPlayback(), 1);
         EXPECT_TRUE(capture.WaitFull());
         ASSERT_EQ(dsp.StopPlayback(), 1);
+        EXPECT_FALSE(chainFellBehind.load());
         EXPECT_EQ(player.GetRingWaits(), 0u);  // the player never waited for the chain
         ASSERT_EQ(dsp.ClosePlayback(), 1);
         board.Lock();
