@@ -100,6 +100,11 @@ void CQmTcpServer::Accept() {
             close(fd);
             continue;
         }
+        sockaddr_in local{};
+        socklen_t localLen = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) == 0) {
+            d->localAddress_.store(local.sin_addr.s_addr);
+        }
         NetTrace("CQmTcpServer: Connection from [%s:%d] accepted.\n", d->GetAddressText().c_str(),
                  d->GetPort());
         // The thread that served this record before has released it as its last act.

@@ -147,6 +147,25 @@ TEST(CQmTcpServer, ARefusedConnectionClosesWithoutReceiveThreadOrCloseCallback) 
     close(client);
 }
 
+// Listening on every address, the server knows which of its addresses each peer connected to.
+TEST(CQmTcpServer, KnowsTheAddressEachPeerConnectedTo) {
+    ServerProbe probe;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, nullptr), 1);
+    for (const char* address : {"127.0.0.1", "127.0.0.7"}) {
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to = Loopback(server.LocalPort());
+        to.sin_addr.s_addr = inet_addr(address);
+        ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+        EXPECT_EQ(probe.state.Get().live.front()->GetLocalAddress(), inet_addr(address)) << address;
+        close(client);
+        ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.empty(); }));
+    }
+    server.Stop();
+}
+
 TEST(CQmTcpServer, RequestCloseEndsOneConnectionAndItsRecordReturnsToThePool) {
     ServerProbe probe;
     CQmTcpServer server;
