@@ -131,6 +131,24 @@ TEST(CQmTcpServer, AReconnectRightAfterADropIsServedWhileTheCloseCallbackRuns) {
     for (const int fd : {b, c}) close(fd);
 }
 
+TEST(CQmTcpServer, APeerSeesTheCloseOnlyOnceTheCloseCallbackHasRun) {
+    ServerProbe probe;
+    probe.holdClose = true;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int a = ConnectedTo(server.LocalPort());
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+    probe.state.Get().live.front()->RequestClose();
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+    pollfd p{a, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0) << "closed while the callback still runs";
+    probe.closeGate.Update([](bool& open) { open = true; });
+    EXPECT_TRUE(PeerEnds(a));
+    EXPECT_EQ(server.Stop(), 1);
+    close(a);
+}
+
 TEST(CQmTcpServer, ARefusedConnectionClosesWithoutReceiveThreadOrCloseCallback) {
     ServerProbe probe;
     probe.verdict = 0;

@@ -119,27 +119,31 @@ TEST_P(EndToEnd, SessionsStreamTheSceneAndObeyTheClient) {
         }
         const SpectrumLine sec = client.SecLineAfter(Clock::now());
         ASSERT_EQ(sec.values.size(), static_cast<std::size_t>(RemoteClient::kSecSize));
+        // The passband line spans the bandwidth class's rate (kHz) around the middle of the
+        // upper sideband's passband, 1.5 kHz above the carrier.
+        EXPECT_EQ(sec.scale, 62.5);
         const int secPeak = PeakIndex(sec.values, 25, 231);
-        std::printf("sec peak %d scale %g main scale %g floor %g\n", secPeak, sec.scale, main.scale, floor);
+        EXPECT_NEAR(secPeak, 128 + (RemoteClient::kToneHz - 1500.0) * 256 / 62500.0, 1.5);
         EXPECT_GT(sec.values[static_cast<std::size_t>(secPeak)], Median(sec.values, 25, 231) + 20.0);
 
         // Commands act: a retune moves the tone, ...
         client.Tune(RemoteClient::kUsbHz - 500);
         tone = WaitForTone(client, 1500.0);
         EXPECT_NEAR(tone.frequencyHz, 1500.0, 5.0) << "after the retune";
-        const double present = tone.levelDb;
-        // ... the lower sideband does not hear a line above the carrier ...
+        // ... the lower sideband hears the line from above it (the client plays only audio
+        // blocks that name the mode it chose) ...
         client.SetMode(ct::kModeLsb);
-        const auto lsbFrom = Clock::now();
-        client.Tune(RemoteClient::kUsbHz + 2500);
+        client.Tune(RemoteClient::kUsbHz + RemoteClient::kToneHz + 1500);
         tone = WaitForTone(client, 1500.0);
         EXPECT_NEAR(tone.frequencyHz, 1500.0, 5.0) << "lower sideband";
-        (void)lsbFrom;
-        (void)present;
-        // ... and a bandwidth class changes the passband line's span and, on a LAN, the rate.
+        // ... and a bandwidth class narrows the passband line and keeps the tone (blocks of the
+        // new class only).
         client.SetBandwidth(3);
-        const SpectrumLine narrow = client.SecLineAfter(Clock::now() + 1000ms);
-        std::printf("narrow sec scale %g\n", narrow.scale);
+        const auto narrowFrom = Clock::now();
+        SpectrumLine narrow;
+        for (int i = 0; i < 100 && narrow.scale != 62.5 / 8; ++i)
+            narrow = client.SecLineAfter(narrowFrom, 200ms);
+        EXPECT_EQ(narrow.scale, 62.5 / 8);
         tone = WaitForTone(client, 1500.0);
         EXPECT_NEAR(tone.frequencyHz, 1500.0, 5.0) << "bandwidth class 3";
 

@@ -226,7 +226,7 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
         SCOPED_TRACE(c.name);
         TestClient hostile;
         ASSERT_TRUE(hostile.Connect(server.Port(), "127.0.0.3", server.Address().c_str()));
-        ASSERT_EQ(hostile.ReadHello().header.kind, session::ServerHelloKind);
+        ASSERT_EQ(hostile.ReadHello().header.kind, session::ServerHelloKind) << server.LogText();
         auto config = TestClient::DefaultConfig();
         config.password = kPassword;
         config.header.length = static_cast<std::uint16_t>(c.headerLength);
@@ -276,10 +276,10 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     EXPECT_NEAR(WaitForTone(client, RemoteClient::kToneHz, 5.0, 30000ms).frequencyHz,
                 RemoteClient::kToneHz, 5.0);
     EXPECT_TRUE(client.Running());
-    EXPECT_EQ(server.CountLog("] dropped"), static_cast<int>(std::size(kHandshakes)));
+    EXPECT_EQ(server.CountLog("Connection to [127.0.0.1:"), 0);
 
     client.Stop();
-    EXPECT_TRUE(server.WaitLog("] dropped", static_cast<int>(std::size(kHandshakes)) + 1));
+    EXPECT_TRUE(server.WaitLog("Connection to [127.0.0.1:"));
     const std::string log = server.LogText();
     EXPECT_EQ(log.find(kPassword), std::string::npos);
     EXPECT_TRUE(server.Alive());

@@ -83,27 +83,63 @@ RemoteClient::RemoteClient(const std::string& serverAddress, int serverPort,
     dsp_.SetSecSpectrumCallback(&RemoteClient::OnSecLine, this);
 }
 
-RemoteClient::~RemoteClient() { input_.Stop(); }
+RemoteClient::~RemoteClient() {
+    StopKeepAlive();
+    input_.Stop();
+}
 
 int RemoteClient::Start() {
     if (dsp_.StartInput(address_) != 1) return 0;
+    std::lock_guard<std::mutex> hold(commandLock_);
     // What the displays and the demodulator controls send once a session runs.
     dsp_.SetMainSpectrumZoom(0);
     dsp_.SetMainFFTSize(kMainSize, 1, kMainPoints);
     dsp_.SetSecFFTSize(kSecSize, 1);
-    SetMode(status_.DemIdx);
+    SetModeLocked(status_.DemIdx);
+    stopKeepAlive_ = false;
+    keepAlive_ = std::thread([this] {
+        constexpr auto kPeriod = std::chrono::seconds(5);
+        std::unique_lock<std::mutex> guard(keepAliveLock_);
+        while (!keepAliveStop_.wait_for(guard, kPeriod, [this] { return stopKeepAlive_; })) {
+            std::lock_guard<std::mutex> hold(commandLock_);
+            dsp_.KeepAlive();
+        }
+    });
     return 1;
 }
 
-int RemoteClient::Stop() { return input_.Stop(); }
+void RemoteClient::StopKeepAlive() {
+    {
+        std::lock_guard<std::mutex> guard(keepAliveLock_);
+        stopKeepAlive_ = true;
+    }
+    keepAliveStop_.notify_all();
+    if (keepAlive_.joinable()) keepAlive_.join();
+}
+
+int RemoteClient::Stop() {
+    StopKeepAlive();
+    return input_.Stop();
+}
+
+void RemoteClient::SendRaw(const std::string& text) {
+    std::lock_guard<std::mutex> hold(commandLock_);
+    input_.SendCommand(text);
+}
 
 void RemoteClient::Tune(int hz) {
+    std::lock_guard<std::mutex> hold(commandLock_);
     dsp_.SetFrequency(hz);
     input_.ApplyFrequency();
     dsp_.ResetDemodulator();
 }
 
 void RemoteClient::SetMode(int mode) {
+    std::lock_guard<std::mutex> hold(commandLock_);
+    SetModeLocked(mode);
+}
+
+void RemoteClient::SetModeLocked(int mode) {
     status_.DemIdx = mode;
     const int g = controllertables::DemodulatorGroup(mode);
     const auto gi = static_cast<std::size_t>(g);
@@ -117,7 +153,8 @@ void RemoteClient::SetMode(int mode) {
 void RemoteClient::SetBandwidth(int index) {
     const int g = controllertables::DemodulatorGroup(status_.DemIdx);
     status_.DemBwIdx[static_cast<std::size_t>(g)] = index;
-    SetMode(status_.DemIdx);
+    std::lock_guard<std::mutex> hold(commandLock_);
+    SetModeLocked(status_.DemIdx);
 }
 
 void RemoteClient::OnMainLine(const double* values, std::int32_t n, double scale, void* user) {

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/control/status.h"
@@ -84,7 +86,8 @@ public:
     RemoteClient& operator=(const RemoteClient&) = delete;
 
     // Connects and sets up the displays' spectra and the audio path as the main window does
-    // after a session start. The input's result (1 running).
+    // after a session start, and sends a keep-alive every 5 s from then on, as its timer
+    // does. The input's result (1 running).
     int Start();
     int Stop();
     bool Running() { return input_.IsRunning() == 1; }
@@ -94,7 +97,7 @@ public:
     void SetMode(int mode);
     void SetBandwidth(int index);
     // Any command text, as the session carries it.
-    void SendRaw(const std::string& text) { input_.SendCommand(text); }
+    void SendRaw(const std::string& text);
 
     CStatus& Status() { return status_; }
     netrig::RecordingWindow& Window() { return window_; }
@@ -114,6 +117,8 @@ private:
     static void OnSecLine(const double* values, std::int32_t n, double scale, void* user);
     SpectrumLine LineAfter(const SpectrumLine& line, Clock::time_point since,
                            std::chrono::milliseconds wait);
+    void StopKeepAlive();
+    void SetModeLocked(int mode);
 
     std::string address_;
     CStatus status_;
@@ -130,6 +135,14 @@ private:
     SpectrumLine main_;
     SpectrumLine sec_;
     std::atomic<int> mainLines_{0};
+
+    // Commands leave one at a time, from the test's thread and the keep-alive thread, as they
+    // leave from the main window's one thread.
+    std::mutex commandLock_;
+    std::mutex keepAliveLock_;
+    std::condition_variable keepAliveStop_;
+    bool stopKeepAlive_ = false;
+    std::thread keepAlive_;
 };
 
 // The tone of a record of the chain's audio (its real part), Hz.
