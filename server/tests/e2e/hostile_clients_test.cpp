@@ -191,7 +191,15 @@ TEST(HostileClients, AnIdleConnectionIsDroppedWithinTenSecondsAndTheNextClientGe
     const auto connected = Clock::now();
     ASSERT_TRUE(idle.Connect(server.Port(), "127.0.0.1", server.Address().c_str()));
     EXPECT_EQ(idle.ReadHello().header.kind, session::ServerHelloKind);
-    EXPECT_TRUE(idle.WaitClosed());
+    // Waits past the 10 s (a single wait of the test client ends right at them).
+    bool closed = false;
+    for (int i = 0; i < 15 && !closed; ++i) {
+        pollfd p{idle.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 1000) != 1) continue;
+        std::uint8_t byte;
+        closed = recv(idle.fd(), &byte, 1, 0) <= 0;
+    }
+    EXPECT_TRUE(closed);
     const double closedAfter = SecondsSince(connected);
     EXPECT_GT(closedAfter, 9.0);
     EXPECT_LT(closedAfter, 10.0 + 1.5);
