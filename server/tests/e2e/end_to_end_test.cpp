@@ -149,10 +149,14 @@ TEST_P(EndToEnd, SessionsStreamTheSceneAndObeyTheClient) {
         // ... and a bandwidth class narrows the passband line and keeps the tone (blocks of the
         // new class only).
         client.SetBandwidth(3);
-        const auto narrowFrom = Clock::now();
+        // Each line after the one before, until the new span shows or the wait runs out.
+        const auto narrowUntil = Clock::now() + 20s;
         SpectrumLine narrow;
-        for (int i = 0; i < 100 && narrow.scale != 62.5 / 8; ++i)
-            narrow = client.SecLineAfter(narrowFrom, 200ms);
+        narrow.at = Clock::now();
+        while (narrow.scale != 62.5 / 8 && Clock::now() < narrowUntil) {
+            const SpectrumLine next = client.SecLineAfter(narrow.at, 1000ms);
+            if (!next.values.empty()) narrow = next;
+        }
         EXPECT_EQ(narrow.scale, 62.5 / 8);
         tone = WaitForTone(client, 1500.0);
         EXPECT_NEAR(tone.frequencyHz, 1500.0, 5.0) << "bandwidth class 3";
