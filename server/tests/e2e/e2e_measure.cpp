@@ -41,22 +41,21 @@ double SampleRateOver(RemoteClient& client, std::chrono::milliseconds span) {
     arrivals.erase(std::remove_if(arrivals.begin(), arrivals.end(),
                                   [&](const auto& a) { return a.first > until; }),
                    arrivals.end());
-    if (arrivals.size() < 2) return 0.0;
-    // Least squares of the cumulative sample count (at the end of each block) on time.
-    double n = 0, st = 0, sc = 0, stt = 0, stc = 0;
-    double count = 0;
-    for (const auto& [at, samples] : arrivals) {
-        count += samples;
-        const double t = std::chrono::duration<double>(at - from).count();
-        n += 1;
-        st += t;
-        sc += count;
-        stt += t * t;
-        stc += t * count;
+    // Blocks come in bursts (the server's chain runs once per USB transfer): the rate is
+    // taken from the start of the first burst to the start of the last, over the samples of
+    // the bursts in between, so that the bursts' own lengths do not count.
+    constexpr auto kBurstGap = std::chrono::milliseconds(5);
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        if (i == 0 || arrivals[i].first - arrivals[i - 1].first > kBurstGap) starts.push_back(i);
     }
-    const double denominator = n * stt - st * st;
-    if (denominator <= 0) return 0.0;
-    return (n * stc - st * sc) / denominator;
+    if (starts.size() < 2) return 0.0;
+    double samples = 0;
+    for (std::size_t i = starts.front(); i < starts.back(); ++i) samples += arrivals[i].second;
+    const double seconds =
+        std::chrono::duration<double>(arrivals[starts.back()].first - arrivals[starts.front()].first)
+            .count();
+    return seconds > 0 ? samples / seconds : 0.0;
 }
 
 int PeakIndex(const std::vector<double>& line, int from, int to) {

@@ -27,9 +27,8 @@ ToneReading ReadTone(const std::vector<Vsp64fc>& samples);
 ToneReading WaitForTone(RemoteClient& client, double hz, double toleranceHz = 5.0,
                         std::chrono::milliseconds wait = std::chrono::seconds(20));
 
-// Audio samples per second at the chain's end over `span` from now, fitted by least squares
-// to the arrival times of the blocks, so that the bursts in which the server's chain runs
-// average out. 0 when fewer than two blocks came.
+// Audio samples per second at the chain's end over `span` from now, from the start of the
+// first burst of blocks to the start of the last. 0 when fewer than two bursts came.
 double SampleRateOver(RemoteClient& client, std::chrono::milliseconds span);
 
 // Index of the largest value in [from, to).
