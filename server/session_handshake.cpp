@@ -135,11 +135,13 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
         return false;
     }
     std::uint32_t address = 0;
+    std::uint32_t local = 0;
     std::string addressText;
     {
         std::lock_guard<std::mutex> guard(sessionLock_);
         if (serial != currentSerial_.load()) return false;
         address = currentPeer_.address;
+        local = currentPeer_.local;
     }
     addressText = platform::Ipv4Text(address);
 
@@ -201,7 +203,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
         SendReply(serial, session::ReplyClientAborted);
         return false;
     }
-    dataOutput_.SetDestination(addressText.c_str(), config.udpPort);
+    dataOutput_.SetDestination(addressText.c_str(), config.udpPort, local);
     Log(std::string(legacy ? "Legacy" : "V5") + " Client " + LogText(config.nickName) +
             " is located in " + LogText(config.location) + " [Lat=" + LogText(config.latitude) +
             " Lon=" + LogText(config.longitude) + "]",

@@ -125,6 +125,13 @@ int CTolvaneDsp::SetDemodulator(int mode) {
     // The shared body sets the input shifter's mode shift (USB -1500 Hz, LSB +1500), the AM
     // audio path and the AGC's digital mode; a mode outside 0..8 changes none of them.
     const int applied = CTolvaneDspLocal::SetDemodulator(mode);
+    if (applied != 0) {
+        // The audio blocks name the demodulator in their header, and the client plays only
+        // blocks of the one it chose: a change it sends must reach them. The encoders read it
+        // under the chain lock.
+        CDspLockGuard hold(ChainLock());
+        serverSettings_->DemIdx = mode;
+    }
     UpdateHighPass();
     return applied;
 }

@@ -126,7 +126,7 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
             clientConnected_.store(true);
             handshakeDone_.store(false);
             currentSerial_.store(serial);
-            currentPeer_ = Peer{address, peer};
+            currentPeer_ = Peer{address, peer, d->GetLocalAddress()};
             sessionSlot_ = -1;
             admitted = true;
         }

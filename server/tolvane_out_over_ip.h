@@ -184,6 +184,9 @@ private:
     struct Peer {
         std::uint32_t address = 0;  // network order
         std::string text;           // "[a.b.c.d:port]"
+        // This server's address that the client connected to (network order; 0 unknown):
+        // the data leave from it, since the client takes datagrams only from there.
+        std::uint32_t local = 0;
     };
 
     static int AcceptThunk(void* user, platform::CQmConnectionDescriptor* d);

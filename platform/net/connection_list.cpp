@@ -10,6 +10,7 @@ void CQmConnectionDescriptor::Reset() {
     socket_.store(-1);
     address_.store(0);
     port_.store(0);
+    localAddress_.store(0);
     server_.store(nullptr);
     closeRequested_.store(0);
 }

@@ -34,6 +34,9 @@ public:
     std::uint32_t GetAddress() const { return address_.load(); }  // network byte order
     std::string GetAddressText() const { return Ipv4Text(GetAddress()); }
     int GetPort() const { return port_.load(); }  // host byte order
+    // The server's own address that the peer connected to (network byte order): on a host
+    // with several addresses, the one the peer knows the server by.
+    std::uint32_t GetLocalAddress() const { return localAddress_.load(); }
     CQmTcpServer* Server() const { return server_.load(); }
 
     // Asks the receive thread to end the connection; it notices within one poll (10 ms),
@@ -49,6 +52,7 @@ private:
     std::atomic<int> socket_{-1};
     std::atomic<std::uint32_t> address_{0};
     std::atomic<int> port_{0};
+    std::atomic<std::uint32_t> localAddress_{0};
     std::atomic<CQmTcpServer*> server_{nullptr};
     std::vector<std::uint8_t> receiveBuffer_;  // kReceiveSize + 1 bytes
     CQmConnectionDescriptor* nextFree_ = nullptr;

@@ -100,6 +100,11 @@ void CQmTcpServer::Accept() {
             close(fd);
             continue;
         }
+        sockaddr_in local{};
+        socklen_t localLen = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) == 0) {
+            d->localAddress_.store(local.sin_addr.s_addr);
+        }
         NetTrace("CQmTcpServer: Connection from [%s:%d] accepted.\n", d->GetAddressText().c_str(),
                  d->GetPort());
         // The thread that served this record before has released it as its last act.
@@ -139,12 +144,14 @@ void CQmTcpServer::Receive(CQmConnectionDescriptor* d) {
         }
         break;
     }
-    // The connection ends before its close callback runs: it stops counting against the
-    // pool and its socket closes, so a client that sees the close and reconnects at once
-    // finds room. The record stays this connection's until the callback has returned.
+    // The connection stops counting against the pool before its close callback runs, and
+    // its socket closes only after it: a client that sees the close and reconnects at once
+    // finds room in the pool and the owner done with the connection (a session server would
+    // otherwise refuse it as busy). The record stays this connection's until the callback
+    // has returned.
     pool_.Drop(d);
-    CloseSocket(d);
     if (onClose_) onClose_(user_, d);
+    CloseSocket(d);
     pool_.Release(d);
     tServingServer = nullptr;
 }

@@ -26,8 +26,10 @@ public:
 
     // Aims at a dotted IPv4 address and port and clears the byte count. 1 set; 0 when the
     // text is no address or the port is out of range, and then nothing is sent until a valid
-    // destination is set.
-    int SetDestination(const char* destination, int port);
+    // destination is set. `source` (network byte order, one of this host's addresses) is the
+    // address the datagrams leave from, so that a peer that checks where they come from sees
+    // the address it connected to; 0 leaves the choice to the routing table.
+    int SetDestination(const char* destination, int port, std::uint32_t source = 0);
 
     // Offers one datagram. Before Init: 0, not counted. After it the length is counted
     // whether or not the datagram leaves; 1 sent, 0 dropped or failed.
@@ -43,6 +45,9 @@ private:
     // Destination as one word, so that senders never see half of a swap: bit 48 set when
     // valid, the address (network order) in bits 16..47, the port in bits 0..15.
     std::atomic<std::uint64_t> destination_{0};
+    // Set before the destination, so that the first datagram to a new peer already leaves
+    // from its address.
+    std::atomic<std::uint32_t> source_{0};
     std::atomic<int> byteCount_{0};
     std::atomic<int> dropCount_{0};
     std::mutex initLock_;

@@ -142,18 +142,18 @@ public:
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
 
-    bool Connect(int port, const char* from = "127.0.0.1") {
+    bool Connect(int port, const char* from = "127.0.0.1", const char* to = "127.0.0.1") {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return false;
         sockaddr_in local{};
         local.sin_family = AF_INET;
         inet_pton(AF_INET, from, &local.sin_addr);
         if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<std::uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        return connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, to, &server.sin_addr);
+        return connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
     }
     void Close() {
         if (fd_ >= 0) close(fd_);

@@ -173,10 +173,12 @@ TEST(ServerDspOps, DemodulatorSetsShiftAudioPathAndHighPass) {
         rig.settings.AMHighPass = 200;
         for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message() << "t=" << t << " mode=" << c.mode);
-            rig.settings.DemIdx = c.mode;
+            // The mode is stored, so that the audio blocks' header names it.
+            rig.settings.DemIdx = (c.mode + 1) % 9;
             const int group = controllertables::DemodulatorGroup(c.mode);
             rig.settings.DemBwIdx[group] = t;
             EXPECT_EQ(rig.dsp.SetDemodulator(c.mode), 1);
+            EXPECT_EQ(rig.settings.DemIdx, c.mode);
             EXPECT_EQ(rig.b().demodulator->GetMode(), c.mode);
             EXPECT_EQ(rig.b().tuningShifter->GetShift(), c.shiftHz);
             EXPECT_EQ(rig.settings.ModeShift, c.modeShiftHz);
@@ -190,6 +192,7 @@ TEST(ServerDspOps, DemodulatorSetsShiftAudioPathAndHighPass) {
         rig.settings.AMHighPass = 100;
         EXPECT_EQ(rig.dsp.SetDemodulator(9), 0);
         EXPECT_EQ(rig.b().demodulator->GetMode(), 8);
+        EXPECT_EQ(rig.settings.DemIdx, 8);
         EXPECT_DOUBLE_EQ(rig.b().amHighPass->GetCutoff(),
                          dsptables::AmHighPassCutoff(100, 62500.0 / (1 << t), t));
     }

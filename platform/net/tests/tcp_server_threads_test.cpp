@@ -131,6 +131,24 @@ TEST(CQmTcpServer, AReconnectRightAfterADropIsServedWhileTheCloseCallbackRuns) {
     for (const int fd : {b, c}) close(fd);
 }
 
+TEST(CQmTcpServer, APeerSeesTheCloseOnlyOnceTheCloseCallbackHasRun) {
+    ServerProbe probe;
+    probe.holdClose = true;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int a = ConnectedTo(server.LocalPort());
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+    probe.state.Get().live.front()->RequestClose();
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+    pollfd p{a, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0) << "closed while the callback still runs";
+    probe.closeGate.Update([](bool& open) { open = true; });
+    EXPECT_TRUE(PeerEnds(a));
+    EXPECT_EQ(server.Stop(), 1);
+    close(a);
+}
+
 TEST(CQmTcpServer, ARefusedConnectionClosesWithoutReceiveThreadOrCloseCallback) {
     ServerProbe probe;
     probe.verdict = 0;
@@ -145,6 +163,25 @@ TEST(CQmTcpServer, ARefusedConnectionClosesWithoutReceiveThreadOrCloseCallback) 
     EXPECT_EQ(probe.state.Get().accepts, 1);
     EXPECT_EQ(probe.state.Get().closes, 0);
     close(client);
+}
+
+// Listening on every address, the server knows which of its addresses each peer connected to.
+TEST(CQmTcpServer, KnowsTheAddressEachPeerConnectedTo) {
+    ServerProbe probe;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, nullptr), 1);
+    for (const char* address : {"127.0.0.1", "127.0.0.7"}) {
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to = Loopback(server.LocalPort());
+        to.sin_addr.s_addr = inet_addr(address);
+        ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+        EXPECT_EQ(probe.state.Get().live.front()->GetLocalAddress(), inet_addr(address)) << address;
+        close(client);
+        ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.empty(); }));
+    }
+    server.Stop();
 }
 
 TEST(CQmTcpServer, RequestCloseEndsOneConnectionAndItsRecordReturnsToThePool) {

@@ -51,6 +51,29 @@ TEST(CQmUdpOutput, CountsEveryOfferedByteOnlyOnceInitialised) {
     close(receiver);
 }
 
+// A peer that takes datagrams only from the address it connected to sees that one, whatever
+// the route to it would choose (on loopback: 127.0.0.1).
+TEST(CQmUdpOutput, SendsFromTheSourceAddressItIsGiven) {
+    const int receiver = UdpSocket();
+    CQmUdpOutput out;
+    ASSERT_EQ(out.Init(nullptr, 0), 1);
+    const auto senderOf = [&](const char* text) {
+        EXPECT_EQ(out.Send(text, 4), 1);
+        pollfd p{receiver, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) != 1) return std::string("?");
+        char buffer[16];
+        sockaddr_in from{};
+        socklen_t n = sizeof from;
+        if (recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n) != 4) return std::string("?");
+        return std::string(inet_ntoa(from.sin_addr));
+    };
+    ASSERT_EQ(out.SetDestination("127.0.0.1", PortOf(receiver), inet_addr("127.0.0.9")), 1);
+    EXPECT_EQ(senderOf("one!"), "127.0.0.9");
+    ASSERT_EQ(out.SetDestination("127.0.0.1", PortOf(receiver)), 1);
+    EXPECT_EQ(senderOf("two!"), "127.0.0.1");
+    close(receiver);
+}
+
 // The receiver never reads: its buffer fills and then the sender's. Every Send still returns
 // at once (the test would hang otherwise), and every offer is counted.
 TEST(CQmUdpOutput, NeverWaitsForAReceiverThatDoesNotRead) {

@@ -1,0 +1,312 @@
+// The server program under load and against hostile clients, on loopback: a second client, a
+// reconnect storm, an idle connection, malformed hand-shakes and commands, while a session of
+// the receiver program's network input streams. The message details are the unit tests'
+// (server/tests/session_*_test.cpp); here the real program, with its threads, timers and log
+// file, must keep serving. Every loop is bounded in count and time.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/control/controller_tables.h"
+#include "server/log_rate_limit.h"
+#include "server/tests/e2e/e2e_measure.h"
+#include "server/tests/e2e/remote_client.h"
+#include "server/tests/e2e/server_process.h"
+#include "server/tests/session_rig.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using session_rig::TestClient;
+
+// Distinctive, so that any trace of it in the log is found.
+constexpr const char* kPassword = "Qx7-pw!Zz9";
+
+double SecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// A server with a session of the receiver program's network input streaming the tone.
+struct Streaming {
+    explicit Streaming(const char* address)
+        : server({.serverMode = 0, .address = address, .password = kPassword}) {
+        EXPECT_TRUE(server.Start()) << server.Failure();
+        client = std::make_unique<RemoteClient>(server.Address(), server.Port(), kPassword);
+        EXPECT_EQ(client->Start(), 1) << server.LogText();
+        EXPECT_NEAR(WaitForTone(*client, RemoteClient::kToneHz).frequencyHz,
+                    RemoteClient::kToneHz, 5.0);
+    }
+    ServerProcess server;
+    std::unique_ptr<RemoteClient> client;
+};
+
+TEST(HostileClients, ASecondClientIsRefusedAtOnceAndClosedTwoSecondsLater) {
+    Streaming s("127.0.0.21");
+    ASSERT_TRUE(s.client->Running());
+    const auto before = s.client->Sink().TotalSamples();
+    TestClient second;
+    const auto connected = Clock::now();
+    ASSERT_TRUE(second.Connect(s.server.Port(), "127.0.0.1", s.server.Address().c_str()));
+    EXPECT_EQ(second.ReadFirstKind(), session::ReplyRefused);
+    EXPECT_LT(SecondsSince(connected), 1.5) << "refused at once";
+    EXPECT_TRUE(second.WaitClosed());
+    const double closedAfter = SecondsSince(connected);
+    EXPECT_GT(closedAfter, 1.5);
+    EXPECT_LT(closedAfter, 4.0);
+    EXPECT_TRUE(s.server.WaitLog("refused (client already connected)"));
+    // The first kept streaming all along, and still does.
+    EXPECT_GT(s.client->Sink().TotalSamples() - before, static_cast<std::int64_t>(31250));
+    EXPECT_TRUE(s.client->Running());
+    EXPECT_NEAR(WaitForTone(*s.client, RemoteClient::kToneHz).frequencyHz, RemoteClient::kToneHz,
+                5.0);
+}
+
+// One storm connection from 127.0.0.2: true when the server answered it or closed it within
+// the wait.
+class StormConnection {
+public:
+    bool Open(const std::string& server, int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd_ < 0) return false;
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, server.c_str(), &to.sin_addr);
+        const int rc = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        return rc == 0 || errno == EINPROGRESS;
+    }
+    // Something to read (the refusal) or the end of the connection.
+    bool Answered() const {
+        std::uint8_t byte;
+        const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK);
+        return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    int fd() const { return fd_; }
+    ~StormConnection() {
+        if (fd_ >= 0) close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
+    constexpr int kConnects = 500;
+    constexpr auto kStorm = 5000ms;
+    // A connect that finds the server's short listen queue full waits for TCP to try again
+    // (after 1, 2, 4, 8 s): the storm's last ones may need that long to be answered.
+    constexpr auto kAnswerWait = 20000ms;
+    Streaming s("127.0.0.22");
+    ASSERT_TRUE(s.client->Running());
+
+    // A quiet interval as long as the storm, before it and after it: a machine busy with
+    // other work may slow the server down for a while, so the storm's count is compared with
+    // the nearer of the two.
+    const auto samplesBetween = [&](Clock::time_point from, Clock::time_point until) {
+        return s.client->Sink().SamplesSince(from) - s.client->Sink().SamplesSince(until);
+    };
+    const auto quietFrom = Clock::now();
+    while (Clock::now() < quietFrom + kStorm) std::this_thread::sleep_for(50ms);
+    const auto quietBefore = samplesBetween(quietFrom, quietFrom + kStorm);
+    const int linesBefore = s.server.LogLines();
+
+    // The storm: connects spread over its length; each is polled until answered or closed.
+    std::vector<std::unique_ptr<StormConnection>> open;
+    int answered = 0;
+    int failedToOpen = 0;
+    const auto stormFrom = Clock::now();
+    const auto poll = [&](int timeoutMs) {
+        std::vector<pollfd> fds;
+        for (const auto& c : open) fds.push_back({c->fd(), POLLIN, 0});
+        if (fds.empty()) return;
+        ::poll(fds.data(), fds.size(), timeoutMs);
+        std::vector<std::unique_ptr<StormConnection>> still;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && open[i]->Answered()) {
+                ++answered;
+            } else {
+                still.push_back(std::move(open[i]));
+            }
+        }
+        open = std::move(still);
+    };
+    for (int i = 0; i < kConnects; ++i) {
+        const auto due = stormFrom + kStorm * i / kConnects;
+        while (Clock::now() < due) poll(1);
+        auto c = std::make_unique<StormConnection>();
+        if (c->Open(s.server.Address(), s.server.Port())) {
+            open.push_back(std::move(c));
+        } else {
+            ++failedToOpen;
+        }
+    }
+    const auto stormUntil = stormFrom + kStorm;
+    while (Clock::now() < stormUntil) poll(10);
+    const auto stormSamples = samplesBetween(stormFrom, stormUntil);
+    const auto answerDeadline = Clock::now() + kAnswerWait;
+    while (!open.empty() && Clock::now() < answerDeadline) poll(100);
+    const auto afterFrom = Clock::now();
+    while (Clock::now() < afterFrom + kStorm) std::this_thread::sleep_for(50ms);
+    const auto quietAfter = samplesBetween(afterFrom, afterFrom + kStorm);
+    const auto quiet = std::abs(stormSamples - quietBefore) < std::abs(stormSamples - quietAfter)
+                           ? quietBefore
+                           : quietAfter;
+
+    EXPECT_EQ(failedToOpen, 0);
+    EXPECT_EQ(answered, kConnects) << open.size() << " connections neither answered nor closed";
+    ASSERT_GT(quiet, 0);
+    EXPECT_NEAR(static_cast<double>(stormSamples), static_cast<double>(quiet), 0.05 * quiet);
+    RecordProperty("quiet_samples", std::to_string(quiet));
+    RecordProperty("storm_samples", std::to_string(stormSamples));
+    // The peer's lines are limited to a burst and a count per window (two windows at most
+    // meet the storm), besides a few lines of the server's own.
+    const int grown = s.server.LogLines() - linesBefore;
+    EXPECT_LE(grown, 2 * (server::CLogRateLimit::kBurstLines + 1) + 10);
+    RecordProperty("log_lines_grown", std::to_string(grown));
+    EXPECT_TRUE(s.client->Running());
+    EXPECT_NEAR(WaitForTone(*s.client, RemoteClient::kToneHz).frequencyHz, RemoteClient::kToneHz,
+                5.0);
+}
+
+TEST(HostileClients, AnIdleConnectionIsDroppedWithinTenSecondsAndTheNextClientGetsIn) {
+    ServerProcess server({.serverMode = 1, .address = "127.0.0.23", .password = kPassword});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    TestClient idle;
+    const auto connected = Clock::now();
+    ASSERT_TRUE(idle.Connect(server.Port(), "127.0.0.1", server.Address().c_str()));
+    EXPECT_EQ(idle.ReadHello().header.kind, session::ServerHelloKind);
+    // Waits past the 10 s (a single wait of the test client ends right at them).
+    bool closed = false;
+    for (int i = 0; i < 15 && !closed; ++i) {
+        pollfd p{idle.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 1000) != 1) continue;
+        std::uint8_t byte;
+        closed = recv(idle.fd(), &byte, 1, 0) <= 0;
+    }
+    EXPECT_TRUE(closed);
+    const double closedAfter = SecondsSince(connected);
+    EXPECT_GT(closedAfter, 9.0);
+    EXPECT_LT(closedAfter, 10.0 + 1.5);
+    EXPECT_TRUE(server.WaitLog("No client configuration within 10 s"));
+
+    RemoteClient next(server.Address(), server.Port(), kPassword);
+    ASSERT_EQ(next.Start(), 1) << server.LogText();
+    EXPECT_NEAR(WaitForTone(next, RemoteClient::kToneHz).frequencyHz, RemoteClient::kToneHz, 5.0);
+}
+
+// A hand-shake the server must not accept: the bytes a client sends after the hello.
+struct HandshakeCase {
+    const char* name;
+    int sentBytes;     // of the configuration (zero-padded past its 248 bytes)
+    int headerLength;  // its length field
+    bool forged;       // the hello's stamp not echoed
+    bool garbage;      // random bytes instead
+};
+
+const HandshakeCase kHandshakes[] = {
+    {"garbage", 248, 248, false, true},
+    {"forged stamp", 248, 248, true, false},
+    {"header only", 14, 14, false, false},
+    {"one byte short", 247, 248, false, false},
+    {"legacy length, current size", 248, 232, false, false},
+    {"one byte long", 249, 249, false, false},
+    {"oversize", 4096, 4096, false, false},
+};
+
+// Commands one step outside what the server takes, and garbage.
+const char* const kRefusedCommands[] = {
+    "1$0$9", "1$0$-1", "1$1$7", "1$16$4", "1$16$101", "1$20$3", "1$37$5",
+    "0$0$4", "0$4$71999999", "0$4$88000001", "1$27$1024$3$822", "1$30$128$1", "zzz",
+};
+
+TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePasswordUnlogged) {
+    ServerProcess server({.serverMode = 0, .address = "127.0.0.24", .password = kPassword});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+
+    std::mt19937 random(7);
+    for (const HandshakeCase& c : kHandshakes) {
+        SCOPED_TRACE(c.name);
+        TestClient hostile;
+        ASSERT_TRUE(hostile.Connect(server.Port(), "127.0.0.3", server.Address().c_str()));
+        ASSERT_EQ(hostile.ReadHello().header.kind, session::ServerHelloKind) << server.LogText();
+        auto config = TestClient::DefaultConfig();
+        config.password = kPassword;
+        config.header.length = static_cast<std::uint16_t>(c.headerLength);
+        auto bytes = hostile.ConfigBytes(config, c.sentBytes, c.forged);
+        if (c.garbage) {
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+        }
+        hostile.Send(bytes.data(), bytes.size());
+        const int kind = hostile.ReadReply().header.kind;
+        EXPECT_TRUE(kind == 0 || kind == session::ReplyBadClient) << kind;
+        EXPECT_TRUE(hostile.WaitClosed());
+    }
+    EXPECT_TRUE(server.WaitLog("Fake client msg received. Connection refused."));
+    EXPECT_TRUE(server.WaitLog("Client configuration has invalid length"));
+    EXPECT_EQ(server.CountLog("session accepted"), 0);
+
+    // A session whose latitude fills its field, right before the password's.
+    RemoteClient client(server.Address(), server.Port(), kPassword);
+    client.Status().ClientLat = std::string(session::ClientConfig::kCoordinateBytes, 'N');
+    ASSERT_EQ(client.Start(), 1) << server.LogText();
+    EXPECT_TRUE(server.WaitLog("Authenticated session accepted"));
+    EXPECT_TRUE(server.WaitLog("[Lat=" + std::string(session::ClientConfig::kCoordinateBytes, 'N') +
+                               " Lon=9E]"));
+
+    // Each refused command is logged and changes nothing; the session goes on.
+    std::string stream;
+    for (const char* command : kRefusedCommands) stream += std::string(command) + "=";
+    client.SendRaw(stream);
+    for (const char* command : kRefusedCommands) {
+        EXPECT_TRUE(server.WaitLog(std::string("WARNING! unable to parse cmd [") + command + "]"))
+            << command;
+    }
+    // Over-long, and with bytes no command holds.
+    client.SendRaw(std::string(70, 'c') + "=" + std::string("1$0\0\xff$3=", 8));
+    EXPECT_TRUE(server.WaitLog("WARNING! cmd too long ["));
+    // Over the budget: harmless commands queue behind one another; a retune behind them is
+    // applied once their turn has passed.
+    std::string burst;
+    for (int i = 0; i < 150; ++i) burst += "1$21$" + std::to_string(-120 - i % 10) + "=";
+    client.SendRaw(burst);
+    client.Tune(RemoteClient::kUsbHz - 500);
+    EXPECT_NEAR(WaitForTone(client, 1500.0).frequencyHz, 1500.0, 5.0);
+    // Past the backlog commands are dropped and counted; so are the user's while the
+    // backlog is full, and a retune repeated after a while is applied.
+    client.SendRaw(std::string(1000, '='));
+    EXPECT_TRUE(server.WaitLog("commands dropped"));
+    ToneReading tone;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        client.Tune(RemoteClient::kUsbHz);
+        tone = WaitForTone(client, RemoteClient::kToneHz, 5.0, 4000ms);
+        if (std::abs(tone.frequencyHz - RemoteClient::kToneHz) <= 5.0) break;
+    }
+    EXPECT_NEAR(tone.frequencyHz, RemoteClient::kToneHz, 5.0);
+    EXPECT_TRUE(client.Running());
+    EXPECT_EQ(server.CountLog("Connection to [127.0.0.1:"), 0);
+
+    client.Stop();
+    EXPECT_TRUE(server.WaitLog("Connection to [127.0.0.1:"));
+    const std::string log = server.LogText();
+    EXPECT_EQ(log.find(kPassword), std::string::npos);
+    EXPECT_TRUE(server.Alive());
+}
+
+}  // namespace
+}  // namespace e2e
