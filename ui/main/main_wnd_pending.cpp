@@ -17,10 +17,6 @@ void CMainWnd::OnExit() {
     Destroy();
 }
 
-// The network settings and server address dialogs come with the network client.
-void CMainWnd::OnNetworkSettings() {}
-void CMainWnd::OnServerAddress() {}
-
 // The software settings dialog comes with the window's settings owner.
 void CMainWnd::OnSoftwareSettings() {}
 
