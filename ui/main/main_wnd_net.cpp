@@ -235,7 +235,7 @@ void CMainWnd::ConnectTo(const std::string& address, const std::string& host, in
     if (address.empty()) {
         // A host name that did not resolve.
         AddNetMessage("Connection to host failed");
-    } else if (dsp_ != nullptr && dsp_->StartInput(address) == 1) {
+    } else if (dsp_ != nullptr && dsp_ == remoteDsp_ && dsp_->StartInput(address) == 1) {
         // The hello arrived while this thread waited for the reply: it is applied before
         // the controls are refreshed.
         ApplyPendingServerConfig();

@@ -6,6 +6,7 @@
 
 #include "engine/net/session_messages.h"
 #include "platform/gui/testbench/gui_bench.h"
+#include "ui/controls/about_dlg.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -278,6 +279,29 @@ TEST_F(NetClientTest, NetworkSettingsOkWritesTheSixValuesBack) {
     gui.runModal = {};
     EXPECT_EQ(w->OnNetworkSettings(), kIdCancel);
     EXPECT_EQ(s.ClientNickname, "Nightowl");
+}
+
+TEST_F(NetClientTest, FileButtonAsksForANicknameFirstAndTheAboutBoxOpensTheSettings) {
+    ToNetwork();
+    ClearAll();
+    s.ClientNickname.clear();
+    Press(213);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "settings");
+    EXPECT_EQ(remote->log.Count("StartInput"), 0);
+
+    shown.clear();
+    const auto fakeUser = gui.runModal;
+    gui.runModal = [&](Dialog& d) {
+        if (d.Item(ui::controls::CAboutDlg::kNetworkSettings) != nullptr) {
+            d.ClickItem(ui::controls::CAboutDlg::kNetworkSettings);
+            return kIdOk;
+        }
+        return fakeUser(d);
+    };
+    Press(148);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "settings");
 }
 
 // ---- What the session reports ----
