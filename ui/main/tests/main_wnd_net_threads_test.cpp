@@ -32,10 +32,17 @@ bool Until(const std::function<bool()>& pred) {
 }
 
 // The window with the real network input and remote controller, in the network source,
-// and a server socket on loopback.
-struct LoopbackTest : TuningTest {
+// and a server socket on loopback. The window is created but not shown: showing starts the
+// toolkit's own pooled threads, which are not what these tests check.
+struct LoopbackTest : ::testing::Test {
+    struct StartUp {
+        StartUp() { vspStartUp(); }
+    } startUp;
     ScopedRuntimeFolder runtime;
     platform::gui::bench::FakeGui gui;
+    std::unique_ptr<RecordingMainWnd> w = std::make_unique<RecordingMainWnd>(EmptyDataFolder());
+    CStatus& s = w->Settings();
+    StoringInput input;
     TransportAudio audio;
     std::unique_ptr<TransportDsp> local;
     CAcqBoardOverIp netInput;
@@ -49,7 +56,22 @@ struct LoopbackTest : TuningTest {
     std::vector<std::string> dialogPasswords;
 
     void SetUp() override {
-        TuningTest::SetUp();
+        s.X = 40;
+        s.Y = 30;
+        s.W = kBaseWidth;
+        s.H = kBaseHeight;
+        s.DdcSamplingRateIdx = 0;
+        s.CurrentRateKsps = 125.0;
+        s.MainFFTIdx = 8;
+        s.MainWidthIdx = 8;
+        s.MainFFTPhasesIdx = 0;
+        s.CenterFreq = 7100000;
+        s.FreqOffset = 0;
+        s.TuneMode = 0;
+        s.ExtDCOffsetIdx = 0;
+        s.ConverterOffset = 0;
+        ASSERT_EQ(w->Create(), 1);
+        input.status = &s;
         input.maxHz = 100000000;
         local = std::make_unique<TransportDsp>(&s, &input);
         local->s = &s;
@@ -87,7 +109,8 @@ struct LoopbackTest : TuningTest {
         close(listener);
         platform::gui::DrainGuiQueue();
         w->SetAudioStage(nullptr);
-        TuningTest::TearDown();
+        w->SetDsp(nullptr);
+        w->Destroy();
     }
 
     // The server's side: hello, the client's configuration (its password kept), the reply.
