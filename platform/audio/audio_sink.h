@@ -54,7 +54,14 @@ public:
     virtual void Close() = 0;
 };
 
-// The sound card sink (PortAudio).
+// The environment variable that sends the program's sound to a WAV file instead of the
+// sound card: for machines without sound and for runs of the whole program that listen to
+// what it plays.
+constexpr char kAudioWavVariable[] = "TOLVANE_AUDIO_WAV";
+
+// The sound card sink (PortAudio); when TOLVANE_AUDIO_WAV holds a path, a null output with
+// its own clock that writes everything it plays into a 16-bit stereo WAV file there (created
+// when the output opens, completed when it closes).
 std::unique_ptr<AudioSink> CreateDeviceAudioSink();
 
 }  // namespace platform

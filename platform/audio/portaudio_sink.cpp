@@ -140,6 +140,4 @@ void PortAudioSink::Close() {
     deviceName_.clear();
 }
 
-std::unique_ptr<AudioSink> CreateDeviceAudioSink() { return std::make_unique<PortAudioSink>(); }
-
 }  // namespace platform

@@ -20,13 +20,15 @@ struct FaceMap {
     const char* face;
     const char* family;
     bool alwaysBold;
+    const char* file;  // of the weight the face is drawn with by default
 };
 
 const FaceMap kFaces[] = {
-    {"terminal", "DejaVu Sans Mono", false},
-    {"verdana", "DejaVu Sans", false},
-    {"roman", "DejaVu Serif", false},
-    {"arial rounded mt bold", "Liberation Sans", true},
+    {"terminal", "DejaVu Sans Mono", false, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
+    {"verdana", "DejaVu Sans", false, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"roman", "DejaVu Serif", false, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"},
+    {"arial rounded mt bold", "Liberation Sans", true,
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
 };
 
 constexpr const char* kFallbackFamily = "DejaVu Sans";
@@ -70,6 +72,21 @@ QFont BaseFont(const std::string& family, bool bold) {
 std::string StandInFamily(std::string_view face) {
     const FaceMap* f = FindFace(face);
     return f ? f->family : std::string();
+}
+
+std::string StandInFontFile(std::string_view face) {
+    const FaceMap* f = FindFace(face);
+    return f ? f->file : std::string();
+}
+
+int AddPrivateFont(const std::string& path) {
+    if (path.empty() || !std::filesystem::exists(path)) return 0;
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+    return id < 0 ? 0 : id + 1;
+}
+
+void RemovePrivateFont(int handle) {
+    if (handle > 0) QFontDatabase::removeApplicationFont(handle - 1);
 }
 
 void RegisterGuiFonts() {

@@ -46,6 +46,16 @@ private:
 // The stand-in family for a face name, or an empty string when there is none.
 std::string StandInFamily(std::string_view face);
 
+// The file of a face's stand-in (the bold file for a face drawn bold), or an empty string when
+// the face has none.
+std::string StandInFontFile(std::string_view face);
+
+// Adds a font file to the application's fonts for as long as the program wants it: a handle
+// above 0, or 0 when the file cannot be loaded. RemovePrivateFont takes it away again; 0 does
+// nothing.
+int AddPrivateFont(const std::string& path);
+void RemovePrivateFont(int handle);
+
 // Adds the stand-in font files to the application's fonts, once per run (the application
 // object must exist). A missing file logs one line; faces then fall back as the system can.
 void RegisterGuiFonts();

@@ -65,6 +65,12 @@ void LocalAudioStage::SetAdaptiveResampling(bool on) {
     if (out_ != nullptr && out_->GetWaveOut() != nullptr) out_->GetWaveOut()->SetAdaptive(on ? 1 : 0);
 }
 
+void LocalAudioStage::SetLatency(int buffers) {
+    if (out_ == nullptr) return;
+    if (out_->GetWaveOut() != nullptr) out_->GetWaveOut()->SetLatency(buffers);
+    if (out_->HasCable() != 0 && out_->GetWaveOutCable() != nullptr) out_->GetWaveOutCable()->SetLatency(buffers);
+}
+
 bool LocalAudioStage::HasCable() const {
     return out_ != nullptr && out_->HasCable() != 0 && out_->GetWaveOutCable() != nullptr;
 }

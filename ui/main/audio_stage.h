@@ -32,6 +32,8 @@ public:
     virtual void SetAdaptiveResampling(bool on) = 0;
     // Whether the cable copy exists.
     virtual bool HasCable() const = 0;
+    // Sound output latency in buffers, of both outputs.
+    virtual void SetLatency(int buffers) { (void)buffers; }
 };
 
 // The receiver program's output stage; every call does nothing before its chain is built.
@@ -49,6 +51,7 @@ public:
     void SetPlaybackClock(bool on) override;
     void SetAdaptiveResampling(bool on) override;
     bool HasCable() const override;
+    void SetLatency(int buffers) override;
 
 private:
     CTolvaneOutLocal* out_;

@@ -21,8 +21,6 @@ CMainWnd::CMainWnd(const ui::DbPaths& paths)
       user2_(paths),
       bank_(paths) {}
 
-CMainWnd::~CMainWnd() = default;
-
 void CMainWnd::SetDsp(CTolvaneDsp* dsp) {
     dsp_ = dsp;
     display_.SetDsp(dsp);
@@ -188,7 +186,8 @@ int CMainWnd::Create() {
         if (c.id == 393) statusFont_ = GuiFont::Create(12, 5, 500, "Verdana");
     }
     CreateShortSliders();
-    // 6. The virtual COM port comes with its own object; until then the strip says so.
+    // 6. The serial control port opens after the receiver objects (OpenControlPort, at
+    // start-up); until then the strip says it is off.
     Label("VCom")->SetText("VCom Off");
     // 7. The main display.
     if (!display_.Create(&status_, {177, 28}, {0, 0, 0, 0}, {820, 249}, this, this, kMainDisplayId)) return 0;

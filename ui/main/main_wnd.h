@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +58,7 @@ namespace session {
 struct ServerHello;
 }
 namespace platform {
+class AudioSink;
 class CQmUdpInput;
 struct Ipv4Endpoint;
 }
@@ -220,6 +224,8 @@ public:
     static constexpr int kSourceWav = 1;
     static constexpr int kSourceNetwork = 2;
     // The caption of the box that reports a converter configuration that cannot be loaded.
+    // The application title: the settings store's name and the caption of start-up messages.
+    static constexpr const char* kApplicationTitle = "Tolvane V5";
     static constexpr const char* kBitstreamErrorCaption = "Tolvane V5 - Unrecoverable Error";
 
     // The receiver objects: the local controller (receiver or recording), the remote one (a
@@ -281,13 +287,65 @@ public:
     void SetIntelProcessor(bool intel) { intelProcessor_ = intel; }
     void SetEepromUnprogrammed(bool unprogrammed) { eepromUnprogrammed_ = unprogrammed; }
 
-    // ---- Provided with the receiver objects and the network dialogs ----
-    // The source change and the About box call these; start-up and the network client
-    // complete them.
-    void ApplySettings();
+    // ---- Receiver objects, settings, timers and exit (main_wnd_start.cpp) ----
+    // What the receiver objects are made with. Empty members take the system's: the sound
+    // card for both sound outputs.
+    struct ReceiverOptions {
+        std::function<std::unique_ptr<platform::AudioSink>()> makeSink;
+    };
+    void SetReceiverOptions(ReceiverOptions options);
+    // Both inputs, both controllers, the command table, the sine/cosine table, both chains and
+    // the output stage; the local controller active. Once, after Create. 1, or 0 when an input
+    // cannot be initialised.
+    int CreateReceiverObjects();
+    // Applies the loaded settings to the controls and the active controller. 1, or 0 when the
+    // converter configuration of the stored rate cannot be loaded.
+    int ApplySettings();
+    // Applies the stored receiver state to the active controller and starts the timers.
     void Start();
+    // The exit: saves (unless a configuration failure cleared SaveOnExit), closes the control
+    // port, stops recording, playback and both inputs, closes the receiver and frees the
+    // library, then destroys the window.
     void OnExit();
+    // The settings record from and to the settings store of "Tolvane V5".
+    int LoadSettings(int desktopWidth, int desktopHeight);
+    int SaveSettings();
+    // What the exit closes that start-up opened (the receiver, the library, the network);
+    // empty members do nothing.
+    struct ExitServices {
+        std::function<void()> closeReceiver;
+        std::function<void()> freeLibrary;
+        std::function<void()> stopNetwork;
+        // The window is gone: the program's event loop ends.
+        std::function<void()> quit;
+    };
+    void SetExitServices(ExitServices services) { exitServices_ = std::move(services); }
+    // Timer 2's clock and free-space query; empty members take the system's.
+    struct TimerServices {
+        // UTC seconds since 1970.
+        std::function<std::int64_t()> utcNow;
+        // Total free bytes of the volume that holds a folder; nothing when the query fails.
+        std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeBytes;
+        // Bytes the network input took since the last call (timer 4); the counter restarts.
+        std::function<std::int64_t()> takeNetworkBytes;
+    };
+    void SetTimerServices(TimerServices services);
+    // The timers' duties (main_wnd_timers.cpp); the window system calls it.
+    void OnTimer(int id) override;
+    // Timer ids and periods.
+    static constexpr int kSMeterTimer = 1, kStatusTimer = 2, kRateTimer = 4, kKeepAliveTimer = 6,
+                         kTimeLabelTimer = 8;
+    // The AFC's fraction of a hertz not yet applied.
+    double AfcRemainder() const { return afcRemainder_; }
+
+    // ---- The serial control port and the software settings dialog (main_wnd_vcom.cpp) ----
+    // Opens the port numbered VComPort and shows its state in the "VCom" strip (the last step
+    // of the window's creation at start-up).
+    void OpenControlPort();
+    void CloseControlPort();
+    // The software settings dialog, modal.
     void OnSoftwareSettings();
+
 
     // ---- Network client (main_wnd_net.cpp) ----
     // The network settings dialog on the settings record: kIdOk or kIdCancel.
@@ -396,6 +454,7 @@ public:
     ui::palette::CColorPicker& ColorPicker() { return picker_; }
     ui::palette::WaterfallPalettes& Palettes() { return palettes_; }
     ui::lists::CBitmapMemList& ListPanel() { return memList_; }
+    ui::controls::CBitmapRecBar& RecordBar() { return recBar_; }
     ui::lists::CDlgNetmsg* NetMessages() { return netmsg_.get(); }
     // The keypad and down-converter dialog; the source logic refreshes it and enables its
     // converter controls as the input changes.
@@ -554,6 +613,25 @@ private:
         CMainWnd& w_;
         std::atomic<std::size_t> count_{0};
     } notifier_{*this};
+
+    // ---- Receiver objects, timers and exit ----
+    struct ReceiverObjects;
+    struct ReceiverObjectsDeleter {
+        void operator()(ReceiverObjects* r) const;
+    };
+    std::unique_ptr<ReceiverObjects, ReceiverObjectsDeleter> receiver_;
+    ReceiverOptions receiverOptions_;
+    ExitServices exitServices_;
+    TimerServices timerServices_;
+    class ControlPortOwner;
+    struct ControlPortOwnerDeleter {
+        void operator()(ControlPortOwner* p) const;
+    };
+    std::unique_ptr<ControlPortOwner, ControlPortOwnerDeleter> controlPort_;
+    double afcRemainder_ = 0.0;
+    bool exited_ = false;
+    void OnStatusTimer();
+    void OnRateTimer();
 
     // ---- Command map ----
     bool paused_ = false;

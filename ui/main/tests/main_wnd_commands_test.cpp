@@ -110,14 +110,20 @@ const MapCase kMap[] = {
     {1113, "OnPause", None, [](SourceTest& t) { return B(t.w->IsPaused()) + B(t.w->Check(1113)->GetCheck()); }, "11"},
     {1114, "OnMaxHold", None, [](SourceTest& t) { return B(t.w->IsMaxHold()) + B(t.w->Check(1114)->GetCheck()); },
      "11"},
-    {305, "OnLabels", [](SourceTest& t) { t.s.ShowdBs = 1; }, [](SourceTest& t) { return N(t.s.ShowdBs); }, "1"},
+    {305, "OnLabels",
+     [](SourceTest& t) {
+         t.s.ShowdBs = 1;
+         t.w->Check(305)->SetCheck(false);
+     },
+     [](SourceTest& t) { return N(t.s.ShowdBs); }, "1"},
     {306, "OnPeakSrc", [](SourceTest& t) { t.s.PeakSrc = 1; }, [](SourceTest& t) { return N(t.s.PeakSrc); }, "1"},
-    // The front-end switches take the negation of what the button shows, not of the record.
-    {166, "OnPreamp", None, [](SourceTest& t) { return N(t.s.AdcPreamp) + " " + InputCall(t, "SetAdcFlags"); },
+    // The front-end switches take the negation of what the button shows, not of the record
+    // (the stored settings checked Preamp and Presel; the rows uncheck the buttons).
+    {166, "OnPreamp", [](SourceTest& t) { t.w->Check(166)->SetCheck(false); }, [](SourceTest& t) { return N(t.s.AdcPreamp) + " " + InputCall(t, "SetAdcFlags"); },
      "1 SetAdcFlags(1, 0)"},
     {167, "OnDither", None, [](SourceTest& t) { return N(t.s.AdcDither) + " " + InputCall(t, "SetAdcFlags"); },
      "1 SetAdcFlags(1, 1)"},
-    {176, "OnPresel", None, [](SourceTest& t) { return N(t.s.Preselector) + " " + InputCall(t, "SetPreselector"); },
+    {176, "OnPresel", [](SourceTest& t) { t.w->Check(176)->SetCheck(false); }, [](SourceTest& t) { return N(t.s.Preselector) + " " + InputCall(t, "SetPreselector"); },
      "1 SetPreselector(1)"},
     {182, "OnScaleDown", [](SourceTest& t) { t.s.RefScaleIdx = 2; }, [](SourceTest& t) { return N(t.s.RefScaleIdx); },
      "1"},

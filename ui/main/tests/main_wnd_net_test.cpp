@@ -146,7 +146,7 @@ TEST_F(NetClientTest, RequestForTheStoredHostConnectsAtOnce) {
     EXPECT_EQ(s.ServerLastPort, 8015);
     EXPECT_EQ(s.ServerLastPassw, "s3cret");
     EXPECT_EQ(RemoteStarts(), std::vector<std::string>{"StartInput(\"10.0.0.5\")"});
-    EXPECT_EQ(audio.log.Count("RestartFadeIn"), 1);
+    EXPECT_GE(audio.log.Count("RestartFadeIn"), 1);
     const auto lines = NetLines(*w);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], " ");

@@ -1,0 +1,22 @@
+#pragma once
+// The start-up log "tolvanelf.log" in the user's data folder: created anew at each start,
+// holding one line, the local date as "MM/DD/YY" and CR LF.
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+namespace ui::app {
+
+constexpr const char* kStartupLogName = "tolvanelf.log";
+
+// Creates the log in folder and writes the date line of now; the open file, or null when it
+// cannot be created (start-up goes on without it).
+std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::time_t now = std::time(nullptr));
+// Writes the characters of text (no terminator).
+void WriteText(std::string_view text, std::FILE* file);
+// Closes the file; nothing for null.
+void CloseLog(std::FILE* file);
+
+}  // namespace ui::app

@@ -1,0 +1,176 @@
+// The receiver program's start-up against fake services: each failure's message and what it
+// leaves closed, the start without a receiver, the start-up log, the fonts and the helper.
+#include "ui/app/tests/app_fixture.h"
+
+#include <algorithm>
+#include <regex>
+
+#include "platform/gui/testbench/gui_bench.h"
+#include "ui/controls/about_dlg.h"
+
+namespace ui::app::testing {
+namespace {
+
+using platform::gui::BoxIcon;
+
+struct FailureCase {
+    const char* name;
+    void (*set)(AppTest&);
+    const char* text;
+    BoxIcon icon;
+    bool libraryTouched;
+    bool networkStarted;
+};
+
+const FailureCase kFailures[] = {
+    {"NoNetwork", [](AppTest& t) { t.network = false; }, kNetworkErrorText, BoxIcon::kWarning, false, false},
+    {"CpuUnsupported", [](AppTest& t) { t.cpu = 36; }, kCpuNotSupportedText, BoxIcon::kNone, false, true},
+    {"CpuUnexpected", [](AppTest& t) { t.cpu = -9; }, "Init: unexpected error -9", BoxIcon::kNone, false, true},
+    {"LibraryInit", [](AppTest& t) { t.init = 0; }, kLibraryErrorText, BoxIcon::kError, true, true},
+    {"Firmware",
+     [](AppTest& t) {
+         t.open = 1;
+         t.firmware = 2;
+     },
+     kFirmwareErrorText, BoxIcon::kError, true, true},
+};
+
+TEST_F(AppTest, StartupFailuresSayWhyAndLeaveNothingOpen) {
+    for (const FailureCase& c : kFailures) {
+        network = true;
+        cpu = 0;
+        init = 1;
+        open = 0;
+        firmware = 0;
+        c.set(*this);
+        calls.clear();
+        gui.boxes.clear();
+        {
+            CTolvaneApp app(Services());
+            EXPECT_EQ(app.InitInstance(), 0) << c.name;
+            EXPECT_EQ(app.MainWnd(), nullptr) << c.name;
+        }
+        ASSERT_EQ(gui.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(gui.boxes[0].text, c.text) << c.name;
+        EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5") << c.name;
+        EXPECT_EQ(gui.boxes[0].icon, c.icon) << c.name;
+        // The receiver is closed and the library freed whatever was opened.
+        ASSERT_GE(calls.size(), 2u) << c.name;
+        const auto close = std::find(calls.begin(), calls.end(), "libClose");
+        ASSERT_NE(close, calls.end()) << c.name;
+        EXPECT_EQ(*(close + 1), "libFree") << c.name;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "libInit"), c.libraryTouched ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "stopNetwork"), c.networkStarted ? 1 : 0) << c.name;
+        EXPECT_EQ(quits, 0);
+    }
+}
+
+TEST_F(AppTest, WithoutReceiverTheProgramStartsOnTheWavSource) {
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    CMainWnd& w = *app.MainWnd();
+    EXPECT_TRUE(gui.boxes.empty());
+    EXPECT_EQ(w.Settings().InputSource, CMainWnd::kSourceWav);
+    EXPECT_FALSE(w.Check(210)->IsEnabledButton());
+    EXPECT_TRUE(w.IsVisible());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "firmware"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sleep"), 0);
+    EXPECT_EQ(w.TimerPeriodMs(CMainWnd::kStatusTimer), 250);
+    ui::controls::CAboutDlg about;
+    w.FillAboutBox(about);
+    EXPECT_TRUE(about.intelProcessor);
+}
+
+TEST_F(AppTest, AnotherProcessorStartsAndIsShownAsNonIntel) {
+    cpu = 20;
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    ui::controls::CAboutDlg about;
+    app.MainWnd()->FillAboutBox(about);
+    EXPECT_FALSE(about.intelProcessor);
+}
+
+TEST_F(AppTest, ExitSavesTheSettingsAndEndsTheLoop) {
+    {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        app.MainWnd()->SendCommand(144, platform::gui::kBnClicked);
+        platform::gui::bench::PumpUntil([&] { return quits == 1; });
+        EXPECT_EQ(quits, 1);
+        EXPECT_FALSE(app.MainWnd()->IsCreated());
+    }
+    EXPECT_EQ(quits, 1);  // the destructor does not run the exit again
+    EXPECT_NE(ReadAll(home.SettingsFile()).find("CenterFreq="), std::string::npos);
+    const auto tail = std::vector<std::string>(calls.end() - 3, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"libClose", "libFree", "stopNetwork"}));
+}
+
+TEST_F(AppTest, ControlPortIsPublishedWhileTheProgramRuns) {
+    const fs::path link = home.RuntimeFolder() / "tolvane-vcom10";
+    {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        EXPECT_EQ(app.MainWnd()->Label("VCom")->Text(), "VCom On");
+        EXPECT_TRUE(fs::is_symlink(link));
+        // The software settings dialog over the same port (cancelled by the fake).
+        app.MainWnd()->OnSoftwareSettings();
+        EXPECT_TRUE(gui.boxes.empty());
+        app.MainWnd()->OnExit();
+        EXPECT_FALSE(fs::is_symlink(link));
+    }
+    EXPECT_FALSE(fs::exists(link));
+}
+
+TEST_F(AppTest, StartupLogHoldsOneDateLineAfterTwoStarts) {
+    for (int start = 0; start < 2; ++start) {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+    }
+    const std::string log = ReadAll(home.DataFolder() / "tolvanelf.log");
+    EXPECT_TRUE(std::regex_match(log, std::regex(R"(\d\d/\d\d/\d\d\r\n)"))) << log;
+}
+
+TEST_F(AppTest, FontsStayForTheRunAndAMissingOneIsSkipped) {
+    missingFaces = {"Roman"};
+    {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        const ResourceFontSet& fonts = app.Fonts();
+        ASSERT_EQ(fonts.count, 2);
+        EXPECT_EQ(fonts.handles[0], static_cast<int>(std::string("Arial Rounded MT Bold").size()));
+        EXPECT_EQ(fonts.handles[1], static_cast<int>(std::string("Verdana").size()));
+        EXPECT_TRUE(removedFonts.empty());
+    }
+    EXPECT_EQ(removedFonts, (std::vector<int>{21, 7}));
+}
+
+TEST_F(AppTest, HelperProgramIsStartedFromTheInstallFolder) {
+    const struct {
+        HelperResult result;
+        const char* box;  // null: none
+        std::size_t logLines;
+    } cases[] = {
+        {HelperResult::kStarted, nullptr, 0},
+        {HelperResult::kMissing, nullptr, 1},
+        {HelperResult::kNoAccess, kHelperAccessText, 0},
+        {HelperResult::kNoMemory, kHelperNoMemoryText, 0},
+        {HelperResult::kFailed, kHelperStartText, 0},
+    };
+    for (const auto& c : cases) {
+        helper = c.result;
+        gui.boxes.clear();
+        logLines.clear();
+        calls.clear();
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);  // the start goes on in every case
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "helper qmtps setup_qmtp"), 1);
+        ASSERT_EQ(gui.boxes.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(gui.boxes[0].text, c.box);
+        }
+        EXPECT_EQ(logLines.size(), c.logLines);
+    }
+}
+
+}  // namespace
+}  // namespace ui::app::testing

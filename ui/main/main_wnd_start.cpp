@@ -1,0 +1,300 @@
+// CMainWnd: the receiver objects it drives, the settings applied to them and to the controls
+// at start-up, the start of the timers, and the exit that undoes it all.
+#include <array>
+
+#include "engine/control/local/tolvane_dsp_local.h"
+#include "engine/control/local/tolvane_out_local.h"
+#include "engine/control/tolvane_dsp.h"
+#include "engine/dsp/filters/sin_cos_table.h"
+#include "engine/net/acq_board_over_ip.h"
+#include "engine/net/cmd_for_acq_board.h"
+#include "engine/net/cmd_for_tolvane_dsp.h"
+#include "engine/net/cmd_table.h"
+#include "engine/net/net_client_window.h"
+#include "engine/net/tolvane_dsp_over_ip.h"
+#include "engine/receiver/acq_board.h"
+#include "engine/receiver/acq_board_tables.h"
+#include "engine/receiver/dsp_input.h"
+#include "platform/gui/gui_thread.h"
+#include "ui/main/audio_stage.h"
+#include "ui/main/main_wnd.h"
+#include "ui/main/main_wnd_net.h"
+#include "ui/main/tuning_tables.h"
+
+namespace ui::mainwnd {
+
+namespace {
+
+// What the network input asks of the window. The session's own calls (the server's
+// configuration, the end of a session) come on its receive threads and the window posts
+// them to the GUI thread; the rest reach the window on the GUI thread.
+class NetClientWindow final : public CNetClientWindow {
+public:
+    explicit NetClientWindow(CMainWnd& w) : w_(w) {}
+    void AddNetMessage(std::string_view text) override { w_.AddNetMessage(std::string(text)); }
+    void ApplyServerConfig(const session::ServerHello& hello) override { w_.ApplyServerConfig(hello); }
+    void OnServerDisconnected() override { w_.OnServerDisconnected(); }
+    void SetAutoNotch(int on) override { w_.SetAutoNotch(on); }
+    void SetCwPeak(int on) override { w_.SetCwPeak(on); }
+    void EnableAudioDelay(int on) override { w_.EnableAudioDelay(on); }
+    void SetFmDeemphasisTau(int microseconds) override { w_.SetFmDeemphasisTau(microseconds); }
+    // The UDP receive thread calls it.
+    void UpdateSpanLabel() override {
+        platform::gui::PostToGui([handle = w_.Handle()] {
+            if (auto* w = dynamic_cast<CMainWnd*>(handle.Get())) w->UpdateSpanLabel();
+        });
+    }
+
+private:
+    CMainWnd& w_;
+};
+
+// Periods of the timers that Start runs, ms.
+struct TimerPeriod {
+    int id;
+    int periodMs;
+};
+constexpr std::array<TimerPeriod, 5> kTimerPeriods = {{{CMainWnd::kSMeterTimer, 100},
+                                                       {CMainWnd::kStatusTimer, 250},
+                                                       {CMainWnd::kRateTimer, 1000},
+                                                       {CMainWnd::kKeepAliveTimer, 5000},
+                                                       {CMainWnd::kTimeLabelTimer, 1000}}};
+
+}  // namespace
+
+// Owned here, released in the order that lets each part go while what it feeds still exists:
+// the controllers detach their chains from the inputs and the output stage, the stage closes
+// its sound outputs (joining their threads), then the inputs go.
+struct CMainWnd::ReceiverObjects {
+    explicit ReceiverObjects(CMainWnd& w) : netWindow(w) {}
+    ~ReceiverObjects() {
+        if (local) local->Stop();
+        if (remote) remote->Stop();
+        localDsp.reset();
+        remoteDsp.reset();
+        audio.reset();
+        output.reset();
+        boardCommands.reset();
+        dspCommands.reset();
+        commands.reset();
+        remote.reset();
+        local.reset();
+        table.reset();
+    }
+
+    NetClientWindow netWindow;
+    std::unique_ptr<CAcqBoard> local;
+    std::unique_ptr<CAcqBoardOverIp> remote;
+    std::unique_ptr<CTolvaneDspLocal> localDsp;
+    std::unique_ptr<CTolvaneDspOverIp> remoteDsp;
+    std::unique_ptr<CCmdTable> commands;
+    std::unique_ptr<CCmdForAcqBoard> boardCommands;
+    std::unique_ptr<CCmdForTolvaneDsp> dspCommands;
+    std::unique_ptr<CSinCosTable> table;
+    std::unique_ptr<CTolvaneOutLocal> output;
+    std::unique_ptr<LocalAudioStage> audio;
+};
+
+void CMainWnd::ReceiverObjectsDeleter::operator()(ReceiverObjects* r) const { delete r; }
+
+CMainWnd::~CMainWnd() {
+    // The port's reader hands its frames to this window: it ends first.
+    controlPort_.reset();
+    // The engine's threads end while the displays and the meter they draw on still exist.
+    if (receiver_) {
+        SetAudioStage(nullptr);
+        // The displays are past their last paint: only the window's own pointers are let go.
+        localDsp_ = remoteDsp_ = nullptr;
+        output_ = nullptr;
+        dsp_ = nullptr;
+        receiver_.reset();
+    }
+}
+
+void CMainWnd::SetReceiverOptions(ReceiverOptions options) { receiverOptions_ = std::move(options); }
+
+int CMainWnd::CreateReceiverObjects() {
+    if (receiver_) return 1;
+    auto r = std::unique_ptr<ReceiverObjects, ReceiverObjectsDeleter>(new ReceiverObjects(*this));
+    // 1.-2. The inputs.
+    r->local = std::make_unique<CAcqBoard>();
+    if (r->local->Init(GetNotifier(), &status_) != 1) return 0;
+    r->remote = std::make_unique<CAcqBoardOverIp>();
+    if (r->remote->Init(&r->netWindow, &status_) != 1) return 0;
+    // 3. The controllers.
+    r->localDsp = std::make_unique<CTolvaneDspLocal>(&status_, GetNotifier());
+    r->remoteDsp = std::make_unique<CTolvaneDspOverIp>(&status_);
+    // 4. The command table sends through the network input; the front-end commands go out
+    // with the board object, the chain's with the DSP object.
+    r->commands = std::make_unique<CCmdTable>(r->remote.get());
+    r->boardCommands = std::make_unique<CCmdForAcqBoard>(r->commands.get(), r->localDsp.get());
+    r->dspCommands = std::make_unique<CCmdForTolvaneDsp>(r->commands.get(), r->localDsp.get());
+    r->remote->SetCommandObject(r->boardCommands.get());
+    r->remoteDsp->SetCommandObject(r->dspCommands.get());
+    // 5. Both chains over one sine/cosine table.
+    r->table = std::make_unique<CSinCosTable>();
+    if (r->localDsp->BuildChain(r->local.get(), r->table.get()) != 1) return 0;
+    if (r->remoteDsp->BuildChain(r->remote.get()) != 1) return 0;
+    // 7. The output stage behind the local controller. A sound card that does not open has
+    // been reported; the receiver then runs without sound.
+    CTolvaneOutLocal::Options out;
+    out.makeSink = receiverOptions_.makeSink;
+    r->output = std::make_unique<CTolvaneOutLocal>(this, nullptr, std::move(out));
+    r->output->BuildChain(r->local.get(), r->localDsp->GetOutput());
+    r->audio = std::make_unique<LocalAudioStage>(r->output.get());
+    receiver_ = std::move(r);
+    // 6. The local controller active, the stage attached to it.
+    SetControllers(receiver_->localDsp.get(), receiver_->remoteDsp.get(), receiver_->output.get());
+    SetAudioStage(receiver_->audio.get());
+    return 1;
+}
+
+int CMainWnd::LoadSettings(int desktopWidth, int desktopHeight) {
+    return status_.Load(kApplicationTitle, desktopWidth, desktopHeight);
+}
+
+int CMainWnd::SaveSettings() { return status_.Save(kApplicationTitle); }
+
+int CMainWnd::ApplySettings() {
+    CStatus& s = status_;
+    // 1. A receiver whose identity block was never written shows so in the About box.
+    if (receiverPresent_) {
+        CDspInput::EepromBlock block{};
+        CDspInput* input = Input();
+        eepromUnprogrammed_ = input != nullptr && input->ReadEeprom(block) != 0 && block[4] == 0xFF && block[5] == 0xFF;
+    } else {
+        EnableFrontEndButtons(false);
+    }
+    // 2. The user lists named in the settings; a missing file leaves its list empty.
+    user1_.LoadNamed(s.Userlist1FileName);
+    user2_.LoadNamed(s.Userlist2FileName);
+    // 3.
+    SetCenterMode(s.TuneMode);
+    SetCenterFrequency(s.CenterFreq, false);
+    SetAttenuator(s.AttenuatorIdx);
+    SetNoiseBlankerType(s.NBType);
+    // 4.
+    Check(305)->SetCheck(s.ShowdBs != 0);
+    Check(306)->SetCheck(s.PeakSrc != 0);
+    SelectFreqList(s.MemListIdx);
+    SetShowAllStations(0);
+    // 5.
+    Check(166)->SetCheck(s.AdcPreamp != 0);
+    Check(167)->SetCheck(s.AdcDither != 0);
+    Check(176)->SetCheck(s.Preselector != 0);
+    // 6. Without a receiver there is no converter to configure: the rate is only shown (a
+    // recording brings its own when it opens).
+    if (receiverPresent_) {
+        if (LoadBitstreamForRate(s.DdcSamplingRateIdx, false) == 0) return 0;
+    } else {
+        ShowRateButtons(s.DdcSamplingRateIdx);
+    }
+    // 7.
+    RefreshMainDisplay();
+    SetRefLevel(s.RefLevel);
+    SetRefScale(s.RefScaleIdx);
+    ShowCfStep(s.CFStepIdx);
+    // 8.
+    const auto g = static_cast<std::size_t>(ModeGroupOf(s.DemIdx));
+    SetFilterBandwidth(static_cast<int>(g), s.DemBwIdx[g]);
+    UpdateCwReverse();
+    UpdateRttyReverse();
+    SetDemodMode(s.DemIdx);
+    ShowWheelStep(s.DemWhStepIdx[g]);
+    // 9.
+    SetDisplayFunction(s.DispFnIdx, false);
+    s.SecDispFnIdx = 0;
+    SetPbtNotch(0);
+    UpdateCalButtons();
+    SetSmeterDetector(s.SmtrMode);
+    // 10.-11. Ranges (value at the bottom, then at the top) and values.
+    const struct {
+        const char* name;
+        double bottom, top;
+        const int* value;
+    } sliders[] = {{"MainAvg", 50, 800, &s.MainAvgVal}, {"SecAvg", 50, 800, &s.SecAvgVal},
+                   {"NoiseBlanker", -200, -50, &s.NBVal}, {"NoiseRed", 100, 200, &s.NRVal},
+                   {"Volume", -500, 0, &s.VolVal},        {"Vel", 1, 255, &s.WFVel},
+                   {"Brightness", 0, 255, nullptr},       {"Contrast", 0, 255, nullptr}};
+    for (const auto& sl : sliders) Slider(sl.name)->SetRange(sl.bottom, sl.top);
+    for (const auto& sl : sliders)
+        if (sl.value != nullptr) Slider(sl.name)->SetValue(*sl.value);
+    // 12.
+    ApplyPalette(s.PaletteIDX);
+    SetNoiseBlankerLevel(s.NBVal);
+    SetNoiseReductionLevel(s.NRVal);
+    ApplyVolume(s.VolVal);
+    // 13. The noise-reduction square, "Net", "PBT", "Notch" and "SpkRej".
+    for (int id : {310, 212, 370, 371, 232}) Check(id)->SetEnabled(true);
+    // 14. Noise reduction always starts off.
+    SetMainAvgOn(s.AvgMainEnable, s.MainAvgVal);
+    SetSecAvgOn(s.AvgSecEnable, s.SecAvgVal);
+    SetNoiseBlankerOn(s.NBEnable);
+    s.NREnable = 0;
+    SetNoiseReductionOn(0);
+    SetAudioOn(1);
+    // 15.
+    SetFftPhases(s.MainFFTPhasesIdx);
+    SetSnap(s.SnapIdx);
+    SetSMeterUnits(s.MkrUnits);
+    if (secDisplay_.IsCreated()) secDisplay_.HideNotch();
+    return 1;
+}
+
+void CMainWnd::Start() {
+    CStatus& s = status_;
+    if (dsp_ != nullptr) {
+        // 1.-3.
+        dsp_->SetAgcThreshold(s.AGCThreshold * 0.000001);
+        if (audio_ != nullptr) audio_->SetLatency(s.AudioLatency);
+        dsp_->SetAgcRiseTime(s.AGCRiseTime_ms);
+        SetAgcDrakeMode(s.AGCDrakeMode);
+        SetDemodMode(s.DemIdx);
+        dsp_->SetFrequencyOffset(s.FreqOffset);
+        // 4.
+        if (display_.IsCreated()) display_.UpdateScale();
+        if (secDisplay_.IsCreated()) secDisplay_.UpdateScale();
+        dsp_->RefreshMainDisplay();
+        dsp_->RefreshSecDisplay();
+        if (display_.IsCreated()) display_.UpdateFilterMarks();
+    }
+    // 5. The receiver takes its converter again; a server's centre is shown through the
+    // converter offset the server's hello set.
+    if (s.InputSource == kSourceReceiver) {
+        SelectDownConverter(s.ExtDCOffsetIdx);
+    } else if (s.InputSource == kSourceNetwork) {
+        const auto shown = ToDisplayFrequency(s.CenterFreq, s.ConverterOffset);
+        sMeter_.SetConverterScale(s.ConverterOffset != 0 ? 1 : 0);
+        SetCenterFrequency(static_cast<int>(shown), true);
+    }
+    // 6.
+    if (s.FMDeEmphEnable != 0) SetFmDeemphasisTau(s.FMDeEmphTau);
+    // 7. The markers log runs timer 7 itself.
+    for (const TimerPeriod& t : kTimerPeriods) SetTimer(t.id, t.periodMs);
+}
+
+void CMainWnd::OnExit() {
+    if (exited_) return;
+    exited_ = true;
+    // 1.
+    if (saveOnExit_ && memList_.IsBankView()) memList_.SaveBankOrWarn();
+    // 2.
+    CloseControlPort();
+    // 3.-4.
+    StopRecordAndPlay();
+    if (saveOnExit_) SaveSettings();
+    // 5. The double-click time is this program's own setting here: nothing to restore.
+    // 6.
+    StopInput(localDsp_);
+    StopInput(remoteDsp_);
+    // 7.-8.
+    if (exitServices_.closeReceiver) exitServices_.closeReceiver();
+    if (exitServices_.freeLibrary) exitServices_.freeLibrary();
+    if (exitServices_.stopNetwork) exitServices_.stopNetwork();
+    // 9.
+    for (const TimerPeriod& t : kTimerPeriods) KillTimer(t.id);
+    Destroy();
+    if (exitServices_.quit) exitServices_.quit();
+}
+
+}  // namespace ui::mainwnd
