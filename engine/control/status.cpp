@@ -166,6 +166,7 @@ void ForEachTextValue(Record& s, Visit&& visit) {
     visit("ClientLat", s.ClientLat, "0.000000");
     visit("ServerLastIpAddr", s.ServerLastIpAddr, "");
     visit("ServerLastPassw", s.ServerLastPassw, "");
+    visit("ServerMapPage", s.ServerMapPage, "");
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ public:
     std::string ClientNickname, ClientCountry, ClientLong, ClientLat;
     std::string ServerLastIpAddr;
     std::string ServerLastPassw;
+    // The servers' map page: "Show Map" opens this address with the server identifier
+    // appended in decimal; empty (the default) disables the button.
+    std::string ServerMapPage;
     // Exponent pair of the session cipher (engine/control/cipher_exponents.h), 48-bit values
     // kept as hexadecimal text. A text that is not 1 to 12 hexadecimal digits loads as 0,
     // which no cipher accepts: a broken pair is refused with a clear error where a session

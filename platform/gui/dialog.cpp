@@ -121,6 +121,7 @@ bool Dialog::Build(Wnd* parent) {
                     auto* e = new DlgLineEdit(host, onFocus);
                     e->setText(Q(c.label));
                     e->setReadOnly(c.flags & kDlgReadOnly);
+                    if (c.flags & kDlgPassword) e->setEchoMode(QLineEdit::Password);
                     if (c.flags & kDlgDigitsOnly)
                         e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
                     QObject::connect(e, &QLineEdit::textChanged, host, [this, id] { Notify(id, kEnChange); });

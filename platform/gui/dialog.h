@@ -33,6 +33,7 @@ constexpr unsigned kDlgMultiLine = 4;   // edit: several lines with a vertical s
 constexpr unsigned kDlgReadOnly = 8;    // edit: the user cannot change it
 constexpr unsigned kDlgNewGroup = 16;   // radio: starts a new group of exclusive buttons
 constexpr unsigned kDlgAlignRight = 32;  // static: right-aligned text
+constexpr unsigned kDlgPassword = 64;    // edit: what is typed shows as dots
 
 struct DlgControl {
     int id = 0;

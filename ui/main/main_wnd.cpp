@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "engine/control/tolvane_dsp.h"
+#include "ui/main/main_wnd_net.h"
 #include "ui/main/window_moves.h"
 
 namespace ui::mainwnd {
@@ -221,8 +222,8 @@ int CMainWnd::Create() {
     if (dlgFreq_->Create(this)) freq_.SetKeypad(dlgFreq_.get());
     lists_ = std::make_unique<ui::lists::MainWndLists>(
         *this, memList_, *netmsg_, ui::lists::FreqLists{&hfcc_, &sked_, &user1_, &user2_, &bank_}, status_);
-    // 12. The listener and the instance number come with their own objects.
-    SetTitle("Tolvane #1");
+    // 12. The connection-request listener, the instance number and the title.
+    StartRequestListener();
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/control/status.h"
@@ -52,11 +53,18 @@
 class CTolvaneDsp;
 class CTolvaneOut;
 class CDspInput;
+class CNetClientWindow;
+namespace session {
+struct ServerHello;
+}
 namespace platform {
 class AudioSink;
+class CQmUdpInput;
+struct Ipv4Endpoint;
 }
 namespace ui::mainwnd {
 class AudioStage;
+struct MainWndNet;
 }
 namespace ui::controls {
 class CAboutDlg;
@@ -338,10 +346,44 @@ public:
     // The software settings dialog, modal.
     void OnSoftwareSettings();
 
-    // ---- Provided with the network dialogs ----
-    void OnNetworkSettings();
+
+    // ---- Network client (main_wnd_net.cpp) ----
+    // The network settings dialog on the settings record: kIdOk or kIdCancel.
+    int OnNetworkSettings();
     // "File.." in the network source: the server address dialog and the connection.
     void OnServerAddress();
+    // Connection requests come as UDP datagrams to 127.0.0.1 on the first port from this one
+    // that nothing else holds: "host:port", with a final 'P' asking for the password.
+    static constexpr int kRequestPortBase = 48000;
+    static constexpr int kMaxRequestChars = 22;
+    // The request text: the host before the first ':', then a decimal port 1..65535;
+    // password: the last character is 'P'. False (outputs unspecified) for anything else.
+    static bool ParseConnectRequest(std::string_view text, std::string& host, int& port, bool& password);
+    // The servers' map identifies this copy by (request port x 100 + instance number), its
+    // four bytes in reverse order.
+    static std::uint32_t ServerMapId(int requestPort, int instance);
+    // Binds the request listener on 127.0.0.1 at the first free port from the base: the
+    // port, or 0 when none was free (the window then takes no requests).
+    int FindFreeUdpPort();
+    // This copy's number among the running ones (held until the window goes): 1 and up.
+    int CountInstances();
+    // The listener's receive thread: a datagram of 23 bytes or more is dropped here; the
+    // text of another goes to OnConnectRequest on the GUI thread.
+    static void OnRequestDatagram(void* user, platform::CQmUdpInput* listener, const std::uint8_t* data,
+                                  int length, const platform::Ipv4Endpoint& sender);
+    // A request's text (GUI thread): requests are handled one after the other.
+    void OnConnectRequest(int length, const char* data);
+    // The server's hello was accepted / the session ended: from any thread; the work runs
+    // on the GUI thread.
+    void ApplyServerConfig(const session::ServerHello& hello);
+    void OnServerDisconnected();
+    // What the network input reports to (CAcqBoardOverIp::Init).
+    CNetClientWindow& NetClient();
+    int RequestPort() const;
+    int InstanceNumber() const;
+    std::uint32_t ServerMapIdentifier() const;
+    // Tests: the first request port tried, set before Create.
+    void SetRequestPortBase(int port);
 
     // ---- Command map ----
     // One entry of the window's command map: ids first..last go to handler. The map is
@@ -595,6 +637,18 @@ private:
     bool paused_ = false;
     bool maxHold_ = false;
     std::unique_ptr<CMarkersLog> markersLog_;
+
+    // ---- Network client ----
+    MainWndNet& Net();
+    void StartRequestListener();
+    void HandleConnectRequest(const std::string& text);
+    // Shows the network settings while no nickname is set; false when cancelled.
+    bool EnsureNickname();
+    void ConnectTo(const std::string& address, const std::string& host, int port);
+    void ApplyPendingServerConfig();
+    void ApplyServerConfigNow(const session::ServerHello& hello);
+    void OnServerDisconnectedNow();
+    std::unique_ptr<MainWndNet> net_;
 };
 
 }  // namespace ui::mainwnd

@@ -18,6 +18,7 @@
 #include "platform/gui/gui_thread.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
+#include "ui/main/main_wnd_net.h"
 #include "ui/main/tuning_tables.h"
 
 namespace ui::mainwnd {
@@ -25,14 +26,14 @@ namespace ui::mainwnd {
 namespace {
 
 // What the network input asks of the window. The session's own calls (the server's
-// configuration, the end of a session) come with the network client; the rest reach the
-// window on the GUI thread.
+// configuration, the end of a session) come on its receive threads and the window posts
+// them to the GUI thread; the rest reach the window on the GUI thread.
 class NetClientWindow final : public CNetClientWindow {
 public:
     explicit NetClientWindow(CMainWnd& w) : w_(w) {}
     void AddNetMessage(std::string_view text) override { w_.AddNetMessage(std::string(text)); }
-    void ApplyServerConfig(const session::ServerHello&) override {}
-    void OnServerDisconnected() override {}
+    void ApplyServerConfig(const session::ServerHello& hello) override { w_.ApplyServerConfig(hello); }
+    void OnServerDisconnected() override { w_.OnServerDisconnected(); }
     void SetAutoNotch(int on) override { w_.SetAutoNotch(on); }
     void SetCwPeak(int on) override { w_.SetCwPeak(on); }
     void EnableAudioDelay(int on) override { w_.EnableAudioDelay(on); }

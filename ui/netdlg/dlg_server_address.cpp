@@ -1,0 +1,106 @@
+#include "ui/netdlg/dlg_server_address.h"
+
+#include <QWidget>
+
+#include <cctype>
+
+#include "platform/gui/boxes.h"
+#include "platform/net/ipv4.h"
+#include "platform/net/resolve.h"
+#include "ui/netdlg/dlg_text.h"
+
+namespace ui::netdlg {
+
+namespace {
+
+using platform::gui::DialogTemplate;
+using platform::gui::DlgKind;
+
+constexpr int kNoId = -1;
+// Host texts of this length and more are refused before any lookup.
+constexpr std::size_t kMaxHostChars = 100;
+// The longest dotted address, "255.255.255.255".
+constexpr std::size_t kMaxDottedChars = 15;
+// The server keeps 15 characters and a terminator.
+constexpr std::size_t kMaxPasswordChars = 15;
+
+}  // namespace
+
+DialogTemplate ServerAddressTemplate() {
+    DialogTemplate t{"Connect to Tolvane server", {360, 200}, {}};
+    t.controls.push_back({kNoId, DlgKind::kStatic, "Domain Name or IP Address:", {10, 10, 350, 30}});
+    t.controls.push_back({kAddrHost, DlgKind::kEdit, "", {10, 32, 350, 54}});
+    t.controls.push_back({kNoId, DlgKind::kStatic, "Port:", {10, 66, 60, 88}});
+    t.controls.push_back({kAddrPort, DlgKind::kEdit, "", {60, 66, 130, 88}, platform::gui::kDlgDigitsOnly});
+    t.controls.push_back({kNoId, DlgKind::kStatic, "Password  (optional):", {10, 100, 160, 122}});
+    t.controls.push_back({kAddrPassword, DlgKind::kEdit, "", {165, 100, 350, 122}, platform::gui::kDlgPassword});
+    t.controls.push_back(
+        {platform::gui::kIdOk, DlgKind::kPush, "Connect", {10, 160, 115, 188}, platform::gui::kDlgDefault});
+    t.controls.push_back({kAddrShowMap, DlgKind::kPush, "Show Map", {127, 160, 232, 188}});
+    t.controls.push_back({platform::gui::kIdCancel, DlgKind::kPush, "Close", {245, 160, 350, 188}});
+    return t;
+}
+
+CDlgServerAddress::CDlgServerAddress(bool passwordFocus)
+    : Dialog(ServerAddressTemplate()), passwordFocus_(passwordFocus), resolver_(&platform::ResolveIpv4) {}
+
+void CDlgServerAddress::SetMap(std::string page, std::uint32_t serverId) {
+    mapPage_ = std::move(page);
+    serverId_ = serverId;
+}
+
+bool CDlgServerAddress::OnInitDialog() {
+    SetItemText(kAddrHost, values_.host);
+    SetItemText(kAddrPort, std::to_string(values_.port));
+    SetItemText(kAddrPassword, values_.password);
+    EnableItem(kAddrShowMap, !mapPage_.empty());
+    if (passwordFocus_) {
+        // A request from another program: this dialog must not open behind other windows.
+        ShowDialog(true);
+        Widget()->activateWindow();
+        FocusItem(kAddrPassword);
+    }
+    return true;
+}
+
+bool CDlgServerAddress::OnCommand(int id, int code) {
+    if (id == kAddrShowMap && code == platform::gui::kBnClicked) {
+        if (!mapPage_.empty()) platform::gui::OpenUrl(mapPage_ + std::to_string(serverId_));
+        EndDialog(platform::gui::kIdCancel);
+        return true;
+    }
+    return Dialog::OnCommand(id, code);
+}
+
+void CDlgServerAddress::Refuse(const char* message, const char* caption, int id) {
+    platform::gui::ShowMessageBox(nullptr, message, caption);
+    FocusItem(id);
+}
+
+void CDlgServerAddress::OnOK() {
+    const std::string host = ItemText(kAddrHost);
+    if (host.size() >= kMaxHostChars)
+        return Refuse("Host name must be less than 100 chars long", "Invalid Host Name", kAddrHost);
+    std::optional<std::uint32_t> address;
+    if (!host.empty() && std::isalpha(static_cast<unsigned char>(host[0]))) {
+        address = resolver_ ? resolver_(host) : std::nullopt;
+        if (!address) return Refuse("Please enter a valid Server name", "Server DNS Lookup failed", kAddrHost);
+    } else {
+        if (host.size() > kMaxDottedChars)
+            return Refuse("Please enter a valid IP Address", "Invalid IP Address Length", kAddrHost);
+        address = platform::ParseDottedQuad(host);
+        if (!address) return Refuse("Please enter a valid IP Address", "Invalid IP address", kAddrHost);
+    }
+    const std::string dotted = platform::Ipv4Text(*address);
+    const std::string password = ItemText(kAddrPassword);
+    if (password.size() > kMaxPasswordChars)
+        return Refuse("Password must be less than 15 chars", "Invalid Password", kAddrPassword);
+    const auto port = ReadDecimal(ItemText(kAddrPort));
+    if (!port || *port < 5000 || *port > 65535)
+        return Refuse("Server port must be in the range [5000..65535]", "Invalid Server Port", kAddrPort);
+    values_ = {host, static_cast<int>(*port), password};
+    address_ = dotted;
+    EndDialog(platform::gui::kIdOk);
+}
+
+}  // namespace ui::netdlg

@@ -1,0 +1,69 @@
+#pragma once
+
+// The modal dialog "Connect to Tolvane server": the server's host name or dotted address,
+// its port and an optional password. "Connect" checks them in a fixed order and looks a
+// host name up; the first failure shows its box, puts the focus on its field and keeps the
+// dialog open. "Show Map" opens the page of the servers' map for this program's server
+// identifier; without a page address the button is disabled.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/gui/dialog.h"
+
+namespace ui::netdlg {
+
+enum ServerAddressId {
+    kAddrShowMap = 3,
+    kAddrHost = 1061,
+    kAddrPort = 1062,
+    kAddrPassword = 1063,
+};
+
+struct ServerAddressValues {
+    std::string host;  // as entered
+    int port = 8014;
+    std::string password;
+};
+
+platform::gui::DialogTemplate ServerAddressTemplate();
+
+class CDlgServerAddress : public platform::gui::Dialog {
+public:
+    // The address of a name, network order; nothing when it does not resolve.
+    using Resolver = std::function<std::optional<std::uint32_t>(const std::string& name)>;
+
+    // passwordFocus: a connection request asks for the password; the dialog then comes to
+    // the front with the focus on the password.
+    explicit CDlgServerAddress(bool passwordFocus);
+
+    void SetValues(const ServerAddressValues& values) { values_ = values; }
+    // The map page's address (empty: no map) and the identifier appended to it.
+    void SetMap(std::string page, std::uint32_t serverId);
+    // The system resolver unless replaced (tests).
+    void SetResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+
+    bool PasswordFocus() const { return passwordFocus_; }
+    // After "Connect": the fields, and the dotted address the host gave.
+    const ServerAddressValues& Values() const { return values_; }
+    const std::string& Address() const { return address_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    bool OnCommand(int id, int code) override;
+
+private:
+    void Refuse(const char* message, const char* caption, int id);
+
+    bool passwordFocus_;
+    ServerAddressValues values_;
+    std::string address_;
+    std::string mapPage_;
+    std::uint32_t serverId_ = 0;
+    Resolver resolver_;
+};
+
+}  // namespace ui::netdlg
