@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/dsp/filters/adaptive_fir.h"
-#include "engine/dsp/filters/bench/kernel_body.h"
+#include "engine/dsp/framework/bench/kernel_body.h"
 #include "engine/dsp/framework/bench/block_driver.h"
 #include "engine/dsp/framework/bench/peer_library.h"
 

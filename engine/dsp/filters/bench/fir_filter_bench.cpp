@@ -12,7 +12,7 @@
 #include "engine/dsp/filters/fir_filter.h"
 #include "engine/dsp/filters/kaiser_design.h"
 #include "engine/dsp/filters/kaiser_filter.h"
-#include "engine/dsp/filters/bench/kernel_body.h"
+#include "engine/dsp/framework/bench/kernel_body.h"
 
 namespace {
 

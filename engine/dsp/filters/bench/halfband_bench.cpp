@@ -12,7 +12,7 @@
 #include "engine/dsp/filters/decimator.h"
 #include "engine/dsp/filters/halfband_tables.h"
 #include "engine/dsp/filters/interpolator.h"
-#include "engine/dsp/filters/bench/kernel_body.h"
+#include "engine/dsp/framework/bench/kernel_body.h"
 
 namespace {
 
