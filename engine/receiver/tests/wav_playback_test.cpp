@@ -66,7 +66,7 @@ TEST(UsbBlock, ConvertsToTheSameBitsUnderEveryProcessorVariant) {
                 ConvertUsbFrames(frames.data(), count, out.data(), negateQ);
                 if (v == kVspVariantPt) {
                     reference = out;
-                } else {
+                } else if (count > 0) {
                     EXPECT_EQ(0, std::memcmp(reference.data(), out.data(), out.size() * sizeof out[0]))
                         << count << " frames, variant " << testsupport::variantCode(v);
                 }
