@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -16,6 +17,10 @@ public:
         const std::size_t bytes = static_cast<std::size_t>(slots) * static_cast<std::size_t>(slotBytes);
         memory_.reset(new (std::nothrow) std::uint8_t[bytes]);
         if (!memory_) return false;
+        // Every page touched now, on the allocating thread: otherwise the producer, a stream
+        // thread that must not wait, takes a page fault at each new page of its first lap
+        // (a 2 s ring at 2000 kS/s is 4096 pages).
+        std::memset(memory_.get(), 0, bytes);
         slots_ = slots;
         slotBytes_ = slotBytes;
         return true;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "engine/dsp/filters/adaptive_fir_va.h"
 #include "engine/dsp/framework/state_guard.h"
 #include "primitives/copy.h"
+#include "primitives/dispatch.h"
 
 CDspVsaFir::CDspVsaFir(int32_t taps, int32_t outputMode)
     : CDspFirCpxCpx(taps),
@@ -23,26 +25,19 @@ void CDspVsaFir::ResetVector() {
     vector_[0] = {1.0, 0.0};
 }
 
+namespace {
+
 // Per output, over the window w = x[i .. i+n-1]:
 //   r = <w, c> / (|w|^2 + 1e-40)           the window's projection onto the vector
 //   c = (1 - mu) c + mu r w, normalised    one step of a power iteration towards the
 //                                          dominant direction of the windows
 //   z = <c, w> / sqrt(n)                   the component along the updated vector
 // and the output is z (peak) or the newest sample minus its part along c (notch).
-void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
-    const Vsp64fc* x = static_cast<const Vsp64fc*>(input);
-    Vsp64fc* y = static_cast<Vsp64fc*>(output);
-    if (enabled_ == 0) {
-        vspCopy_64fc(x, y, count);
-        return;
-    }
-    const int n = length_;
-    Vsp64fc* c = vector_.get();
-    const double mu = step_;
+// va_VsaFirTrack computes the same to the bit with AVX.
+void TrackSse2(const Vsp64fc* x, Vsp64fc* y, Vsp64fc* c, int n, int count, double mu, bool peak) {
     const double keep = 1.0 - mu;
     const double rootN = std::sqrt(static_cast<double>(n));
     const double invRootN = 1.0 / rootN;
-    const bool peak = outputMode_ == 1;
     // Each output needs three sums over the window in turn (projection, norm of the update,
     // output), each a serial chain. The output sum of window i and the energy and projection
     // sums of window i + 1 use the same normalised vector, so they share one pass: two
@@ -106,6 +101,24 @@ void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
             y[i] = {newest.re - (sr * c[0].re - si * c[0].im),
                     newest.im - (sr * c[0].im + si * c[0].re)};
         }
+    }
+}
+
+}  // namespace
+
+void CDspVsaFir::ProcessBlock(void* output, void* input, int count) {
+    const Vsp64fc* x = static_cast<const Vsp64fc*>(input);
+    Vsp64fc* y = static_cast<Vsp64fc*>(output);
+    if (enabled_ == 0) {
+        vspCopy_64fc(x, y, count);
+        return;
+    }
+    const int n = length_;
+    Vsp64fc* c = vector_.get();
+    if (ownCpuVariant() >= kVspVariantVa) {
+        if (count > 0) va_VsaFirTrack(x, y, c, n, count, step_, outputMode_ == 1);
+    } else {
+        TrackSse2(x, y, c, n, count, step_, outputMode_ == 1);
     }
     if (!dspguard::AllSane(c, n)) {
         ResetVector();

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "engine/dsp/filters/fir_kernels.h"
+#include "engine/dsp/filters/fir_kernels_va.h"
+#include "primitives/dispatch.h"
 
 namespace {
 
@@ -57,6 +59,11 @@ CDspHBFDecimCpx::CDspHBFDecimCpx(int outputBlockLength, int32_t taps, const doub
 // y[m] = sum_{j<K} c[j] x[2m+2j] + c[K] x[2m+2K-1] + sum_{j<K} c[K+1+j] x[2m+2K+2j]: the taps
 // of the full filter in their order, without its zeros.
 void CDspHBFDecimCpx::ProcessBlock(void* output, void* input, int count) {
+    if (ownCpuVariant() >= kVspVariantVa) {
+        va_FirHalfBandDecimate(static_cast<Vsp64fc*>(output), static_cast<const Vsp64fc*>(input),
+                               coefficients_, sideTaps_, count);
+        return;
+    }
     using firkernel::Load;
     using firkernel::MulAdd;
     const Vsp64fc* x = static_cast<const Vsp64fc*>(input);

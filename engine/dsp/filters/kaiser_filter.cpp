@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "engine/dsp/filters/fir_kernels.h"
+#include "engine/dsp/filters/fir_kernels_va.h"
 #include "engine/dsp/filters/kaiser_design.h"
 #include "primitives/copy.h"
+#include "primitives/dispatch.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ void CDspKaiserBPFFir::ProcessBlock(void* output, void* input, int count) {
     Vsp64fc* y = static_cast<Vsp64fc*>(output);
     double cosPhase[kChunk];
     double sinPhase[kChunk];
+    const bool wide = ownCpuVariant() >= kVspVariantVa;
     for (int start = 0; start < count; start += kChunk) {
         const int n = count - start < kChunk ? count - start : kChunk;
         Vsp64fc* newest = x + start + taps_ - 1;
@@ -90,7 +93,11 @@ void CDspKaiserBPFFir::ProcessBlock(void* output, void* input, int count) {
             sinPhase[i] = sn;
             rotationPhase_ = std::fmod(rotationPhase_ + rotationStep_, kTwoPi);
         }
-        firkernel::SymmetricTaps(y + start, x + start, activeTaps_.get(), taps_, n);
+        if (wide) {
+            va_FirSymmetricTaps(y + start, x + start, activeTaps_.get(), taps_, n);
+        } else {
+            firkernel::SymmetricTaps(y + start, x + start, activeTaps_.get(), taps_, n);
+        }
         for (int i = 0; i < n; ++i) {
             const double c = cosRing_[ringIndex_];
             const double s = sinRing_[ringIndex_];

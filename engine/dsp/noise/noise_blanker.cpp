@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "engine/dsp/framework/state_guard.h"
+#include "engine/dsp/noise/noise_blanker_va.h"
 #include "primitives/copy.h"
+#include "primitives/dispatch.h"
 #include "primitives/power_scale.h"
 
 CDspNoiseBlanker::CDspNoiseBlanker(int blockLength) : CDspNoiseBlanker(blockLength, 0) {}
@@ -41,12 +43,18 @@ void CDspNoiseBlanker::ProcessBlock(void* output, void* input, int count) {
     const double ratio = thresholdRatio_;
     double average = average_;
     double previous = previousMagnitude_;
+    // The AVX passes give the same magnitudes and selection to the bit.
+    const bool wide = ownCpuVariant() >= kVspVariantVa;
     for (int start = 0; start < count; start += kChunk) {
         const int len = count - start < kChunk ? count - start : kChunk;
         const Vsp64fc* xs = x + start;
         Vsp64fc* ys = y + start;
-        vspMagSquared_64fc(xs, magnitude, len);
-        for (int k = 0; k < len; ++k) magnitude[k] = std::sqrt(magnitude[k]);
+        if (wide) {
+            va_BlankerMagnitudes(xs, magnitude, len);
+        } else {
+            vspMagSquared_64fc(xs, magnitude, len);
+            for (int k = 0; k < len; ++k) magnitude[k] = std::sqrt(magnitude[k]);
+        }
         // The mean of this and the previous magnitude enters the average, so one impulse
         // raises it by only half its weight; the comparison already includes this sample.
         for (int k = 0; k < len; ++k) {
@@ -54,6 +62,10 @@ void CDspNoiseBlanker::ProcessBlock(void* output, void* input, int count) {
             average = coeff * (previous + m) / 2.0 + keep * average;
             previous = m;
             limit[k] = ratio * average;
+        }
+        if (wide) {
+            va_BlankerSelect(xs, ys, magnitude, limit, len);
+            continue;
         }
         for (int k = 0; k < len; ++k) {
             const Vsp64fc v = xs[k];

@@ -2,11 +2,14 @@
 // doubles in its input buffer (overload test and the push included; nothing below the board,
 // so the push only rewinds the buffer), beside a plain loop doing the same conversion into an
 // array of the same size. This file is built at -O3, so the peer is what the compiler makes of
-// the obvious code at its highest level; the board is built as the programs are.
+// the obvious code at its highest level; the board is built as the programs are. The board
+// converts with its portable body (body:0) and with the processor's own (body:1, AVX where the
+// processor has it).
 #include <benchmark/benchmark.h>
 
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/lib_functions.h"
 #include "engine/receiver/usb_block.h"
+#include "primitives/vsp_types.h"
+#include "testsupport/variants.h"
 
 namespace {
 
@@ -31,6 +36,8 @@ void BM_ConvertBlock_Board(benchmark::State& state) {
     CAcqBoard board;
     board.Init(NullNotifier(), &settings);
     const auto block = RandomBlock();
+    std::optional<testsupport::ScopedVariant> portable;
+    if (state.range(0) == 0) portable.emplace(kVspVariantSa);
     {
         CDspLockGuard hold(board.GetLock());
         for (auto _ : state) {
@@ -68,5 +75,5 @@ void BM_ConvertBlock_PlainLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ConvertBlock_Board);
+BENCHMARK(BM_ConvertBlock_Board)->ArgName("body")->Arg(0)->Arg(1);
 BENCHMARK(BM_ConvertBlock_PlainLoop);

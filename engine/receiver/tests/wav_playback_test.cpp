@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <future>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/receiver/tests/playback_test_support.h"
 #include "engine/receiver/tests/recorder_test_support.h"
 #include "engine/receiver/usb_block.h"
+#include "testsupport/variants.h"
 
 namespace {
 
@@ -46,6 +48,32 @@ protected:
 };
 
 // ---- Conversion ----
+
+// The AVX conversion against the portable one: random frames of every count from 0 to 9 and
+// a whole block, both ways of Q, the input exactly as long as its frames (so a load past its
+// end would show under AddressSanitizer), the same doubles to the bit in every variant.
+TEST(UsbBlock, ConvertsToTheSameBitsUnderEveryProcessorVariant) {
+    std::mt19937 random(11);
+    std::vector<int> counts{kUsbBlockFrames};
+    for (int n = 0; n < 10; ++n) counts.push_back(n);
+    for (int count : counts) {
+        std::vector<std::uint8_t> frames(6 * static_cast<size_t>(count));
+        for (auto& b : frames) b = static_cast<std::uint8_t>(random());
+        for (bool negateQ : {false, true}) {
+            std::vector<std::complex<double>> reference;
+            testsupport::forEachRunnableVariant([&](int v) {
+                std::vector<std::complex<double>> out(count);
+                ConvertUsbFrames(frames.data(), count, out.data(), negateQ);
+                if (v == kVspVariantPt) {
+                    reference = out;
+                } else if (count > 0) {
+                    EXPECT_EQ(0, std::memcmp(reference.data(), out.data(), out.size() * sizeof out[0]))
+                        << count << " frames, variant " << testsupport::variantCode(v);
+                }
+            });
+        }
+    }
+}
 
 TEST(UsbBlock, ConvertsFullScaleMirrorsAndMarksOverload) {
     std::vector<std::uint8_t> block(kUsbBlockBytes, 0);

@@ -1,12 +1,14 @@
 // The adaptive FIR (automatic notch, 4 taps; peak filter, 32 taps) against the peer library's
 // LMS equaliser of the same length, which also filters and updates its taps every sample.
-// Items are samples.
+// Items are samples. Ours runs with its SSE2 body (body:0) and with the processor's own
+// (body:1).
 #include <benchmark/benchmark.h>
 
 #include <complex>
 #include <vector>
 
 #include "engine/dsp/filters/adaptive_fir.h"
+#include "engine/dsp/framework/bench/kernel_body.h"
 #include "engine/dsp/framework/bench/block_driver.h"
 #include "engine/dsp/framework/bench/peer_library.h"
 
@@ -21,9 +23,10 @@ void BM_VsaFir(benchmark::State& state) {
     filterbench::BlockDriver driver(fir, 31.25, 512);
     fir.SetStep(taps == 4 ? 0.1 : 0.01);
     fir.SetEnabled(1);
+    const filterbench::KernelBody body(state.range(1));
     for (auto _ : state) state.SetItemsProcessed(state.items_processed() + driver.Step());
 }
-BENCHMARK(BM_VsaFir)->ArgName("taps")->Arg(4)->Arg(32);
+BENCHMARK(BM_VsaFir)->ArgNames({"taps", "body"})->ArgsProduct({{4, 32}, {0, 1}});
 
 void BM_PeerEqlms(benchmark::State& state) {
     const unsigned taps = static_cast<unsigned>(state.range(0));

@@ -1,6 +1,7 @@
 // FIR blocks against the peer library's FIR filter with real taps on complex samples, at the
 // same tap counts: the plain FIR, the Kaiser audio low-pass (real parts only) and the Kaiser
-// passband filter (with its rotation down and back). Items are samples.
+// passband filter (with its rotation down and back). Items are samples. The passband filter
+// runs with its SSE2 body (body:0) and with the processor's own (body:1).
 #include <benchmark/benchmark.h>
 
 #include <complex>
@@ -11,6 +12,7 @@
 #include "engine/dsp/filters/fir_filter.h"
 #include "engine/dsp/filters/kaiser_design.h"
 #include "engine/dsp/filters/kaiser_filter.h"
+#include "engine/dsp/framework/bench/kernel_body.h"
 
 namespace {
 
@@ -42,9 +44,10 @@ void BM_KaiserBandPass(benchmark::State& state) {
     CDspKaiserBPFFir bpf(static_cast<int32_t>(state.range(0)));
     filterbench::BlockDriver driver(bpf, 62.5, 512);
     bpf.SetPassband(0.005, 0.045);
+    const filterbench::KernelBody body(state.range(1));
     for (auto _ : state) state.SetItemsProcessed(state.items_processed() + driver.Step());
 }
-BENCHMARK(BM_KaiserBandPass)->ArgName("taps")->Arg(128)->Arg(512);
+BENCHMARK(BM_KaiserBandPass)->ArgNames({"taps", "body"})->ArgsProduct({{128, 512}, {0, 1}});
 
 void BM_PeerFirfilt(benchmark::State& state) {
     const int taps = static_cast<int>(state.range(0));

@@ -1,5 +1,7 @@
 // Half-band decimators and interpolators against the peer library's half-band resampler of
-// about the same length (4m + 1 taps against our 4K - 1). Items are input samples.
+// about the same length (4m + 1 taps against our 4K - 1). Items are input samples. The
+// decimator runs with its SSE2 body (body:0) and with the processor's own (body:1, AVX where
+// the processor has it).
 #include <benchmark/benchmark.h>
 
 #include <complex>
@@ -10,6 +12,7 @@
 #include "engine/dsp/filters/decimator.h"
 #include "engine/dsp/filters/halfband_tables.h"
 #include "engine/dsp/filters/interpolator.h"
+#include "engine/dsp/framework/bench/kernel_body.h"
 
 namespace {
 
@@ -22,9 +25,10 @@ void BM_HBFDecimCpx(benchmark::State& state) {
     const int taps = static_cast<int>(state.range(0));
     CDspHBFDecimCpx decimator(512, taps, DecimatorTable(taps));
     filterbench::BlockDriver driver(decimator, 2000.0, 512);
+    const filterbench::KernelBody body(state.range(1));
     for (auto _ : state) state.SetItemsProcessed(state.items_processed() + driver.Step());
 }
-BENCHMARK(BM_HBFDecimCpx)->ArgName("taps")->Arg(7)->Arg(91);
+BENCHMARK(BM_HBFDecimCpx)->ArgNames({"taps", "body"})->ArgsProduct({{7, 91}, {0, 1}});
 
 void BM_HBFInterpCpx(benchmark::State& state) {
     const int taps = static_cast<int>(state.range(0));

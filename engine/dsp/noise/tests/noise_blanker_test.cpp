@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/dsp/noise/noise_blanker_vs.h"
 #include "engine/dsp/framework/tests/block_rig.h"
 #include "engine/dsp/framework/tests/signal_ops.h"
 #include "testsupport/signal_gen.h"
+#include "testsupport/variants.h"
 
 namespace {
 
@@ -94,6 +96,38 @@ TEST(NoiseBlankerVS, ReplacesASpikeByTheWindowMean) {
     // Far from the spike the signal passes unchanged.
     EXPECT_NEAR(y[600].re, 0.5, 1e-12);
     EXPECT_NEAR(y[800].im, -0.25, 1e-12);
+}
+
+
+// The AVX passes of the wide blanker against its SSE2 passes: the same samples (noise with
+// impulses, a stretch of exact zeros) under every processor variant this machine runs give
+// the same outputs to the bit, in pieces of odd and even lengths.
+TEST(NoiseBlanker, GivesTheSameBitsUnderEveryProcessorVariant) {
+    std::vector<Vsp64fc> x = testsupport::complexNoise(5000, 0.3, 3);
+    for (size_t n = 200; n < x.size(); n += 331) x[n] = {x[n].re * 40.0, -x[n].im * 25.0};
+    for (size_t n = 2000; n < 2300; ++n) x[n] = {0.0, 0.0};
+    const int pieces[] = {10, 7, 1024};
+    for (int piece : pieces) {
+        std::vector<Vsp64fc> reference;
+        testsupport::forEachRunnableVariant([&](int v) {
+            CDspNoiseBlanker nb(1024);
+            nb.SetEnabled(1);
+            nb.SetLevel(-60.0);
+            nb.SetAverageCoeff(0.01);
+            BlockRig rig(nb, 2000.0, 1000, piece);
+            const std::vector<Vsp64fc> y = rig.Run(x);
+            if (v == kVspVariantSa) {
+                reference = y;
+                size_t blanked = 0;
+                for (const Vsp64fc& s : y) blanked += s.re == 0.0 && s.im == 0.0;
+                ASSERT_GT(blanked, 310u);  // the zeros and some of the impulses
+            } else if (v > kVspVariantSa) {
+                ASSERT_EQ(reference.size(), y.size());
+                EXPECT_EQ(0, std::memcmp(reference.data(), y.data(), y.size() * sizeof(Vsp64fc)))
+                    << "pieces of " << piece << ", variant " << testsupport::variantCode(v);
+            }
+        });
+    }
 }
 
 }  // namespace
