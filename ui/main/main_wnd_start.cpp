@@ -15,7 +15,6 @@
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
-#include "platform/gui/gui_thread.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/main_wnd_net.h"
@@ -24,30 +23,6 @@
 namespace ui::mainwnd {
 
 namespace {
-
-// What the network input asks of the window. The session's own calls (the server's
-// configuration, the end of a session) come on its receive threads and the window posts
-// them to the GUI thread; the rest reach the window on the GUI thread.
-class NetClientWindow final : public CNetClientWindow {
-public:
-    explicit NetClientWindow(CMainWnd& w) : w_(w) {}
-    void AddNetMessage(std::string_view text) override { w_.AddNetMessage(std::string(text)); }
-    void ApplyServerConfig(const session::ServerHello& hello) override { w_.ApplyServerConfig(hello); }
-    void OnServerDisconnected() override { w_.OnServerDisconnected(); }
-    void SetAutoNotch(int on) override { w_.SetAutoNotch(on); }
-    void SetCwPeak(int on) override { w_.SetCwPeak(on); }
-    void EnableAudioDelay(int on) override { w_.EnableAudioDelay(on); }
-    void SetFmDeemphasisTau(int microseconds) override { w_.SetFmDeemphasisTau(microseconds); }
-    // The UDP receive thread calls it.
-    void UpdateSpanLabel() override {
-        platform::gui::PostToGui([handle = w_.Handle()] {
-            if (auto* w = dynamic_cast<CMainWnd*>(handle.Get())) w->UpdateSpanLabel();
-        });
-    }
-
-private:
-    CMainWnd& w_;
-};
 
 // Periods of the timers that Start runs, ms.
 struct TimerPeriod {
@@ -66,7 +41,6 @@ constexpr std::array<TimerPeriod, 5> kTimerPeriods = {{{CMainWnd::kSMeterTimer, 
 // the controllers detach their chains from the inputs and the output stage, the stage closes
 // its sound outputs (joining their threads), then the inputs go.
 struct CMainWnd::ReceiverObjects {
-    explicit ReceiverObjects(CMainWnd& w) : netWindow(w) {}
     ~ReceiverObjects() {
         if (local) local->Stop();
         if (remote) remote->Stop();
@@ -82,7 +56,6 @@ struct CMainWnd::ReceiverObjects {
         table.reset();
     }
 
-    NetClientWindow netWindow;
     std::unique_ptr<CAcqBoard> local;
     std::unique_ptr<CAcqBoardOverIp> remote;
     std::unique_ptr<CTolvaneDspLocal> localDsp;
@@ -115,12 +88,12 @@ void CMainWnd::SetReceiverOptions(ReceiverOptions options) { receiverOptions_ = 
 
 int CMainWnd::CreateReceiverObjects() {
     if (receiver_) return 1;
-    auto r = std::unique_ptr<ReceiverObjects, ReceiverObjectsDeleter>(new ReceiverObjects(*this));
+    auto r = std::unique_ptr<ReceiverObjects, ReceiverObjectsDeleter>(new ReceiverObjects);
     // 1.-2. The inputs.
     r->local = std::make_unique<CAcqBoard>();
     if (r->local->Init(GetNotifier(), &status_) != 1) return 0;
     r->remote = std::make_unique<CAcqBoardOverIp>();
-    if (r->remote->Init(&r->netWindow, &status_) != 1) return 0;
+    if (r->remote->Init(&NetClient(), &status_) != 1) return 0;
     // 3. The controllers.
     r->localDsp = std::make_unique<CTolvaneDspLocal>(&status_, GetNotifier());
     r->remoteDsp = std::make_unique<CTolvaneDspOverIp>(&status_);
