@@ -1,14 +1,13 @@
 #include "server/ui/dlg_reg_settings.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gui/boxes.h"
+#include "platform/gui/dlg_text.h"
 
 namespace server {
 
@@ -71,20 +70,6 @@ const ListField kLists[] = {
     {kRegWfAgc, &V::WFAgc, {"OFF", "Auto1", "Auto2"}},
     {kRegWfMode, &V::WFMode, {"Legacy", "v2.1h"}},
 };
-
-// "%d" as the dialog reads an edit: blanks, a sign, at least one digit, the rest ignored;
-// values beyond the int range saturate. Nothing when no number starts the text.
-std::optional<long long> ParseDecimal(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-    long long v = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        v = std::min<long long>(v * 10 + (text[i] - '0'), INT64_C(1) << 40);
-    return negative ? -v : v;
-}
 
 struct Place {
     int id;
@@ -180,7 +165,7 @@ void CDlgRegSettings::OnApplyChanges() {
     for (const EditField& e : kEdits) {
         int& field = v.*e.field;
         const int previous = field;
-        const std::optional<long long> n = ParseDecimal(ItemText(e.id));
+        const std::optional<long long> n = platform::gui::ReadDecimal(ItemText(e.id));
         if (!n || *n < e.lo || *n > e.hi) {
             char text[160];
             std::snprintf(text, sizeof text, e.message, e.lo, e.hi);

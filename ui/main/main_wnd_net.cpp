@@ -18,7 +18,7 @@
 #include "ui/main/main_wnd.h"
 #include "ui/netdlg/dlg_cli_settings.h"
 #include "ui/netdlg/dlg_server_address.h"
-#include "ui/netdlg/dlg_text.h"
+#include "platform/gui/dlg_text.h"
 
 namespace ui::mainwnd {
 
@@ -107,7 +107,7 @@ bool CMainWnd::ParseConnectRequest(std::string_view text, std::string& host, int
     const std::size_t colon = text.find(':');
     // An empty host would name the local receiver to the input.
     if (colon == std::string_view::npos || colon == 0) return false;
-    const auto number = ui::netdlg::ReadDecimal(text.substr(colon + 1));
+    const auto number = platform::gui::ReadDecimal(text.substr(colon + 1));
     if (!number || *number < 1 || *number > 65535) return false;
     host = std::string(text.substr(0, colon));
     port = static_cast<int>(*number);

@@ -1,7 +1,7 @@
 #include "ui/netdlg/dlg_cli_settings.h"
 
 #include "platform/gui/boxes.h"
-#include "ui/netdlg/dlg_text.h"
+#include "platform/gui/dlg_text.h"
 
 namespace ui::netdlg {
 
@@ -9,6 +9,9 @@ namespace {
 
 using platform::gui::DialogTemplate;
 using platform::gui::DlgKind;
+using platform::gui::FixedSix;
+using platform::gui::ReadDecimal;
+using platform::gui::ReadReal;
 
 constexpr int kNoId = -1;
 

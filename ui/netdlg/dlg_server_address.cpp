@@ -7,7 +7,7 @@
 #include "platform/gui/boxes.h"
 #include "platform/net/ipv4.h"
 #include "platform/net/resolve.h"
-#include "ui/netdlg/dlg_text.h"
+#include "platform/gui/dlg_text.h"
 
 namespace ui::netdlg {
 
@@ -15,6 +15,7 @@ namespace {
 
 using platform::gui::DialogTemplate;
 using platform::gui::DlgKind;
+using platform::gui::ReadDecimal;
 
 constexpr int kNoId = -1;
 // Host texts of this length and more are refused before any lookup.

@@ -1,13 +1,12 @@
 #include "ui/vcom/dlg_reg_settings.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 
 #include "engine/control/status.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/dlg_text.h"
 #include "ui/vcom/vcom.h"
 #include "ui/vcom/vcom_codes.h"
 
@@ -78,22 +77,6 @@ const ListField kLists[] = {
     {kIdMkrLogInterval, &CStatus::MkrLogInterval, 3}, {kIdWfAgc, &CStatus::WFAgc, 2},
     {kIdWfMode, nullptr, 1}, {kIdStrDelay, &CStatus::StrDelayIdx, 1},
 };
-
-// "%d" as the dialog reads an edit: optional blanks, an optional sign, then at least one
-// digit; what follows is ignored. Values beyond the int range saturate (and so fall
-// outside every field's range). Nothing when no number starts the text.
-std::optional<long long> ParseDecimal(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-    long long v = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        v = std::min<long long>(v * 10 + (text[i] - '0'), INT64_C(1) << 40);
-    }
-    return negative ? -v : v;
-}
 
 // Layout: label, control and range text in two columns of 26-pixel rows.
 struct Place {
@@ -201,7 +184,7 @@ void CDlgRegSettings::OnRestoreDefaults() {
 void CDlgRegSettings::ApplyEdit(int id, int& field, int lo, int hi, std::string_view message,
                                 std::string_view caption) {
     const int previous = field;
-    const std::optional<long long> v = ParseDecimal(ItemText(id));
+    const std::optional<long long> v = platform::gui::ReadDecimal(ItemText(id));
     if (!v || *v < lo || *v > hi) {
         char text[160];
         std::snprintf(text, sizeof text, std::string(message).c_str(), lo, hi);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Numbers as the network dialogs read and write them, the same in every locale: a decimal
+// Numbers as the dialogs read and write them, the same in every locale: a decimal
 // integer as "%d" reads it and a real as "%lf" does (leading blanks, an optional sign, then
 // the number; whatever follows is ignored), and a real written with six decimals.
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui::netdlg {
+namespace platform::gui {
 
 // Nothing when no number starts the text. Values beyond the int range saturate.
 std::optional<long long> ReadDecimal(std::string_view text);
@@ -17,4 +17,4 @@ std::optional<double> ReadReal(std::string_view text);
 // "%.6f" with a decimal point whatever the process's locale.
 std::string FixedSix(double value);
 
-}  // namespace ui::netdlg
+}  // namespace platform::gui

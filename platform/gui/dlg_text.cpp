@@ -1,4 +1,4 @@
-#include "ui/netdlg/dlg_text.h"
+#include "platform/gui/dlg_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace ui::netdlg {
+namespace platform::gui {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string FixedSix(double value) {
     return std::string(text, end);
 }
 
-}  // namespace ui::netdlg
+}  // namespace platform::gui
