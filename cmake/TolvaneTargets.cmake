@@ -103,8 +103,15 @@ function(tolvane_test_executable exe label libs)
     add_executable(${exe} ${ARGN})
     target_link_libraries(${exe} PRIVATE ${libs} testsupport GTest::gtest)
     target_compile_options(${exe} PRIVATE ${TOLVANE_TEST_CXX_FLAGS})
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     tolvane_test_precompiled_header(${exe} "${libs}")
-    if(label)
+    if(NOT TOLVANE_TEST_PER_CASE)
+        # One ctest test for the whole executable; its log names only the failing cases.
+        add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
+        if(label)
+            set_tests_properties(${exe} PROPERTIES LABELS ${label})
+        endif()
+    elseif(label)
         gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                              PROPERTIES LABELS ${label})
     else()
@@ -156,6 +163,84 @@ function(tolvane_test_precompiled_header exe libs)
     # A source whose flags do not match the header's (a test that reaches Qt without linking
     # the GUI test bench) reads the headers as text instead, with a warning but no failure.
     target_compile_options(${exe} PRIVATE -Wno-error=invalid-pch)
+endfunction()
+
+# tolvane_library_precompiled_headers()
+# Called once every library is declared. A library source spends about half its compile time
+# reading the standard library's headers (and Qt's, in the window layer), so the common
+# sources of every tolvane_library reuse one of three precompiled headers, the one whose flags
+# match theirs: the standard headers below, built as position-dependent or as
+# position-independent code, or those plus the Qt classes the window layer uses, for libraries
+# that reach Qt. The processor-variant units keep their own flags and read headers as written.
+# Off with a compiler launcher, or with TOLVANE_LIB_PCH off (as for the tests).
+set(TOLVANE_LIB_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable>
+    <cstdint> <cstdio> <cstring> <filesystem> <functional> <memory> <mutex> <optional>
+    <string> <string_view> <thread> <vector>)
+set(TOLVANE_LIB_PCH_QT <QApplication> <QImage> <QPainter> <QWidget>)
+
+# Sets <out> to TRUE when <target> links Qt, directly or through the libraries it links.
+function(tolvane_reaches_qt target out)
+    get_property(known TARGET ${target} PROPERTY TOLVANE_REACHES_QT SET)
+    if(known)
+        get_property(result TARGET ${target} PROPERTY TOLVANE_REACHES_QT)
+        set(${out} ${result} PARENT_SCOPE)
+        return()
+    endif()
+    set(result FALSE)
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    foreach(l IN LISTS linked)
+        if(l MATCHES "^Qt6::")
+            set(result TRUE)
+        elseif(TARGET ${l} AND NOT l MATCHES "::")
+            tolvane_reaches_qt(${l} below)
+            if(below)
+                set(result TRUE)
+            endif()
+        endif()
+        if(result)
+            break()
+        endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY TOLVANE_REACHES_QT ${result})
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(tolvane_library_precompiled_headers)
+    if(NOT TOLVANE_LIB_PCH OR CMAKE_CXX_COMPILER_LAUNCHER)
+        return()
+    endif()
+    get_property(libs GLOBAL PROPERTY TOLVANE_BASE_OBJECT_TARGETS)
+    foreach(t IN LISTS libs)
+        tolvane_reaches_qt(${t} qt)
+        get_target_property(pic ${t} POSITION_INDEPENDENT_CODE)
+        if(qt)
+            set(owner tolvane_lib_pch_qt)
+        elseif(pic)
+            set(owner tolvane_lib_pch_pic)
+        else()
+            set(owner tolvane_lib_pch)
+        endif()
+        if(NOT TARGET ${owner})
+            set(source ${CMAKE_BINARY_DIR}/${owner}.cpp)
+            file(CONFIGURE OUTPUT ${source} CONTENT "// precompiled header of the libraries\n")
+            add_library(${owner} OBJECT ${source})
+            set(headers ${TOLVANE_LIB_PCH_STD})
+            if(qt)
+                list(APPEND headers ${TOLVANE_LIB_PCH_QT})
+                find_package(Qt6 REQUIRED COMPONENTS Widgets Gui)  # its targets are per folder
+                target_link_libraries(${owner} PRIVATE Qt6::Widgets Qt6::Gui)
+                target_compile_definitions(${owner} PRIVATE QT_NO_KEYWORDS)  # as platform_gui gives
+            elseif(pic)
+                set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+            endif()
+            # -pthread (which defines _REENTRANT) on the header and on every library, since
+            # some libraries (PortAudio's users) get it from what they link.
+            target_compile_options(${owner} PRIVATE -pthread)
+            target_precompile_headers(${owner} PRIVATE ${headers})
+        endif()
+        target_precompile_headers(${t} REUSE_FROM ${owner})
+        target_compile_options(${t} PRIVATE -pthread)
+    endforeach()
 endfunction()
 
 # tolvane_benchmarks(<name> LIBS <lib>...)

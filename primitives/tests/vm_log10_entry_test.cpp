@@ -58,12 +58,12 @@ constexpr int32_t kRaisingCount = sizeof kRaising / sizeof kRaising[0];
 
 // MXCSR words a caller may hold: plain; with flags already raised; rounding down with
 // flush-to-zero and denormals-are-zero; every exception unmasked, with and without flags.
-const uint32_t kCallerMxcsr[] = {0x1F80, 0x1F80 | 0x3F, 0x1F80 | 0x2000 | 0x8040 | 0x21, 0x0000,
+const uint32_t kEntryCallerMxcsr[] = {0x1F80, 0x1F80 | 0x3F, 0x1F80 | 0x2000 | 0x8040 | 0x21, 0x0000,
                                  0x0000 | 0x3F};
 
 TEST(VmLog10Environment, CallerMxcsrComesBackExactly) {
     for (const Log10Kernel& k : vmtest::runnableLog10Kernels()) {
-        for (uint32_t mxcsr : kCallerMxcsr) {
+        for (uint32_t mxcsr : kEntryCallerMxcsr) {
             double y[kRaisingCount];
             const uint32_t outer = _mm_getcsr();
             _mm_setcsr(mxcsr);

@@ -39,7 +39,7 @@ std::vector<double> plainArguments(size_t n) {
 }
 
 const double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
-const double kSignallingNaN = fromBits(0x7FF0000000000001);
+const double kLog10SignallingNaN = fromBits(0x7FF0000000000001);
 
 struct SpecialCase {
     double x;
@@ -52,7 +52,7 @@ const SpecialCase kSpecialCases[] = {
     {-1.0, vspStatusOutOfDomain, kQuietNaN},     {-INFINITY, vspStatusOutOfDomain, kQuietNaN},
     {-DBL_MIN, vspStatusOutOfDomain, kQuietNaN}, {-fromBits(1), vspStatusOutOfDomain, kQuietNaN},
     {INFINITY, vspStatusOk, INFINITY},           {kQuietNaN, vspStatusOk, kQuietNaN},
-    {kSignallingNaN, vspStatusOk, kQuietNaN},    {-kQuietNaN, vspStatusOk, kQuietNaN},
+    {kLog10SignallingNaN, vspStatusOk, kQuietNaN},    {-kQuietNaN, vspStatusOk, kQuietNaN},
 };
 
 ::testing::AssertionResult isResult(double got, double want) {

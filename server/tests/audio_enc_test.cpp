@@ -36,8 +36,8 @@ public:
 };
 
 // An encoder behind a chain head, as the session chain feeds it.
-struct Rig {
-    Rig(int coding, int channels, int bits) : encoder(coding, channels, bits, &output) {
+struct EncoderRig {
+    EncoderRig(int coding, int channels, int bits) : encoder(coding, channels, bits, &output) {
         head.Connect(&encoder);
         head.SetSampleRate(kRateHz / 1000.0);
     }
@@ -120,7 +120,7 @@ TEST(DspAudioEnc, ClientDecodesWhatEachEncoderSends) {
     const std::vector<Vsp64fc> x = Audio(kBlocks * kBlock);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Rig rig(c.coding, c.channels, c.bits);
+        EncoderRig rig(c.coding, c.channels, c.bits);
         rig.head.Push(x.data(), x.size() - 100);  // the last, partial block stays behind
         ASSERT_EQ(rig.output.datagrams.size(), size_t(kBlocks - 1));
         ClientDecoder client;
@@ -149,7 +149,7 @@ TEST(DspAudioEnc, ClientDecodesWhatEachEncoderSends) {
 }
 
 TEST(DspAudioEnc, PcmFullScaleIs8191AndLouderSamplesClip) {
-    Rig rig(0, 2, 16);
+    EncoderRig rig(0, 2, 16);
     std::vector<Vsp64fc> x(kBlock, {0.0, 0.0});
     x[0] = {1.0, -1.0};
     x[1] = {5.0, -5.0};
@@ -177,7 +177,7 @@ TEST(DspAudioEnc, HeaderCarriesModeBandwidthFlagsAndLevel) {
         {{1, 17, false, false, 0.0}, 0x11, 0, 0},
     };
     for (int coding : {0, 1}) {
-        Rig rig(coding, 1, 16);
+        EncoderRig rig(coding, 1, 16);
         for (const Case& c : kCases) {
             rig.output.state = c.state;
             rig.head.Push(Audio(kBlock));
@@ -203,7 +203,7 @@ TEST(DspAudioEnc, HeaderCarriesModeBandwidthFlagsAndLevel) {
 TEST(DspAudioEnc, UnknownFormatsSendNothing) {
     const int kFormats[][3] = {{2, 1, 16}, {-1, 1, 16}, {0, 3, 16}, {0, 0, 16}, {0, 1, 8}};
     for (const auto& f : kFormats) {
-        Rig rig(f[0], f[1], f[2]);
+        EncoderRig rig(f[0], f[1], f[2]);
         EXPECT_EQ(rig.encoder.GetPacket(), nullptr);
         rig.head.Push(Audio(3 * kBlock));
         EXPECT_TRUE(rig.output.datagrams.empty()) << f[0] << " " << f[1] << " " << f[2];

@@ -111,14 +111,14 @@ private:
     std::vector<std::string> hosts_;
 };
 
-struct Rig {
+struct AnnouncerRig {
     CControlLoop loop{CControlLoop::Clock::kManual};
     server::CStatus settings{server::MinimumHashLimits()};
     FakeState state;
     std::mutex logLock;
     std::vector<std::string> log;
 
-    Rig() {
+    AnnouncerRig() {
         settings.ServerListOnDir = 1;
         settings.DirectoryHost = "directory.test";
     }
@@ -137,7 +137,7 @@ struct Rig {
 TEST(CDirectoryAnnouncer, AnnouncesEvery30sWithTheServersFields) {
     DirectoryStub stub;
     ASSERT_TRUE(stub.Ready());
-    Rig rig;
+    AnnouncerRig rig;
     auto& s = rig.settings;
     s.ServerMode = 1;
     s.ServerNickName = "sixteen-chars-ab";  // exactly the field: sent unterminated
@@ -225,7 +225,7 @@ TEST(CDirectoryAnnouncer, SendsNothingWhenUnlistedOrStopped) {
     for (const auto& c : kCases) {
         DirectoryStub stub;
         ASSERT_TRUE(stub.Ready());
-        Rig rig;
+        AnnouncerRig rig;
         rig.settings.ServerListOnDir = c.listOnDir;
         rig.settings.DirectoryHost = c.host;
         rig.state.running = c.running;
@@ -248,7 +248,7 @@ TEST(CDirectoryAnnouncer, SendsNothingWhenUnlistedOrStopped) {
 TEST(CDirectoryAnnouncer, StopsAnnouncingWhenStopped) {
     DirectoryStub stub;
     ASSERT_TRUE(stub.Ready());
-    Rig rig;
+    AnnouncerRig rig;
     ScriptedResolver resolver({stub.Address()});
     CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
                                   resolver.Function());
@@ -266,7 +266,7 @@ TEST(CDirectoryAnnouncer, StopsAnnouncingWhenStopped) {
 TEST(CDirectoryAnnouncer, FollowsAChangedAddressAndLogsAnUnreachableDirectory) {
     DirectoryStub first, second;
     ASSERT_TRUE(first.Ready() && second.Ready());
-    Rig rig;
+    AnnouncerRig rig;
     ScriptedResolver resolver({first.Address(), second.Address(), std::nullopt, second.Address()});
     CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
                                   resolver.Function());
@@ -298,7 +298,7 @@ TEST(CDirectoryAnnouncer, FollowsAChangedAddressAndLogsAnUnreachableDirectory) {
 TEST(CDirectoryAnnouncer, AFailedFirstResolutionLeavesTheServerUnlisted) {
     DirectoryStub stub;
     ASSERT_TRUE(stub.Ready());
-    Rig rig;
+    AnnouncerRig rig;
     ScriptedResolver resolver({std::nullopt, stub.Address()});
     CDirectoryAnnouncer announcer(&rig.loop, &rig.settings, &rig.state, rig.Log(),
                                   resolver.Function());
@@ -321,7 +321,7 @@ TEST(CDirectoryAnnouncer, AFailedFirstResolutionLeavesTheServerUnlisted) {
 TEST(CDirectoryAnnouncer, ASlowResolverNeverHoldsUpTheLoop) {
     DirectoryStub first, second;
     ASSERT_TRUE(first.Ready() && second.Ready());
-    Rig rig;
+    AnnouncerRig rig;
     rig.settings.DirectoryHost = first.Text();  // the system resolver answers a dotted quad itself
     std::mutex lock;
     std::condition_variable wake;

@@ -10,7 +10,7 @@ namespace {
 
 using server::CLastConnectionsList;
 
-std::uint32_t Ip(const char* dotted) {
+std::uint32_t DottedIp(const char* dotted) {
     in_addr a{};
     EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1) << dotted;
     return a.s_addr;
@@ -40,7 +40,7 @@ protected:
 TEST_F(LastConnections, TimesASessionLocksOutAndFreesTheAddress) {
     list_.Reset(5, 10);  // 5 minutes to wait after 10 minutes of session
     int wait = -1;
-    const int slot = list_.Admit(Ip("10.0.0.1"), &wait);
+    const int slot = list_.Admit(DottedIp("10.0.0.1"), &wait);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(wait, 0);
     EXPECT_TRUE(Logged("Client 10.0.0.1 can use all of the server timeout"));
@@ -57,7 +57,7 @@ TEST_F(LastConnections, TimesASessionLocksOutAndFreesTheAddress) {
     list_.Release(slot);
 
     Ticks(100);
-    EXPECT_EQ(list_.Admit(Ip("10.0.0.1"), &wait), CLastConnectionsList::kLockedOut);
+    EXPECT_EQ(list_.Admit(DottedIp("10.0.0.1"), &wait), CLastConnectionsList::kLockedOut);
     EXPECT_EQ(wait, 200);
     EXPECT_TRUE(Logged("Client 10.0.0.1 has used all of its server time"));
     EXPECT_TRUE(Logged("Connection will be accepted within 3 min and 20 s"));
@@ -65,17 +65,17 @@ TEST_F(LastConnections, TimesASessionLocksOutAndFreesTheAddress) {
     Ticks(200);
     EXPECT_TRUE(Logged("Connections from 10.0.0.1 enabled"));
     log_.clear();
-    EXPECT_GE(list_.Admit(Ip("10.0.0.1"), &wait), 0);
+    EXPECT_GE(list_.Admit(DottedIp("10.0.0.1"), &wait), 0);
     EXPECT_TRUE(Logged("Client 10.0.0.1 can use all of the server timeout"));
 }
 
 TEST_F(LastConnections, AReturningAddressContinuesFromWhatIsLeft) {
     list_.Reset(5, 10);
-    const int slot = list_.Admit(Ip("10.0.0.2"), nullptr);
+    const int slot = list_.Admit(DottedIp("10.0.0.2"), nullptr);
     Ticks(180);
     list_.Release(slot);
     Ticks(60);  // paid back at the rate it was used
-    EXPECT_EQ(list_.Admit(Ip("10.0.0.2"), nullptr), slot);
+    EXPECT_EQ(list_.Admit(DottedIp("10.0.0.2"), nullptr), slot);
     EXPECT_EQ(list_.GetUsedSeconds(slot), 120);  // the session may run 600 - 120 seconds more
     EXPECT_TRUE(Logged("Client 10.0.0.2 has recently used 2 min and 0 s of this server time"));
     EXPECT_TRUE(Logged("Connection will be dropped within 8 minutes"));
@@ -131,13 +131,13 @@ TEST_F(LastConnections, LimitZeroTimesNothingAndClaimsNoEntry) {
 
 TEST_F(LastConnections, ResetFreesEveryEntry) {
     list_.Reset(1, 1);
-    const int slot = list_.Admit(Ip("10.0.0.3"), nullptr);
+    const int slot = list_.Admit(DottedIp("10.0.0.3"), nullptr);
     Ticks(60);
     ASSERT_EQ(list_.IsExpired(slot), 1);
     list_.Reset(1, 1);
     EXPECT_EQ(list_.IsExpired(slot), 0);
     EXPECT_EQ(list_.GetUsedSeconds(slot), 0);
-    EXPECT_EQ(list_.Admit(Ip("10.0.0.3"), nullptr), 0);
+    EXPECT_EQ(list_.Admit(DottedIp("10.0.0.3"), nullptr), 0);
 }
 
 TEST_F(LastConnections, IndicesOutsideTheTableAreNoEntry) {
@@ -151,7 +151,7 @@ TEST_F(LastConnections, IndicesOutsideTheTableAreNoEntry) {
 
 TEST_F(LastConnections, AZeroReconnectTimeFreesTheAddressAtTheNextTick) {
     list_.Reset(0, 1);
-    const int slot = list_.Admit(Ip("10.0.0.4"), nullptr);
+    const int slot = list_.Admit(DottedIp("10.0.0.4"), nullptr);
     Ticks(60);
     EXPECT_EQ(list_.IsExpired(slot), 1);
     list_.Tick();

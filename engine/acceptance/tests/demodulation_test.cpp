@@ -39,7 +39,7 @@
 namespace acceptance {
 namespace {
 
-constexpr int kTunedHz = 14000000;
+constexpr int kDemodTunedHz = 14000000;
 constexpr double kAudioRateHz = 31250.0;
 constexpr std::size_t kMeasured = 8192;  // the last audio samples measured (0.26 s)
 constexpr double kFrequencyTolHz = 0.05;
@@ -48,7 +48,7 @@ constexpr double kRejectionDb = 100.0;
 
 platform::SimCarrier Line(platform::SimModulation m, double toneHz) {
     platform::SimCarrier c;
-    c.frequencyHz = kTunedHz;
+    c.frequencyHz = kDemodTunedHz;
     c.levelDbfs = -30.0;
     c.modulation = m;
     c.toneHz = toneHz;
@@ -66,7 +66,7 @@ struct Audio {
 Audio Demodulate(const platform::SimScene& scene, int mode, int t, int widthHz) {
     AcceptanceRig rig(&scene);
     HarnessSetup setup;
-    setup.centerHz = kTunedHz;
+    setup.centerHz = kDemodTunedHz;
     setup.mode = mode;
     setup.bandwidthIndex = t;
     setup.filterTaps = 256;
@@ -155,7 +155,7 @@ TEST(Demodulation, NarrowFmGivesTheToneAtTheLevelItsDeviationImplies) {
         scene.carriers = {fm};
         AcceptanceRig rig(&scene);
         HarnessSetup setup;
-        setup.centerHz = kTunedHz;
+        setup.centerHz = kDemodTunedHz;
         setup.mode = CDspDemodulator::kFm;
         setup.bandwidthIndex = 1;
         setup.filterTaps = 256;
@@ -244,7 +244,7 @@ TEST(Demodulation, UpperSidebandToneReachesTheWavSink) {
         options.wavPath = path;
         AcceptanceRig rig(&scene, options, RigClock::kSimulated);
         HarnessSetup setup;
-        setup.centerHz = kTunedHz;
+        setup.centerHz = kDemodTunedHz;
         setup.mode = CDspDemodulator::kUsb;
         setup.filterTaps = 256;
         ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();

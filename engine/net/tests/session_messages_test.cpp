@@ -10,9 +10,8 @@
 
 #include "engine/control/status.h"
 
+namespace session {
 namespace {
-
-using namespace session;
 
 // One field of a layout: its offset, width and the little-endian value expected there.
 struct Field {
@@ -307,3 +306,4 @@ TEST(SessionReply, CarriesItsTwoFieldsOnlyForCodes4And6) {
 }
 
 }  // namespace
+}  // namespace session

@@ -25,7 +25,7 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Keeps the texts the command table sends.
-class RecordingLink : public ICmdLink {
+class RecordingIpLink : public ICmdLink {
 public:
     Texts texts;
     int SendCommand(std::string_view text) override {
@@ -38,7 +38,7 @@ public:
 struct Bench {
     CStatus status;
     netrig::RecordingWindow window;
-    RecordingLink link;
+    RecordingIpLink link;
     CCmdTable table{&link};
     CCmdForAcqBoard board{&table, nullptr};
     CCmdForTolvaneDsp commands{&table, nullptr};

@@ -208,7 +208,7 @@ TEST_F(WavPlaybackTest, DataSizeZeroOrPastTheEndPlaysTheWholeBlocksInTheFile) {
 
 // ---- Names ----
 
-struct NameCase {
+struct PlaybackNameCase {
     const char* what;
     std::vector<std::pair<const char*, int>> files;  // name and tag of its first block
     const char* open;
@@ -218,7 +218,7 @@ struct NameCase {
 };
 
 TEST_F(WavPlaybackTest, PlaysASplitRecordingOnIntoItsNextFile) {
-    const NameCase cases[] = {
+    const PlaybackNameCase cases[] = {
         {"rec_005 then rec_006", {{"rec_005.wav", 50}, {"rec_006.wav", 60}}, "rec_005.wav",
          {50, 51, 60, 61, 60, 61}, "rec_006.wav", 1},
         {"rec_005 again", {{"rec_005.wav", 50}}, "rec_005.wav", {50, 51, 50, 51, 50}, "rec_005.wav", 0},

@@ -47,11 +47,11 @@ ServSettingsDialogValues Stored() {
 }
 
 // Opens the server settings from the window with a stand-in user acting on the dialog.
-struct Session {
+struct ServSettingsSession {
     FakeViewCore core;
     CMainWndView view{core, {}};
     bench::FakeGui fake;
-    Session() {
+    ServSettingsSession() {
         core.server = Stored();
         EXPECT_EQ(view.Create(40, 30), 1);
     }
@@ -65,7 +65,7 @@ struct Session {
 };
 
 TEST(ServSettingsDialog, ShowsTheStoredValuesWithTheirFieldsEnabledByTheirSwitches) {
-    Session s;
+    ServSettingsSession s;
     s.Run([](Dialog& d) {
         EXPECT_EQ(d.Title(), " Tolvane Server Settings");
         EXPECT_FALSE(d.IsItemChecked(kServModeLan));
@@ -99,7 +99,7 @@ TEST(ServSettingsDialog, ShowsTheStoredValuesWithTheirFieldsEnabledByTheirSwitch
 }
 
 TEST(ServSettingsDialog, IpFilterActsAtOnceAndStaysSoAfterCancel) {
-    Session s;
+    ServSettingsSession s;
     s.Run([&](Dialog& d) {
         d.ClickItem(kServIpFilter);  // off: the rules are dropped now
         EXPECT_EQ(s.core.filterSwitches, std::vector<bool>{false});
@@ -111,7 +111,7 @@ TEST(ServSettingsDialog, IpFilterActsAtOnceAndStaysSoAfterCancel) {
 }
 
 TEST(ServSettingsDialog, ReloadChecksTheFilterAndReportsTheRuleCount) {
-    Session s;
+    ServSettingsSession s;
     s.core.rulesInFile = 12;
     s.Run([&](Dialog& d) {
         d.ClickItem(kServIpFilter);
@@ -126,7 +126,7 @@ TEST(ServSettingsDialog, ReloadChecksTheFilterAndReportsTheRuleCount) {
 }
 
 TEST(ServSettingsDialog, RefusedOkShowsTheMessageFocusesTheFieldAndStaysOpen) {
-    Session s;
+    ServSettingsSession s;
     s.Run([&](Dialog& d) {
         bench::Activate(d.Widget());
         d.SetItemText(kServPort, "4999");
@@ -144,7 +144,7 @@ TEST(ServSettingsDialog, RefusedOkShowsTheMessageFocusesTheFieldAndStaysOpen) {
 }
 
 TEST(ServSettingsDialog, OkHandsTheEditedValuesToTheCoreOnce) {
-    Session s;
+    ServSettingsSession s;
     s.Run([](Dialog& d) {
         d.ClickItem(kServModeGprs);
         d.SetItemText(kServNickname, "Dolomiti");
@@ -179,7 +179,7 @@ TEST(ServSettingsDialog, OkHandsTheEditedValuesToTheCoreOnce) {
 
 TEST(ServSettingsDialog, AnEmptyPasswordKeepsTheStoredOneOnlyWhenThereIsOne) {
     for (const bool stored : {true, false}) {
-        Session s;
+        ServSettingsSession s;
         s.core.server.passwordStored = stored;
         s.Run([](Dialog& d) { d.ClickItem(kIdOk); });
         EXPECT_EQ(s.core.applied.size(), stored ? 1u : 0u) << stored;
@@ -193,7 +193,7 @@ TEST(ServSettingsDialog, AnEmptyPasswordKeepsTheStoredOneOnlyWhenThereIsOne) {
 }
 
 TEST(ServSettingsDialog, CancelChangesNothing) {
-    Session s;
+    ServSettingsSession s;
     s.Run([](Dialog& d) {
         d.SetItemText(kServNickname, "Changed");
         d.ClickItem(kIdCancel);

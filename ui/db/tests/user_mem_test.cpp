@@ -19,7 +19,7 @@ using ui::testing::WriteFile;
 
 constexpr std::int64_t kNow = 1800000000;  // Fri 15-Jan-2027 08:00:00 UTC
 
-MemoryRecord Used(std::uint32_t hz, int demod, int bw, const char* text) {
+MemoryRecord UsedRecord(std::uint32_t hz, int demod, int bw, const char* text) {
     MemoryRecord r;
     r.used = 1;
     r.frequency = hz;
@@ -173,7 +173,7 @@ TEST_F(Bank, ReportsFoldersAndFilesThatCannotBeUsedAndKeepsTheOldBank) {
     CDbUserMemFreqList& bank = *owned;
     EXPECT_FALSE(bank.LoadBank());
     EXPECT_TRUE(std::filesystem::is_directory(File(1)));
-    bank.Record(0) = Used(7000000, 0, 0, "kept");
+    bank.Record(0) = UsedRecord(7000000, 0, 0, "kept");
     EXPECT_FALSE(bank.SaveBank());
     EXPECT_EQ(bank.Records()[0].Description(), "kept");
     EXPECT_EQ(bank.Records()[0].formatMarker, 0);  // unchanged by the failed save
@@ -195,12 +195,12 @@ TEST_F(Bank, SortsUsedFirstByFrequencyThenDescriptionWithoutCase) {
     const auto owned = MakeBank();
     CDbUserMemFreqList& bank = *owned;
     bank.Record(0) = MemoryRecord{};
-    bank.Record(1) = Used(7000000, 0, 0, "b");
-    bank.Record(2) = Used(7000000, 0, 0, "ABD");
-    bank.Record(3) = Used(0xF0000000u, 0, 0, "high");  // more than 2^31 above the next
-    bank.Record(4) = Used(5, 0, 0, "low");
-    bank.Record(5) = Used(7000000, 0, 0, "abc");
-    bank.Record(6) = Used(6000000, 12, 0, "bad mode");  // listed as empty
+    bank.Record(1) = UsedRecord(7000000, 0, 0, "b");
+    bank.Record(2) = UsedRecord(7000000, 0, 0, "ABD");
+    bank.Record(3) = UsedRecord(0xF0000000u, 0, 0, "high");  // more than 2^31 above the next
+    bank.Record(4) = UsedRecord(5, 0, 0, "low");
+    bank.Record(5) = UsedRecord(7000000, 0, 0, "abc");
+    bank.Record(6) = UsedRecord(6000000, 12, 0, "bad mode");  // listed as empty
     bank.Sort();
     const char* order[] = {"low", "abc", "ABD", "b", "high"};
     for (int i = 0; i < 5; ++i) {
@@ -211,7 +211,7 @@ TEST_F(Bank, SortsUsedFirstByFrequencyThenDescriptionWithoutCase) {
 }
 
 TEST(MemoryRecords, CopyEntryNamesEmptyDescriptionsAndMarksTheRecord) {
-    MemoryRecord source = Used(9999000, 1, 3, "");
+    MemoryRecord source = UsedRecord(9999000, 1, 3, "");
     source.filterBw = 5000;
     source.filterFc = -10;
     source.modified = 42;
@@ -225,7 +225,7 @@ TEST(MemoryRecords, CopyEntryNamesEmptyDescriptionsAndMarksTheRecord) {
     EXPECT_EQ(dest.filterBw, 5000);
     EXPECT_EQ(dest.filterFc, -10);
     EXPECT_EQ(dest.modified, 42);
-    CDbUserMemFreqList::CopyEntry(dest, Used(1, 0, 0, "named"));
+    CDbUserMemFreqList::CopyEntry(dest, UsedRecord(1, 0, 0, "named"));
     EXPECT_EQ(dest.Description(), "named");
 }
 
@@ -237,13 +237,13 @@ TEST(MemoryRecords, FormatTheirLines) {
         const char* browser;
     };
     const Case kCases[] = {
-        {Used(9999500, 0, 0, "Radio"), 1, 1, "B1-001 09999.5 kHz  AM  Radio",
+        {UsedRecord(9999500, 0, 0, "Radio"), 1, 1, "B1-001 09999.5 kHz  AM  Radio",
          "001 - 09999.5 kHz  AM  Radio"},
-        {Used(29999999, 3, 6, "RTTY net"), 6, 100, "B6-100 30000.0 kHz RTY  RTTY net",
+        {UsedRecord(29999999, 3, 6, "RTTY net"), 6, 100, "B6-100 30000.0 kHz RTY  RTTY net",
          "100 - 30000.0 kHz RTY  RTTY net"},
-        {Used(153000, 8, 2, ""), 2, 42, "B2-042 00153.0 kHz USR  ", "042 - 00153.0 kHz USR  "},
+        {UsedRecord(153000, 8, 2, ""), 2, 42, "B2-042 00153.0 kHz USR  ", "042 - 00153.0 kHz USR  "},
         {MemoryRecord{}, 3, 7, "B3-007 Empty", "007 - Empty"},
-        {Used(7000000, 4, 7, "bandwidth 7"), 3, 8, "B3-008 Empty", "008 - Empty"},
+        {UsedRecord(7000000, 4, 7, "bandwidth 7"), 3, 8, "B3-008 Empty", "008 - Empty"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(CDbUserMemFreqList::FormatLine(c.bank, c.record, c.number), c.line);
@@ -304,7 +304,7 @@ TEST_F(Bank, EditBuildsNewMemoriesFromTheReceiverAndKeepsCancelledOnes) {
     EXPECT_EQ(deleted.Description(), "typed");
     EXPECT_EQ(deleted.formatMarker, 1);
 
-    MemoryRecord used = Used(7100000, 2, 1, "net");
+    MemoryRecord used = UsedRecord(7100000, 2, 1, "net");
     const MemoryRecord before = used;
     bank.Edit("T", settings, used, dialog(CDbUserMemFreqList::kDialogCancel));
     EXPECT_EQ(seen.frequency, 7100000u);  // a used memory is edited as it is
@@ -326,7 +326,7 @@ public:
 TEST(Recall, TunesAndSetsTheModeGroupsTables) {
     FakeOwner owner;
     CStatus settings = ReceiverState();
-    MemoryRecord r = Used(9999500, 1, 4, "SAM");  // SAM is in group 0 with AM
+    MemoryRecord r = UsedRecord(9999500, 1, 4, "SAM");  // SAM is in group 0 with AM
     r.filterBw = 6000;
     r.filterFc = 50;
     ASSERT_TRUE(CDbUserMemFreqList::Recall(owner, settings, r));
@@ -343,7 +343,7 @@ TEST(Recall, RefusedFrequencyBeepsAndChangesNothing) {
     FakeOwner owner;
     CStatus settings = ReceiverState();
     const CStatus before = ReceiverState();
-    ASSERT_FALSE(CDbUserMemFreqList::Recall(owner, settings, Used(45000000, 6, 1, "45 MHz")));
+    ASSERT_FALSE(CDbUserMemFreqList::Recall(owner, settings, UsedRecord(45000000, 6, 1, "45 MHz")));
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"TuneTo 45000.000000", "MessageBeep"}));
     EXPECT_EQ(settings.DemIdx, before.DemIdx);
     EXPECT_EQ(settings.DemBwIdx, before.DemBwIdx);
@@ -352,8 +352,8 @@ TEST(Recall, RefusedFrequencyBeepsAndChangesNothing) {
 
     // A record that is not usable is never tuned to.
     owner.calls.clear();
-    EXPECT_FALSE(CDbUserMemFreqList::Recall(owner, settings, Used(7000000, 9, 0, "bad")));
-    EXPECT_FALSE(CDbUserMemFreqList::Recall(owner, settings, Used(7000000, 0, -1, "bad")));
+    EXPECT_FALSE(CDbUserMemFreqList::Recall(owner, settings, UsedRecord(7000000, 9, 0, "bad")));
+    EXPECT_FALSE(CDbUserMemFreqList::Recall(owner, settings, UsedRecord(7000000, 0, -1, "bad")));
     EXPECT_TRUE(owner.calls.empty());
 }
 

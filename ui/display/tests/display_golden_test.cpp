@@ -10,7 +10,7 @@ namespace {
 
 using namespace platform::gui;
 
-constexpr int kN = 1024;
+constexpr int kGoldenN = 1024;
 
 // Dark blue through green to yellow and white, 0x00RRGGBB.
 std::array<std::uint32_t, 256> Palette() {
@@ -27,7 +27,7 @@ std::array<std::uint32_t, 256> Palette() {
 struct DisplayGolden : ::testing::Test {
     MainDisplayHost host;
     CDisplay2& d = host.display;
-    SyntheticBand band{kN};
+    SyntheticBand band{kGoldenN};
     void SetUp() override {
         host.status.RefLevel = -30;
         host.status.RefScaleIdx = 3;
@@ -45,7 +45,7 @@ struct DisplayGolden : ::testing::Test {
     void Feed(int from, int to) {
         for (int k = from; k < to; ++k) {
             const auto s = band.Spectrum(k);
-            CDisplay2::SpectrumCallback(s.data(), kN, 125.0, static_cast<CDisplay2View*>(&d));
+            CDisplay2::SpectrumCallback(s.data(), kGoldenN, 125.0, static_cast<CDisplay2View*>(&d));
         }
     }
     QImage Frame() {
@@ -56,10 +56,10 @@ struct DisplayGolden : ::testing::Test {
 
 TEST_F(DisplayGolden, SpectrumWithPeakHoldMarkersAndReadouts) {
     d.SetMaxHold(true);
-    const int carriers[] = {static_cast<int>(0.30 * kN), static_cast<int>(0.42 * kN), static_cast<int>(0.55 * kN)};
+    const int carriers[] = {static_cast<int>(0.30 * kGoldenN), static_cast<int>(0.42 * kGoldenN), static_cast<int>(0.55 * kGoldenN)};
     for (int b : carriers) ASSERT_TRUE(d.AddMarker(d.BinToX(b)));
-    d.Plot().SetPointerPos({d.BinToX(static_cast<int>(0.63 * kN)), 120});
-    d.Plot().SetCursorLine(d.BinToX(static_cast<int>(0.63 * kN)));
+    d.Plot().SetPointerPos({d.BinToX(static_cast<int>(0.63 * kGoldenN)), 120});
+    d.Plot().SetCursorLine(d.BinToX(static_cast<int>(0.63 * kGoldenN)));
     Feed(0, 40);
     EXPECT_MATCHES_GOLDEN(Frame(), "spectrum_hold_markers");
 }

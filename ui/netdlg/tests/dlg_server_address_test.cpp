@@ -33,7 +33,7 @@ struct FakeResolver {
     }
 };
 
-struct Outcome {
+struct AddressOutcome {
     int result = kIdCancel;
     std::vector<platform::gui::MessageBoxCall> boxes;
     bool focused = false;
@@ -42,10 +42,10 @@ struct Outcome {
     std::vector<std::string> asked;
 };
 
-Outcome Connect(const std::map<int, std::string>& edits, int focusId = 0) {
+AddressOutcome Connect(const std::map<int, std::string>& edits, int focusId = 0) {
     bench::FakeGui fake;
     FakeResolver resolver;
-    Outcome out;
+    AddressOutcome out;
     CDlgServerAddress dialog(false);
     dialog.SetValues({"192.168.1.10", 8014, "secret"});
     dialog.SetResolver(resolver.Get());
@@ -64,7 +64,7 @@ Outcome Connect(const std::map<int, std::string>& edits, int focusId = 0) {
     return out;
 }
 
-struct Case {
+struct AddressCase {
     const char* what;
     std::map<int, std::string> edits;
     const char* message;  // null: accepted
@@ -76,7 +76,7 @@ struct Case {
 
 const std::string kLongName = std::string(99, 'h');
 
-const Case kCases[] = {
+const AddressCase kAddressCases[] = {
     {"host of 100", {{kAddrHost, std::string(100, 'h')}}, "Host name must be less than 100 chars long",
      "Invalid Host Name", kAddrHost, nullptr, false},
     {"name of 99", {{kAddrHost, kLongName}}, nullptr, nullptr, 0, "10.1.2.3", true},
@@ -106,8 +106,8 @@ const Case kCases[] = {
 };
 
 TEST(ServerAddressDialog, ConnectChecksInOrderWithItsBoxAndFocus) {
-    for (const Case& c : kCases) {
-        const Outcome out = Connect(c.edits, c.message != nullptr ? c.focus : 0);
+    for (const AddressCase& c : kAddressCases) {
+        const AddressOutcome out = Connect(c.edits, c.message != nullptr ? c.focus : 0);
         EXPECT_EQ(!out.asked.empty(), c.lookedUp) << c.what;
         if (c.message == nullptr) {
             EXPECT_EQ(out.result, kIdOk) << c.what;
@@ -125,7 +125,7 @@ TEST(ServerAddressDialog, ConnectChecksInOrderWithItsBoxAndFocus) {
 }
 
 TEST(ServerAddressDialog, ConnectHandsBackTheHostAsEnteredAndItsAddress) {
-    const Outcome out =
+    const AddressOutcome out =
         Connect({{kAddrHost, "rx.example.org"}, {kAddrPort, "8015"}, {kAddrPassword, "pw"}});
     ASSERT_EQ(out.result, kIdOk);
     EXPECT_EQ(out.values.host, "rx.example.org");

@@ -9,10 +9,10 @@ namespace {
 
 using namespace platform::gui;
 
-const ColorRef kColours[] = {0x000000};
-constexpr Pen kGrid{false, 0x202020};
-constexpr Pen kTuning{false, 0x0080FF};
-constexpr Pen kCursor{false, 0x0000FF};
+const ColorRef kPixelColours[] = {0x000000};
+constexpr Pen kPixelGrid{false, 0x202020};
+constexpr Pen kPixelTuning{false, 0x0080FF};
+constexpr Pen kPixelCursor{false, 0x0000FF};
 
 struct CompactPlot : ::testing::Test {
     PlotHost host;
@@ -33,7 +33,7 @@ struct CompactPlot : ::testing::Test {
 
 TEST_F(CompactPlot, PassbandBandIsOredUnderTheGridAndTheBorder) {
     plot.SetPassbandMarks(150, 40);
-    plot.Draw(bar, 15, kColours, kGrid, kTuning, kCursor);
+    plot.Draw(bar, 15, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
     int gridColumn = -1;
     for (const SlideTick& t : bar.Scale().Ticks())
         if (t.labelled && t.column > 41 && t.column < 148) gridColumn = t.column;
@@ -52,7 +52,7 @@ TEST_F(CompactPlot, NotchAndAmRejectionMarksEndInArrowheads) {
     plot.SetNotchMark(170);
     plot.SetNotchVisible(true);
     plot.SetAmRejectVisible(true);  // at 3/4 of the width until set
-    plot.Draw(bar, 0, kColours, kGrid, kTuning, kCursor);
+    plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
     const int am = kW * 3 / 4;
     for (const auto& [x, colour] : {std::pair{170, ColorRef{0x0080FF}}, std::pair{am, ColorRef{0x0000FF}}}) {
         EXPECT_EQ(At(x, 50), colour) << x;
@@ -67,11 +67,11 @@ TEST_F(CompactPlot, NotchAndAmRejectionMarksEndInArrowheads) {
 TEST_F(CompactPlot, TuningAndCursorLinesAreDrawnAndColumnZeroIsNot) {
     plot.SetTuneMark(60);
     plot.SetCursorX(0);
-    plot.Draw(bar, 0, kColours, kGrid, kTuning, kCursor);
+    plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
     EXPECT_EQ(At(60, 30), 0x0080FFu);
     plot.SetCursorX(61);
     plot.SetPassbandHighlight(false);  // the tuning line goes with the highlight
-    plot.Draw(bar, 0, kColours, kGrid, kTuning, kCursor);
+    plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
     EXPECT_EQ(At(60, 30), 0x000000u);
     EXPECT_EQ(At(61, 30), 0x0000FFu);
 }
@@ -90,7 +90,7 @@ struct MainPlot : ::testing::Test {
         bar.SetScale(7000.0, 0.0, kW / 2);  // no grid
         plot.SetNoData(false);
     }
-    void Draw() { plot.Draw(bar, 0, kColours, kGrid, kTuning, kCursor); }
+    void Draw() { plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor); }
     MemDC Frame() {
         std::lock_guard hold(plot.PlotLock());
         return MemDC(plot.DrawingDC().Image().copy());
@@ -176,7 +176,7 @@ TEST_F(MainPlot, LevelLabelsCarryAPlusSignAboveZero) {
     v.dBPerDivision = 10;
     v.levelBarPos = 2;
     plot.SetView(v);
-    plot.Draw(bar, 5, kColours, kGrid, kTuning, kCursor);
+    plot.Draw(bar, 5, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
     const MemDC f = Frame();
     // Rows 0, 20, 40, 60, 80 carry +20, +10, 0, -10, -20, right-aligned at W - 10, 10 rows up.
     const struct { int row; const char* text; } labels[] = {{20, "+10"}, {40, "0"}, {60, "-10"}};

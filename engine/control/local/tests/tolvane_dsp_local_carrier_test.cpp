@@ -11,7 +11,7 @@ using localtest::LocalRig;
 using localtest::Signal;
 using localtest::Tone;
 
-testsupport::ToneMeasurement Receive(int r, int t, int mode, const Signal& signal) {
+testsupport::ToneMeasurement ReceiveCarrier(int r, int t, int mode, const Signal& signal) {
     LocalRig rig(r, true, 64);
     localtest::Tune(rig.dsp, rig.settings, t, mode);
     rig.input.AnnounceRate();
@@ -24,7 +24,7 @@ TEST(LocalCarrier, UpperSidebandToneAtEveryRateAndClass) {
         for (int t = 0; t < 7; ++t) {
             SCOPED_TRACE(testing::Message() << "r=" << r << " t=" << t);
             const double audioHz = localtest::UsbAudioHz(t);
-            const auto tone = Receive(r, t, CDspDemodulator::kUsb, Tone(audioHz));
+            const auto tone = ReceiveCarrier(r, t, CDspDemodulator::kUsb, Tone(audioHz));
             EXPECT_NEAR(tone.frequencyHz, audioHz, 0.05);
             EXPECT_GT(tone.levelDb, -20.0);
         }
@@ -56,7 +56,7 @@ TEST(LocalCarrier, EachModeGivesItsAudio) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto tone = Receive(c.r, c.t, c.mode, c.signal);
+        const auto tone = ReceiveCarrier(c.r, c.t, c.mode, c.signal);
         EXPECT_NEAR(tone.frequencyHz, c.audioHz, 0.05);
         EXPECT_GT(tone.levelDb, -30.0);
     }

@@ -15,7 +15,7 @@ namespace {
 
 using filtertest::BlockRig;
 
-constexpr double kRateHz = 15625.0;
+constexpr double kSplatterRateHz = 15625.0;
 
 TEST(AMSplatterRej, RemovesTheInterfererAndKeepsTheWantedSignal) {
     struct Case {
@@ -30,20 +30,20 @@ TEST(AMSplatterRej, RemovesTheInterfererAndKeepsTheWantedSignal) {
     };
     for (const Case& c : cases) {
         CDspAMSplatterRej rej;
-        BlockRig rig(rej, kRateHz / 1000.0);
-        rej.SetParam(c.setHz / kRateHz);
-        const auto interferer = testsupport::amSignal(24000, kRateHz, c.carrierHz, 400.0, 0.6, 0.5);
-        const auto wanted = testsupport::complexTone(24000, kRateHz, c.wantedHz, 0.05);
+        BlockRig rig(rej, kSplatterRateHz / 1000.0);
+        rej.SetParam(c.setHz / kSplatterRateHz);
+        const auto interferer = testsupport::amSignal(24000, kSplatterRateHz, c.carrierHz, 400.0, 0.6, 0.5);
+        const auto wanted = testsupport::complexTone(24000, kSplatterRateHz, c.wantedHz, 0.05);
         const auto y = signalops::Piece(rig.Run(signalops::Add(interferer, wanted)), 8000);
         // Carrier (0.5) and both sidebands (0.15 each) at least 80 dB below the carrier.
         for (double hz : {c.carrierHz, c.carrierHz - 400.0, c.carrierHz + 400.0}) {
-            EXPECT_LT(testsupport::levelAtDb(y, kRateHz, hz), -6.0 - 80.0)
+            EXPECT_LT(testsupport::levelAtDb(y, kSplatterRateHz, hz), -6.0 - 80.0)
                 << c.carrierHz << " " << hz;
         }
         // The wanted tone at its own level, with its mirror about the carrier beside it.
         const double wantedDb = 20.0 * std::log10(0.05);
-        EXPECT_NEAR(testsupport::levelAtDb(y, kRateHz, c.wantedHz), wantedDb, 0.01) << c.carrierHz;
-        EXPECT_NEAR(testsupport::levelAtDb(y, kRateHz, 2.0 * c.carrierHz - c.wantedHz), wantedDb,
+        EXPECT_NEAR(testsupport::levelAtDb(y, kSplatterRateHz, c.wantedHz), wantedDb, 0.01) << c.carrierHz;
+        EXPECT_NEAR(testsupport::levelAtDb(y, kSplatterRateHz, 2.0 * c.carrierHz - c.wantedHz), wantedDb,
                     0.01)
             << c.carrierHz;
     }
@@ -51,9 +51,9 @@ TEST(AMSplatterRej, RemovesTheInterfererAndKeepsTheWantedSignal) {
 
 TEST(AMSplatterRej, SettlesToNearZeroOnALoneCarrier) {
     CDspAMSplatterRej rej;
-    BlockRig rig(rej, kRateHz / 1000.0);
+    BlockRig rig(rej, kSplatterRateHz / 1000.0);
     rej.SetParam(0.05);
-    const auto y = rig.Run(testsupport::complexTone(12000, kRateHz, 0.05 * kRateHz, 0.5, 1.0));
+    const auto y = rig.Run(testsupport::complexTone(12000, kSplatterRateHz, 0.05 * kSplatterRateHz, 0.5, 1.0));
     EXPECT_LT(testsupport::rms(signalops::Piece(y, 8000)), 0.5e-3);
 }
 

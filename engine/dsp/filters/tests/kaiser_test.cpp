@@ -20,7 +20,7 @@ constexpr size_t kCount = 6000;
 constexpr size_t kSettled = 1000;  // past the longest filter (512 taps)
 
 // Gain in dB at f cycles per sample for a complex tone.
-double GainDb(CDsp& block, double f) {
+double KaiserGainDb(CDsp& block, double f) {
     BlockRig rig(block, 1.0);
     return Db(ComponentAmplitude(rig.Run(testsupport::complexTone(kCount, 1.0, f)), f, kSettled));
 }
@@ -120,7 +120,7 @@ TEST(KaiserBandPass, PassesItsBandAndRejectsTheMirror) {
     for (const BandCase& c : kBands) {
         CDspKaiserBPFFir bpf(c.taps);
         bpf.SetPassband(c.low, c.high);
-        const double g = GainDb(bpf, c.f);
+        const double g = KaiserGainDb(bpf, c.f);
         EXPECT_GE(g, c.minDb) << c.taps << " taps, " << c.low << ".." << c.high << " at " << c.f;
         EXPECT_LE(g, c.maxDb) << c.taps << " taps, " << c.low << ".." << c.high << " at " << c.f;
     }

@@ -21,13 +21,13 @@ constexpr int kBlock = 128;       // samples per input block, as the local main 
 constexpr int kRingBlocks = 400;  // ring of the local main spectrum
 constexpr int kFftSize = 2048;    // 16 input blocks per frame
 constexpr int kBlocksPerFrame = kFftSize / kBlock;
-constexpr double kRateKHz = 2000.0;
+constexpr double kQueueRateKHz = 2000.0;
 
 // Collects what the worker delivers and lets the test wait for it.
-class Display {
+class QueueDisplay {
 public:
     static void Callback(const double* db, int32_t n, double rateKHz, void* user) {
-        auto* self = static_cast<Display*>(user);
+        auto* self = static_cast<QueueDisplay*>(user);
         std::lock_guard<std::mutex> hold(self->mutex_);
         self->spectra_.emplace_back(db, db + n);
         self->rateKHz_ = rateKHz;
@@ -88,8 +88,8 @@ protected:
     void SetUp() override {
         head_.Connect(&queue_);
         ASSERT_TRUE(queue_.Start(kBlock, kRingBlocks));
-        queue_.SetCallback(&Display::Callback, &display_);
-        head_.SetSampleRate(kRateKHz);
+        queue_.SetCallback(&QueueDisplay::Callback, &display_);
+        head_.SetSampleRate(kQueueRateKHz);
         ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);
     }
 
@@ -99,7 +99,7 @@ protected:
 
     // The display outlives the queue, whose worker may still be calling it until the
     // queue's destructor has stopped it.
-    Display display_;
+    QueueDisplay display_;
     dsptest::Head head_{kBlock};
     CDspFFTQueue queue_;
 };
@@ -125,7 +125,7 @@ TEST_F(SpectrumQueueTest, AssemblesFramesHopBlocksApart) {
     for (const Case& c : kCases) {
         ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);  // a fresh frame
         if (c.byInterval) {
-            queue_.SetInterval(c.hop * kBlock / (kRateKHz * 1000.0));
+            queue_.SetInterval(c.hop * kBlock / (kQueueRateKHz * 1000.0));
         } else {
             queue_.SetFramesPerOutput(c.hop);
         }
@@ -143,7 +143,7 @@ TEST_F(SpectrumQueueTest, AssemblesFramesHopBlocksApart) {
         }
         base += c.pushed;
     }
-    EXPECT_EQ(display_.RateKHz(), kRateKHz);
+    EXPECT_EQ(display_.RateKHz(), kQueueRateKHz);
     EXPECT_EQ(display_.WorkerNice(), platform::kLowThreadNice);
 }
 
@@ -406,7 +406,7 @@ TEST(SpectrumQueue, ServerStartTakesBlocksOf128Samples) {
     ASSERT_FALSE(queue.Start(0));
     ASSERT_TRUE(queue.Start(kRingBlocks));
     EXPECT_EQ(queue.GetInputBuffer()->GetBlockLength(), 128);
-    head.SetSampleRate(kRateKHz);
+    head.SetSampleRate(kQueueRateKHz);
     queue.Lock();
     for (int b = 0; b < kRingBlocks + 3; ++b) head.Push(Block(b));
     queue.Unlock();
@@ -465,7 +465,7 @@ TEST(SpectrumQueue, StopJoinsTheWorker) {
     ASSERT_TRUE(queue->Start(kBlock, 64));
     ASSERT_FALSE(queue->Start(kBlock, 64));  // one worker per queue
     queue->SetCallback(callback, &gate);
-    head.SetSampleRate(kRateKHz);
+    head.SetSampleRate(kQueueRateKHz);
     ASSERT_EQ(queue->SetFFTSize(kFftSize, 1), kBlocksPerFrame);
     for (int b = 0; b < kBlocksPerFrame; ++b) head.Push(Block(b));
     {
