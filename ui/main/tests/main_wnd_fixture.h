@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/gui/testbench/gui_bench.h"
@@ -25,10 +29,20 @@ struct RecordingMainWnd : CMainWnd {
     void BeginSystemResize(unsigned edges) override { resizes.push_back(edges); }
 };
 
+// A data folder of this test process's own, removed when the process ends: ctest runs the
+// cases side by side, each in a process of its own, and some save memory banks there.
 inline ui::DbPaths EmptyDataFolder() {
-    const auto dir = std::filesystem::temp_directory_path() / "tolvane-main-wnd-test";
-    std::filesystem::create_directories(dir);
-    return {dir, dir};
+    struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("tolvane-main-wnd-test-" + std::to_string(getpid()));
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    std::filesystem::create_directories(folder.path);
+    return {folder.path, folder.path};
 }
 
 struct MainWndTest : ::testing::Test {
