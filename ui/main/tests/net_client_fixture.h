@@ -9,45 +9,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gui/gui_thread.h"
+#include "testsupport/runtime_folder.h"
 #include "ui/netdlg/dlg_cli_settings.h"
 #include "ui/netdlg/dlg_server_address.h"
 
 namespace ui::mainwnd::testing {
 
-// $XDG_RUNTIME_DIR in a new folder for the life of the object.
-class ScopedRuntimeFolder {
-public:
-    ScopedRuntimeFolder() {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-run-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-    }
-    ~ScopedRuntimeFolder() {
-        if (saved_) {
-            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
-    ScopedRuntimeFolder& operator=(const ScopedRuntimeFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    std::optional<std::string> saved_;
-};
+using testsupport::ScopedRuntimeFolder;
 
 // A UDP socket bound to address:port, or -1.
 inline int BoundUdp(const char* address, int port) {

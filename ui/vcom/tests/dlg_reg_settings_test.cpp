@@ -122,7 +122,7 @@ protected:
     int Previous(const Field& f) const { return f.id == kIdVComPort ? 10 : f.previous; }
 
     platform::testing::ScopedConfigHome config_;
-    ScopedRuntimeDir runtime_;
+    ScopedRuntimeFolder runtime_;
     bench::FakeGui fake_;
     FakeSettingsOwner owner_;
 };

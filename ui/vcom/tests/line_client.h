@@ -1,50 +1,23 @@
 #pragma once
 
-// Test helpers for the port over a real line: a scoped $XDG_RUNTIME_DIR in a new folder, and
-// a client that opens the published path as a serial program would.
+// Test helpers for the port over a real line: the test's own runtime folder (from
+// testsupport), and a client that opens the published path as a serial program would.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/runtime_folder.h"
 
 namespace ui::vcom::testing {
 
-class ScopedRuntimeDir {
-public:
-    ScopedRuntimeDir() {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-run-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-    }
-    ~ScopedRuntimeDir() {
-        if (saved_) {
-            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScopedRuntimeDir(const ScopedRuntimeDir&) = delete;
-    ScopedRuntimeDir& operator=(const ScopedRuntimeDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    std::optional<std::string> saved_;
-};
+using testsupport::ScopedRuntimeFolder;
 
 class LineClient {
 public:

@@ -25,7 +25,7 @@ Bytes FrequencyExchange() {
 
 TEST(VComLine, AClientOfThePublishedPathSeesEchoThenReply) {
     platform::testing::ScopedConfigHome config;
-    ScopedRuntimeDir runtime;
+    ScopedRuntimeFolder runtime;
     FakeVComOwner owner;
     VCom vcom(owner);
     const std::string name = VComPortName(10, "Tolvane V5");
@@ -47,7 +47,7 @@ TEST(VComLine, AClientOfThePublishedPathSeesEchoThenReply) {
 
 TEST(VComLine, CloseAndReopenLeaveExactlyOneReader) {
     platform::testing::ScopedConfigHome config;
-    ScopedRuntimeDir runtime;
+    ScopedRuntimeFolder runtime;
     FakeVComOwner owner;
     VCom vcom(owner);
     const std::string name = VComPortName(3, "Tolvane V5");
@@ -64,7 +64,7 @@ TEST(VComLine, CloseAndReopenLeaveExactlyOneReader) {
 
 TEST(VComLine, ClosingWhileAFrameWaitsForTheGuiThreadDropsIt) {
     platform::testing::ScopedConfigHome config;
-    ScopedRuntimeDir runtime;
+    ScopedRuntimeFolder runtime;
     FakeVComOwner owner;
     VCom vcom(owner);
     const std::string name = VComPortName(4, "Tolvane V5");
@@ -84,7 +84,7 @@ TEST(VComLine, ClosingWhileAFrameWaitsForTheGuiThreadDropsIt) {
 
 TEST(VComLine, AConfiguredSerialDeviceIsOpenedInsteadOfALink) {
     platform::testing::ScopedConfigHome config;
-    ScopedRuntimeDir runtime;
+    ScopedRuntimeFolder runtime;
     platform::testing::WriteFile(config.Path() / "Quillmarsh s.r.l." / "Tolvane V5.ini",
                                  "[VCom]\nSerialDevice=/dev/tolvane-no-such-port\n");
     EXPECT_EQ(VComPortName(10, "Tolvane V5"), "/dev/tolvane-no-such-port");

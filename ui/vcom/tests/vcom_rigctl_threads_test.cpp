@@ -97,7 +97,7 @@ TEST(VComRigctl, GetsAndSetsFrequencyAndMode) {
     const std::string rigctl = FindRigctl();
     if (rigctl.empty()) GTEST_SKIP() << "rigctl (Debian package libhamlib-utils) is not installed";
     platform::testing::ScopedConfigHome config;
-    ScopedRuntimeDir runtime;
+    ScopedRuntimeFolder runtime;
     FakeVComOwner owner;
     owner.status.DemIdx = kAm;
     VCom vcom(owner);
