@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #include "platform/fp_mode.h"
 #include "platform/thread_priority.h"
@@ -51,6 +52,12 @@ bool CDspFFTQueue::Start(int blockLength, int ringBlocks) {
     if (InputBuffer().Allocate(blockLength, 0) != 0) return false;
     ring_ = vspAlloc_64fc(blockLength * ringBlocks);
     if (ring_ == nullptr) return false;
+    gapBefore_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ringBlocks)]());
+    if (!gapBefore_) {
+        FreeRing();
+        return false;
+    }
+    gapPending_ = false;
     {
         QueueHold hold(*this);
         blockLength_ = blockLength;
@@ -91,6 +98,7 @@ void CDspFFTQueue::LockAfterWaiters() {
 void CDspFFTQueue::FreeRing() {
     vspDealloc(ring_);
     ring_ = nullptr;
+    gapBefore_.reset();
     ringBlocks_ = 0;
 }
 
@@ -218,9 +226,15 @@ void CDspFFTQueue::Consume() {
             // Full: the worker has fallen behind. The newest block goes, so the blocks it is
             // reading stay intact and the frames keep their order.
             dropped_.fetch_add(1, std::memory_order_relaxed);
+            gapPending_ = true;
         } else {
-            Vsp64fc* slot = ring_ + static_cast<int64_t>(write % ringBlocks_) * blockLength_;
-            vspCopy_64fc(static_cast<const Vsp64fc*>(input.GetData()), slot, blockLength_);
+            const int64_t index = static_cast<int64_t>(write % ringBlocks_);
+            vspCopy_64fc(static_cast<const Vsp64fc*>(input.GetData()), ring_ + index * blockLength_,
+                         blockLength_);
+            // The first block after a drop tells the worker that it does not follow on from
+            // the one before (published with the block by the store below).
+            gapBefore_[index] = gapPending_ ? 1 : 0;
+            gapPending_ = false;
             ringWrite_.store(write + 1, std::memory_order_release);
         }
     }
@@ -273,8 +287,17 @@ bool CDspFFTQueue::ProcessRing(uint64_t end) {
         auto* frame = static_cast<Vsp64fc*>(frame_.GetStorage());
         // Until a size is set there is no frame to fill: the blocks are only taken out.
         const bool framing = blocksPerFrame_ > 0;
+        const int64_t index = static_cast<int64_t>(read % ringBlocks_);
+        if (framing && gapBefore_[index] != 0 && gathered_ >= 0) {
+            // Blocks were dropped just before this one: a frame across the gap would splice two
+            // stretches of signal (its noise floor tens of dB too high). The frame being
+            // gathered, with the blocks an overlap kept, is given up and a new one starts
+            // here. Blocks still to be skipped before the next frame stay to be skipped.
+            gathered_ = 0;
+            frameWrite_ = 0;
+        }
         if (framing && gathered_ >= 0) {
-            const Vsp64fc* block = ring_ + static_cast<int64_t>(read % ringBlocks_) * length;
+            const Vsp64fc* block = ring_ + index * length;
             vspCopy_64fc(block, frame + frameWrite_, length);
             frameWrite_ += length;
         }

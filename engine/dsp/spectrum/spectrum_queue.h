@@ -6,11 +6,14 @@
 // `hop` blocks apart (overlapping when hop < blocks per frame, with blocks skipped between
 // frames when hop is larger), runs the embedded CFFT on each frame, averages the dB spectra
 // by the increment and hands the result to the display's callback. A busy machine therefore
-// loses spectrum frames, never audio.
+// loses spectrum frames, never audio: when the ring is full the newest blocks are dropped,
+// and a frame is only ever made of blocks that followed each other in the stream (one that
+// was being gathered across a drop is given up).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -131,6 +134,10 @@ private:
     // thread advances ringWrite_; only the worker, and the resizers under the lock, advance
     // ringRead_. The release store of each position publishes the block copied before it.
     Vsp64fc* ring_ = nullptr;
+    // Per slot: 1 when blocks were dropped just before the block in it. Written by the pushing
+    // thread with the block, read by the worker after the block's position is published.
+    std::unique_ptr<uint8_t[]> gapBefore_;
+    bool gapPending_ = false;  // the pushing thread's: a block was dropped since the last kept
     int32_t ringBlocks_ = 0;
     std::atomic<uint64_t> ringWrite_{0};
     std::atomic<uint64_t> ringRead_{0};

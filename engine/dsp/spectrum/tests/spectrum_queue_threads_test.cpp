@@ -292,6 +292,56 @@ TEST_F(SpectrumQueueTest, AFullRingDropsTheNewestBlocksAndKeepsRunning) {
     EXPECT_EQ(queue_.GetDroppedBlocks(), 5u);
 }
 
+// The worker held while the ring overflows: blocks 0 .. 399 wait in the ring, the 7 pushed
+// after them are dropped, and the stream goes on at 407. A frame is made only of blocks that
+// followed each other: the one gathered across the gap is given up and gathering starts again
+// at 407, unless blocks were still to be skipped before the next frame (they stay skipped).
+// So frames start every hop blocks from 0 while they end by block 399, then as the hop goes
+// from the first block the gap leaves them.
+TEST_F(SpectrumQueueTest, AFrameGatheredAcrossDroppedBlocksIsGivenUp) {
+    constexpr int kHeld = kRingBlocks + 7;
+    struct Case {
+        int hop;
+        std::vector<int> afterGap;  // frame starts from block 407 on
+    };
+    const Case kCases[] = {
+        // Overlapping frames: the frame begun at 388 (and those at 392, 396) would straddle.
+        {4, {kHeld, kHeld + 4, kHeld + 8}},
+        // The frame begun at 390 has 10 blocks when the gap comes.
+        {30, {kHeld, kHeld + 30}},
+        // 20 blocks are still to be skipped after the frame at 360 when the gap comes.
+        {60, {kHeld + 20, kHeld + 80}},
+    };
+    int base = 0;
+    size_t delivered = 0;
+    for (const Case& c : kCases) {
+        const std::string name = "hop " + std::to_string(c.hop);
+        ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);  // a fresh frame
+        queue_.SetFramesPerOutput(c.hop);
+        const uint64_t droppedBefore = queue_.GetDroppedBlocks();
+        queue_.Lock();
+        Push(base, kHeld);
+        EXPECT_EQ(queue_.GetDroppedBlocks() - droppedBefore, uint64_t{kHeld - kRingBlocks}) << name;
+        queue_.Unlock();
+        std::vector<int> starts;
+        for (int s = 0; s + kBlocksPerFrame <= kRingBlocks; s += c.hop) starts.push_back(s);
+        // The worker has taken all but the last frame's tail when the last frame before the
+        // gap arrives: the ring has room for everything pushed after it.
+        ASSERT_TRUE(display_.WaitFor(delivered + starts.size())) << name;
+        Push(base + kHeld, c.afterGap.back() - kHeld + kBlocksPerFrame);
+        starts.insert(starts.end(), c.afterGap.begin(), c.afterGap.end());
+        ASSERT_TRUE(display_.WaitFor(delivered + starts.size())) << name;
+        const auto spectra = display_.Spectra();
+        ASSERT_EQ(spectra.size(), delivered + starts.size()) << name;
+        for (size_t f = 0; f < starts.size(); ++f) {
+            ASSERT_EQ(spectra[delivered + f], FrameSpectrum(base + starts[f])) << name << " frame " << f;
+        }
+        EXPECT_EQ(queue_.GetDroppedBlocks() - droppedBefore, uint64_t{kHeld - kRingBlocks}) << name;
+        delivered = spectra.size();
+        base += 10000;
+    }
+}
+
 // The server flushes its main queue when the client switches the spectrum's source: no
 // block from before the switch may reach a later frame, wherever it waits.
 TEST_F(SpectrumQueueTest, AfterFlushTheNextFrameHoldsOnlyBlocksPushedAfterIt) {
