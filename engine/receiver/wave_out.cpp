@@ -31,12 +31,20 @@ void CWaveOut::Notify(platform::AudioStatus status, const std::string& libraryTe
     using platform::AudioStatus;
     switch (status) {
         case AudioStatus::kBadDevice: notifier_.Notify(kCaption, "Bad SoundCard Device"); break;
+        case AudioStatus::kDeviceInUse:
+            notifier_.Notify(kCaption,
+                             "Windows reports that your SoundCard is already in use by another program\r"
+                             "                  Please check if you did set fullduplex ON");
+            break;
         case AudioStatus::kNoDriver: notifier_.Notify(kCaption, "No SoundCard driver!"); break;
         case AudioStatus::kNoMemory:
             notifier_.Notify(kCaption, "Not Enough Memory for SoundCard");
             break;
         case AudioStatus::kFormatNotSupported:
             notifier_.Notify(kCaption, "Your SoundCard does not support this Wave Format");
+            break;
+        case AudioStatus::kStreamSetupFailed:
+            notifier_.Notify(kCaption, "Errors during Out_Buffers prepare");
             break;
         default: notifier_.Notify(kCaption, libraryText); break;
     }

@@ -18,9 +18,11 @@ enum class AudioStatus {
     kOk,
     kNoMatchingDevice,    // no output device's name contains the text: nothing was opened
     kBadDevice,           // no such device (no default output device, a device that vanished)
+    kDeviceInUse,         // the device exists but is busy: another program holds it
     kNoDriver,            // the sound system could not be started
     kNoMemory,
     kFormatNotSupported,  // 16-bit stereo at neither the requested nor the native rate
+    kStreamSetupFailed,   // the device took the format but its stream or buffers failed to set up
     kFailed,              // anything else: the text says what
 };
 

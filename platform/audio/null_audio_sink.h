@@ -1,6 +1,6 @@
 // A sound output without sound: it plays frames by its own clock, which runs `errorPpm` fast
 // (positive) or slow (negative) against true time, like a sound card's crystal. For machines
-// without sound and for tests.
+// without sound and for tests, which can also have it fail to open or to start.
 //
 // In real time a thread of its own pulls one period of frames whenever the clock has played
 // one. On a simulated clock nothing moves until AdvanceClock, which pulls every period due
@@ -30,6 +30,10 @@ public:
         double errorPpm = 0.0;
         bool simulatedClock = false;
         int periodFrames = 256;
+        // A device that fails as a sound card can: Open or Start returns this status (with
+        // a text of the null output's own) when it is not kOk, and opens or starts nothing.
+        AudioStatus openFailure = AudioStatus::kOk;
+        AudioStatus startFailure = AudioStatus::kOk;
     };
 
     NullAudioSink() : NullAudioSink(Options{}) {}

@@ -2,6 +2,7 @@
 
 #include <portaudio.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -14,19 +15,36 @@ AudioResult Failure(AudioStatus status, PaError error) {
     return {status, Pa_GetErrorText(error)};
 }
 
-// The status a PortAudio error stands for.
-AudioStatus StatusOf(PaError error) {
+// A failure of Pa_OpenStream or Pa_StartStream, with the host's code when it has one.
+AudioResult StreamFailure(PaError error) {
+    long hostError = 0;
+    if (error == paUnanticipatedHostError) {
+        if (const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo(); info != nullptr) hostError = info->errorCode;
+    }
+    return Failure(PortAudioSink::StreamStatusOf(error, hostError), error);
+}
+
+}  // namespace
+
+AudioStatus PortAudioSink::StreamStatusOf(int error, long hostError) {
     switch (error) {
         case paNoError: return AudioStatus::kOk;
-        case paInvalidDevice:
-        case paDeviceUnavailable: return AudioStatus::kBadDevice;
+        case paInvalidDevice: return AudioStatus::kBadDevice;
+        // What the hosts report for a device another program holds open.
+        case paDeviceUnavailable: return AudioStatus::kDeviceInUse;
+        case paUnanticipatedHostError:
+            // ALSA's codes are negated errno values; others give errno itself.
+            return hostError == -EBUSY || hostError == EBUSY ? AudioStatus::kDeviceInUse
+                                                              : AudioStatus::kStreamSetupFailed;
         case paInsufficientMemory: return AudioStatus::kNoMemory;
         case paInvalidSampleRate:
         case paSampleFormatNotSupported:
         case paInvalidChannelCount: return AudioStatus::kFormatNotSupported;
-        default: return AudioStatus::kFailed;
+        default: return AudioStatus::kStreamSetupFailed;
     }
 }
+
+namespace {
 
 PaStreamParameters OutputParameters(PaDeviceIndex device) {
     PaStreamParameters p;
@@ -99,8 +117,10 @@ AudioResult PortAudioSink::Open(std::string_view nameSubstring, int requestedRat
                                          paFramesPerBufferUnspecified, paNoFlag,
                                          &PortAudioCallback::Run, this);
     if (opened != paNoError) {
+        // Read before Close: terminating the library may clear the host's last error.
+        const AudioResult failure = StreamFailure(opened);
         Close();
-        return Failure(StatusOf(opened), opened);
+        return failure;
     }
     stream_ = stream;
     rateHz_ = static_cast<int>(rate + 0.5);
@@ -113,7 +133,7 @@ AudioResult PortAudioSink::Start(AudioPull pull) {
     Stop();
     pull_ = std::move(pull);
     const PaError started = Pa_StartStream(static_cast<PaStream*>(stream_));
-    if (started != paNoError) return Failure(StatusOf(started), started);
+    if (started != paNoError) return StreamFailure(started);
     running_ = true;
     return {};
 }

@@ -11,6 +11,13 @@ namespace platform {
 
 class PortAudioSink final : public AudioSink {
 public:
+    // The status a PortAudio error of opening or starting a stream stands for: `error` is the
+    // PaError; `hostError` the host API's own code (PaHostErrorInfo::errorCode) when the error
+    // is paUnanticipatedHostError. A busy device (the host's EBUSY) is kDeviceInUse; what is
+    // not a device, memory or format fault is a failed stream set-up.
+    static AudioStatus StreamStatusOf(int error, long hostError);
+
+
     PortAudioSink() = default;
     ~PortAudioSink() override;
     PortAudioSink(const PortAudioSink&) = delete;

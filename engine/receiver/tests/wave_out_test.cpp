@@ -85,59 +85,50 @@ TEST(CWaveOut, OpensNothingForANameNoDeviceHasAndSaysNothing) {
     EXPECT_EQ(rig.sink->GetFramesPlayed(), 0u);
 }
 
-// A device that fails to open or to start with a given status.
-class FailingSink : public platform::AudioSink {
-public:
-    FailingSink(platform::AudioResult openResult, platform::AudioResult startResult)
-        : openResult_(std::move(openResult)), startResult_(std::move(startResult)) {}
-    platform::AudioResult Open(std::string_view, int) override {
-        open = openResult_.Ok();
-        return openResult_;
-    }
-    int GetRateHz() const override { return open ? 31250 : 0; }
-    std::string GetDeviceName() const override { return "failing"; }
-    platform::AudioResult Start(platform::AudioPull) override { return startResult_; }
-    void Stop() override {}
-    void Close() override { open = false; }
-    bool open = false;
-
-private:
-    platform::AudioResult openResult_, startResult_;
-};
-
+// The null device told to fail as a sound card can, at open or at the start of its stream:
+// each way the user is told in the output's own words (only what has none keeps the sound
+// system's), once, and the output is left closed.
 TEST(CWaveOut, TellsOpenAndStartFailuresInTheirOwnWords) {
     using platform::AudioStatus;
     const struct {
         AudioStatus status;
-        const char* library;
         const char* shown;
     } kCases[] = {
-        {AudioStatus::kBadDevice, "no default output device", "Bad SoundCard Device"},
-        {AudioStatus::kNoDriver, "cannot connect", "No SoundCard driver!"},
-        {AudioStatus::kNoMemory, "", "Not Enough Memory for SoundCard"},
-        {AudioStatus::kFormatNotSupported, "Invalid sample rate",
-         "Your SoundCard does not support this Wave Format"},
-        {AudioStatus::kFailed, "Device unavailable", "Device unavailable"},
+        {AudioStatus::kBadDevice, "Bad SoundCard Device"},
+        {AudioStatus::kDeviceInUse,
+         "Windows reports that your SoundCard is already in use by another program\r"
+         "                  Please check if you did set fullduplex ON"},
+        {AudioStatus::kNoDriver, "No SoundCard driver!"},
+        {AudioStatus::kNoMemory, "Not Enough Memory for SoundCard"},
+        {AudioStatus::kFormatNotSupported, "Your SoundCard does not support this Wave Format"},
+        {AudioStatus::kStreamSetupFailed, "Errors during Out_Buffers prepare"},
     };
     for (const auto& c : kCases) {
         for (const bool atStart : {false, true}) {
-            CRecordingNotifier notifier;
-            const platform::AudioResult failure{c.status, c.library};
-            auto sink = std::make_unique<FailingSink>(atStart ? platform::AudioResult{} : failure,
-                                                      atStart ? failure : platform::AudioResult{});
-            FailingSink* device = sink.get();
-            CWaveOut out(notifier, std::move(sink));
-            EXPECT_EQ(out.Open(), atStart ? 1 : 0) << c.shown;
+            SCOPED_TRACE(std::string(c.shown) + (atStart ? ", at start" : ", at open"));
+            auto options = SimulatedDevice();
+            (atStart ? options.startFailure : options.openFailure) = c.status;
+            Rig rig(options);
+            EXPECT_EQ(rig.out->Open(), atStart ? 1 : 0);
             const auto block = RampBlock(0);
-            out.Write(block.data());  // the first block starts the device
-            out.Write(block.data());  // after a failed start the output stays closed
-            const auto messages = notifier.Messages();
-            ASSERT_EQ(messages.size(), 1u) << c.shown;
+            rig.WriteAndPlay(block.data());  // the first block starts the device
+            rig.WriteAndPlay(block.data());  // after a failed start the output stays closed
+            const auto messages = rig.notifier.Messages();
+            ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].caption, "WaveOut");
             EXPECT_EQ(messages[0].text, c.shown);
-            EXPECT_FALSE(device->open) << c.shown;
+            EXPECT_EQ(rig.out->GetDeviceRateHz(), 0);
+            EXPECT_EQ(rig.sink->GetFramesPlayed(), 0u);
         }
     }
+    // A failure the output has no words for is told in the sound system's.
+    auto options = SimulatedDevice();
+    options.startFailure = AudioStatus::kFailed;
+    Rig rig(options);
+    ASSERT_EQ(rig.out->Open(), 1);
+    rig.WriteAndPlay(RampBlock(0).data());
+    ASSERT_EQ(rig.notifier.Messages().size(), 1u);
+    EXPECT_EQ(rig.notifier.Messages()[0].text, "the null output fails to start");
 }
 
 TEST(CWaveOut, PlaysBlocksAfterTheLatencyOfSilence) {

@@ -1,0 +1,58 @@
+// The receiver program on the simulated receiver with a sound card that fails as real ones
+// do: one that another program holds, and one whose stream cannot be set up when the first
+// audio arrives. Each is told in a "WaveOut" box in the program's own words, and the program
+// goes on without sound and exits cleanly.
+#include "ui/app/tests/app_fixture.h"
+
+#include "platform/gui/testbench/gui_bench.h"
+
+namespace ui::app::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+
+TEST(TolvaneProgramSound, ABusyCardAndAFailedStreamAreToldInTheProgramsWords) {
+    const struct {
+        const char* what;
+        bool atStart;
+        platform::AudioStatus status;
+        const char* text;
+    } kCases[] = {
+        {"held by another program", false, platform::AudioStatus::kDeviceInUse,
+         "Windows reports that your SoundCard is already in use by another program\r"
+         "                  Please check if you did set fullduplex ON"},
+        {"stream not set up", true, platform::AudioStatus::kStreamSetupFailed, "Errors during Out_Buffers prepare"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ScopedProgramHome home;
+        bench::FakeGui gui;
+        AppServices services = AppServices::System();
+        services.receiver.makeSink = [&c] {
+            platform::NullAudioSink::Options o;
+            o.nativeRateHz = 31250;
+            (c.atStart ? o.startFailure : o.openFailure) = c.status;
+            return std::make_unique<platform::NullAudioSink>(o);
+        };
+        int quits = 0;
+        services.quit = [&] { ++quits; };
+        services.log = [](const std::string&) {};
+        services.paths = ui::DefaultDbPaths();
+        CTolvaneApp app(std::move(services));
+        ASSERT_EQ(app.InitInstance(), 1);
+        CMainWnd& w = *app.MainWnd();
+        EXPECT_EQ(w.Settings().InputSource, CMainWnd::kSourceReceiver);
+        // Told as the card opens at start-up, or when the stream's first audio block starts it.
+        ASSERT_TRUE(bench::PumpUntil([&] { return !gui.boxes.empty(); }, 20000));
+        ASSERT_EQ(gui.boxes.size(), 1u);
+        EXPECT_EQ(gui.boxes[0].caption, "WaveOut");
+        EXPECT_EQ(gui.boxes[0].text, c.text);
+
+        w.SendCommand(144, platform::gui::kBnClicked);
+        ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }, 20000));
+        EXPECT_EQ(gui.boxes.size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace ui::app::testing
