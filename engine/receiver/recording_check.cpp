@@ -31,7 +31,11 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
 
     info.centerFreqHz = GetSigned32(h, 44);
     info.startTime = GetSigned32(h, kRecordingStartTimeOffset);
-    info.attenuatorIdx = static_cast<int>(std::min<std::uint32_t>(Get16(h, 56), 3));
+    // An index the receiver has no step for says the header is not one of ours: refused like
+    // a rate index out of range, rather than played with another attenuation than recorded.
+    const std::uint32_t attenuator = Get16(h, 56);
+    if (attenuator > 3) return std::nullopt;
+    info.attenuatorIdx = static_cast<int>(attenuator);
     info.preselector = std::min<int>(h[58], 1);
     info.adcPreamp = std::min<int>(h[59], 1);
     info.adcDither = std::min<int>(h[60], 1);

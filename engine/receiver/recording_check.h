@@ -12,7 +12,7 @@ struct RecordingInfo {
     int centerFreqHz = 0;
     int rateIndex = 0;  // 0..4: 125 x 2^index kS/s
     std::int64_t startTime = 0;  // seconds since 1970-01-01 UTC
-    int attenuatorIdx = 0;  // brought into 0..3
+    int attenuatorIdx = 0;  // 0..3
     int preselector = 0;    // the three switches brought into 0..1
     int adcPreamp = 0;
     int adcDither = 0;
@@ -31,8 +31,8 @@ struct RecordingInfo {
 };
 
 // The header's values, or nothing when the file is not one the player can use: no "rcvr"
-// chunk at 36, a rate index outside 0..4, not 2 channels, or bits other than 16 and 24 with
-// their block alignment (4 or 6). `header` holds kRecordingHeaderBytes; `fileBytes` is the
+// chunk at 36, a rate index outside 0..4, an attenuator index outside 0..3, not 2 channels,
+// or bits other than 16 and 24 with their block alignment (4 or 6). `header` holds kRecordingHeaderBytes; `fileBytes` is the
 // file's length.
 std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* header, std::uint64_t fileBytes);
 

@@ -20,6 +20,7 @@ namespace {
 
 using playback_test::CCollector;
 using playback_test::InstantClock;
+using playback_test::Stored;
 using playback_test::WriteTagged;
 using recorder_test::ScratchFolder;
 namespace fs = std::filesystem;
@@ -107,7 +108,7 @@ TEST(UsbBlock, ConvertsFullScaleMirrorsAndMarksOverload) {
 
 TEST_F(WavPlaybackTest, CopiesTheRecordingsSettingsBroughtIntoRange) {
     CStatus recorded = recorder_test::GoldenSettings();
-    recorded.AttenuatorIdx = 7;  // out of range: comes back as 3
+    recorded.AttenuatorIdx = 2;
     RecordingHeader header = BuildRecordingHeader(recorded, 24, 1000000, recorder_test::kGoldenStart);
     header[58] = 5;
     std::ofstream(At("g.wav"), std::ios::binary).write(reinterpret_cast<const char*>(header.data()), header.size());
@@ -120,7 +121,7 @@ TEST_F(WavPlaybackTest, CopiesTheRecordingsSettingsBroughtIntoRange) {
     EXPECT_EQ(3, settings.DdcSamplingRateIdx);
     EXPECT_DOUBLE_EQ(1000.0, settings.CurrentRateKsps);
     EXPECT_EQ(recorder_test::kGoldenStart, settings.PlaybackStartTime);
-    EXPECT_EQ(3, settings.AttenuatorIdx);
+    EXPECT_EQ(2, settings.AttenuatorIdx);
     EXPECT_EQ(1, settings.Preselector);
     EXPECT_EQ(1, settings.AdcPreamp);
     EXPECT_EQ(1, settings.AdcDither);
@@ -134,44 +135,101 @@ TEST_F(WavPlaybackTest, CopiesTheRecordingsSettingsBroughtIntoRange) {
     EXPECT_TRUE(notifier_.Messages().empty());
 }
 
-struct RefusalCase {
+// A header a file may carry, written over a tagged recording of 3 blocks: either refused
+// with the text the user sees, or played in whole blocks of the file (each block's first I
+// its tag, its Q the frame's index), never part of one.
+struct HostileCase {
     const char* what;
-    int offset;
+    int bits;
+    int rateIndex;
+    int offset;  // where `bytes` go (none when empty)
     std::vector<std::uint8_t> bytes;
-    int truncateTo;  // file length, 0 to keep it
-    const char* text;
+    std::int64_t stated;  // data size at 82, -1 for the data written
+    int blocks;           // of the file
+    int truncateTo;       // file length, 0 to keep it
+    const char* text;     // the refusal, or null: it plays
+    std::vector<int> tags;  // of the first blocks played
 };
 
-TEST_F(WavPlaybackTest, RefusesFilesItCannotPlayWithTheirText) {
-    const RefusalCase cases[] = {
-        {"no rcvr chunk", 36, {'L', 'I', 'S', 'T'}, 0, "Wav file not in Tolvane format"},
-        {"rate index 5", 48, {5, 0, 0, 0}, 0, "Wav file not in Tolvane format"},
-        {"rate index -1", 48, {0xFF, 0xFF, 0xFF, 0xFF}, 0, "Wav file not in Tolvane format"},
-        {"one channel", 22, {1, 0}, 0, "Wav file not in Tolvane format"},
-        {"8 bits", 34, {8, 0}, 0, "Wav file not in Tolvane format"},
-        {"24 bits aligned as 16", 32, {4, 0}, 0, "Wav file not in Tolvane format"},
-        {"short header", 0, {}, 50, "Can't read wav header"},
+TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBlocks) {
+    const char* const kNotOurs = "Wav file not in Tolvane format";
+    const HostileCase cases[] = {
+        {"no rcvr chunk", 24, 2, 36, {'L', 'I', 'S', 'T'}, -1, 3, 0, kNotOurs, {}},
+        {"rate index 5", 24, 2, 48, {5, 0, 0, 0}, -1, 3, 0, kNotOurs, {}},
+        {"rate index 7", 24, 2, 48, {7, 0, 0, 0}, -1, 3, 0, kNotOurs, {}},
+        {"rate index -1", 24, 2, 48, {0xFF, 0xFF, 0xFF, 0xFF}, -1, 3, 0, kNotOurs, {}},
+        {"attenuator 9", 24, 2, 56, {9, 0}, -1, 3, 0, kNotOurs, {}},
+        {"attenuator 4", 24, 2, 56, {4, 0}, -1, 3, 0, kNotOurs, {}},
+        {"attenuator 0xFFFF", 24, 2, 56, {0xFF, 0xFF}, -1, 3, 0, kNotOurs, {}},
+        {"one channel", 24, 2, 22, {1, 0}, -1, 3, 0, kNotOurs, {}},
+        {"8 bits", 24, 2, 34, {8, 0}, -1, 3, 0, kNotOurs, {}},
+        {"24 bits aligned as 16", 24, 2, 32, {4, 0}, -1, 3, 0, kNotOurs, {}},
+        {"short header", 24, 2, 0, {}, -1, 3, 50, "Can't read wav header", {}},
+        {"attenuator 3", 24, 2, 56, {3, 0}, -1, 3, 0, nullptr, {0, 1, 2, 0, 1}},
+        // The data end 100 bytes into a block: that block is never played.
+        {"data not whole blocks", 24, 2, 0, {}, 2 * kBlock24 + 100, 3, 0, nullptr, {0, 1, 0, 1, 0}},
+        // 24-bit data at 2000 kS/s (the recorder writes 16 there) plays as the 24 bits it is.
+        {"24 bits at rate index 4", 24, 4, 0, {}, -1, 3, 0, nullptr, {0, 1, 2, 0, 1}},
+        // Nothing to play: it opens, plays nothing and stops.
+        {"header only", 24, 2, 0, {}, 0, 0, 0, nullptr, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         notifier_.Clear();
-        const fs::path path = At("bad.wav");
-        WriteTagged(path, 24, 2, 0, 2);
-        {
+        const fs::path path = At("hostile.wav");
+        WriteTagged(path, c.bits, c.rateIndex, 0, c.blocks, c.stated);
+        if (!c.bytes.empty()) {
             std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
             f.seekp(c.offset);
-            f.write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+            f.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
         }
         if (c.truncateTo) fs::resize_file(path, c.truncateTo);
         CStatus settings;
         settings.CenterFreq = 123;
-        EXPECT_EQ(0, playback_.Open(path, &settings));
-        EXPECT_EQ(123, settings.CenterFreq);
-        EXPECT_TRUE(playback_.GetFileName().empty());
-        const auto messages = notifier_.Messages();
-        ASSERT_EQ(1u, messages.size());
-        EXPECT_EQ("Open Error", messages[0].caption);
-        EXPECT_EQ(c.text, messages[0].text);
+        settings.AttenuatorIdx = 1;
+        if (c.text != nullptr) {
+            EXPECT_EQ(0, playback_.Open(path, &settings));
+            EXPECT_EQ(123, settings.CenterFreq);
+            EXPECT_EQ(1, settings.AttenuatorIdx);
+            EXPECT_TRUE(playback_.GetFileName().empty());
+            const auto messages = notifier_.Messages();
+            ASSERT_EQ(1u, messages.size());
+            EXPECT_EQ("Open Error", messages[0].caption);
+            EXPECT_EQ(c.text, messages[0].text);
+            continue;
+        }
+        ASSERT_EQ(1, playback_.Open(path, &settings));
+        EXPECT_EQ(7100000, settings.CenterFreq);
+        CCollector collector;
+        playback_.SetSink(collector.Sink());
+        // The pacer's ticks on the instant clock, counted: 50 of them without a block show a
+        // file with nothing to play being played as nothing.
+        auto clock = InstantClock();
+        auto ticks = std::make_shared<int>(0);
+        auto fifty = std::make_shared<std::promise<void>>();
+        auto seen = fifty->get_future();
+        playback_.SetClock({clock.now, [ticks, fifty, sleep = clock.sleep](std::chrono::nanoseconds d) {
+                                if (++*ticks == 50) fifty->set_value();
+                                sleep(d);
+                            }});
+        ASSERT_EQ(1, playback_.Start());
+        if (c.tags.empty()) {
+            EXPECT_EQ(std::future_status::ready, seen.wait_for(std::chrono::seconds(30)));
+        } else {
+            ASSERT_TRUE(collector.WaitFor(c.tags.size()));
+        }
+        EXPECT_EQ(1, playback_.Stop());
+        EXPECT_EQ(c.tags, collector.Tags(c.bits, c.tags.size()));
+        const auto blocks = collector.Blocks();
+        if (c.tags.empty()) {
+            EXPECT_TRUE(blocks.empty());
+        }
+        for (const auto& block : blocks) {
+            for (int f = 0; f < 1024; ++f) ASSERT_EQ(f, Stored(block[f].imag(), c.bits)) << "frame " << f;
+        }
+        EXPECT_TRUE(notifier_.Messages().empty());
+        playback_.Close();
+        playback_.SetClock(InstantClock());
     }
     notifier_.Clear();
     EXPECT_EQ(0, playback_.Open(At("missing.wav"), nullptr));
