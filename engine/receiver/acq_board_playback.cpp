@@ -34,10 +34,14 @@ int CAcqBoard::StartPlayback() {
     return playback_.Start();
 }
 
+// A stop of playback leaves the board not streaming: a receiver stream still running beside
+// the player (started and never stopped) is stopped with it, rather than left pushing into
+// the chain, or left running unseen once the flag is down.
 int CAcqBoard::StopPlayback() {
     playbackStopping_.store(true, std::memory_order_release);
     playback_.Stop();
     playbackStopping_.store(false, std::memory_order_release);
+    if (streaming_.load(std::memory_order_acquire)) Stop();
     return 1;
 }
 

@@ -131,6 +131,39 @@ TEST_F(AcqBoardPlayback, RefusalsReachTheNotifierGivenToInit) {
     EXPECT_EQ(messages[0].text, "Can't open file");
 }
 
+// A receiver stream still running when a recording starts to play (nothing stopped it) ends
+// with the playback: the board reports not streaming, the control block goes out with its
+// streaming bit clear, the library's stream thread has ended; a new start streams again.
+TEST_F(SimBoardTest, StopPlaybackLeavesTheBoardNotStreaming) {
+    board_->Init(notifier_, &settings_);
+    ASSERT_EQ(board_->ConfigureFpga(0), 0);
+    ScratchFolder folder;
+    WriteTagged(folder.path() / "rec.wav", 24, 0, 0, 8);
+    CCapture pushed(8);  // the unpaced stream runs on: keep only a few
+    board_->Disconnect();
+    board_->Connect(&pushed);
+    ASSERT_EQ(board_->Start(""), 1);
+    ASSERT_TRUE(pushed.WaitFor(4));
+    ASSERT_EQ(board_->IsRunning(), 1);
+
+    board_->Playback().SetClock(InstantClock());
+    ASSERT_EQ(board_->OpenPlayback(folder.path() / "rec.wav", &settings_), 1);
+    ASSERT_EQ(board_->StartPlayback(), 1);
+    EXPECT_EQ(board_->StopPlayback(), 1);
+    EXPECT_EQ(board_->IsRunning(), 0);
+    EXPECT_EQ(board_->GetControlBlock().flags & SioControlBlock::kStreaming, 0);
+    EXPECT_EQ(sim_->State(0).flags & 1, 0) << "the receiver was told";
+    EXPECT_EQ(board_->GetStreamStatus().streaming, 0);
+    const std::size_t stopped = pushed.Count();
+    EXPECT_EQ(board_->ClosePlayback(), 1);
+
+    ASSERT_EQ(board_->Start(""), 1);
+    EXPECT_EQ(board_->IsRunning(), 1);
+    EXPECT_TRUE(pushed.WaitFor(stopped + 4));
+    board_->Stop();
+    board_->Disconnect();
+}
+
 // Keeps the first `count` blocks and, at the `count`th, takes the recorder off the board
 // from inside the chain (on the stream thread, before the next block reaches the recorder),
 // so the recording holds exactly `count` blocks however late the test thread wakes.
