@@ -255,9 +255,12 @@ int CWavPlayback::Start() {
     ringWaits_.store(0);
     negateQ_ = info_.converterOffsetHz < 0;
     alternativeOverloadTest_ = info_.alternativeOverloadTest;
+    // The pre-fill only bridges the threads' start: the sound output's latency, told through
+    // SetPreBuffer, is covered by the silence the sound output queues when it starts, so
+    // reading that much ahead as well would only delay the sound (and a seek) by as much.
+    preBufferSeconds_ = kDefaultPreBufferSeconds;
     while (queuedSeconds_ < preBufferSeconds_ && ReadBlock()) {
     }
-    preBufferSeconds_ = kDefaultPreBufferSeconds;
     stop_.store(false);
     playing_.store(true, std::memory_order_release);
     consumer_.Start([this] { DrainRing(); });
@@ -279,12 +282,14 @@ int CWavPlayback::Stop() {
 }
 
 // Tops the ring up to kAheadSeconds ahead of the clock every tick. The queued time counts
-// down with the clock; the pre-buffer read by Start is ahead of it from the first tick.
+// down with the clock from 0 at the pacer's start: the pre-fill Start read stays ahead of
+// it, so the steady lead is the pre-fill plus kAheadSeconds.
 void CWavPlayback::PacerMain() {
     platform::SetRealTimeFloatingPointMode();
     // As the receiver's stream thread: the pacer stands in for it and must keep time on a
     // busy machine. Without the right it runs at normal priority (one line says so).
     platform::RaiseCurrentThreadToRealTime();
+    queuedSeconds_ = 0.0;
     TimePoint last = clock_.now();
     while (!stop_.load(std::memory_order_acquire)) {
         const TimePoint now = clock_.now();

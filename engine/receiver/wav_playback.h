@@ -3,8 +3,9 @@
 //
 // Two threads take the place of the receiver's stream: a pacer that reads blocks from the
 // file into a ring of 256 blocks, keeping 0.065536 s of samples (plus at most one block)
-// ahead of the clock, and a consumer that converts each queued block to 1024 complex samples
-// and hands it to the sink (the acquisition object pushes it into the chain under its lock).
+// ahead of the clock on top of the 0.04 s (in whole blocks) read before it starts, and a
+// consumer that converts each queued block to 1024 complex samples and hands it to the sink
+// (the acquisition object pushes it into the chain under its lock).
 // 16-bit files are widened to the receiver's 24-bit blocks on the way into the ring.
 //
 // The pacer owns the file while playing: seeks and loop changes are posted to it and applied
@@ -81,8 +82,9 @@ public:
     std::filesystem::path GetFileName() const;
     int GetFileChanged() const { return fileChanged_.load(std::memory_order_acquire); }
     void SetFileChanged(int changed) { fileChanged_.store(changed != 0, std::memory_order_release); }
-    // Seconds read ahead before the threads start: the sound output's latency. Start sets it
-    // back to the default after reading ahead.
+    // Stores the sound output's latency, which it tells while a recording plays. Start sets
+    // the pre-buffer back to kDefaultPreBufferSeconds before reading ahead: the blocks read
+    // before the threads start are always those of 0.04 s (rounded up to whole blocks).
     void SetPreBuffer(double seconds);
 
     // The part played now and its receiver state (a series may move on while playing).

@@ -230,10 +230,11 @@ private:
 //   sample, the 16-bit values widened back to 24 bits (shifted up 8);
 // - the file-changed flag is set at each part after the first (the window's poll, which
 //   reads and clears it, stands in the player's tick here);
-// - real time: the player keeps 0.065536 s (kAheadSeconds) of blocks of Tb = 1024 / rate
-//   ahead of the clock, topping up once a tick, so the last of B blocks is read at a time t
-//   with (B - 1) Tb - ahead <= t <= (B - 1) Tb - ahead + one tick. The clock stops once it is
-//   read, so t is exact. The clock moves on only once the chain has taken every block read
+// - real time: the player reads the P blocks of Tb = 1024 / rate that make up 0.04 s before
+//   its threads start, then keeps 0.065536 s (kAheadSeconds) of blocks ahead of the clock on
+//   top of them, topping up once a tick, so the last of B blocks is read at a time t with
+//   (B - 1 - P) Tb - ahead <= t <= (B - 1 - P) Tb - ahead + one tick. The clock stops once it
+//   is read, so t is exact. The clock moves on only once the chain has taken every block read
 //   (a machine that keeps up), so the player never finds its ring full.
 TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
     const double seconds = SignalSeconds(1.3, 3.5);
@@ -327,7 +328,9 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
 
         const double blockS = kRecordingBlockFrames / rateHz;
         const double tick = std::chrono::duration<double>(CWavPlayback::kTick).count();
-        const double lower = (blocks - 1) * blockS - CWavPlayback::kAheadSeconds;
+        std::uint64_t preFill = 0;  // blocks while less than 0.04 s is queued, summed as the player sums
+        for (double queued = 0.0; queued < 0.04; queued += blockS) ++preFill;
+        const double lower = static_cast<double>(blocks - 1 - preFill) * blockS - CWavPlayback::kAheadSeconds;
         const double t = nowNs.load() * 1e-9;
         // Times, Tb and the lead are all whole multiples of 4 us, so t sits on the bound only
         // when the queued time equals the lead exactly; the player's running sum of doubles may

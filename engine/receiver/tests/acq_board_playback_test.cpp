@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/dsp_recorder.h"
@@ -102,6 +105,41 @@ TEST_F(AcqBoardPlayback, PushesPlayedBlocksAndTheirOverloadIntoTheChain) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(Raw24(blocks[k][0].real()), k);
     EXPECT_EQ(board_.GetOverload(), 1);
     EXPECT_EQ(board_.GetPlaybackFileChanged(), 0);
+}
+
+// The sound output tells the board its latency (15 buffers, 0.24576 s) as the pre-buffer; on
+// a clock that does not move the player still reads only the blocks of its own 0.04 s before
+// its threads start and of its 0.065536 s lead after: 14 blocks at 125 kS/s, not the 31 of
+// the latency and more. Counted by the player's rule at each rate.
+TEST_F(AcqBoardPlayback, ReadsItsOwnPreFillAndLeadAheadOfAFrozenClock) {
+    for (const int rateIndex : {0, 2, 4}) {
+        SCOPED_TRACE(rateIndex);
+        const int bits = rateIndex == 4 ? 16 : 24;
+        WriteTagged(folder_.path() / "still.wav", bits, rateIndex, 0, 400);
+        ASSERT_EQ(board_.OpenPlayback(folder_.path() / "still.wav", &settings_), 1);
+        const auto expected = playback_test::ReadAheadOfAFrozenClock(1024.0 / (125000 << rateIndex));
+        if (rateIndex == 0) {
+            EXPECT_EQ(expected.Total(), 14);
+        }
+        // The clock stands at 0; the pacer's third tick shows what it read on the first two.
+        struct Ticks {
+            int count = 0;
+            std::promise<void> third;
+        };
+        auto ticks = std::make_shared<Ticks>();
+        auto third = ticks->third.get_future();
+        board_.Playback().SetClock({[] { return CWavPlayback::TimePoint(); },
+                                    [ticks](std::chrono::nanoseconds) {
+                                        if (++ticks->count == 3) ticks->third.set_value();
+                                        std::this_thread::yield();
+                                    }});
+        EXPECT_EQ(board_.SetPlaybackPreBuffer(0.24576), 1);
+        ASSERT_EQ(board_.StartPlayback(), 1);
+        ASSERT_EQ(third.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(board_.Playback().GetBlocksRead(), static_cast<std::uint64_t>(expected.Total()));
+        EXPECT_EQ(board_.StopPlayback(), 1);
+        EXPECT_EQ(board_.ClosePlayback(), 1);
+    }
 }
 
 TEST_F(AcqBoardPlayback, CopiesTheNextPartsStateWhenTheFileChanged) {

@@ -94,6 +94,23 @@ private:
     std::vector<bool> overloads_;
 };
 
+// Blocks read ahead of the clock at a playback's start, by the player's rule: before its
+// threads start it reads blocks of `blockSeconds` while less than 0.04 s is queued, whatever
+// pre-buffer the sound output told it; then its pacer, counting its queued time from 0, reads
+// while no more than 0.065536 s is queued. With a clock that does not move, that is all it
+// ever reads. The queued time is summed block by block, as the player sums it.
+struct ReadAhead {
+    int preFill = 0;
+    int pacer = 0;
+    int Total() const { return preFill + pacer; }
+};
+inline ReadAhead ReadAheadOfAFrozenClock(double blockSeconds) {
+    ReadAhead r;
+    for (double queued = 0.0; queued < 0.04; queued += blockSeconds) ++r.preFill;
+    for (double queued = 0.0; queued <= 0.065536; queued += blockSeconds) ++r.pacer;
+    return r;
+}
+
 // Simulated time: each of the pacer's ticks advances it at once by the tick's length. The
 // pacer then spins while the ring is full, so each tick also yields the processor: on a
 // machine of two busy cores the consumer would otherwise wait out the spinner's time slices.

@@ -398,6 +398,9 @@ struct PaceCase {
     int rateIndex;
 };
 
+// The pacer's lead over the clock after each top-up is more than 0.065536 s and at most one
+// block more, on top of the blocks read before it started (those of 0.04 s, whatever
+// pre-buffer was told).
 TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
     const PaceCase cases[] = {{24, 0}, {24, 3}, {16, 4}};
     for (const auto& c : cases) {
@@ -405,6 +408,7 @@ TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
         WriteTagged(At("pace.wav"), c.bits, c.rateIndex, 0, 20);
         ASSERT_EQ(1, playback_.Open(At("pace.wav"), nullptr));
         const double blockSeconds = 1024.0 / (125000 << c.rateIndex);
+        const double preFill = playback_test::ReadAheadOfAFrozenClock(blockSeconds).preFill * blockSeconds;
         // At every tick: the lead read ahead of the simulated clock, in seconds.
         struct Seen {
             double least = 1e9, most = -1e9;
@@ -431,13 +435,13 @@ TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
                                 seen->waits = playback_.GetRingWaits();
                                 seen->second.set_value();
                             }});
-        playback_.SetPreBuffer(0.03);
+        playback_.SetPreBuffer(0.24576);  // the sound output's latency of 15 buffers
         ASSERT_EQ(1, playback_.Start());
         ASSERT_EQ(std::future_status::ready, future.wait_for(std::chrono::seconds(30)));
         playback_.Stop();
         // Ahead after each top-up by more than the lead, never by more than one block past it.
-        EXPECT_GT(seen->least, CWavPlayback::kAheadSeconds);
-        EXPECT_LE(seen->most, CWavPlayback::kAheadSeconds + blockSeconds + 1e-12);
+        EXPECT_GT(seen->least, preFill + 0.065536 - 1e-12);
+        EXPECT_LE(seen->most, preFill + 0.065536 + blockSeconds + 1e-12);
         EXPECT_EQ(0u, seen->waits);
         playback_.Close();
     }
