@@ -123,9 +123,12 @@ void CWavPlayback::SetPreBuffer(double seconds) {
     preBufferSeconds_ = seconds;
 }
 
+// Whole blocks, not just whole frames: the converter's overload mark is the lowest bit of a
+// block's first I, so a block read from the middle of a stored block would take that bit of
+// an ordinary sample for the mark (every other block, on average, after such a seek).
 std::int64_t CWavPlayback::Align(std::int64_t bytes) const {
-    const int frame = GetInfo().FrameBytes();
-    return std::max<std::int64_t>(bytes, 0) / frame * frame;
+    const int block = GetInfo().BlockBytes();
+    return std::max<std::int64_t>(bytes, 0) / block * block;
 }
 
 void CWavPlayback::MoveTo(std::int64_t loopStart, std::int64_t loopEnd, std::int64_t position) {

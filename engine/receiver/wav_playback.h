@@ -71,9 +71,10 @@ public:
     int Stop();  // both threads have ended when it returns; 1
     bool IsPlaying() const { return playing_.load(std::memory_order_acquire); }
 
-    // Byte positions of sample data, aligned down to whole frames (6 bytes at 24 bits, 4 at
-    // 16). Seek continues at `position` (at most the length) and ends a loop; SetLoop plays
-    // [start, end) repeatedly, end at most the length, equal positions ending the loop.
+    // Byte positions of sample data, aligned down to whole blocks of 1024 frames (6144 bytes
+    // at 24 bits, 4096 at 16), where the stored blocks and their overload marks begin. Seek
+    // continues at `position` (at most the length) and ends a loop; SetLoop plays [start,
+    // end) repeatedly, end at most the length, positions equal once aligned ending the loop.
     // 0 without a file.
     int Seek(std::int64_t position);
     int SetLoop(std::int64_t start, std::int64_t end);

@@ -11,12 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -93,13 +95,13 @@ struct RecordedSeries {
 };
 
 void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds, const std::filesystem::path& folder,
-                  RecordedSeries& out) {
+                  RecordedSeries& out, std::int64_t fileSeconds = 1) {
     HarnessSetup setup;
     setup.rateIndex = r;
     ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
     CTolvaneDspLocal& dsp = rig.harness->Dsp();
     ASSERT_EQ(dsp.SetRecordBits(bits), 1);
-    ASSERT_EQ(dsp.SetRecordFileTime(1), 1);
+    ASSERT_EQ(dsp.SetRecordFileTime(fileSeconds), 1);
     out.limit = dsp.GetRecordFileLimit();
     const std::filesystem::path first = folder / "rec.wav";
     ASSERT_EQ(dsp.StartRecording(first), 1);
@@ -338,6 +340,142 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
         EXPECT_GE(t, lower - 1e-6) << "blocks " << blocks;
         EXPECT_LE(t, lower + tick + 1e-6) << "blocks " << blocks;
     }
+}
+
+// Keeps, for each block pushed at the head of the chain, which block of a recording it is:
+// its index when all its 1024 samples are those of a stored block (as the conversion gives
+// them), -1 when they are no stored block whole.
+class PlayedBlocks : public CDspConsumer {
+public:
+    explicit PlayedBlocks(const std::vector<std::vector<std::complex<double>>>& stored)
+        : CDspConsumer(kDspType64fc, 0, 1024), stored_(stored) {
+        for (std::size_t j = 0; j < stored_.size(); ++j) byFirstI_[FirstI(stored_[j].data())] = static_cast<int>(j);
+    }
+    void OnSampleRateChanged() override {}
+    const char* GetName() const override { return "PlayedBlocks"; }
+    void Consume() override {
+        const auto* x = static_cast<const std::complex<double>*>(InputBuffer().GetData());
+        int index = -1;
+        if (const auto found = byFirstI_.find(FirstI(x)); found != byFirstI_.end()) {
+            const auto& block = stored_[static_cast<std::size_t>(found->second)];
+            if (std::equal(block.begin(), block.end(), x)) index = found->second;
+        }
+        {
+            std::lock_guard hold(lock_);
+            played_.push_back(index);
+        }
+        changed_.notify_all();
+        CDspConsumer::Consume();
+    }
+    // Waits until a block pushed after the first `from` is block `index`; its place, or -1.
+    long WaitForBlock(std::size_t from, int index) {
+        std::unique_lock hold(lock_);
+        long at = -1;
+        changed_.wait_for(hold, std::chrono::seconds(60), [&] {
+            for (std::size_t i = from; i < played_.size(); ++i) {
+                if (played_[i] == index) {
+                    at = static_cast<long>(i);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return at;
+    }
+    bool WaitForCount(std::size_t count) {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(60), [&] { return played_.size() >= count; });
+    }
+    std::vector<int> Played() {
+        std::lock_guard hold(lock_);
+        return played_;
+    }
+
+private:
+    // The first I as stored, its lowest bit (the overload mark) left out.
+    static std::int32_t FirstI(const std::complex<double>* x) {
+        return static_cast<std::int32_t>(std::lround(x[0].real() / kUsbSampleScale / 256.0)) & ~1;
+    }
+    const std::vector<std::vector<std::complex<double>>>& stored_;
+    std::map<std::int32_t, int> byFirstI_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<int> played_;
+};
+
+// A recording of the counter stream at 125 kS/s played through the controller, as the record
+// bar moves it: seeks to places inside blocks and a loop whose ends lie inside blocks. The
+// counter's lowest bit is set in every other sample, so a block read from inside a stored
+// block would carry a false overload mark about every other time; the receiver marked none.
+// Played from the start of the block each place lies in, every block pushed is a stored block
+// whole and in order from there (the blocks read ahead before each move play out first), and
+// the overload flag stays clear.
+TEST(Playback, SeeksAndLoopsPlayWholeRecordedBlocksWithoutFalseOverloads) {
+    constexpr int kBlockBytes = 6144;
+    TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    AcceptanceRig rig(nullptr, {}, RigClock::kSimulated);
+    RecordedSeries recorded;
+    ASSERT_NO_FATAL_FAILURE(RecordSeries(rig, 0, 24, 3.0, dir.path(), recorded, 60));
+    ASSERT_EQ(recorded.files.size(), 1u);
+    const auto data = ReadFile(recorded.files.front());
+    ASSERT_GT(data.size(), static_cast<std::size_t>(kRecordingHeaderBytes));
+    const std::size_t blocks = (data.size() - kRecordingHeaderBytes) / kBlockBytes;
+    ASSERT_GE(blocks, 360u);
+    std::vector<std::vector<std::complex<double>>> stored(blocks, std::vector<std::complex<double>>(1024));
+    for (std::size_t j = 0; j < blocks; ++j) {
+        const std::uint8_t* block = data.data() + kRecordingHeaderBytes + j * kBlockBytes;
+        ASSERT_FALSE(UsbBlockOverloaded(block, false)) << "the receiver marked block " << j;
+        ConvertUsbBlock(block, stored[j].data(), false);
+    }
+
+    CAcqBoard& board = rig.harness->Board();
+    PlayedBlocks played(stored);
+    CDspConsumer* chain = board.GetDownstream();
+    board.Lock();
+    board.Connect(&played);
+    board.Unlock();
+    CTolvaneDspLocal& dsp = rig.harness->Dsp();
+    ASSERT_EQ(dsp.OpenPlayback(recorded.files.front()), 1);
+    board.ResetOverload();
+    ASSERT_EQ(dsp.StartPlayback(), 1);
+
+    // Each place: a block, a frame inside it, a byte inside the frame.
+    struct Place {
+        int block, frame, byte;
+        std::int64_t Bytes() const { return std::int64_t{block} * kBlockBytes + 6 * frame + byte; }
+    };
+    const Place seeks[] = {{200, 7, 2}, {40, 301, 4}, {310, 1023, 5}, {9, 1, 0}};
+    std::vector<std::pair<long, int>> starts;  // where each move took effect, and its block
+    for (const Place& p : seeks) {
+        SCOPED_TRACE(p.block);
+        const std::size_t before = played.Played().size();
+        ASSERT_EQ(board.SeekPlayback(p.Bytes()), 1);
+        EXPECT_EQ(board.GetPlaybackPosition() % kBlockBytes, 0);
+        const long at = played.WaitForBlock(before, p.block);
+        ASSERT_GE(at, 0) << "the seek never took effect";
+        ASSERT_TRUE(played.WaitForCount(static_cast<std::size_t>(at) + 5));
+        starts.emplace_back(at, p.block);
+    }
+    const Place loopStart{100, 5, 1}, loopEnd{104, 999, 3};  // blocks 100 to 103
+    const std::size_t before = played.Played().size();
+    ASSERT_EQ(board.SetPlaybackLoop(loopStart.Bytes(), loopEnd.Bytes()), 1);
+    const long loopAt = played.WaitForBlock(before, loopStart.block);
+    ASSERT_GE(loopAt, 0) << "the loop never took effect";
+    ASSERT_TRUE(played.WaitForCount(static_cast<std::size_t>(loopAt) + 12));  // three rounds
+    ASSERT_EQ(dsp.StopPlayback(), 1);
+    EXPECT_EQ(board.GetOverload(), 0) << "a false overload mark was played";
+    ASSERT_EQ(dsp.ClosePlayback(), 1);
+    board.Lock();
+    board.Connect(chain);
+    board.Unlock();
+
+    const std::vector<int> order = played.Played();
+    EXPECT_EQ(std::count(order.begin(), order.end(), -1), 0) << "blocks that are no stored block whole";
+    for (const auto& [at, block] : starts) {
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(order[static_cast<std::size_t>(at + k)], block + k) << "after the seek to " << block;
+    }
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(order[static_cast<std::size_t>(loopAt + k)], 100 + k % 4) << "in the loop";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,20 +32,23 @@ class WavPlaybackTest : public ::testing::Test {
 protected:
     ScratchFolder folder_;
     CRecordingNotifier notifier_;
-    CCollector collector_;
+    std::optional<CCollector> collector_{std::in_place};
     CWavPlayback playback_{notifier_};
 
     void SetUp() override {
         playback_.SetClock(InstantClock());
-        playback_.SetSink(collector_.Sink());
+        playback_.SetSink(collector_->Sink());
     }
     fs::path At(const std::string& name) const { return folder_.path() / name; }
-    // Plays from the start until `count` blocks have arrived, then stops; their tags.
+    // Plays until `count` blocks have arrived, then stops; their tags. Each call into a
+    // collector_ of its own.
     std::vector<int> Play(std::size_t count, int bits = 24) {
+        collector_.emplace();
+        playback_.SetSink(collector_->Sink());
         EXPECT_EQ(1, playback_.Start());
-        EXPECT_TRUE(collector_.WaitFor(count));
+        EXPECT_TRUE(collector_->WaitFor(count));
         EXPECT_EQ(1, playback_.Stop());
-        return collector_.Tags(bits, count);
+        return collector_->Tags(bits, count);
     }
 };
 
@@ -309,17 +313,21 @@ TEST_F(WavPlaybackTest, PlaysASplitRecordingOnIntoItsNextFile) {
 
 // ---- Positions ----
 
-TEST_F(WavPlaybackTest, SeeksAndLoopsByWholeFrames) {
+// Positions go down to the start of their block, where a stored block and its overload mark
+// begin; a block read from anywhere else would take an ordinary sample's lowest bit for it.
+TEST_F(WavPlaybackTest, SeeksAndLoopsByWholeBlocks) {
     WriteTagged(At("p.wav"), 24, 2, 0, 10);
     WriteTagged(At("p_001.wav"), 24, 2, 100, 2);
     ASSERT_EQ(1, playback_.Open(At("p.wav"), nullptr));
     EXPECT_EQ(1, playback_.Seek(100));
-    EXPECT_EQ(96, playback_.GetPosition());
+    EXPECT_EQ(0, playback_.GetPosition());
+    EXPECT_EQ(1, playback_.Seek(3 * kBlock24 + 6 * 511 + 2));
+    EXPECT_EQ(3 * kBlock24, playback_.GetPosition());
     EXPECT_EQ(1, playback_.Seek(1 << 30));
     EXPECT_EQ(10 * kBlock24, playback_.GetPosition());
 
     // A loop plays its range, even past the series' next file.
-    EXPECT_EQ(1, playback_.SetLoop(2 * kBlock24 + 5, 4 * kBlock24 + 5));
+    EXPECT_EQ(1, playback_.SetLoop(2 * kBlock24 + 5, 4 * kBlock24 + 6 * 1000));
     EXPECT_EQ((std::vector<int>{2, 3, 2, 3, 2}), Play(5));
     // Its end is held to the data; the next file stays unplayed.
     EXPECT_EQ(1, playback_.SetLoop(8 * kBlock24, 100 * kBlock24));
@@ -334,7 +342,8 @@ TEST_F(WavPlaybackTest, SeeksAndLoopsByWholeFrames) {
     // Equal ends and a seek both end the loop.
     for (int clear = 0; clear < 2; ++clear) {
         EXPECT_EQ(1, playback_.SetLoop(2 * kBlock24, 4 * kBlock24));
-        EXPECT_EQ(1, clear == 0 ? playback_.SetLoop(600, 600) : playback_.Seek(100));
+        // Both ends in one block are equal once aligned.
+        EXPECT_EQ(1, clear == 0 ? playback_.SetLoop(600, kBlock24 - 6) : playback_.Seek(100));
         CCollector free;
         playback_.SetSink(free.Sink());
         EXPECT_EQ(1, playback_.Start());
@@ -345,12 +354,14 @@ TEST_F(WavPlaybackTest, SeeksAndLoopsByWholeFrames) {
         ASSERT_EQ(1, playback_.Open(At("p.wav"), nullptr));
     }
 
-    // A 16-bit file's frames are 4 bytes.
+    // A 16-bit file's blocks are 4096 bytes.
     playback_.Close();
     WriteTagged(At("w.wav"), 16, 4, 0, 3);
     ASSERT_EQ(1, playback_.Open(At("w.wav"), nullptr));
-    EXPECT_EQ(1, playback_.Seek(103));
-    EXPECT_EQ(100, playback_.GetPosition());
+    EXPECT_EQ(1, playback_.Seek(4096 + 103));
+    EXPECT_EQ(4096, playback_.GetPosition());
+    EXPECT_EQ(1, playback_.SetLoop(4095, 2 * 4096 + 4095));
+    EXPECT_EQ((std::vector<int>{0, 1, 0}), Play(3, 16));
     playback_.Close();
     EXPECT_EQ(0, playback_.Seek(0));
     EXPECT_EQ(0, playback_.SetLoop(0, 6));
@@ -362,18 +373,18 @@ TEST_F(WavPlaybackTest, SeekWhilePlayingMovesThePacersNextRead) {
     ASSERT_EQ(1, playback_.Open(At("s.wav"), nullptr));
     EXPECT_EQ(1, playback_.SetLoop(0, kBlock24));
     ASSERT_EQ(1, playback_.Start());
-    ASSERT_TRUE(collector_.WaitFor(3));
-    EXPECT_EQ(1, playback_.Seek(6 * kBlock24));
+    ASSERT_TRUE(collector_->WaitFor(3));
+    EXPECT_EQ(1, playback_.Seek(6 * kBlock24 + 6 * 7 + 2));
     // The blocks already queued play out; then the file goes on from block 6, unlooped.
     std::vector<int> tags;
     for (std::size_t n = 4; n < 2000; ++n) {
-        ASSERT_TRUE(collector_.WaitFor(n));
-        tags = collector_.Tags(24, n);
+        ASSERT_TRUE(collector_->WaitFor(n));
+        tags = collector_->Tags(24, n);
         if (tags.back() != 0) break;
     }
-    ASSERT_TRUE(collector_.WaitFor(tags.size() + 3));
+    ASSERT_TRUE(collector_->WaitFor(tags.size() + 3));
     EXPECT_EQ(1, playback_.Stop());
-    const auto after = collector_.Tags(24, tags.size() + 3);
+    const auto after = collector_->Tags(24, tags.size() + 3);
     EXPECT_EQ((std::vector<int>{6, 7, 8, 9}), std::vector<int>(after.end() - 4, after.end()));
 }
 
@@ -384,7 +395,7 @@ TEST_F(WavPlaybackTest, WidensSixteenBitFilesToTheReceiversBlocks) {
     ASSERT_EQ(1, playback_.Open(At("n.wav"), nullptr));
     EXPECT_EQ(2 * 4096, playback_.GetLength());
     EXPECT_EQ((std::vector<int>{-300, -299, -300}), Play(3, 16));
-    const auto block = collector_.Blocks()[1];
+    const auto block = collector_->Blocks()[1];
     ASSERT_EQ(1024u, block.size());
     for (int f = 0; f < 1024; ++f) {
         // value x 256: the low byte of every widened value is 0.
