@@ -32,8 +32,8 @@ struct RecordingInfo {
 
 // The header's values, or nothing when the file is not one the player can use: no "rcvr"
 // chunk at 36, a rate index outside 0..4, an attenuator index outside 0..3, not 2 channels,
-// or bits other than 16 and 24 with their block alignment (4 or 6). `header` holds kRecordingHeaderBytes; `fileBytes` is the
-// file's length.
+// or bits other than 16 and 24 with their block alignment (4 or 6). `header` holds
+// kRecordingHeaderBytes; `fileBytes` is the file's length.
 std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* header, std::uint64_t fileBytes);
 
 // Copies the recording's receiver state into the settings record: the whole state when a

@@ -32,9 +32,10 @@ void CWaveOut::Notify(platform::AudioStatus status, const std::string& libraryTe
     switch (status) {
         case AudioStatus::kBadDevice: notifier_.Notify(kCaption, "Bad SoundCard Device"); break;
         case AudioStatus::kDeviceInUse:
-            notifier_.Notify(kCaption,
-                             "Windows reports that your SoundCard is already in use by another program\r"
-                             "                  Please check if you did set fullduplex ON");
+            notifier_.Notify(
+                kCaption,
+                "Windows reports that your SoundCard is already in use by another program\r"
+                "                  Please check if you did set fullduplex ON");
             break;
         case AudioStatus::kNoDriver: notifier_.Notify(kCaption, "No SoundCard driver!"); break;
         case AudioStatus::kNoMemory:

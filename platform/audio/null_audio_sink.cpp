@@ -17,7 +17,9 @@ AudioResult NullAudioSink::Open(std::string_view nameSubstring, int requestedRat
     if (options_.periodFrames < 1 || options_.nativeRateHz < 1) {
         return {AudioStatus::kFormatNotSupported, "the null output has no usable format"};
     }
-    if (options_.openFailure != AudioStatus::kOk) return {options_.openFailure, "the null output fails to open"};
+    if (options_.openFailure != AudioStatus::kOk) {
+        return {options_.openFailure, "the null output fails to open"};
+    }
     rateHz_ = options_.acceptsAnyRate && requestedRateHz > 0 ? requestedRateHz
                                                               : options_.nativeRateHz;
     period_.assign(2 * static_cast<size_t>(options_.periodFrames), 0);
@@ -30,7 +32,9 @@ AudioResult NullAudioSink::Open(std::string_view nameSubstring, int requestedRat
 AudioResult NullAudioSink::Start(AudioPull pull) {
     if (rateHz_ == 0) return {AudioStatus::kBadDevice, "the null output is not open"};
     Stop();
-    if (options_.startFailure != AudioStatus::kOk) return {options_.startFailure, "the null output fails to start"};
+    if (options_.startFailure != AudioStatus::kOk) {
+        return {options_.startFailure, "the null output fails to start"};
+    }
     pull_ = std::move(pull);
     std::lock_guard<std::mutex> hold(mutex_);
     running_ = true;

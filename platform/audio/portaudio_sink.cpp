@@ -19,7 +19,8 @@ AudioResult Failure(AudioStatus status, PaError error) {
 AudioResult StreamFailure(PaError error) {
     long hostError = 0;
     if (error == paUnanticipatedHostError) {
-        if (const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo(); info != nullptr) hostError = info->errorCode;
+        const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+        if (info != nullptr) hostError = info->errorCode;
     }
     return Failure(PortAudioSink::StreamStatusOf(error, hostError), error);
 }
@@ -35,7 +36,7 @@ AudioStatus PortAudioSink::StreamStatusOf(int error, long hostError) {
         case paUnanticipatedHostError:
             // ALSA's codes are negated errno values; others give errno itself.
             return hostError == -EBUSY || hostError == EBUSY ? AudioStatus::kDeviceInUse
-                                                              : AudioStatus::kStreamSetupFailed;
+                                                             : AudioStatus::kStreamSetupFailed;
         case paInsufficientMemory: return AudioStatus::kNoMemory;
         case paInvalidSampleRate:
         case paSampleFormatNotSupported:

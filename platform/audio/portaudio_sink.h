@@ -17,7 +17,6 @@ public:
     // not a device, memory or format fault is a failed stream set-up.
     static AudioStatus StreamStatusOf(int error, long hostError);
 
-
     PortAudioSink() = default;
     ~PortAudioSink() override;
     PortAudioSink(const PortAudioSink&) = delete;

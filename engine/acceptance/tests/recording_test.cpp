@@ -94,8 +94,9 @@ struct RecordedSeries {
     std::uint64_t limit = 0;  // the controller's bytes per file
 };
 
-void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds, const std::filesystem::path& folder,
-                  RecordedSeries& out, std::int64_t fileSeconds = 1) {
+void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds,
+                  const std::filesystem::path& folder, RecordedSeries& out,
+                  std::int64_t fileSeconds = 1) {
     HarnessSetup setup;
     setup.rateIndex = r;
     ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
@@ -330,9 +331,11 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
 
         const double blockS = kRecordingBlockFrames / rateHz;
         const double tick = std::chrono::duration<double>(CWavPlayback::kTick).count();
-        std::uint64_t preFill = 0;  // blocks while less than 0.04 s is queued, summed as the player sums
+        // The pre-fill: blocks while less than 0.04 s is queued, summed as the player sums.
+        std::uint64_t preFill = 0;
         for (double queued = 0.0; queued < 0.04; queued += blockS) ++preFill;
-        const double lower = static_cast<double>(blocks - 1 - preFill) * blockS - CWavPlayback::kAheadSeconds;
+        const double lower =
+            static_cast<double>(blocks - 1 - preFill) * blockS - CWavPlayback::kAheadSeconds;
         const double t = nowNs.load() * 1e-9;
         // Times, Tb and the lead are all whole multiples of 4 us, so t sits on the bound only
         // when the queued time equals the lead exactly; the player's running sum of doubles may
@@ -349,7 +352,9 @@ class PlayedBlocks : public CDspConsumer {
 public:
     explicit PlayedBlocks(const std::vector<std::vector<std::complex<double>>>& stored)
         : CDspConsumer(kDspType64fc, 0, 1024), stored_(stored) {
-        for (std::size_t j = 0; j < stored_.size(); ++j) byFirstI_[FirstI(stored_[j].data())] = static_cast<int>(j);
+        for (std::size_t j = 0; j < stored_.size(); ++j) {
+            byFirstI_[FirstI(stored_[j].data())] = static_cast<int>(j);
+        }
     }
     void OnSampleRateChanged() override {}
     const char* GetName() const override { return "PlayedBlocks"; }
@@ -384,7 +389,8 @@ public:
     }
     bool WaitForCount(std::size_t count) {
         std::unique_lock hold(lock_);
-        return changed_.wait_for(hold, std::chrono::seconds(60), [&] { return played_.size() >= count; });
+        return changed_.wait_for(hold, std::chrono::seconds(60),
+                                 [&] { return played_.size() >= count; });
     }
     std::vector<int> Played() {
         std::lock_guard hold(lock_);
@@ -422,7 +428,8 @@ TEST(Playback, SeeksAndLoopsPlayWholeRecordedBlocksWithoutFalseOverloads) {
     ASSERT_GT(data.size(), static_cast<std::size_t>(kRecordingHeaderBytes));
     const std::size_t blocks = (data.size() - kRecordingHeaderBytes) / kBlockBytes;
     ASSERT_GE(blocks, 360u);
-    std::vector<std::vector<std::complex<double>>> stored(blocks, std::vector<std::complex<double>>(1024));
+    std::vector<std::vector<std::complex<double>>> stored(blocks,
+                                                          std::vector<std::complex<double>>(1024));
     for (std::size_t j = 0; j < blocks; ++j) {
         const std::uint8_t* block = data.data() + kRecordingHeaderBytes + j * kBlockBytes;
         ASSERT_FALSE(UsbBlockOverloaded(block, false)) << "the receiver marked block " << j;
@@ -471,11 +478,17 @@ TEST(Playback, SeeksAndLoopsPlayWholeRecordedBlocksWithoutFalseOverloads) {
     board.Unlock();
 
     const std::vector<int> order = played.Played();
-    EXPECT_EQ(std::count(order.begin(), order.end(), -1), 0) << "blocks that are no stored block whole";
+    EXPECT_EQ(std::count(order.begin(), order.end(), -1), 0)
+        << "blocks that are no stored block whole";
     for (const auto& [at, block] : starts) {
-        for (int k = 0; k < 5; ++k) EXPECT_EQ(order[static_cast<std::size_t>(at + k)], block + k) << "after the seek to " << block;
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(order[static_cast<std::size_t>(at + k)], block + k)
+                << "after the seek to " << block;
+        }
     }
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(order[static_cast<std::size_t>(loopAt + k)], 100 + k % 4) << "in the loop";
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(order[static_cast<std::size_t>(loopAt + k)], 100 + k % 4) << "in the loop";
+    }
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST_F(AcqBoardPlayback, ReadsItsOwnPreFillAndLeadAheadOfAFrozenClock) {
         const int bits = rateIndex == 4 ? 16 : 24;
         WriteTagged(folder_.path() / "still.wav", bits, rateIndex, 0, 400);
         ASSERT_EQ(board_.OpenPlayback(folder_.path() / "still.wav", &settings_), 1);
-        const auto expected = playback_test::ReadAheadOfAFrozenClock(1024.0 / (125000 << rateIndex));
+        const auto expected =
+            playback_test::ReadAheadOfAFrozenClock(1024.0 / (125000 << rateIndex));
         if (rateIndex == 0) {
             EXPECT_EQ(expected.Total(), 14);
         }

@@ -148,10 +148,10 @@ struct HostileCase {
     int rateIndex;
     int offset;  // where `bytes` go (none when empty)
     std::vector<std::uint8_t> bytes;
-    std::int64_t stated;  // data size at 82, -1 for the data written
-    int blocks;           // of the file
-    int truncateTo;       // file length, 0 to keep it
-    const char* text;     // the refusal, or null: it plays
+    std::int64_t stated;    // data size at 82, -1 for the data written
+    int blocks;             // of the file
+    int truncateTo;         // file length, 0 to keep it
+    const char* text;       // the refusal, or null: it plays
     std::vector<int> tags;  // of the first blocks played
 };
 
@@ -185,7 +185,8 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
         if (!c.bytes.empty()) {
             std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
             f.seekp(c.offset);
-            f.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+            f.write(reinterpret_cast<const char*>(c.bytes.data()),
+                    static_cast<std::streamsize>(c.bytes.size()));
         }
         if (c.truncateTo) fs::resize_file(path, c.truncateTo);
         CStatus settings;
@@ -212,10 +213,11 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
         auto ticks = std::make_shared<int>(0);
         auto fifty = std::make_shared<std::promise<void>>();
         auto seen = fifty->get_future();
-        playback_.SetClock({clock.now, [ticks, fifty, sleep = clock.sleep](std::chrono::nanoseconds d) {
-                                if (++*ticks == 50) fifty->set_value();
-                                sleep(d);
-                            }});
+        playback_.SetClock(
+            {clock.now, [ticks, fifty, sleep = clock.sleep](std::chrono::nanoseconds d) {
+                 if (++*ticks == 50) fifty->set_value();
+                 sleep(d);
+             }});
         ASSERT_EQ(1, playback_.Start());
         if (c.tags.empty()) {
             EXPECT_EQ(std::future_status::ready, seen.wait_for(std::chrono::seconds(30)));
@@ -229,7 +231,9 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
             EXPECT_TRUE(blocks.empty());
         }
         for (const auto& block : blocks) {
-            for (int f = 0; f < 1024; ++f) ASSERT_EQ(f, Stored(block[f].imag(), c.bits)) << "frame " << f;
+            for (int f = 0; f < 1024; ++f) {
+                ASSERT_EQ(f, Stored(block[f].imag(), c.bits)) << "frame " << f;
+            }
         }
         EXPECT_TRUE(notifier_.Messages().empty());
         playback_.Close();
@@ -419,7 +423,8 @@ TEST_F(WavPlaybackTest, KeepsAtMostOneBlockPastTheLeadAheadOfTheClock) {
         WriteTagged(At("pace.wav"), c.bits, c.rateIndex, 0, 20);
         ASSERT_EQ(1, playback_.Open(At("pace.wav"), nullptr));
         const double blockSeconds = 1024.0 / (125000 << c.rateIndex);
-        const double preFill = playback_test::ReadAheadOfAFrozenClock(blockSeconds).preFill * blockSeconds;
+        const double preFill =
+            playback_test::ReadAheadOfAFrozenClock(blockSeconds).preFill * blockSeconds;
         // At every tick: the lead read ahead of the simulated clock, in seconds.
         struct Seen {
             double least = 1e9, most = -1e9;

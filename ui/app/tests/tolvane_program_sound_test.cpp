@@ -21,7 +21,8 @@ TEST(TolvaneProgramSound, ABusyCardAndAFailedStreamAreToldInTheProgramsWords) {
         {"held by another program", false, platform::AudioStatus::kDeviceInUse,
          "Windows reports that your SoundCard is already in use by another program\r"
          "                  Please check if you did set fullduplex ON"},
-        {"stream not set up", true, platform::AudioStatus::kStreamSetupFailed, "Errors during Out_Buffers prepare"},
+        {"stream not set up", true, platform::AudioStatus::kStreamSetupFailed,
+         "Errors during Out_Buffers prepare"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -334,7 +334,8 @@ TEST_F(SpectrumQueueTest, AFrameGatheredAcrossDroppedBlocksIsGivenUp) {
         const auto spectra = display_.Spectra();
         ASSERT_EQ(spectra.size(), delivered + starts.size()) << name;
         for (size_t f = 0; f < starts.size(); ++f) {
-            ASSERT_EQ(spectra[delivered + f], FrameSpectrum(base + starts[f])) << name << " frame " << f;
+            ASSERT_EQ(spectra[delivered + f], FrameSpectrum(base + starts[f]))
+                << name << " frame " << f;
         }
         EXPECT_EQ(queue_.GetDroppedBlocks() - droppedBefore, uint64_t{kHeld - kRingBlocks}) << name;
         delivered = spectra.size();
