@@ -124,6 +124,9 @@ void CMainWnd::StopRecordAndPlay() {
         status_.FileMode = 0;
         status_.Recording = 0;
         UpdateTuneArrows();
+        // The receiver stayed on the recording's centre while the band was moved digitally:
+        // it now goes where the window shows the band, and the digital shift ends.
+        SetCenterFrequency(status_.CenterFreq, false);
     }
     if (status_.Playing != 0) {
         if (dsp_ != nullptr) dsp_->StopPlayback();
