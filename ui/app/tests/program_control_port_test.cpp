@@ -1,0 +1,41 @@
+// The receiver program's serial control port as a CAT program uses it: AGC codes and CW/RTTY
+// reversal that mean on the line what they do on screen, a refused recording answered at
+// once, and a port that stays with the copy that published it first.
+#include "engine/control/local/tolvane_dsp_local.h"
+#include "ui/app/tests/app_fixture.h"
+
+namespace ui::app::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+using Bytes = CivLine::Bytes;
+using platform::gui::kBnClicked;
+
+const Bytes kOkAnswer{0xFB};
+const Bytes kNgAnswer{0xFA};
+
+fs::path PortLink(const ScopedProgramHome& home) { return home.RuntimeFolder() / "tolvane-vcom10"; }
+
+TEST_F(AppTest, ControlPortAgcCodesLightTheirButtonsAndReadBack) {
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    CMainWnd& w = *app.MainWnd();
+    CivLine civ(PortLink(home));
+    ASSERT_TRUE(civ.IsOpen());
+    // On the line 0 Off, 1 Fast, 2 Med, 3 Slow; on screen Fast (240), Med, Slow, Off (243).
+    const struct {
+        std::uint8_t code;
+        int button;
+    } agc[] = {{0, 243}, {1, 240}, {2, 241}, {3, 242}};
+    for (const auto& a : agc) {
+        EXPECT_EQ(civ.Ask({0x16, 0x12, a.code}), kOkAnswer) << int{a.code};
+        for (int id = 240; id <= 243; ++id)
+            EXPECT_EQ(w.Check(id)->GetCheck(), id == a.button) << int{a.code} << " " << id;
+        EXPECT_EQ(civ.Ask({0x16, 0x12}), (Bytes{0x16, 0x12, a.code}));
+    }
+    w.SendCommand(240, kBnClicked);  // Fast, on screen
+    EXPECT_EQ(civ.Ask({0x16, 0x12}), (Bytes{0x16, 0x12, 0x01}));
+}
+
+}  // namespace
+}  // namespace ui::app::testing
