@@ -37,5 +37,38 @@ TEST_F(AppTest, ControlPortAgcCodesLightTheirButtonsAndReadBack) {
     EXPECT_EQ(civ.Ask({0x16, 0x12}), (Bytes{0x16, 0x12, 0x01}));
 }
 
+TEST_F(AppTest, ControlPortReversalTurnsTheCwAndRttyShiftAround) {
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    CMainWnd& w = *app.MainWnd();
+    auto* dsp = dynamic_cast<CTolvaneDspLocal*>(w.LocalDsp());
+    ASSERT_NE(dsp, nullptr);
+    const CStatus& s = w.Settings();
+    const auto outputShiftHz = [&] { return dsp->GetBlocks()->outputShifter->GetShift(); };
+    CivLine civ(PortLink(home));
+    ASSERT_TRUE(civ.IsOpen());
+    // From AM each time: the reversed code first (it selects the mode and reverses it), then
+    // the normal one (the same mode, only the reversal changes). The audio is the pitch away
+    // from the carrier, below it when reversed.
+    const struct {
+        std::uint8_t reversed, normal;
+        int button;
+        const char *reversedCaption, *normalCaption;
+        int pitchHz;
+    } modes[] = {{3, 7, 342, "/CW", "CW", s.CWPitch}, {4, 8, 343, "/RTTY", "RTTY", s.RTTYPitch}};
+    for (const auto& m : modes) {
+        w.SendCommand(340, kBnClicked);
+        ASSERT_EQ(s.DemIdx, 0);
+        EXPECT_EQ(civ.Ask({0x06, m.reversed}), kOkAnswer);
+        EXPECT_EQ(outputShiftHz(), -m.pitchHz) << m.reversedCaption;
+        EXPECT_EQ(w.Check(m.button)->Caption(), m.reversedCaption);
+        EXPECT_EQ(civ.Ask({0x04}), (Bytes{0x04, m.reversed, 0x00}));
+        EXPECT_EQ(civ.Ask({0x06, m.normal}), kOkAnswer);
+        EXPECT_EQ(outputShiftHz(), m.pitchHz) << m.normalCaption;
+        EXPECT_EQ(w.Check(m.button)->Caption(), m.normalCaption);
+        EXPECT_EQ(civ.Ask({0x04}), (Bytes{0x04, m.normal, 0x00}));
+    }
+}
+
 }  // namespace
 }  // namespace ui::app::testing
