@@ -40,6 +40,7 @@ public:
     virtual double GetSignalLevel() = 0;     // dBm, calibrated
 
     // Starts a recording into path (a file name in the recordings folder); 1 when started.
+    // A recording that cannot start shows nothing: the request is answered at once.
     virtual int StartRecording(const std::string& path) = 0;
     virtual void StopRecordAndPlay() = 0;
     virtual std::string RecordingsFolder() = 0;

@@ -70,5 +70,26 @@ TEST_F(AppTest, ControlPortReversalTurnsTheCwAndRttyShiftAround) {
     }
 }
 
+TEST_F(ProgramTest, ARecordingThatCannotStartIsRefusedAtOnceWithoutAMessage) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    ASSERT_EQ(w.Settings().InputSource, CMainWnd::kSourceReceiver);
+    // The series' first file is there already: the recorder never replaces a file.
+    const fs::path first = fs::path(w.RecordingsFolder()) / "busy_000.wav";
+    std::ofstream(first) << "someone else's";
+    CivLine civ(PortLink(home));
+    ASSERT_TRUE(civ.IsOpen());
+    Bytes request{0x70, 0x02};
+    for (char c : std::string("busy.wav")) request.push_back(static_cast<std::uint8_t>(c));
+    request.push_back(0x00);
+    EXPECT_EQ(civ.Ask(request), kNgAnswer);
+    EXPECT_TRUE(gui.boxes.empty());
+    EXPECT_FALSE(w.IsRecording());
+    EXPECT_EQ(ReadAll(first), "someone else's");
+    // The port goes on answering.
+    EXPECT_EQ(civ.Ask({0x03}).size(), 6u);
+}
+
 }  // namespace
 }  // namespace ui::app::testing
