@@ -91,5 +91,29 @@ TEST_F(ProgramTest, ARecordingThatCannotStartIsRefusedAtOnceWithoutAMessage) {
     EXPECT_EQ(civ.Ask({0x03}).size(), 6u);
 }
 
+TEST_F(AppTest, ASecondCopyLeavesTheControlPortToTheFirst) {
+    CTolvaneApp first(Services());
+    ASSERT_EQ(first.InitInstance(), 1);
+    ASSERT_EQ(first.MainWnd()->Label("VCom")->Text(), "VCom On");
+    ASSERT_TRUE(first.MainWnd()->TuneTo(7100.0));
+    const auto tunedOverThePort = [&] {
+        CivLine civ(PortLink(home));
+        return civ.IsOpen() ? CivLine::FrequencyOf(civ.Ask({0x03})) : -1;
+    };
+    EXPECT_EQ(tunedOverThePort(), 7100000);
+    {
+        CTolvaneApp second(Services());
+        ASSERT_EQ(second.InitInstance(), 1);
+        EXPECT_EQ(second.MainWnd()->Title(), "Tolvane #2");
+        EXPECT_EQ(second.MainWnd()->Label("VCom")->Text(), "VCom Off");
+        ASSERT_TRUE(second.MainWnd()->TuneTo(9650.0));
+        EXPECT_EQ(tunedOverThePort(), 7100000);
+        second.MainWnd()->SendCommand(144, kBnClicked);
+        ASSERT_TRUE(bench::PumpUntil([&] { return !second.MainWnd()->IsCreated(); }));
+    }
+    EXPECT_EQ(first.MainWnd()->Label("VCom")->Text(), "VCom On");
+    EXPECT_EQ(tunedOverThePort(), 7100000);
+}
+
 }  // namespace
 }  // namespace ui::app::testing
