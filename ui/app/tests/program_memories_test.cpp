@@ -74,5 +74,68 @@ TEST_F(AppTest, TheStoredBankIsListedAfterTheStartAndKeptByEverySave) {
     for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
 }
 
+// The rows the passband display draws its trace at now (under its plot's lock).
+std::vector<platform::gui::Point> PassbandTrace(CMainWnd& w) {
+    std::lock_guard hold(w.SecDisplay().Plot().PlotLock());
+    return w.SecDisplay().Trace(0).points;
+}
+
+bool HasLevels(const std::vector<platform::gui::Point>& trace) {
+    return std::any_of(trace.begin(), trace.end(),
+                       [](platform::gui::Point p) { return p.y != SpectrumTrace::kNoRow; });
+}
+
+// The passband display shows the demodulator's IF, 62.5 / 2^t kS/s for bandwidth index t, in
+// 256 bins.
+double PassbandBinHz(int bandwidthIndex) { return 62500.0 / (1 << bandwidthIndex) / 256.0; }
+
+TEST_F(ProgramTest, ARecalledMemoryRedrawsThePassbandDisplayAtItsBandwidth) {
+    // USB at 14010 kHz, bandwidth index 2 on screen; the memory holds index 5.
+    WriteBankFile(home.DataFolder() / "membank1.dat", StoredMemory(14010000, 4, 5, "NARROW"));
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    w.SendCommand(200, kBnClicked);  // 125 kS/s
+    w.SendCommand(344, kBnClicked);  // USB
+    w.SendCommand(219 + 2, kBnClicked);
+    ASSERT_TRUE(w.TuneTo(14010.0));
+
+    // A short recording, played back and stopped: the passband display keeps its last
+    // spectrum and no new one comes.
+    const fs::path take = fs::path(w.RecordingsFolder()) / "recall.wav";
+    gui.fileAnswers.push_back(take.string());
+    w.SendCommand(393, kBnClicked);
+    ASSERT_TRUE(w.IsRecording());
+    const std::size_t recordedFrom = audio.Size();
+    ASSERT_TRUE(bench::PumpUntil(
+        [&] { return audio.Size() > recordedFrom + CapturingSink::kRateHz; }, 20000));
+    w.SendCommand(390, kBnClicked);
+    w.SendCommand(211, kBnClicked);
+    gui.fileAnswers.push_back((take.parent_path() / "recall_000.wav").string());
+    w.SendCommand(213, kBnClicked);
+    ASSERT_EQ(w.Settings().Playing, 1);
+    ASSERT_TRUE(bench::PumpUntil([&] { return HasLevels(PassbandTrace(w)); }, 20000));
+    w.SendCommand(390, kBnClicked);
+    ASSERT_EQ(w.Settings().Playing, 0);
+    EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
+                     PassbandBinHz(2));
+
+    // The recall from the bank view: the spectrum drawn at the old bandwidth goes, the scale
+    // is the memory's.
+    w.SendCommand(kBankButton, kBnClicked);
+    bench::DoubleClick(w.ListPanel(), bench::Button::kLeft, {60, 6});
+    EXPECT_EQ(w.Settings().DemBwIdx[3], 5);
+    EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
+                     PassbandBinHz(5));
+    EXPECT_FALSE(HasLevels(PassbandTrace(w)));
+    bench::Pump();
+    EXPECT_FALSE(HasLevels(PassbandTrace(w)));
+    // Played again, the display fills at the new bandwidth.
+    w.SendCommand(392, kBnClicked);
+    EXPECT_TRUE(bench::PumpUntil([&] { return HasLevels(PassbandTrace(w)); }, 20000));
+    EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
+                     PassbandBinHz(5));
+}
+
 }  // namespace
 }  // namespace ui::app::testing
