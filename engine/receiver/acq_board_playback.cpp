@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/control/status.h"
+#include "engine/receiver/dsp_recorder.h"
 
 void CAcqBoard::OnPlayedBlock(const std::complex<double>* samples, int count, bool overload) {
     // The player's consumer waits out holds (nothing is lost), but gives up once playback
@@ -72,7 +73,14 @@ bool CAcqBoard::FileSourceActive() const {
 }
 
 int CAcqBoard::GetCenterFrequency() {
-    if (settings_ && settings_->Recording) return settings_->CenterFreq;
+    if (settings_ && settings_->Recording) {
+        // The receiver stays on the recording's centre; the settings' centre is where the
+        // window shows the band, which the input shifter moves there digitally.
+        if (const CDspRecorder* recorder = recorder_.load(std::memory_order_acquire)) {
+            return recorder->GetCenterFrequency();
+        }
+        return settings_->CenterFreq;
+    }
     return playback_.GetFileName().empty() ? 0 : playback_.GetInfo().centerFreqHz;
 }
 

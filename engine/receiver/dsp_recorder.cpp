@@ -120,6 +120,7 @@ int CDspRecorder::Start(const std::filesystem::path& path) {
     pending_.store(false, std::memory_order_relaxed);
     stopRequested_.store(false, std::memory_order_relaxed);
     writer_ = std::thread(&CDspRecorder::WriterLoop, this);
+    centerHz_.store(settings_->CenterFreq, std::memory_order_relaxed);
     std::lock_guard<std::mutex> hold(producerLock_);
     accepting_.store(true, std::memory_order_release);
     return 1;

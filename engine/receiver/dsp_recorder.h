@@ -77,6 +77,9 @@ public:
     std::int32_t GetRingBlocks() const { return ringBlocks_; }
     // True from a successful Start until Stop or a failure that ended the recording.
     bool IsRecording() const { return accepting_.load(std::memory_order_acquire); }
+    // The centre frequency (Hz) of the recording, as the settings held it when Start
+    // succeeded: where the receiver stays while it records; 0 before the first recording.
+    int GetCenterFrequency() const { return centerHz_.load(std::memory_order_relaxed); }
 
     // Starts recording to the series that `path` names (see recording_names.h). 1 when
     // recording; 0 with a message when the path names no file, there is no rate yet, the
@@ -148,6 +151,7 @@ private:
     int fileNumber_ = 0;
     std::unique_ptr<CRecordingFile> file_;
     std::atomic<std::uint64_t> dataBytes_{0};
+    std::atomic<int> centerHz_{0};
 
     mutable std::mutex nameLock_;
     std::filesystem::path fileName_;

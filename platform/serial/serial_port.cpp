@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -36,6 +37,24 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
+// An exclusive lock on path (created when missing), held through the returned descriptor;
+// -1 when another open file holds it or the file cannot be opened. flock locks belong to the
+// open file, so a second port of this same process is refused too.
+int LockFile(const std::string& path) {
+    // O_NOFOLLOW: a link planted under the name never makes us create a file elsewhere.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::optional<std::string> RuntimeFolder() {
@@ -64,9 +83,15 @@ bool SerialPort::OpenPty(const std::string& linkPath) {
     if (linkPath.empty()) return false;
     struct stat st {};
     if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) return false;
+    // Another port owns the link while it holds the lock: its clients keep reaching it.
+    lockFd_ = LockFile(linkPath + ".lock");
+    if (lockFd_ < 0) return false;
 
     fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        Close();
+        return false;
+    }
     char name[PATH_MAX];
     if (grantpt(fd_) != 0 || unlockpt(fd_) != 0 || ptsname_r(fd_, name, sizeof name) != 0) {
         Close();
@@ -108,6 +133,7 @@ void SerialPort::Close() {
     peerPath_.clear();
     CloseFd(peerFd_);
     CloseFd(fd_);
+    CloseFd(lockFd_);  // after the link is gone: the next owner publishes its own
 }
 
 int SerialPort::Read(std::uint8_t* data, std::size_t size, int timeoutMs) {

@@ -33,12 +33,16 @@ public:
     bool OpenDevice(const std::string& path);
 
     // Creates a pseudo-terminal in raw mode at 19200 baud and publishes its peer side as the
-    // symbolic link linkPath. A link already there (left by a program that died) is replaced;
+    // symbolic link linkPath. The first port to publish a link keeps it: the port holds an
+    // exclusive lock on the file linkPath + ".lock" for as long as it is open, and an open
+    // while another port (of this process or another) holds that lock fails and leaves the
+    // link alone. A link left by a program that died (its lock went with it) is replaced;
     // any other kind of file there is left alone and the open fails. The port holds its own
     // descriptor of the peer side, so clients may come and go without the line hanging up.
     bool OpenPty(const std::string& linkPath);
 
-    // Closes the line; removes the published link if it still points at this port's peer.
+    // Closes the line; removes the published link if it still points at this port's peer,
+    // then lets the link's lock go. The lock file stays (its lock goes with its holder).
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -57,6 +61,7 @@ public:
 private:
     int fd_ = -1;
     int peerFd_ = -1;  // our descriptor of a pseudo-terminal's peer side
+    int lockFd_ = -1;  // holds the published link's lock
     std::string linkPath_;
     std::string peerPath_;
 };

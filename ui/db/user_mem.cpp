@@ -62,6 +62,7 @@ CDbUserMemFreqList::CDbUserMemFreqList(const ui::DbPaths& paths)
 
 void CDbUserMemFreqList::SetBankIndex(int index) {
     assert(index >= 0 && index < kBanks);
+    if (index != bank_) loaded_ = false;
     bank_ = index;
 }
 
@@ -76,6 +77,11 @@ bool CDbUserMemFreqList::CreateEmptyFile(const fs::path& file) {
 }
 
 bool CDbUserMemFreqList::LoadBank() {
+    loaded_ = ReadBank();
+    return loaded_;
+}
+
+bool CDbUserMemFreqList::ReadBank() {
     records_.fill(MemoryRecord{});
     if (paths_.dataFolder.empty()) return false;
     const fs::path file = BankFile(paths_.dataFolder);
@@ -106,7 +112,7 @@ bool CDbUserMemFreqList::SaveBank() {
 }
 
 bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
-    if (folder.empty()) return false;
+    if (folder.empty() || !loaded_) return false;
     std::vector<std::uint8_t> bytes(kFileBytes);
     for (int i = 0; i < kRecords; ++i) {
         MemoryRecord r = records_[static_cast<std::size_t>(i)];

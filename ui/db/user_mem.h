@@ -36,12 +36,13 @@ public:
     // Runs the memory dialog on the record with the window title; returns its result.
     using EditDialog = std::function<int(std::string_view title, MemoryRecord& record)>;
 
-    // Bank 1 selected; nothing read yet.
+    // Bank 1 selected; nothing read yet (and so nothing to save until LoadBank succeeds).
     explicit CDbUserMemFreqList(const ui::DbPaths& paths);
 
     void SetClock(Clock clock) { clock_ = std::move(clock); }
 
-    // 0..5.
+    // 0..5. Choosing another bank leaves the records in memory those of the old one: they
+    // are not the new bank's until LoadBank.
     int BankIndex() const { return bank_; }
     void SetBankIndex(int index);
     static int NextBankIndex(int index) { return (index + 1) % kBanks; }
@@ -53,11 +54,15 @@ public:
     // cleared. A missing file is created empty (the data folder too). False, with an empty
     // bank, when the file exists but cannot be read or a missing one cannot be created.
     bool LoadBank();
+    // Whether the records in memory are the current bank's: the last LoadBank succeeded and
+    // no other bank was chosen since.
+    bool IsLoaded() const { return loaded_; }
     // Writes the bank with the format marker 1 in every record to "membank<n>.dat" in the
     // folder (by default the data folder): a new file in the same folder, flushed to the
     // disk and renamed over the old one, so that the old bank or the new one survives any
     // failure. False, leaving the bank in memory and the old file unchanged, when any step
-    // fails.
+    // fails, and when the bank was never loaded: records that were not read from the file
+    // (an unreadable file, another bank's records) must never replace what it holds.
     bool SaveBank();
     bool SaveBank(const std::filesystem::path& folder);
 
@@ -92,10 +97,12 @@ public:
 
 private:
     std::filesystem::path BankFile(const std::filesystem::path& folder) const;
+    bool ReadBank();
     bool CreateEmptyFile(const std::filesystem::path& file);
 
     ui::DbPaths paths_;
     Clock clock_;
     int bank_ = 0;
+    bool loaded_ = false;
     std::array<MemoryRecord, kRecords> records_{};
 };

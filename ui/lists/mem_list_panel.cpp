@@ -280,18 +280,20 @@ void CBitmapMemList::Wheel(int delta, unsigned keyFlags) {
 
 bool CBitmapMemList::SaveBankOrWarn() {
     if (bank_->SaveBank()) return true;
-    platform::gui::ShowMessageBox(this, CDbUserMemFreqList::kSaveFailedText,
-                                  CDbUserMemFreqList::kSaveFailedCaption,
-                                  platform::gui::BoxButtons::kOk, platform::gui::BoxIcon::kWarning);
+    WarnBankFailure();
     return false;
 }
 
 bool CBitmapMemList::LoadBankOrWarn() {
     if (bank_->LoadBank()) return true;
+    WarnBankFailure();
+    return false;
+}
+
+void CBitmapMemList::WarnBankFailure() {
     platform::gui::ShowMessageBox(this, CDbUserMemFreqList::kSaveFailedText,
                                   CDbUserMemFreqList::kSaveFailedCaption,
                                   platform::gui::BoxButtons::kOk, platform::gui::BoxIcon::kWarning);
-    return false;
 }
 
 int CBitmapMemList::EditLine(int line) {

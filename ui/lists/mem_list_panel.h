@@ -114,6 +114,8 @@ public:
     bool SaveBankOrWarn();
     // Loads the current bank; a failure is shown to the user.
     bool LoadBankOrWarn();
+    // Tells the user that a bank file cannot be read or written.
+    void WarnBankFailure();
     // Runs the memory dialog on line (0..99) through the bank's Edit.
     int EditLine(int line);
     // Recalls a line's memory when it is in use.

@@ -244,8 +244,17 @@ void CMainWnd::ShowListButtons(int index) {
 
 void CMainWnd::ShowAllButton(int checked) { Check(405)->SetCheck(checked != 0); }
 
+// After a recall: the passband display takes the recalled bandwidth's scale, and both
+// displays start again from the controller's spectra at the new settings (the passband
+// display drops the trace it drew at the old bandwidth).
 void CMainWnd::RefreshDisplays() {
-    if (display_.IsCreated()) display_.Refresh();
+    if (secDisplay_.IsCreated()) secDisplay_.UpdateScale();
+    if (dsp_ != nullptr) {
+        dsp_->RefreshMainDisplay();
+        dsp_->RefreshSecDisplay();
+    } else if (display_.IsCreated()) {
+        display_.Refresh();
+    }
 }
 
 void CMainWnd::MessageBeep() { platform::gui::Beep(); }

@@ -19,7 +19,11 @@ CMainWnd::CMainWnd(const ui::DbPaths& paths)
       sked_("sked", paths),
       user1_(paths),
       user2_(paths),
-      bank_(paths) {}
+      bank_(paths) {
+    // Bank 1 is read now, so that the list panel shows it and the first save keeps it; a bank
+    // that could not be read is never saved over (Create tells the user).
+    bank_.LoadBank();
+}
 
 void CMainWnd::SetDsp(CTolvaneDsp* dsp) {
     dsp_ = dsp;
@@ -176,6 +180,7 @@ int CMainWnd::Create() {
             memList_.AttachBank(&bank_, &status_, this);
             memList_.Create(597, 457, "Mem", this);
             Place(memList_, Moves::kXY);
+            if (!bank_.IsLoaded()) memList_.WarnBankFailure();
         }
         if (c.id == 372) {
             // 4. The palette dialog and the user palette editor.

@@ -246,9 +246,10 @@ public:
     // first and started again after. 1, or 0 after the failure box (settings then not saved
     // at exit).
     int LoadBitstreamForRate(int rateIndex, bool restart);
-    // Starts an I/Q recording into the file series path names. 1, or 0 (the reason shown,
-    // nothing changed).
-    int StartRecording(const std::string& path);
+    // Starts an I/Q recording into the file series path names. 1, or 0 with nothing changed
+    // and the reason shown in a box, unless showFailure is false (a request of the serial
+    // port, which is answered at once and never waits on a person).
+    int StartRecording(const std::string& path, bool showFailure = true);
     // STOP, exit, the free-space check: ends a recording and a playback.
     void StopRecordAndPlay();
     // A recording for playback, its front end, rate and centre taking the user's place. 1, or
@@ -608,10 +609,14 @@ private:
         explicit WindowNotifier(CMainWnd& w) : w_(w) {}
         void Notify(const std::string& caption, const std::string& text) override;
         std::size_t Count() const { return count_.load(); }
+        // While set (GUI thread only), messages told on the GUI thread are counted and not
+        // shown; those of other threads still are.
+        void SetQuiet(bool quiet) { quiet_ = quiet; }
 
     private:
         CMainWnd& w_;
         std::atomic<std::size_t> count_{0};
+        bool quiet_ = false;
     } notifier_{*this};
 
     // ---- Receiver objects, timers and exit ----

@@ -32,10 +32,7 @@ void CMainWnd::OnModeButton(int mode) {
         } else if (mode == kRtty) {
             status_.RttyReverse = status_.RttyReverse != 0 ? 0 : 1;
             UpdateRttyReverse();
-        } else {
-            return;
         }
-        if (dsp_ != nullptr) dsp_->SetModeShift(mode);
         return;
     }
     if (!MutesSoundCard(status_.DemIdx)) rememberedMuted_ = !Check(320)->GetCheck();
@@ -43,11 +40,15 @@ void CMainWnd::OnModeButton(int mode) {
     SetDemodMode(mode);
 }
 
+// The caption, and the output shift (the pitch, negated when reversed) while the mode is the
+// one demodulated: set in another mode it would put that mode's audio at the wrong place.
 void CMainWnd::UpdateCwReverse() {
     Check(340 + kCw)->SetCaption(status_.CwReverse != 0 ? "/CW" : "CW");
+    if (dsp_ != nullptr && status_.DemIdx == kCw) dsp_->SetModeShift(kCw);
 }
 void CMainWnd::UpdateRttyReverse() {
     Check(340 + kRtty)->SetCaption(status_.RttyReverse != 0 ? "/RTTY" : "RTTY");
+    if (dsp_ != nullptr && status_.DemIdx == kRtty) dsp_->SetModeShift(kRtty);
 }
 
 void CMainWnd::SetDemodMode(int mode) {

@@ -161,10 +161,9 @@ void CMainWnd::HandleConnectRequest(const std::string& text) {
     bool askPassword = false;
     if (!ParseConnectRequest(text, host, port, askPassword)) return;
     StopInput(dsp_);
-    // The stored password belongs to the stored host: a request for any other host goes
-    // through the dialog, with the password field empty.
+    // The stored password belongs to the stored host: it is never offered to another one.
     const bool storedHost = !status_.ServerLastIpAddr.empty() && host == status_.ServerLastIpAddr;
-    if (askPassword || !storedHost) {
+    if (askPassword) {
         ui::netdlg::CDlgServerAddress dlg(true);
         dlg.SetValues({host, port, storedHost ? status_.ServerLastPassw : std::string()});
         dlg.SetMap(status_.ServerMapPage, Net().serverMapId);
@@ -176,6 +175,9 @@ void CMainWnd::HandleConnectRequest(const std::string& text) {
         ConnectTo(dlg.Address(), v.host, v.port);
         return;
     }
+    // Without the password dialog the request connects at once: with the stored password to
+    // the stored host, with none to another (which then becomes the stored host).
+    if (!storedHost) status_.ServerLastPassw.clear();
     status_.ServerLastIpAddr = host;
     status_.ServerLastPort = port;
     const auto address = platform::ResolveIpv4(host);

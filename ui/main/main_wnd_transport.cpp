@@ -37,6 +37,7 @@ int RecordMinutes(const CStatus& s, int rateIndex) {
 void CMainWnd::WindowNotifier::Notify(const std::string& caption, const std::string& text) {
     count_.fetch_add(1);
     if (platform::gui::IsGuiThread()) {
+        if (quiet_) return;
         platform::gui::ShowMessageBox(&w_, text, caption, platform::gui::BoxButtons::kOk,
                                       platform::gui::BoxIcon::kError);
         return;
@@ -67,14 +68,17 @@ std::string CMainWnd::RecordingsFolder() {
     return ec ? std::string() : folder.string();
 }
 
-int CMainWnd::StartRecording(const std::string& path) {
+int CMainWnd::StartRecording(const std::string& path, bool showFailure) {
     if (path.empty() || dsp_ == nullptr) return 0;
     const int r = std::clamp(status_.DdcSamplingRateIdx, 0, CStatus::kSampleRates - 1);
     dsp_->SetRecordBits(r == kWidestRate ? 16 : 24);
     dsp_->SetRecordFileTime(static_cast<std::int64_t>(RecordMinutes(status_, r)) * 60);
     const std::size_t notes = notifier_.Count();
-    if (dsp_->StartRecording(path) == 0) {
-        ShowFailure(notes, "The recording could not be started.");
+    notifier_.SetQuiet(!showFailure);
+    const int started = dsp_->StartRecording(path);
+    notifier_.SetQuiet(false);
+    if (started == 0) {
+        if (showFailure) ShowFailure(notes, "The recording could not be started.");
         return 0;
     }
     recBar_.SetLength(dsp_->GetRecordFileLimit());
@@ -124,6 +128,9 @@ void CMainWnd::StopRecordAndPlay() {
         status_.FileMode = 0;
         status_.Recording = 0;
         UpdateTuneArrows();
+        // The receiver stayed on the recording's centre while the band was moved digitally:
+        // it now goes where the window shows the band, and the digital shift ends.
+        SetCenterFrequency(status_.CenterFreq, false);
     }
     if (status_.Playing != 0) {
         if (dsp_ != nullptr) dsp_->StopPlayback();

@@ -40,7 +40,7 @@ public:
     void SetSampleRate(int rateIndex) override { w_.SetSampleRate(rateIndex); }
     bool GetSquelch() override { return w_.sMeter_.GetSquelch(nullptr) != 0; }
     double GetSignalLevel() override { return w_.GetSignalLevel(); }
-    int StartRecording(const std::string& path) override { return w_.StartRecording(path); }
+    int StartRecording(const std::string& path) override { return w_.StartRecording(path, false); }
     void StopRecordAndPlay() override { w_.StopRecordAndPlay(); }
     std::string RecordingsFolder() override { return w_.RecordingsFolder(); }
     void SetPassbandEdges(int bwIndex, int a, int b, int rangeHz) override {

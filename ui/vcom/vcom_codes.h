@@ -28,6 +28,11 @@ ModeOfCode ModeFromCode(int code);
 // Demodulator and its reverse flag -> code on the line.
 int CodeFromMode(int demod, bool reversed);
 
+// AGC speeds: the line's codes are 0 Off, 1 Fast, 2 Med, 3 Slow; the AGC buttons (and the
+// settings' DemAgcIdx) count 0 Fast, 1 Med, 2 Slow, 3 Off.
+constexpr int AgcButtonOfCode(int code) { return (code + 3) % 4; }
+constexpr int CodeOfAgcButton(int button) { return (button + 1) % 4; }
+
 // Demodulator group of DemIdx: AM and SAM 0, CW 1, RTTY 2, USB and LSB 3, FM 4, DRM 5, USER 6.
 int DemodGroup(int demod);
 

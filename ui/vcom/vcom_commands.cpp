@@ -104,12 +104,14 @@ void VCom::ExecuteCommand() {
             }
             if (data[0] == 0x12) {
                 if (len == 2) {
-                    const std::uint8_t reply[2] = {0x12, static_cast<std::uint8_t>(s.DemAgcIdx[group])};
+                    const int button = std::clamp(s.DemAgcIdx[group], 0, 3);
+                    const std::uint8_t reply[2] = {0x12, static_cast<std::uint8_t>(CodeOfAgcButton(button))};
                     return Reply(2, 0x16, reply);
                 }
                 if (data[1] > 3) return ReplyStatus(kNg);
-                owner_.SetAgcMode(data[1]);
-                s.DemAgcIdx[group] = data[1];
+                const int button = AgcButtonOfCode(data[1]);
+                owner_.SetAgcMode(button);
+                s.DemAgcIdx[group] = button;
                 return ReplyStatus(kOk);
             }
             return ReplyStatus(kNg);

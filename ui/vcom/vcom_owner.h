@@ -33,13 +33,14 @@ public:
 
     virtual void SetAttenuator(int index) = 0;  // 0..3: 0, 10, 20, 30 dB
     virtual void SetPreampAndDither(int preamp, int dither) = 0;
-    virtual void SetAgcMode(int agc) = 0;     // 0 off, 1 fast, 2 medium, 3 slow
+    virtual void SetAgcMode(int agc) = 0;     // the AGC button: 0 fast, 1 medium, 2 slow, 3 off
     virtual void SetSampleRate(int rateIndex) = 0;  // 0..4: 125 .. 2000 kS/s
 
     virtual bool GetSquelch() = 0;           // squelch switched on at the S-meter
     virtual double GetSignalLevel() = 0;     // dBm, calibrated
 
     // Starts a recording into path (a file name in the recordings folder); 1 when started.
+    // A recording that cannot start shows nothing: the request is answered at once.
     virtual int StartRecording(const std::string& path) = 0;
     virtual void StopRecordAndPlay() = 0;
     virtual std::string RecordingsFolder() = 0;

@@ -91,14 +91,20 @@ TEST(SerialPort, ReplacesAStaleLinkAndLeavesOtherFilesAlone) {
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
-TEST(SerialPort, ClosingLeavesALinkThatNoLongerPointsHere) {
+TEST(SerialPort, TheFirstPortKeepsItsLinkUntilItCloses) {
     ScratchFolder dir;
     const std::string link = dir / "vcom";
     SerialPort first;
     SerialPort second;
     ASSERT_TRUE(first.OpenPty(link));
-    ASSERT_TRUE(second.OpenPty(link));  // takes the name over
+    EXPECT_FALSE(second.OpenPty(link));  // a second port, of this process or another
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), first.PeerPath());
+    second.Close();  // never published: the first port's link stays
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), first.PeerPath());
     first.Close();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    ASSERT_TRUE(second.OpenPty(link));
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), second.PeerPath());
 }
 

@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +24,7 @@
 
 #include "platform/audio/null_audio_sink.h"
 #include "platform/gui/testbench/fake_gui.h"
+#include "platform/gui/testbench/gui_bench.h"
 #include "primitives/cpu_features.h"
 #include "ui/app/tolvane_app.h"
 
@@ -76,6 +84,112 @@ inline CMainWnd::ReceiverOptions SilentReceiver() {
     };
     return r;
 }
+
+// A program on the other end of the serial control port, as a CAT program opens it.
+class CivLine {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    explicit CivLine(const fs::path& link) : fd_(::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~CivLine() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    CivLine(const CivLine&) = delete;
+    CivLine& operator=(const CivLine&) = delete;
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Sends FE FE E1 E0 <body> FD and runs the GUI thread's events until its echo and one
+    // answer have come back. The answer's command byte and data; empty when the echo was
+    // wrong or nothing came within timeoutMs.
+    Bytes Ask(const Bytes& body, int timeoutMs = 10000) {
+        Bytes request{0xFE, 0xFE, 0xE1, 0xE0};
+        request.insert(request.end(), body.begin(), body.end());
+        request.push_back(0xFD);
+        if (::write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return {};
+        std::vector<Bytes> frames;
+        platform::gui::bench::PumpUntil(
+            [&] {
+                std::uint8_t buffer[256];
+                const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+                if (n > 0) pending_.insert(pending_.end(), buffer, buffer + n);
+                for (;;) {
+                    const auto end = std::find(pending_.begin(), pending_.end(), 0xFD);
+                    if (end == pending_.end()) break;
+                    frames.emplace_back(pending_.begin(), end + 1);
+                    pending_.erase(pending_.begin(), end + 1);
+                }
+                return frames.size() >= 2;
+            },
+            timeoutMs);
+        if (frames.size() < 2 || frames[0] != request || frames[1].size() < 6) return {};
+        return Bytes(frames[1].begin() + 4, frames[1].end() - 1);
+    }
+
+    // 5 bytes of packed BCD, least significant pair first.
+    static Bytes Frequency(std::int64_t hz) {
+        Bytes b;
+        for (int i = 0; i < 5; ++i, hz /= 100) {
+            b.push_back(static_cast<std::uint8_t>((hz % 100 / 10) << 4 | hz % 10));
+        }
+        return b;
+    }
+    // The frequency of an answer: its command byte, then 5 bytes of packed BCD.
+    static std::int64_t FrequencyOf(const Bytes& answer) {
+        std::int64_t hz = 0;
+        for (std::size_t i = answer.size(); i-- > 1;) {
+            hz = hz * 100 + (answer[i] >> 4) * 10 + (answer[i] & 15);
+        }
+        return hz;
+    }
+
+private:
+    int fd_;
+    Bytes pending_;
+};
+
+// What the main sound output plays, its left channel, in the order played.
+class AudioCapture {
+public:
+    void Append(const std::int16_t* frames, int count) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (int i = 0; i < count; ++i) left_.push_back(frames[2 * i]);
+    }
+    std::size_t Size() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return left_.size();
+    }
+    // count samples from index first on, full scale 1.0.
+    std::vector<double> Samples(std::size_t first, std::size_t count) const {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::vector<double> out;
+        for (std::size_t i = first; i < first + count && i < left_.size(); ++i) {
+            out.push_back(left_[i] / 32768.0);
+        }
+        return out;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::int16_t> left_;
+};
+
+// A sound output without sound, paced by the system clock as a card would be, that hands
+// what it plays to a capture.
+class CapturingSink final : public platform::NullAudioSink {
+public:
+    static constexpr int kRateHz = 31250;
+    explicit CapturingSink(AudioCapture& capture) : NullAudioSink(RateOptions()), capture_(capture) {}
+
+protected:
+    void Played(const std::int16_t* frames, int count) override { capture_.Append(frames, count); }
+
+private:
+    static Options RateOptions() {
+        Options o;
+        o.nativeRateHz = kRateHz;
+        return o;
+    }
+    AudioCapture& capture_;
+};
 
 struct AppTest : ::testing::Test {
     // The processor selection the fake services leave out.
@@ -142,6 +256,31 @@ struct AppTest : ::testing::Test {
         s.quit = [this] { ++quits; };
         s.log = [this](const std::string& line) { logLines.push_back(line); };
         return s;
+    }
+};
+
+// The receiver program with the system's services on the simulated receiver, in folders of
+// its own, its sound captured.
+struct ProgramTest : ::testing::Test {
+    ScopedProgramHome home;
+    platform::gui::bench::FakeGui gui;
+    AudioCapture audio;
+    int quits = 0;
+    std::unique_ptr<CTolvaneApp> app;
+
+    AppServices Services() {
+        AppServices services = AppServices::System();
+        services.receiver.makeSink = [this] { return std::make_unique<CapturingSink>(audio); };
+        services.quit = [this] { ++quits; };
+        services.log = [](const std::string&) {};
+        services.paths = ui::DefaultDbPaths();
+        return services;
+    }
+    // Starts the program; null when the start failed.
+    CMainWnd* StartProgram() {
+        app = std::make_unique<CTolvaneApp>(Services());
+        if (app->InitInstance() != 1) return nullptr;
+        return app->MainWnd();
     }
 };
 

@@ -191,6 +191,26 @@ TEST_F(Bank, ReportsFoldersAndFilesThatCannotBeUsedAndKeepsTheOldBank) {
     EXPECT_EQ(ReadFile(File(2)), std::string(10000, '\7'));
 }
 
+TEST_F(Bank, RecordsThatWereNotReadFromTheBanksFileNeverReplaceIt) {
+    WriteFile(File(1), RecordBytes(kRecordHead, "one") + std::string(9900, '\0'));
+    WriteFile(File(2), RecordBytes(kRecordHead, "two") + std::string(9900, '\0'));
+    const auto owned = MakeBank();
+    CDbUserMemFreqList& bank = *owned;
+    // Never loaded: an empty bank in memory is not bank 1.
+    EXPECT_FALSE(bank.IsLoaded());
+    EXPECT_FALSE(bank.SaveBank());
+    EXPECT_EQ(ReadFile(File(1)).substr(36, 3), "one");
+    // Loaded, then another bank chosen: bank 1's records are not bank 2's.
+    ASSERT_TRUE(bank.LoadBank());
+    bank.SetBankIndex(1);
+    EXPECT_FALSE(bank.SaveBank());
+    EXPECT_EQ(ReadFile(File(2)).substr(36, 3), "two");
+    ASSERT_TRUE(bank.LoadBank());
+    bank.Record(1) = UsedRecord(7000000, 0, 0, "added");
+    EXPECT_TRUE(bank.SaveBank());
+    EXPECT_EQ(ReadFile(File(2)).substr(136, 5), "added");
+}
+
 TEST_F(Bank, SortsUsedFirstByFrequencyThenDescriptionWithoutCase) {
     const auto owned = MakeBank();
     CDbUserMemFreqList& bank = *owned;

@@ -153,19 +153,19 @@ TEST_F(NetClientTest, RequestForTheStoredHostConnectsAtOnce) {
     EXPECT_EQ(lines.back(), "Connecting to host 10.0.0.5:8015...");
 }
 
-TEST_F(NetClientTest, RequestForAnotherHostAsksWithoutTheStoredPassword) {
+TEST_F(NetClientTest, RequestsForAnotherHostNeverOfferTheStoredPassword) {
     ToNetwork();
     ClearAll();
-    onAddress = [](Dialog& d) {
-        d.ClickItem(kIdOk);
-        return kIdCancel;
-    };
-    Request("10.9.9.9:9000");
+    // With the final 'P': the dialog, its password field empty (cancelled here).
+    Request("10.9.9.9:9000P");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].passwordFocus);
     EXPECT_EQ(shown[0].host, "10.9.9.9");
     EXPECT_EQ(shown[0].password, "");
-    // Connected with what the dialog held.
+    EXPECT_EQ(s.ServerLastPassw, "s3cret");
+    // Without it: connected at once, with no password, the new host stored in its place.
+    Request("10.9.9.9:9000");
+    EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(s.ServerLastIpAddr, "10.9.9.9");
     EXPECT_EQ(s.ServerLastPort, 9000);
     EXPECT_EQ(s.ServerLastPassw, "");

@@ -172,12 +172,12 @@ TEST_F(LoopbackTest, RequestForTheStoredHostConnectsWithTheStoredPassword) {
     EXPECT_TRUE(Until([&] { return HasLine(*w, "Disconnected from remote host"); }));
 }
 
-TEST_F(LoopbackTest, RequestForAnotherHostNeverSendsTheStoredPassword) {
+TEST_F(LoopbackTest, RequestForAnotherHostConnectsAtOnceWithoutTheStoredPassword) {
     s.ServerLastIpAddr = "127.0.0.2";
     Serve(0, 80000000);
     Request("127.0.0.1:" + std::to_string(serverPort));
     server.join();
-    EXPECT_EQ(dialogPasswords, std::vector<std::string>{""});
+    EXPECT_TRUE(dialogPasswords.empty());
     EXPECT_EQ(Seen(), std::vector<std::string>{""});
     EXPECT_EQ(s.ServerLastIpAddr, "127.0.0.1");
     EXPECT_EQ(s.ServerLastPassw, "");

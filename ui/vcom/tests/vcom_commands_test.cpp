@@ -88,9 +88,12 @@ const std::vector<CommandCase>& Cases() {
          {0x16, 0x02}, {0x16, 0x02, 0x10}, {}},
         {"set preamp and dither", kPlain, {0x16, 0x02, 0x03}, kOkReply, {"SetPreampAndDither 1 1"}},
         {"preamp in file mode", kFileMode, {0x16, 0x02, 0x01}, kNgReply, {}},
-        {"read AGC of USB", [](FakeVComOwner& o) { o.status.DemIdx = kUsb; o.status.DemAgcIdx[3] = 1; },
-         {0x16, 0x12}, {0x16, 0x12, 0x01}, {}},
-        {"set AGC slow", kPlain, {0x16, 0x12, 0x03}, kOkReply, {"SetAgcMode 3"}},
+        // AGC codes 0 Off, 1 Fast, 2 Med, 3 Slow; the buttons count Fast, Med, Slow, Off.
+        {"read AGC Med of USB", [](FakeVComOwner& o) { o.status.DemIdx = kUsb; o.status.DemAgcIdx[3] = 1; },
+         {0x16, 0x12}, {0x16, 0x12, 0x02}, {}},
+        {"read AGC Off", [](FakeVComOwner& o) { o.status.DemAgcIdx[0] = 3; }, {0x16, 0x12}, {0x16, 0x12, 0x00}, {}},
+        {"set AGC slow", kPlain, {0x16, 0x12, 0x03}, kOkReply, {"SetAgcMode 2"}},
+        {"set AGC off", kPlain, {0x16, 0x12, 0x00}, kOkReply, {"SetAgcMode 3"}},
         {"AGC 4", kPlain, {0x16, 0x12, 0x04}, kNgReply, {}},
         {"0x16 unknown sub", kPlain, {0x16, 0x44}, kNgReply, {}},
         {"identification", kPlain, {0x19}, {0x19, 0xE1}, {}},
@@ -204,8 +207,8 @@ TEST(VComCommands, StoresTheAgcOfTheCurrentGroup) {
     owner.status.DemIdx = kLsb;
     owner.status.DemAgcIdx = {2, 1, 1, 1, 0, 2, 2};
     LinelessPort port(owner);
-    port.Feed(Frame({0x16, 0x12, 0x00}));
-    EXPECT_EQ(owner.status.DemAgcIdx, (std::array<int, 7>{2, 1, 1, 0, 0, 2, 2}));
+    port.Feed(Frame({0x16, 0x12, 0x00}));  // Off: the fourth button
+    EXPECT_EQ(owner.status.DemAgcIdx, (std::array<int, 7>{2, 1, 1, 3, 0, 2, 2}));
 }
 
 TEST(VComCommands, FrequenciesSetAreReadBackUnchanged) {

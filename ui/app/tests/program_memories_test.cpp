@@ -1,0 +1,141 @@
+// The receiver program's memory banks as a user meets them: the bank kept on disk is the one
+// listed after a start and survives every save, and a recalled memory brings its bandwidth
+// to the passband display.
+#include <mutex>
+
+#include "ui/app/tests/app_fixture.h"
+#include "ui/db/memory_record.h"
+#include "ui/display/spectrum_trace.h"
+
+namespace ui::app::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+using platform::gui::kBnClicked;
+
+constexpr int kBankButton = 404;
+constexpr int kHfccButton = 400;
+constexpr int kExitButton = 144;
+
+MemoryRecord StoredMemory(std::uint32_t hz, int demodulator, int bandwidthIndex, const char* text) {
+    MemoryRecord r;
+    r.used = 1;
+    r.frequency = hz;
+    r.demodulator = demodulator;
+    r.bandwidthIndex = bandwidthIndex;
+    r.filterBw = 2400;
+    r.filterFc = 1500;
+    r.modified = 1700000000;
+    r.formatMarker = 1;
+    r.SetDescription(text);
+    return r;
+}
+
+// A bank file of 100 records whose first is `first`, the others empty.
+void WriteBankFile(const fs::path& file, const MemoryRecord& first) {
+    std::vector<std::uint8_t> bytes(100 * MemoryRecord::kBytes, 0);
+    first.Encode(bytes.data());
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+MemoryRecord FirstRecordOf(const fs::path& file) {
+    const std::string bytes = ReadAll(file);
+    if (bytes.size() < MemoryRecord::kBytes) return {};
+    return MemoryRecord::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+}
+
+TEST_F(AppTest, TheStoredBankIsListedAfterTheStartAndKeptByEverySave) {
+    const fs::path file = home.DataFolder() / "membank1.dat";
+    WriteBankFile(file, StoredMemory(9500000, 0, 2, "KEEP"));
+    {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        CMainWnd& w = *app.MainWnd();
+        w.SendCommand(kBankButton, kBnClicked);
+        const auto lines = w.ListPanel().DrawnLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].text, "B1-001 09500.0 kHz  AM  KEEP");
+        // Leaving the bank view saves it.
+        w.SendCommand(kHfccButton, kBnClicked);
+        EXPECT_EQ(FirstRecordOf(file).Description(), "KEEP");
+        // So does the exit, from the bank view.
+        w.SendCommand(kBankButton, kBnClicked);
+        w.SendCommand(kExitButton, kBnClicked);
+        ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    }
+    const MemoryRecord kept = FirstRecordOf(file);
+    EXPECT_EQ(kept.used, 1);
+    EXPECT_EQ(kept.frequency, 9500000u);
+    EXPECT_EQ(kept.Description(), "KEEP");
+    EXPECT_EQ(fs::file_size(file), 10000u);
+    for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
+// The rows the passband display draws its trace at now (under its plot's lock).
+std::vector<platform::gui::Point> PassbandTrace(CMainWnd& w) {
+    std::lock_guard hold(w.SecDisplay().Plot().PlotLock());
+    return w.SecDisplay().Trace(0).points;
+}
+
+bool HasLevels(const std::vector<platform::gui::Point>& trace) {
+    return std::any_of(trace.begin(), trace.end(),
+                       [](platform::gui::Point p) { return p.y != SpectrumTrace::kNoRow; });
+}
+
+// The passband display shows the demodulator's IF, 62.5 / 2^t kS/s for bandwidth index t, in
+// 256 bins.
+double PassbandBinHz(int bandwidthIndex) { return 62500.0 / (1 << bandwidthIndex) / 256.0; }
+
+TEST_F(ProgramTest, ARecalledMemoryRedrawsThePassbandDisplayAtItsBandwidth) {
+    // USB at 14010 kHz, bandwidth index 2 on screen; the memory holds index 5.
+    WriteBankFile(home.DataFolder() / "membank1.dat", StoredMemory(14010000, 4, 5, "NARROW"));
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    w.SendCommand(200, kBnClicked);  // 125 kS/s
+    w.SendCommand(344, kBnClicked);  // USB
+    w.SendCommand(219 + 2, kBnClicked);
+    ASSERT_TRUE(w.TuneTo(14010.0));
+
+    // A short recording, played back and stopped: the passband display keeps its last
+    // spectrum and no new one comes.
+    const fs::path take = fs::path(w.RecordingsFolder()) / "recall.wav";
+    gui.fileAnswers.push_back(take.string());
+    w.SendCommand(393, kBnClicked);
+    ASSERT_TRUE(w.IsRecording());
+    const std::size_t recordedFrom = audio.Size();
+    ASSERT_TRUE(bench::PumpUntil(
+        [&] { return audio.Size() > recordedFrom + CapturingSink::kRateHz; }, 20000));
+    w.SendCommand(390, kBnClicked);
+    w.SendCommand(211, kBnClicked);
+    gui.fileAnswers.push_back((take.parent_path() / "recall_000.wav").string());
+    w.SendCommand(213, kBnClicked);
+    ASSERT_EQ(w.Settings().Playing, 1);
+    ASSERT_TRUE(bench::PumpUntil([&] { return HasLevels(PassbandTrace(w)); }, 20000));
+    w.SendCommand(390, kBnClicked);
+    ASSERT_EQ(w.Settings().Playing, 0);
+    EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
+                     PassbandBinHz(2));
+
+    // The recall from the bank view: the spectrum drawn at the old bandwidth goes, the scale
+    // is the memory's.
+    w.SendCommand(kBankButton, kBnClicked);
+    bench::DoubleClick(w.ListPanel(), bench::Button::kLeft, {60, 6});
+    EXPECT_EQ(w.Settings().DemBwIdx[3], 5);
+    EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
+                     PassbandBinHz(5));
+    EXPECT_FALSE(HasLevels(PassbandTrace(w)));
+    bench::Pump();
+    EXPECT_FALSE(HasLevels(PassbandTrace(w)));
+    // Played again, the display fills at the new bandwidth.
+    w.SendCommand(392, kBnClicked);
+    EXPECT_TRUE(bench::PumpUntil([&] { return HasLevels(PassbandTrace(w)); }, 20000));
+    EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
+                     PassbandBinHz(5));
+}
+
+}  // namespace
+}  // namespace ui::app::testing

@@ -1,0 +1,111 @@
+// Tuning the receiver program while it records, on the simulated receiver: inside the recorded
+// span the audio stays where the readout says while the receiver itself stays on the
+// recording's centre; outside it the request is refused; after STOP the receiver goes where
+// the readout says.
+#include <cmath>
+#include <span>
+
+#include "engine/control/tolvane_dsp.h"
+#include "engine/receiver/acq_board.h"
+#include "testsupport/dsp_measure.h"
+#include "ui/app/tests/app_fixture.h"
+
+namespace ui::app::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+using platform::gui::kBnClicked;
+
+// The simulated receiver's upper-sideband carrier: one line 1 kHz above it.
+constexpr int kUsbCarrierHz = 14010000;
+constexpr double kUsbLineHz = kUsbCarrierHz + 1000.0;
+// The tone measured on a loaded machine (a transfer dropped, a gap in the sound) stays well
+// within this; a receiver tuned off by a display bin is 50 Hz off.
+constexpr double kToneToleranceHz = 5.0;
+
+// The strongest tone of the sound played from half a second after now (the chain, the AGC and
+// the output's queue settle first), over 8192 samples.
+double ToneNowHz(const AudioCapture& audio) {
+    const std::size_t first = audio.Size() + CapturingSink::kRateHz / 2;
+    constexpr std::size_t kCount = 8192;
+    if (!bench::PumpUntil([&] { return audio.Size() >= first + kCount; }, 20000)) return 0.0;
+    const std::vector<double> x = audio.Samples(first, kCount);
+    return testsupport::measureTone(std::span<const double>(x), CapturingSink::kRateHz).frequencyHz;
+}
+
+// The centre frequency stored in a recording's header (bytes 44-47).
+std::uint32_t RecordedCentreHz(const fs::path& file) {
+    const std::string bytes = ReadAll(file);
+    if (bytes.size() < 48) return 0;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<std::uint8_t>(bytes[44 + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    const CivLine::Bytes ok{0xFB};
+    const CivLine::Bytes ng{0xFA};
+    const auto tune = [&](int hz) {
+        CivLine::Bytes request{0x05};
+        const CivLine::Bytes bcd = CivLine::Frequency(hz);
+        request.insert(request.end(), bcd.begin(), bcd.end());
+        return civ.Ask(request);
+    };
+    const auto readout = [&] { return CivLine::FrequencyOf(civ.Ask({0x03})); };
+
+    // 125 kS/s, USB, tuned to the carrier: the line is a 1 kHz tone.
+    w.SendCommand(200, kBnClicked);
+    w.SendCommand(344, kBnClicked);
+    ASSERT_EQ(tune(kUsbCarrierHz), ok);
+    EXPECT_NEAR(ToneNowHz(audio), 1000.0, kToneToleranceHz);
+
+    const fs::path take = fs::path(w.RecordingsFolder()) / "retune.wav";
+    gui.fileAnswers.push_back(take.string());
+    w.SendCommand(393, kBnClicked);
+    ASSERT_TRUE(w.IsRecording());
+    auto* board = dynamic_cast<CAcqBoard*>(w.ActiveDsp()->GetInput());
+    ASSERT_NE(board, nullptr);
+    const std::uint32_t tuningWord = board->GetControlBlock().tuningWord;
+
+    // Anywhere inside the recorded span (the centre +-50 kHz): the readout where asked, the
+    // tone where the readout puts it, the receiver where the recording began.
+    struct Step {
+        int hz;
+        bool audible;
+    };
+    const Step steps[] = {{kUsbCarrierHz, true},
+                          {kUsbCarrierHz - 500, true},
+                          {kUsbCarrierHz + 45000, false},
+                          {kUsbCarrierHz - 45000, false},
+                          {kUsbCarrierHz + 300, true}};
+    for (const Step& step : steps) {
+        ASSERT_EQ(tune(step.hz), ok) << step.hz;
+        EXPECT_EQ(readout(), step.hz);
+        if (step.audible) {
+            EXPECT_NEAR(ToneNowHz(audio), kUsbLineHz - step.hz, kToneToleranceHz) << step.hz;
+        }
+        EXPECT_EQ(board->GetControlBlock().tuningWord, tuningWord) << step.hz;
+        EXPECT_EQ(board->GetCenterFrequency(), kUsbCarrierHz) << step.hz;
+    }
+    // Outside it: refused, nothing moves.
+    EXPECT_EQ(tune(kUsbCarrierHz + 60000), ng);
+    EXPECT_EQ(tune(kUsbCarrierHz - 60000), ng);
+    EXPECT_EQ(readout(), kUsbCarrierHz + 300);
+
+    // STOP: the receiver goes where the readout says.
+    w.SendCommand(390, kBnClicked);
+    ASSERT_FALSE(w.IsRecording());
+    EXPECT_EQ(readout(), kUsbCarrierHz + 300);
+    EXPECT_NEAR(ToneNowHz(audio), 700.0, kToneToleranceHz);
+    EXPECT_EQ(RecordedCentreHz(take.parent_path() / "retune_000.wav"),
+              static_cast<std::uint32_t>(kUsbCarrierHz));
+}
+
+}  // namespace
+}  // namespace ui::app::testing
