@@ -30,6 +30,8 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
     if (Get16(h, 32) != static_cast<std::uint32_t>(info.FrameBytes())) return std::nullopt;
 
     info.centerFreqHz = GetSigned32(h, 44);
+    if (info.centerFreqHz < kRecordingMinCentreHz || info.centerFreqHz > kRecordingMaxCentreHz)
+        return std::nullopt;
     info.startTime = GetSigned32(h, kRecordingStartTimeOffset);
     info.attenuatorIdx = static_cast<int>(std::min<std::uint32_t>(Get16(h, 56), 3));
     info.preselector = std::min<int>(h[58], 1);
@@ -37,6 +39,8 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
     info.adcDither = std::min<int>(h[60], 1);
     info.alternativeOverloadTest = (h[61] & 1) == 0 && info.bits != 16;
     info.converterOffsetHz = GetSigned32(h, 62);
+    if (info.converterOffsetHz < -kRecordingMaxConverterHz || info.converterOffsetHz > kRecordingMaxConverterHz)
+        return std::nullopt;
     info.converterGainMilliDb = GetSigned32(h, 66);
 
     const std::int64_t inFile =
