@@ -153,6 +153,7 @@ CStatus::CStatus(PasswordHashLimits hashLimits)
 
 int CStatus::Load(int desktopWidth, int desktopHeight) {
     platform::ProfileStore store(kCompanyKey, kApplicationTitle);
+    NoteRefusedFile(store);
     const std::string_view section =
         store.GetProfileInt(kSection, "ServerPort", 0) != 0 ? kSection : kOldSection;
 

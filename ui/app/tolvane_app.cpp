@@ -140,6 +140,7 @@ int CTolvaneApp::Initialize() {
     window_ = std::make_unique<CMainWnd>(services_.paths);
     const platform::gui::Rect desk = services_.workArea ? services_.workArea() : platform::gui::Rect{};
     window_->LoadSettings(desk.Width(), desk.Height());
+    ShowRefusedSettings();
     window_->SetIntelProcessor(processorFlag == 1);
     // 6. Closed before the receiver library is touched.
     ui::EnsureDataFolder(services_.paths);
@@ -190,6 +191,15 @@ int CTolvaneApp::Initialize() {
     ShowFirst();
     window_->SetStarted(true);
     return 1;
+}
+
+void CTolvaneApp::ShowRefusedSettings() {
+    const CStatus& s = window_->Settings();
+    if (s.RefusedSettingsFile.empty()) return;
+    std::string text = std::string(kSettingsRefusedText) + "\n\n" + s.RefusedSettingsFile + "\n\n";
+    text += s.RefusedSettingsKeptAs.empty() ? kSettingsNotKeptText
+                                            : std::string(kSettingsKeptText) + "\n\n" + s.RefusedSettingsKeptAs;
+    Box(text, BoxIcon::kWarning);
 }
 
 void CTolvaneApp::StartHelper() {

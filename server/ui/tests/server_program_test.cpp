@@ -114,5 +114,27 @@ TEST(ServerProgram, ServerSettingsOkRestartsTheServerOnceWithTheEditedValues) {
     program.Finish();
 }
 
+// The settings load refuses a settings file too large to read; the start writes so to the
+// log, pane and file.
+TEST(ServerProgram, WhatTheSettingsLoadRefusedIsLoggedAtTheStart) {
+    {
+        ScopedProgramHome home;
+        WriteSettings(home, FreeLoopbackPort());
+        std::string text = ReadAll(home.SettingsFile());
+        while (text.size() <= (1u << 20)) text += "; padding that makes the file too large to read\n";
+        std::ofstream(home.SettingsFile(), std::ios::binary) << text;
+        bench::FakeGui fake;
+        CServerProgram program;
+        ASSERT_EQ(program.Start(), 1);
+        CMainWnd& core = *program.Core();
+        const std::string kept = core.Settings().RefusedSettingsKeptAs;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(ReadAll(kept), text);
+        EXPECT_TRUE(LogHas(core, "Settings file too large to read (over 1 MiB): defaults in use; it is kept as " + kept));
+        program.Finish();
+        EXPECT_EQ(ReadAll(kept), text);
+    }
+}
+
 }  // namespace
 }  // namespace server::testing

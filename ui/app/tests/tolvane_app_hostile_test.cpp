@@ -1,13 +1,15 @@
 // The receiver program against files it did not write as it expects: a recording whose header
-// holds frequencies no receiver writes.
+// holds frequencies no receiver writes, and a settings file too large to read.
 #include "ui/app/tests/app_fixture.h"
 
 #include <climits>
+#include <ctime>
 
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/dsp_input.h"
 #include "engine/receiver/recording_format.h"
 #include "platform/gui/testbench/gui_bench.h"
+#include "platform/profile_store.h"
 
 namespace ui::app::testing {
 namespace {
@@ -89,6 +91,71 @@ TEST_F(AppTest, ARecordingWithFrequenciesNoReceiverWritesIsRefusedAndTheExtremes
         EXPECT_LT(std::abs(w.GetTunedFrequency() - c.centreHz), 50000);
         w.SendCommand(CMainWnd::kStop, platform::gui::kBnClicked);
     }
+}
+
+// The local date as the store names a refused file.
+std::string TodayLocal() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+// A saved record padded with comments past 1 MiB is not read; it is kept, byte for byte,
+// under a new name beside it before anything is saved, the start says where, and the exit
+// saves a fresh file without touching it.
+TEST_F(AppTest, ASettingsFileTooLargeToReadIsKeptAsideAndTheStartSaysWhere) {
+    {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        app.MainWnd()->Settings().ClientNickname = "marsh-listener";
+        app.MainWnd()->Settings().CenterFreq = 7100000;
+        app.MainWnd()->OnExit();
+    }
+    const fs::path file = home.SettingsFile();
+    std::string text = ReadAll(file);
+    ASSERT_NE(text.find("ClientNickname=marsh-listener"), std::string::npos);
+    while (static_cast<std::int64_t>(text.size()) <= platform::kMaxProfileBytes)
+        text += "; a comment line that only makes the file larger than any settings file\n";
+    { std::ofstream(file, std::ios::binary) << text; }
+
+    const std::string day = TodayLocal();
+    gui.boxes.clear();
+    {
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        CMainWnd& w = *app.MainWnd();
+        const fs::path kept = w.Settings().RefusedSettingsKeptAs;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.parent_path(), file.parent_path());
+        EXPECT_EQ(kept.filename().string().rfind("Tolvane V5.ini.refused-", 0), 0u) << kept;
+        if (TodayLocal() == day) {
+            EXPECT_EQ(kept.filename().string(), "Tolvane V5.ini.refused-" + day);
+        }
+        EXPECT_EQ(ReadAll(kept), text);
+        EXPECT_FALSE(fs::exists(file));
+
+        ASSERT_EQ(gui.boxes.size(), 1u);
+        EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5");
+        EXPECT_EQ(gui.boxes[0].icon, BoxIcon::kWarning);
+        EXPECT_NE(gui.boxes[0].text.find(file.string()), std::string::npos) << gui.boxes[0].text;
+        EXPECT_NE(gui.boxes[0].text.find(kept.string()), std::string::npos) << gui.boxes[0].text;
+        // The start ran on the defaults.
+        EXPECT_EQ(w.Settings().ClientNickname, CStatus().ClientNickname);
+
+        w.OnExit();
+        EXPECT_EQ(ReadAll(kept), text);
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_LT(fs::file_size(file), 100000u);
+    }
+    // The fresh file reads again: no box at the next start.
+    gui.boxes.clear();
+    CTolvaneApp again(Services());
+    ASSERT_EQ(again.InitInstance(), 1);
+    EXPECT_TRUE(gui.boxes.empty());
+    EXPECT_TRUE(again.MainWnd()->Settings().RefusedSettingsFile.empty());
 }
 
 }  // namespace
