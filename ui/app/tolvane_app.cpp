@@ -126,6 +126,10 @@ int CTolvaneApp::InitProcessorSupport(int& flag) {
 }
 
 int CTolvaneApp::Initialize() {
+    // A recording, a save or a log that reaches the file-size limit then fails like a full
+    // disk (the recorder ends the recording, leaving a readable file) instead of ending the
+    // program with the session's settings and banks unsaved.
+    platform::IgnoreFileSizeLimitSignal();
     // 1. The settings store keeps the company key's folder itself (platform/profile_store.h).
     // 2.
     if (!services_.startNetwork()) {

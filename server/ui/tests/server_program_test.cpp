@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -134,6 +135,42 @@ TEST(ServerProgram, WhatTheSettingsLoadRefusedIsLoggedAtTheStart) {
         program.Finish();
         EXPECT_EQ(ReadAll(kept), text);
     }
+}
+
+// A log file that reaches the file-size limit ("ulimit -f") fails its writes like a full disk;
+// the limit's signal no longer ends the server. Lines go on to the pane, and the server goes
+// on accepting clients.
+TEST(ServerProgram, ALogFileAtTheFileSizeLimitEndsNothing) {
+    ScopedProgramHome home;
+    const int port = FreeLoopbackPort();
+    WriteSettings(home, port);
+    bench::FakeGui fake;
+    CServerProgram program;
+    ASSERT_EQ(program.Start(), 1);
+    CMainWnd& core = *program.Core();
+    ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
+    const auto logBytes = fs::file_size(home.LogFile());
+    {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit atTheLog{static_cast<rlim_t>(logBytes), saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &atTheLog), 0);
+        const int client = socket(AF_INET, SOCK_STREAM, 0);
+        const bool connected = Connect(client, port);
+        const bool logged =
+            connected && bench::PumpUntil([&] { return LogHas(core, "Connection from [127.0.0.1:"); }, 10000);
+        close(client);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        ASSERT_TRUE(logged);
+    }
+    EXPECT_EQ(fs::file_size(home.LogFile()), logBytes);
+    // After the limit is lifted the log file takes lines again.
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(Connect(client, port));
+    EXPECT_TRUE(bench::PumpUntil([&] { return CountLines(core, "Connection from [127.0.0.1:") >= 2; }, 10000));
+    close(client);
+    program.Finish();
+    EXPECT_GT(fs::file_size(home.LogFile()), logBytes);
 }
 
 }  // namespace
