@@ -91,6 +91,11 @@ void CMainWnd::LogSettingsRefusals() {
                          "kept as " + settings_.RefusedSettingsKeptAs,
                    true);
     }
+    if (settings_.RefusedPasswordHash()) {
+        AddLogLine("The stored server password costs more to check than this server's own "
+                   "and was ignored: no password is set",
+                   true);
+    }
 }
 
 void CMainWnd::SetProcessorSupport(int flag) {

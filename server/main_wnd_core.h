@@ -154,7 +154,8 @@ public:
     void SetProcessorSupport(int flag);
     void SetReceiverPresent(bool present);
     // Opens the log file (and logs what the settings load refused: a settings file too large
-    // to read), starts the directory announcer, then CreateReceiverObjects. 1, or 0 when the acquisition object's initialisation failed.
+    // to read, a stored password too costly to check), starts the directory announcer, then
+    // CreateReceiverObjects. 1, or 0 when the acquisition object's initialisation failed.
     int Create();
     // 0 when the acquisition object's initialisation (or the chain) failed, else 1.
     int CreateReceiverObjects();

@@ -115,9 +115,25 @@ TEST(ServerProgram, ServerSettingsOkRestartsTheServerOnceWithTheEditedValues) {
     program.Finish();
 }
 
-// The settings load refuses a settings file too large to read; the start writes so to the
-// log, pane and file.
+// The settings load refuses a stored password whose hash costs more to check than the
+// server's own (every client's hand-shake would pay it) and a settings file too large to
+// read; the start writes both to the log, pane and file.
 TEST(ServerProgram, WhatTheSettingsLoadRefusedIsLoggedAtTheStart) {
+    {
+        ScopedProgramHome home;
+        WriteSettings(home, FreeLoopbackPort());
+        std::ofstream(home.SettingsFile(), std::ios::app)
+            << "ServerPassword=$argon2id$v=19$m=65536,t=1000000,p=1$c29tZXNhbHRzb21lc2FsdA"
+               "$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g\n";
+        bench::FakeGui fake;
+        CServerProgram program;
+        ASSERT_EQ(program.Start(), 1);
+        CMainWnd& core = *program.Core();
+        EXPECT_TRUE(LogHas(core, "The stored server password costs more to check than this server's own"));
+        EXPECT_FALSE(core.Settings().HasServerPassword());
+        program.Finish();
+        EXPECT_NE(ReadAll(home.LogFile()).find("costs more to check"), std::string::npos);
+    }
     {
         ScopedProgramHome home;
         WriteSettings(home, FreeLoopbackPort());
