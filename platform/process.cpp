@@ -24,4 +24,11 @@ std::filesystem::path ExecutableFolder() {
     return exe.parent_path();
 }
 
+void IgnoreFileSizeLimitSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 }  // namespace platform

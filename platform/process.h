@@ -1,7 +1,8 @@
 #pragma once
 
 // What a library needs to know about processes: its own id and user, whether another
-// process still lives, and the folder of the running executable.
+// process still lives, and the folder of the running executable; and the process-wide
+// signal disposition the programs set at start-up.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,5 +18,10 @@ bool ProcessExists(std::int32_t pid);
 
 // Folder of the running executable (from /proc/self/exe), empty when it cannot be read.
 std::filesystem::path ExecutableFolder();
+
+// Makes a write past the process's file-size limit (RLIMIT_FSIZE, "ulimit -f") fail with
+// EFBIG instead of ending the whole process with SIGXFSZ, so that the writer handles it as
+// it handles a full disk. Process-wide; any thread, any number of times.
+void IgnoreFileSizeLimitSignal();
 
 }  // namespace platform

@@ -105,15 +105,61 @@ std::optional<std::string> Unescape(std::string_view text) {
     return out;
 }
 
-void ReportOversizedFile(const fs::path& path) {
+void ReportOversizedFile(const RefusedProfile& refused) {
+    const std::string fate = refused.keptAs.empty()
+                                 ? "it could not be moved aside and is left as it is"
+                                 : "it is kept as " + refused.keptAs.string();
     std::fprintf(stderr,
-                 "tolvane: settings file %s is larger than %lld bytes; using the defaults\n",
-                 path.c_str(), static_cast<long long>(kMaxProfileBytes));
+                 "tolvane: settings file %s is larger than %lld bytes; using the defaults; %s\n",
+                 refused.file.c_str(), static_cast<long long>(kMaxProfileBytes), fate.c_str());
+}
+
+// Makes a completed rename durable. Failure is not reported: the new file is already in
+// place and whole.
+void SyncFolder(const fs::path& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Moves `from` to `to` unless `to` exists: never over another file. errno as rename's.
+bool MoveWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a second name that cannot replace one, then the old
+    // name goes.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
+// Moves a refused settings file aside (see RefusedProfile). Empty when it could not be.
+fs::path SetAside(const fs::path& file) {
+    constexpr int kNames = 100;
+    char date[16] = "";
+    const time_t now = time(nullptr);
+    tm local {};
+    if (localtime_r(&now, &local) != nullptr) strftime(date, sizeof date, "%Y-%m-%d", &local);
+    const std::string name = file.filename().string() + ".refused-" + date;
+    for (int n = 1; n <= kNames; ++n) {
+        const fs::path target =
+            file.parent_path() / (n == 1 ? name : name + "-" + std::to_string(n));
+        if (MoveWithoutReplacing(file, target)) {
+            SyncFolder(file.parent_path());
+            return target;
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
 }
 
 // Nothing for a file that cannot be read or holds more than kMaxProfileBytes (counted as it
-// is read as well: the file may grow after fstat).
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
+// is read as well: the file may grow after fstat); `oversized` tells the second case.
+std::optional<std::string> ReadWholeFile(const fs::path& path, bool& oversized) {
+    oversized = false;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -124,7 +170,7 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
         for (;;) {
             if (st.st_size > kMaxProfileBytes ||
                 text->size() > static_cast<size_t>(kMaxProfileBytes)) {
-                ReportOversizedFile(path);
+                oversized = true;
                 text.reset();
                 break;
             }
@@ -210,15 +256,6 @@ void RemoveStaleTemporaries(const fs::path& file) {
     closedir(listing);
 }
 
-// Makes a completed rename durable. Failure is not reported: the new file is already in
-// place and whole.
-void SyncFolder(const fs::path& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 }  // namespace
 
 std::optional<fs::path> ConfigHome() {
@@ -261,7 +298,14 @@ ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applica
     : path_(ProfilePath(companyKey, applicationTitle)) {
     if (!path_) return;
     RemoveStaleTemporaries(*path_);
-    if (const std::optional<std::string> text = ReadWholeFile(*path_)) Parse(*text);
+    bool oversized = false;
+    if (const std::optional<std::string> text = ReadWholeFile(*path_, oversized)) {
+        Parse(*text);
+    } else if (oversized) {
+        // Moved before anything can save over it: the user's values are all in it.
+        refused_ = RefusedProfile{*path_, SetAside(*path_)};
+        ReportOversizedFile(*refused_);
+    }
 }
 
 const std::string* ProfileStore::Find(std::string_view section, std::string_view entry) const {
@@ -358,6 +402,7 @@ std::string ProfileStore::Format() const {
 
 bool ProfileStore::Save() const {
     if (!path_) return false;
+    if (refused_ && refused_->keptAs.empty()) return false;
     const fs::path dir = path_->parent_path();
     if (!MakeFolders(dir)) return false;
     RemoveStaleTemporaries(*path_);

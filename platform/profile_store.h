@@ -14,7 +14,9 @@
 // Reads and writes work on the copy in memory; Save() replaces the file in one step.
 //
 // A real profile holds a few hundred values; a file above kMaxProfileBytes is not read at all
-// (every value takes its default and a line on standard error says why).
+// (every value takes its default and a line on standard error says why). Such a file is
+// never overwritten: the store that refuses it first moves it aside, beside itself, where
+// the user can find it (RefusedProfile below).
 
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +46,15 @@ bool IsStorableName(std::string_view name);
 // Largest settings file that is read: far beyond any real profile.
 constexpr int64_t kMaxProfileBytes = 1 << 20;
 
+// A settings file that was not read because it is larger than kMaxProfileBytes.
+struct RefusedProfile {
+    std::filesystem::path file;  // where it was
+    // Where it is now: "<file name>.refused-<YYYY-MM-DD>" (local date) in the same folder, or
+    // with "-2", "-3", ... after the date when that name is taken. Empty when it could not be
+    // moved aside; it then stays where it was and no Save replaces it.
+    std::filesystem::path keptAs;
+};
+
 // Age in seconds above which a save's temporary file beside the settings file counts as left
 // behind by a save that was killed; younger ones may belong to a save in progress.
 constexpr int64_t kStaleTemporarySeconds = 60;
@@ -54,11 +65,14 @@ public:
     // file gives an empty store; lines that are not a section header, a "name=value" pair
     // inside a section, a comment (';' or '#') or blank are skipped. Of two values with the
     // same name in one section the later one counts. A file above kMaxProfileBytes gives an
-    // empty store as well. Temporary files that killed saves left beside the file (they may
-    // hold the stored password) are removed, here and at every Save.
+    // empty store as well, and is moved aside (Refused). Temporary files that killed saves
+    // left beside the file (they may hold the stored password) are removed, here and at
+    // every Save.
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
 
     const std::optional<std::filesystem::path>& Path() const { return path_; }
+    // Set when this store found its file too large to read.
+    const std::optional<RefusedProfile>& Refused() const { return refused_; }
 
     // The stored value, or defaultValue when it is missing or not a decimal 32-bit integer.
     int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
@@ -74,7 +88,8 @@ public:
     // in the same folder, is flushed to the disk and then renamed over the old file, so that
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
     // are created with mode 0700. False when the file could not be replaced; the old file
-    // is then unchanged.
+    // is then unchanged. False, writing nothing, while a file refused at load could not be
+    // moved aside.
     bool Save() const;
 
 private:
@@ -95,6 +110,7 @@ private:
     std::string Format() const;
 
     std::optional<std::filesystem::path> path_;
+    std::optional<RefusedProfile> refused_;
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> sections_ index
 };

@@ -80,6 +80,24 @@ int CMainWnd::LoadSettings(int desktopWidth, int desktopHeight) {
 
 int CMainWnd::SaveSettings() { return settings_.Save(); }
 
+void CMainWnd::LogSettingsRefusals() {
+    // The kept name holds the file's own; log lines are cut at 255 characters.
+    if (!settings_.RefusedSettingsFile.empty()) {
+        AddLogLine(settings_.RefusedSettingsKeptAs.empty()
+                       ? "Settings file " + settings_.RefusedSettingsFile +
+                             " too large to read (over 1 MiB): defaults in use; it could not be "
+                             "moved aside, so the settings will not be saved"
+                       : "Settings file too large to read (over 1 MiB): defaults in use; it is "
+                         "kept as " + settings_.RefusedSettingsKeptAs,
+                   true);
+    }
+    if (settings_.RefusedPasswordHash()) {
+        AddLogLine("The stored server password costs more to check than this server's own "
+                   "and was ignored: no password is set",
+                   true);
+    }
+}
+
 void CMainWnd::SetProcessorSupport(int flag) {
     processorSupport_ = flag;
     RefreshIdentity();
@@ -99,6 +117,7 @@ void CMainWnd::RefreshIdentity() {
 
 int CMainWnd::Create() {
     if (!options_.logPath.empty()) log_.OpenFile(options_.logPath);
+    LogSettingsRefusals();
     log_.AttachLoop(&loop_);
     announcer_ = std::make_unique<CDirectoryAnnouncer>(
         &loop_, &settings_, this,

@@ -153,8 +153,9 @@ public:
     // The processor-support flag (1 Intel, 0 other) and the receiver's presence.
     void SetProcessorSupport(int flag);
     void SetReceiverPresent(bool present);
-    // Opens the log file, starts the directory announcer, then CreateReceiverObjects.
-    // 1, or 0 when the acquisition object's initialisation failed.
+    // Opens the log file (and logs what the settings load refused: a settings file too large
+    // to read, a stored password too costly to check), starts the directory announcer, then
+    // CreateReceiverObjects. 1, or 0 when the acquisition object's initialisation failed.
     int Create();
     // 0 when the acquisition object's initialisation (or the chain) failed, else 1.
     int CreateReceiverObjects();
@@ -242,6 +243,7 @@ private:
     void StopInput();
     int BandwidthIndex() const;
     void RefreshIdentity();
+    void LogSettingsRefusals();
     void FollowAfc();
     void ReleaseReceiverObjects();
 

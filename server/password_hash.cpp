@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <charconv>
+#include <cstdint>
+
 namespace server {
 
 namespace {
@@ -13,7 +16,39 @@ bool LibraryReady() {
     return ready;
 }
 
+// Reads the decimal number at the front of text and moves past it; any count of digits and
+// nothing else, as the library reads them (a number too large for 64 bits reads as the
+// largest).
+bool TakeNumber(std::string_view& text, std::uint64_t& value) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0) return false;
+    if (std::from_chars(text.data(), text.data() + digits, value).ec != std::errc()) {
+        value = UINT64_MAX;  // digits only, so the one error is a number out of range
+    }
+    text.remove_prefix(digits);
+    return true;
+}
+
+bool TakeText(std::string_view& text, std::string_view expected) {
+    if (!text.starts_with(expected)) return false;
+    text.remove_prefix(expected.size());
+    return true;
+}
+
 }  // namespace
+
+bool IsHashCostWithin(std::string_view hash, PasswordHashLimits limits) {
+    // "$argon2id" or "$argon2i", an optional "$v=<version>", then "$m=<KiB>,t=<passes>,p=<lanes>".
+    if (!TakeText(hash, "$argon2id") && !TakeText(hash, "$argon2i")) return true;
+    std::uint64_t version = 0, memoryKiB = 0, passes = 0, lanes = 0;
+    if (TakeText(hash, "$v=") && !TakeNumber(hash, version)) return true;
+    if (!TakeText(hash, "$m=") || !TakeNumber(hash, memoryKiB) || !TakeText(hash, ",t=") ||
+        !TakeNumber(hash, passes) || !TakeText(hash, ",p=") || !TakeNumber(hash, lanes)) {
+        return true;
+    }
+    return passes <= limits.opsLimit && memoryKiB <= limits.memLimitBytes / 1024 && lanes <= 1;
+}
 
 PasswordHashLimits InteractiveHashLimits() {
     return {crypto_pwhash_opslimit_interactive(), crypto_pwhash_memlimit_interactive()};

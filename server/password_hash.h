@@ -30,6 +30,14 @@ PasswordHashLimits MinimumHashLimits();
 // argon2id text of the library), as opposed to a password kept in the clear.
 bool IsPasswordHash(std::string_view text);
 
+// True when checking a password against the hash costs no more than making one at the given
+// limits: no more passes, no more memory and one lane, as this code makes them. A stored hash
+// states its own cost, and the check runs on a connection's thread during the hand-shake, so
+// a hash asking for hours of work or gigabytes would hold every client there. A text that
+// does not state a cost in the library's form counts as within: the library refuses it at
+// once.
+bool IsHashCostWithin(std::string_view hash, PasswordHashLimits limits);
+
 // A new salted hash of password; nothing when the library cannot make one (it could not
 // start, or the memory the limits ask for is not available).
 std::optional<std::string> HashPassword(std::string_view password, PasswordHashLimits limits);

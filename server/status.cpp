@@ -153,6 +153,7 @@ CStatus::CStatus(PasswordHashLimits hashLimits)
 
 int CStatus::Load(int desktopWidth, int desktopHeight) {
     platform::ProfileStore store(kCompanyKey, kApplicationTitle);
+    NoteRefusedFile(store);
     const std::string_view section =
         store.GetProfileInt(kSection, "ServerPort", 0) != 0 ? kSection : kOldSection;
 
@@ -206,6 +207,10 @@ int CStatus::Load(int desktopWidth, int desktopHeight) {
     }
     const std::string stored = store.GetProfileString(section, "ServerPassword", "");
     passwordHash_ = IsPasswordHash(stored) ? stored : std::string();
+    // A hash that costs more to check than this server's own would hold every client in the
+    // hand-shake for that long: it is not taken, and the record holds no password.
+    refusedPasswordHash_ = !passwordHash_.empty() && !IsHashCostWithin(passwordHash_, hashLimits_);
+    if (refusedPasswordHash_) passwordHash_.clear();
     if (rewrite && !store.Save()) result = -1;
     return result;
 }

@@ -77,6 +77,10 @@ public:
     bool VerifyServerPassword(const char* bytes, std::size_t n) const;
     // The stored form: the hash, or empty.
     const std::string& ServerPasswordHash() const { return passwordHash_; }
+    // True when the last Load found a stored hash that costs more to check than this record's
+    // own hashes (more passes or memory, or more than one lane; IsHashCostWithin) and so
+    // took no password. The next Save stores none.
+    bool RefusedPasswordHash() const { return refusedPasswordHash_; }
 
     // ---- Configuration that the server's own dialog sets. ----
     // The down-converter: LO offset in Hz (clamped to +-kMaxConverterHz; negative when the
@@ -120,6 +124,7 @@ public:
 private:
     PasswordHashLimits hashLimits_;
     std::string passwordHash_;
+    bool refusedPasswordHash_ = false;
     int configuredAdcSamplingRate_;
     int configuredStrDelayIdx_;
 };

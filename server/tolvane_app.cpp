@@ -6,6 +6,7 @@
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/receiver/lib_functions.h"
+#include "platform/process.h"
 #include "primitives/cpu_features.h"
 #include "primitives/version.h"
 
@@ -50,6 +51,9 @@ CTolvaneApp::CTolvaneApp(IStartupPrompt& prompt, AppServices services, AppOption
 CTolvaneApp::~CTolvaneApp() { ExitInstance(); }
 
 int CTolvaneApp::InitInstance() {
+    // A save or a log that reaches the file-size limit then fails like a full disk instead of
+    // ending the server with its settings unsaved.
+    platform::IgnoreFileSizeLimitSignal();
     // The settings store keeps the company key's folder itself (platform/profile_store.h).
     if (!services_.startNetwork()) {
         prompt_.Warning(kNetworkErrorText);

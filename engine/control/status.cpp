@@ -181,6 +181,7 @@ CStatus::CStatus()
 
 int CStatus::Load(std::string_view applicationTitle, int desktopWidth, int desktopHeight) {
     const platform::ProfileStore store(kCompanyKey, applicationTitle);
+    NoteRefusedFile(store);
     // Centred on the desktop; a desktop no wider than the window puts it at the corner.
     // The sizes come from the display system as they are: a height near INT_MIN would
     // overflow the subtraction in int, so it is done in 64 bits and clamped back.
@@ -223,6 +224,15 @@ int CStatus::Load(std::string_view applicationTitle, int desktopWidth, int deskt
     SmeterCalOffset = AdcPreamp != 0 ? -7.5 : -4.0;
     CurrentRateKsps = kRateKsps[DdcSamplingRateIdx];
     return 0;
+}
+
+void CStatus::NoteRefusedFile(const platform::ProfileStore& store) {
+    RefusedSettingsFile.clear();
+    RefusedSettingsKeptAs.clear();
+    if (const auto& refused = store.Refused()) {
+        RefusedSettingsFile = refused->file.string();
+        RefusedSettingsKeptAs = refused->keptAs.string();
+    }
 }
 
 int CStatus::Save(std::string_view applicationTitle) const {

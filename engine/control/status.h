@@ -29,6 +29,10 @@ private:
     std::atomic<T> value_;
 };
 
+namespace platform {
+class ProfileStore;
+}
+
 class CStatus {
 public:
     // Company key under which both programs keep their settings, and the section of the
@@ -62,6 +66,9 @@ public:
 
     // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.
     void ChooseFFTSizes(int displayWidth);
+
+    // Sets RefusedSettingsFile and RefusedSettingsKeptAs (below) from the store a load reads.
+    void NoteRefusedFile(const platform::ProfileStore& store);
 
     // ---- Stored values, in the store's units (Hz, ms, dB x 1000, indices). ----
     // Window position and size in pixels, and whether it is maximised.
@@ -183,4 +190,9 @@ public:
     // 1 until a load finds a value of the start-up set (window size, tuning, demodulator,
     // filters, display) away from its default.
     int AllDefault = 1;
+    // Set by a load that found the settings file too large to read, so that every value took
+    // its default: the file's path, and where it is kept now (empty when it could not be
+    // moved aside; the saves then leave it as it is). See platform/profile_store.h.
+    std::string RefusedSettingsFile;
+    std::string RefusedSettingsKeptAs;
 };

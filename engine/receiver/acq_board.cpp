@@ -17,10 +17,6 @@ namespace {
 
 constexpr double kNominalAdcHz = 80000000.0;
 
-int ClampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 }  // namespace
 
 void CAcqBoard::NotifierRelay::Notify(const std::string& caption, const std::string& text) {
@@ -271,7 +267,7 @@ int CAcqBoard::ClampFrequency(int hz) {
     if (!settings_) return hz;
     const std::int64_t offset = settings_->ConverterOffset;
     const std::int64_t r = std::clamp<std::int64_t>(ToTunerFrequency(hz, offset), 0, kAcqMaxReceiverHz);
-    settings_->CenterFreq = ClampToInt(ToDisplayFrequency(r, offset));
+    settings_->CenterFreq = ClampHzToInt(ToDisplayFrequency(r, offset));
     return settings_->CenterFreq;
 }
 

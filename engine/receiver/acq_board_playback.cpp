@@ -93,10 +93,11 @@ int CAcqBoard::GetSampleRate() {
 }
 
 int CAcqBoard::GetSpan(int& lowHz, int& highHz) {
-    const int centre = GetCenterFrequency();
-    const int half = static_cast<int>(0.8 * GetSampleRate()) / 2;
-    lowHz = centre - half;
-    highHz = centre + half;
+    // In 64 bits: the edges of a band centred near either end of the int range lie beyond it.
+    const std::int64_t centre = GetCenterFrequency();
+    const std::int64_t half = static_cast<std::int64_t>(0.8 * GetSampleRate()) / 2;
+    lowHz = ClampHzToInt(centre - half);
+    highHz = ClampHzToInt(centre + half);
     return highHz;
 }
 

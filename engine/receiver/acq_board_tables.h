@@ -4,8 +4,10 @@
 // sits in front of it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/receiver/usblib/fpga_keys.h"
 
@@ -32,6 +34,12 @@ void SetFpgaKeyRecords(CStatus& settings);
 
 // The receiver tunes 0 .. 40 000 000 Hz.
 constexpr int kAcqMaxReceiverHz = 40000000;
+
+// A frequency worked out in 64 bits, brought back into an int's range.
+constexpr int ClampHzToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+}
 
 // Preselector band for a receiver frequency (Hz) with the preselector on: 0 below 1.7 MHz
 // up to 9 below 32 MHz, then 10, the bypass that "off" sends too.

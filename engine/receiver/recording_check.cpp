@@ -30,6 +30,8 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
     if (Get16(h, 32) != static_cast<std::uint32_t>(info.FrameBytes())) return std::nullopt;
 
     info.centerFreqHz = GetSigned32(h, 44);
+    if (info.centerFreqHz < kRecordingMinCentreHz || info.centerFreqHz > kRecordingMaxCentreHz)
+        return std::nullopt;
     info.startTime = GetSigned32(h, kRecordingStartTimeOffset);
     // An index the receiver has no step for says the header is not one of ours: refused like
     // a rate index out of range, rather than played with another attenuation than recorded.
@@ -41,6 +43,9 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
     info.adcDither = std::min<int>(h[60], 1);
     info.alternativeOverloadTest = (h[61] & 1) == 0 && info.bits != 16;
     info.converterOffsetHz = GetSigned32(h, 62);
+    if (info.converterOffsetHz < -kRecordingMaxConverterHz ||
+        info.converterOffsetHz > kRecordingMaxConverterHz)
+        return std::nullopt;
     info.converterGainMilliDb = GetSigned32(h, 66);
 
     const std::int64_t inFile =

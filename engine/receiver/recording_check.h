@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/receiver/acq_board_tables.h"
+
 class CStatus;
 
 struct RecordingInfo {
@@ -30,9 +32,18 @@ struct RecordingInfo {
     double RateHz() const { return 125000.0 * (1 << rateIndex); }
 };
 
+// What a receiver can write into a header's frequencies, Hz. A down-converter's LO offset is
+// at most 960 MHz either way (negative when the LO is above the signal), and the receiver
+// tunes 0..40 MHz behind it, so a centre shown through a converter lies within -40 MHz (an
+// LO above the signal and below 40 MHz mirrors the band below zero) and 1000 MHz.
+constexpr int kRecordingMaxConverterHz = 960000000;
+constexpr int kRecordingMinCentreHz = -kAcqMaxReceiverHz;
+constexpr int kRecordingMaxCentreHz = kRecordingMaxConverterHz + kAcqMaxReceiverHz;
+
 // The header's values, or nothing when the file is not one the player can use: no "rcvr"
 // chunk at 36, a rate index outside 0..4, an attenuator index outside 0..3, not 2 channels,
-// or bits other than 16 and 24 with their block alignment (4 or 6). `header` holds
+// bits other than 16 and 24 with their block alignment (4 or 6), or a centre frequency or
+// converter LO offset no receiver could have written (above). `header` holds
 // kRecordingHeaderBytes; `fileBytes` is the file's length.
 std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* header, std::uint64_t fileBytes);
 

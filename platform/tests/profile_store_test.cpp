@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -355,25 +356,80 @@ TEST(ProfileStoreSave, StaleTemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSav
     EXPECT_TRUE(fs::exists(dir / ".Other.ini.abcdef"));
 }
 
-// A settings file is a few kilobytes; a huge one (a mistake or an attack) is not read.
-TEST(ProfileStore, RefusesFilesAboveTheLimitWithTheDefaultsAndALoggedLine) {
+// The local date as the store names a refused file.
+std::string Today() {
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+// A settings file is a few kilobytes; a huge one (a mistake or an attack) is not read. It
+// holds the user's values all the same: it is moved aside, never overwritten, and a save
+// makes a new file in its place.
+TEST(ProfileStore, RefusesFilesAboveTheLimitWithTheDefaultsAndKeepsThemAside) {
     ScopedConfigHome home;
     const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+    const std::string day = Today();
     struct Case {
         int64_t bytes;
         bool read;
+        const char* suffix;  // of the name the refused file is kept under
     };
-    for (const Case c : {Case{platform::kMaxProfileBytes, true},
-                         Case{platform::kMaxProfileBytes + 1, false}, Case{64 << 20, false}}) {
+    for (const Case c : {Case{platform::kMaxProfileBytes, true, ""},
+                         Case{platform::kMaxProfileBytes + 1, false, ""},
+                         Case{64 << 20, false, "-2"}}) {
+        SCOPED_TRACE(c.bytes);
         std::string text = "[v1.0 - test]\nValue=7\n;";
         text.resize(static_cast<size_t>(c.bytes), 'x');
         WriteFile(file, text);
         testing::internal::CaptureStderr();
-        const ProfileStore store(kCompany, kTitle);
+        ProfileStore store(kCompany, kTitle);
         const std::string logged = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(store.GetProfileInt(kSection, "Value", -1), c.read ? 7 : -1) << c.bytes;
+        EXPECT_EQ(store.GetProfileInt(kSection, "Value", -1), c.read ? 7 : -1);
         EXPECT_EQ(logged.find("larger than 1048576 bytes") != std::string::npos, !c.read) << logged;
+        ASSERT_EQ(store.Refused().has_value(), !c.read);
+        if (c.read) continue;
+        const fs::path kept = store.Refused()->keptAs;
+        EXPECT_EQ(store.Refused()->file, file);
+        if (Today() == day) {
+            EXPECT_EQ(kept, file.parent_path() / ("Probe V1.ini.refused-" + day + c.suffix));
+        }
+        EXPECT_NE(logged.find(kept.string()), std::string::npos) << logged;
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(ReadFile(kept), text);
+        store.WriteProfileInt(kSection, "Value", 8);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadFile(file), "[v1.0 - test]\nValue=8\n");
+        EXPECT_EQ(ReadFile(kept), text);
     }
+}
+
+// When the refused file cannot be moved aside (here every name it could take is taken), it
+// stays where it is and no save replaces it.
+TEST(ProfileStore, ARefusedFileThatCannotBeMovedAsideIsNeverReplaced) {
+    ScopedConfigHome home;
+    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+    std::string text = "[v1.0 - test]\nValue=7\n;";
+    text.resize(static_cast<size_t>(platform::kMaxProfileBytes + 1), 'x');
+    WriteFile(file, text);
+    const std::string day = Today();
+    const std::string name = "Probe V1.ini.refused-" + day;
+    fs::create_directory(file.parent_path() / name);
+    for (int n = 2; n <= 100; ++n) fs::create_directory(file.parent_path() / (name + "-" + std::to_string(n)));
+    testing::internal::CaptureStderr();
+    ProfileStore store(kCompany, kTitle);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    if (Today() != day) GTEST_SKIP() << "the date changed while the names were made";
+    ASSERT_TRUE(store.Refused());
+    EXPECT_TRUE(store.Refused()->keptAs.empty());
+    EXPECT_NE(logged.find("could not be moved aside"), std::string::npos) << logged;
+    store.WriteProfileInt(kSection, "Value", 8);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(ReadFile(file), text);
+    EXPECT_EQ(CountFilesIn(file.parent_path()), 101);  // no temporary left behind
 }
 
 // Many names, found whatever their case; the later of two equal names counts and keeps the

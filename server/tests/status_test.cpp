@@ -626,6 +626,47 @@ TEST(ServerStatus, VerifiesTheClientsPasswordFieldAgainstTheHash) {
     EXPECT_FALSE(shortOne->VerifyServerPassword(nullptr, 8));
 }
 
+// A stored hash states its own cost, and checking a client's password pays it on the
+// connection's thread during the hand-shake. A hash that asks more than the server's own
+// (2 passes over 64 MiB, one lane) is not taken: the record holds no password, so nothing is
+// checked against it (at t = 1 000 000 one check would take days), the load says so, and the
+// next save stores no password.
+TEST(ServerStatus, AStoredHashCostingMoreThanTheServersOwnLoadsAsNoPassword) {
+    const std::string tail = "$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g";
+    struct Case {
+        const char* what;
+        std::string hash;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"t = 1 000 000", "$argon2id$v=19$m=65536,t=1000000,p=1" + tail, false},
+        {"t = 2^32 - 1", "$argon2id$v=19$m=65536,t=4294967295,p=1" + tail, false},
+        {"4 GiB", "$argon2id$v=19$m=4194304,t=2,p=1" + tail, false},
+        {"64 MiB + 1 KiB", "$argon2id$v=19$m=65537,t=2,p=1" + tail, false},
+        {"3 passes", "$argon2id$v=19$m=65536,t=3,p=1" + tail, false},
+        {"two lanes", "$argon2id$v=19$m=65536,t=2,p=2" + tail, false},
+        {"argon2i, t = 1 000 000", "$argon2i$v=19$m=4096,t=1000000,p=1" + tail, false},
+        {"no version, t = 1 000 000", "$argon2id$m=65536,t=1000000,p=1" + tail, false},
+        {"a number past 64 bits", "$argon2id$v=19$m=65536,t=99999999999999999999999,p=1" + tail, false},
+        {"the server's own cost", "$argon2id$v=19$m=65536,t=2,p=1" + tail, true},
+        {"less", "$argon2i$v=19$m=8,t=1,p=1" + tail, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedConfigHome home;
+        WriteFile(SettingsFile(home), "[v2.0a]\nServerPort=8014\nServerPassword=" + c.hash + "\n");
+        Record s{server::InteractiveHashLimits()};
+        ASSERT_EQ(s.Load(kDesktopW, kDesktopH), 0);
+        EXPECT_EQ(s.HasServerPassword(), c.taken);
+        EXPECT_EQ(s.RefusedPasswordHash(), !c.taken);
+        if (c.taken) continue;
+        EXPECT_FALSE(s.VerifyServerPassword("secret12", 8));
+        ASSERT_EQ(s.Save(), 0);
+        EXPECT_EQ(ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr").GetProfileString("v2.0a", "ServerPassword", "?"),
+                  "");
+    }
+}
+
 TEST(ServerStatus, NothingVerifiesWithoutAStoredPassword) {
     const auto fresh = NewRecord();
     const auto loaded = LoadFrom("[v2.0a]\nServerPort=8014\nServerPassword=\n");

@@ -126,6 +126,10 @@ int CTolvaneApp::InitProcessorSupport(int& flag) {
 }
 
 int CTolvaneApp::Initialize() {
+    // A recording, a save or a log that reaches the file-size limit then fails like a full
+    // disk (the recorder ends the recording, leaving a readable file) instead of ending the
+    // program with the session's settings and banks unsaved.
+    platform::IgnoreFileSizeLimitSignal();
     // 1. The settings store keeps the company key's folder itself (platform/profile_store.h).
     // 2.
     if (!services_.startNetwork()) {
@@ -140,6 +144,7 @@ int CTolvaneApp::Initialize() {
     window_ = std::make_unique<CMainWnd>(services_.paths);
     const platform::gui::Rect desk = services_.workArea ? services_.workArea() : platform::gui::Rect{};
     window_->LoadSettings(desk.Width(), desk.Height());
+    ShowRefusedSettings();
     window_->SetIntelProcessor(processorFlag == 1);
     // 6. Closed before the receiver library is touched.
     ui::EnsureDataFolder(services_.paths);
@@ -190,6 +195,15 @@ int CTolvaneApp::Initialize() {
     ShowFirst();
     window_->SetStarted(true);
     return 1;
+}
+
+void CTolvaneApp::ShowRefusedSettings() {
+    const CStatus& s = window_->Settings();
+    if (s.RefusedSettingsFile.empty()) return;
+    std::string text = std::string(kSettingsRefusedText) + "\n\n" + s.RefusedSettingsFile + "\n\n";
+    text += s.RefusedSettingsKeptAs.empty() ? kSettingsNotKeptText
+                                            : std::string(kSettingsKeptText) + "\n\n" + s.RefusedSettingsKeptAs;
+    Box(text, BoxIcon::kWarning);
 }
 
 void CTolvaneApp::StartHelper() {

@@ -32,6 +32,15 @@ constexpr const char* kHelperArgument = "setup_qmtp";
 constexpr const char* kHelperNoMemoryText = "Out of memory starting qmtps.";
 constexpr const char* kHelperAccessText = "Could not access qmtps.";
 constexpr const char* kHelperStartText = "Could not register qmtps.";
+// A settings file too large to read (platform/profile_store.h): the box names it, then says
+// where it is kept, or that it stays in place and this session's settings are not saved.
+constexpr const char* kSettingsRefusedText =
+    "The settings file is larger than 1 MiB and was not read, so Tolvane starts with its "
+    "default settings. The file:";
+constexpr const char* kSettingsKeptText = "has been kept, unchanged, as:";
+constexpr const char* kSettingsNotKeptText =
+    "could not be moved aside: it is left as it is, and the settings of this session will "
+    "not be saved.";
 
 // Why a helper program did not start.
 enum class HelperResult { kStarted, kMissing, kNoAccess, kNoMemory, kFailed };
@@ -96,6 +105,8 @@ public:
 
 private:
     void Fail();
+    // The box that says a settings file was refused at load and where it is.
+    void ShowRefusedSettings();
     void StartHelper();
     void ShowFirst();
 

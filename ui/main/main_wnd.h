@@ -148,7 +148,7 @@ public:
     void StepSpan(int direction);
 
     // ---- Tuning (frequencies in whole Hz, tuned = CenterFreq - FreqOffset) ----
-    int GetTunedFrequency() const { return status_.CenterFreq - status_.FreqOffset; }
+    int GetTunedFrequency() const;
     void SetCenterMode(int on);
     // 0 none, 1..4: the displayed frequencies move, the receiver's own frequency stays.
     void SelectDownConverter(int index) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/control/tolvane_dsp.h"
+#include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/tuning_tables.h"
@@ -21,6 +22,12 @@ CDspInput* CMainWnd::Input() const { return dsp_ != nullptr ? dsp_->GetInput() :
 bool CMainWnd::IsFileModeActive() { return InFileMode(); }
 bool CMainWnd::IsRetuning() { return retuning_; }
 
+// Frequencies are added and subtracted in 64 bits and brought back into an int's range: a
+// centre and offset from a settings file or a recording may lie near either end of it.
+int CMainWnd::GetTunedFrequency() const {
+    return ClampHzToInt(std::int64_t{status_.CenterFreq} - status_.FreqOffset);
+}
+
 void CMainWnd::ShowTunedFrequency() {
     const int tuned = GetTunedFrequency();
     freq_.SetFrequency(tuned);
@@ -34,8 +41,8 @@ void CMainWnd::SetCenterFrequency(int hz, bool rescale) {
     CDspInput* input = Input();
     if (InFileMode()) {
         // The recorded band cannot move: the wideband shifter moves it to the new centre.
-        dsp_->SetInputShift(input != nullptr ? input->GetCenterFrequency() - status_.CenterFreq
-                                             : 0);
+        const std::int64_t recorded = input != nullptr ? input->GetCenterFrequency() : 0;
+        dsp_->SetInputShift(input != nullptr ? ClampHzToInt(recorded - status_.CenterFreq) : 0);
     } else {
         dsp_->SetInputShift(0);
         if (input != nullptr) input->ApplyFrequency();
@@ -62,7 +69,7 @@ bool CMainWnd::TuneTo(double kHz) {
     if (!hz || dsp_ == nullptr || input == nullptr || input->IsFrequencyInRange(*hz) == 0)
         return false;
     if (InFileMode()) {
-        SetFrequencyOffset(status_.CenterFreq - *hz);
+        SetFrequencyOffset(ClampHzToInt(std::int64_t{status_.CenterFreq} - *hz));
         // The display pans to keep the tuned frequency in view while the retuning flag is up.
         retuning_ = true;
         if (display_.IsCreated()) display_.Refresh();
@@ -82,7 +89,8 @@ bool CMainWnd::TuneTo(double kHz) {
 int CMainWnd::TryOffset(int candidate) {
     CDspInput* input = Input();
     if (input == nullptr || dsp_ == nullptr) return 0;
-    if (input->IsFrequencyInRange(status_.CenterFreq - candidate) == 0) return 0;
+    const int tuned = ClampHzToInt(std::int64_t{status_.CenterFreq} - candidate);
+    if (input->IsFrequencyInRange(tuned) == 0) return 0;
     if (!display_.IsCreated() || !display_.IsFrequencyVisible(candidate)) return -1;
     SetFrequencyOffset(candidate);
     display_.UpdateScale();
@@ -97,9 +105,9 @@ void CMainWnd::StepOffset(int direction) {
     // Down (direction < 0) raises the offset, so the tuned frequency falls.
     const int move = direction < 0 ? step : -step;
     if (InFileMode() || status_.TuneMode == 0) {
-        if (TryOffset(status_.FreqOffset + move) >= 0) return;
+        if (TryOffset(ClampHzToInt(std::int64_t{status_.FreqOffset} + move)) >= 0) return;
     }
-    SetCenterFrequency(status_.CenterFreq - move, true);
+    SetCenterFrequency(ClampHzToInt(std::int64_t{status_.CenterFreq} - move), true);
 }
 
 void CMainWnd::WheelTune(int delta, unsigned) {
@@ -114,14 +122,15 @@ void CMainWnd::StepFrequencyDigit(int digit, int wheelDelta) {
     for (int k = 0; k < digit; ++k) value *= 10;
     if (d > 0) value = -value;
     if (InFileMode() || status_.TuneMode == 0) {
-        if (TryOffset(status_.FreqOffset - value) >= 0) return;
+        if (TryOffset(ClampHzToInt(std::int64_t{status_.FreqOffset} - value)) >= 0) return;
     }
-    SetCenterFrequency(status_.CenterFreq + value, true);
+    SetCenterFrequency(ClampHzToInt(std::int64_t{status_.CenterFreq} + value), true);
 }
 
 void CMainWnd::StepCenter(int direction) {
     const int step = CfStepTable[static_cast<std::size_t>(std::clamp(status_.CFStepIdx, 0, 11))];
-    SetCenterFrequency(status_.CenterFreq + (direction < 0 ? -step : step), true);
+    const int move = direction < 0 ? -step : step;
+    SetCenterFrequency(ClampHzToInt(std::int64_t{status_.CenterFreq} + move), true);
 }
 
 void CMainWnd::StepCfIndex(int direction) {

@@ -1,6 +1,7 @@
 // Feeds any bytes to the playback's header check as a recording's first 86 bytes, the input
 // length standing for the file's. Whatever it accepts must be playable: a rate index of 0..4,
-// 16 or 24 bits, front-end values in range and a data size that fits the file in whole frames.
+// 16 or 24 bits, front-end values in range, a data size that fits the file in whole frames,
+// and a centre and converter offset a receiver can write.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info->attenuatorIdx < 0 || info->attenuatorIdx > 3) std::abort();
     if (info->preselector > 1 || info->adcPreamp > 1 || info->adcDither > 1) std::abort();
     if (info->dataBytes < 0 || info->dataBytes > inFile) std::abort();
+    if (info->centerFreqHz < kRecordingMinCentreHz || info->centerFreqHz > kRecordingMaxCentreHz) std::abort();
+    if (std::abs(std::int64_t{info->converterOffsetHz}) > kRecordingMaxConverterHz) std::abort();
     if (std::memcmp(header + 36, "rcvr", 4) != 0) std::abort();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -155,6 +156,13 @@ struct HostileCase {
     std::vector<int> tags;  // of the first blocks played
 };
 
+// The 4 little-endian bytes of a signed 32-bit header value.
+std::vector<std::uint8_t> SignedWord(std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+}
+
 TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBlocks) {
     const char* const kNotOurs = "Wav file not in Tolvane format";
     const HostileCase cases[] = {
@@ -168,6 +176,15 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
         {"one channel", 24, 2, 22, {1, 0}, -1, 3, 0, kNotOurs, {}},
         {"8 bits", 24, 2, 34, {8, 0}, -1, 3, 0, kNotOurs, {}},
         {"24 bits aligned as 16", 24, 2, 32, {4, 0}, -1, 3, 0, kNotOurs, {}},
+        // Frequencies no receiver writes: centres beyond -40 MHz .. 1000 MHz (a 960 MHz LO plus
+        // the receiver's 40 MHz), LO offsets beyond 960 MHz either way.
+        {"centre 0x80000000", 24, 2, 44, SignedWord(INT32_MIN), -1, 3, 0, kNotOurs, {}},
+        {"centre 0x7FFFFFFF", 24, 2, 44, SignedWord(INT32_MAX), -1, 3, 0, kNotOurs, {}},
+        {"centre 1000 MHz + 1 Hz", 24, 2, 44, SignedWord(1000000001), -1, 3, 0, kNotOurs, {}},
+        {"centre -40 MHz - 1 Hz", 24, 2, 44, SignedWord(-40000001), -1, 3, 0, kNotOurs, {}},
+        {"converter 0x80000000", 24, 2, 62, SignedWord(INT32_MIN), -1, 3, 0, kNotOurs, {}},
+        {"converter 960 MHz + 1 Hz", 24, 2, 62, SignedWord(960000001), -1, 3, 0, kNotOurs, {}},
+        {"converter -960 MHz - 1 Hz", 24, 2, 62, SignedWord(-960000001), -1, 3, 0, kNotOurs, {}},
         {"short header", 24, 2, 0, {}, -1, 3, 50, "Can't read wav header", {}},
         {"attenuator 3", 24, 2, 56, {3, 0}, -1, 3, 0, nullptr, {0, 1, 2, 0, 1}},
         // The data end 100 bytes into a block: that block is never played.
@@ -270,6 +287,35 @@ TEST_F(WavPlaybackTest, DataSizeZeroOrPastTheEndPlaysTheWholeBlocksInTheFile) {
     }
     // The first header check's findings hold for whatever the fuzzer found, too.
     EXPECT_FALSE(CheckRecordingHeader(std::vector<std::uint8_t>(86, 0).data(), 86));
+}
+
+// Every centre and LO offset a receiver can write opens, as it stands: the plain header
+// without a converter, the ends of the converter's range (960 MHz either way) with the
+// receiver at either end of its 0..40 MHz, and a centre below zero (an LO 1 MHz above the
+// signal with the receiver at 40 MHz).
+TEST_F(WavPlaybackTest, OpensEveryCentreAndConverterAReceiverCanWrite) {
+    const struct {
+        std::int32_t centreHz;
+        std::int32_t converterHz;
+    } cases[] = {
+        {7100000, 0}, {1000000000, 960000000}, {920000000, -960000000},
+        {-39000000, -1000000}, {0, 0}, {40000000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.centreHz << " " << c.converterHz);
+        CStatus recorded;
+        recorded.CenterFreq = c.centreHz;
+        recorded.ConverterOffset = c.converterHz;
+        const RecordingHeader header = BuildRecordingHeader(recorded, 24, 125000, 1765497600);
+        std::ofstream(At("x.wav"), std::ios::binary).write(reinterpret_cast<const char*>(header.data()), header.size());
+        std::ofstream(At("x.wav"), std::ios::binary | std::ios::app) << std::string(kBlock24, '\0');
+        CStatus settings;
+        ASSERT_EQ(1, playback_.Open(At("x.wav"), &settings));
+        EXPECT_EQ(c.centreHz, settings.CenterFreq);
+        EXPECT_EQ(c.converterHz, settings.ConverterOffset);
+        playback_.Close();
+    }
+    EXPECT_TRUE(notifier_.Messages().empty());
 }
 
 // ---- Names ----

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -112,6 +113,80 @@ TEST(ServerProgram, ServerSettingsOkRestartsTheServerOnceWithTheEditedValues) {
     EXPECT_TRUE(fake.boxes.empty());
     EXPECT_EQ(CountLines(core, "Server started"), 3);
     program.Finish();
+}
+
+// The settings load refuses a stored password whose hash costs more to check than the
+// server's own (every client's hand-shake would pay it) and a settings file too large to
+// read; the start writes both to the log, pane and file.
+TEST(ServerProgram, WhatTheSettingsLoadRefusedIsLoggedAtTheStart) {
+    {
+        ScopedProgramHome home;
+        WriteSettings(home, FreeLoopbackPort());
+        std::ofstream(home.SettingsFile(), std::ios::app)
+            << "ServerPassword=$argon2id$v=19$m=65536,t=1000000,p=1$c29tZXNhbHRzb21lc2FsdA"
+               "$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g\n";
+        bench::FakeGui fake;
+        CServerProgram program;
+        ASSERT_EQ(program.Start(), 1);
+        CMainWnd& core = *program.Core();
+        EXPECT_TRUE(LogHas(core, "The stored server password costs more to check than this server's own"));
+        EXPECT_FALSE(core.Settings().HasServerPassword());
+        program.Finish();
+        EXPECT_NE(ReadAll(home.LogFile()).find("costs more to check"), std::string::npos);
+    }
+    {
+        ScopedProgramHome home;
+        WriteSettings(home, FreeLoopbackPort());
+        std::string text = ReadAll(home.SettingsFile());
+        while (text.size() <= (1u << 20)) text += "; padding that makes the file too large to read\n";
+        std::ofstream(home.SettingsFile(), std::ios::binary) << text;
+        bench::FakeGui fake;
+        CServerProgram program;
+        ASSERT_EQ(program.Start(), 1);
+        CMainWnd& core = *program.Core();
+        const std::string kept = core.Settings().RefusedSettingsKeptAs;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(ReadAll(kept), text);
+        EXPECT_TRUE(LogHas(core, "Settings file too large to read (over 1 MiB): defaults in use; it is kept as " + kept));
+        program.Finish();
+        EXPECT_EQ(ReadAll(kept), text);
+    }
+}
+
+// A log file that reaches the file-size limit ("ulimit -f") fails its writes like a full disk;
+// the limit's signal no longer ends the server. Lines go on to the pane, and the server goes
+// on accepting clients.
+TEST(ServerProgram, ALogFileAtTheFileSizeLimitEndsNothing) {
+    ScopedProgramHome home;
+    const int port = FreeLoopbackPort();
+    WriteSettings(home, port);
+    bench::FakeGui fake;
+    CServerProgram program;
+    ASSERT_EQ(program.Start(), 1);
+    CMainWnd& core = *program.Core();
+    ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
+    const auto logBytes = fs::file_size(home.LogFile());
+    {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit atTheLog{static_cast<rlim_t>(logBytes), saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &atTheLog), 0);
+        const int client = socket(AF_INET, SOCK_STREAM, 0);
+        const bool connected = Connect(client, port);
+        const bool logged =
+            connected && bench::PumpUntil([&] { return LogHas(core, "Connection from [127.0.0.1:"); }, 10000);
+        close(client);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        ASSERT_TRUE(logged);
+    }
+    EXPECT_EQ(fs::file_size(home.LogFile()), logBytes);
+    // After the limit is lifted the log file takes lines again.
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(Connect(client, port));
+    EXPECT_TRUE(bench::PumpUntil([&] { return CountLines(core, "Connection from [127.0.0.1:") >= 2; }, 10000));
+    close(client);
+    program.Finish();
+    EXPECT_GT(fs::file_size(home.LogFile()), logBytes);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 // record bar moving, and the exit saves the settings and joins every thread.
 #include "ui/app/tests/app_fixture.h"
 
+#include <sys/resource.h>
+
 #include <mutex>
 
+#include "engine/receiver/recording_check.h"
+#include "engine/receiver/recording_format.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "ui/display/spectrum_trace.h"
 
@@ -73,6 +77,81 @@ TEST(TolvaneProgram, StreamsRecordsPlaysBackAndExitsCleanly) {
     ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }, 20000));
     EXPECT_NE(ReadAll(home.SettingsFile()).find("CenterFreq="), std::string::npos);
     for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
+// Lowers this process's file-size limit ("ulimit -f") for the life of the object.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit lowered{bytes, saved_.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    ~ScopedFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// Under a file-size limit a recording's write fails as on a full disk instead of the limit's
+// signal ending the program: the recorder ends the recording with its message, the file is
+// cut back to whole blocks with its sizes set, and the program streams on, stops and saves
+// its settings at the exit, all under the same limit.
+TEST(TolvaneProgram, ARecordingThatReachesTheFileSizeLimitEndsAsOnAFullDiskAndTheProgramRunsOn) {
+    ScopedProgramHome home;
+    bench::FakeGui gui;
+    AppServices services = AppServices::System();
+    services.receiver = SilentReceiver();
+    int quits = 0;
+    services.quit = [&] { ++quits; };
+    services.log = [](const std::string&) {};
+    services.paths = ui::DefaultDbPaths();
+    CTolvaneApp app(std::move(services));
+    ASSERT_EQ(app.InitInstance(), 1);
+    CMainWnd& w = *app.MainWnd();
+    ASSERT_TRUE(bench::PumpUntil([&] { return HasSpectrum(LiveTrace(w)); }, 20000));
+
+    constexpr rlim_t kLimit = 1 << 20;
+    ScopedFileSizeLimit limit(kLimit);
+    const fs::path take = fs::path(w.RecordingsFolder()) / "full.wav";
+    gui.fileAnswers.push_back(take.string());
+    w.SendCommand(CMainWnd::kRecord, platform::gui::kBnClicked);
+    ASSERT_TRUE(w.IsRecording());
+    ASSERT_TRUE(bench::PumpUntil([&] { return !gui.boxes.empty(); }, 20000));
+    EXPECT_EQ(gui.boxes[0].caption, "Recording");
+    EXPECT_NE(gui.boxes[0].text.find("full_000.wav"), std::string::npos) << gui.boxes[0].text;
+    EXPECT_NE(gui.boxes[0].text.find("File too large"), std::string::npos) << gui.boxes[0].text;
+
+    // The program runs on: spectra still change, and STOP ends the recording (its writer
+    // joined).
+    const std::vector<double> before = LiveTrace(w);
+    EXPECT_TRUE(bench::PumpUntil([&] { return LiveTrace(w) != before; }, 20000));
+    w.SendCommand(CMainWnd::kStop, platform::gui::kBnClicked);
+    EXPECT_FALSE(w.IsRecording());
+
+    // A readable recording of whole blocks, within the limit, its sizes set.
+    const std::string file = ReadAll(take.parent_path() / "full_000.wav");
+    ASSERT_GT(file.size(), static_cast<std::size_t>(kRecordingHeaderBytes));
+    EXPECT_LE(file.size(), kLimit);
+    const auto info = CheckRecordingHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    ASSERT_TRUE(info);
+    EXPECT_GT(info->dataBytes, 0);
+    EXPECT_EQ(info->dataBytes % info->BlockBytes(), 0);
+    const auto stated = [&](int offset) {
+        std::uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(file[offset + b]);
+        return v;
+    };
+    EXPECT_EQ(stated(kRecordingDataSizeOffset), file.size() - kRecordingHeaderBytes);
+    EXPECT_EQ(stated(kRecordingSizeOffset), file.size() - 8);
+
+    // The exit saves the settings under the same limit.
+    w.SendCommand(144, platform::gui::kBnClicked);
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }, 20000));
+    EXPECT_NE(ReadAll(home.SettingsFile()).find("CenterFreq="), std::string::npos);
+    EXPECT_EQ(gui.boxes.size(), 1u);
 }
 
 }  // namespace

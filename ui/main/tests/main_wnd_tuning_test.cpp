@@ -1,4 +1,5 @@
 // Tuning operations of the main window against the controller and input fakes.
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -63,6 +64,33 @@ TEST_F(TuningTest, OffsetStepMovesOffsetOrCentreByModeAndVisibility) {
                 << c.what;
         }
     }
+}
+
+// A settings file may hold any centre and offset. A step from near either end of the int range
+// does not wrap to the other end: the sum is taken in 64 bits, so the input clamps it to the
+// receiver's range on the side it passed; the tuned frequency stops at the end of the range.
+TEST_F(TuningTest, StepsNearTheEndsOfTheIntRangeClampInsteadOfWrapping) {
+    const struct {
+        int centre;
+        int direction;
+        int wantCentre;
+    } cases[] = {{INT_MAX - 1, +1, 40000000}, {INT_MIN + 1, -1, 0}};
+    s.CFStepIdx = 11;
+    s.TuneMode = 1;
+    for (const auto& c : cases) {
+        s.CenterFreq = c.centre;
+        w->StepCenter(c.direction);
+        EXPECT_EQ(s.CenterFreq, c.wantCentre) << c.centre;
+        s.CenterFreq = c.centre;
+        w->StepFrequencyDigit(7, -c.direction * 120);  // centre mode: the centre moves 10 MHz
+        EXPECT_EQ(s.CenterFreq, c.wantCentre) << c.centre;
+    }
+    s.CenterFreq = 40000000;
+    s.FreqOffset = INT_MIN;
+    EXPECT_EQ(w->GetTunedFrequency(), INT_MAX);
+    s.CenterFreq = 0;
+    s.FreqOffset = INT_MAX;
+    EXPECT_EQ(w->GetTunedFrequency(), -INT_MAX);
 }
 
 TEST_F(TuningTest, WheelTurnsStepTheTunedFrequencyDownOrUp) {
