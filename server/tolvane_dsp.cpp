@@ -1,6 +1,7 @@
 // The server controller's chain and the operations in which it differs from the local one.
 #include "server/tolvane_dsp.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -174,7 +175,8 @@ int CTolvaneDsp::SetSpectrumSource(int source) {
         source == 1 ? blocks_->widebandSpectrumSwitch.get() : blocks_->spectrumIfSwitch.get();
     unused->Select(0);
     blocks_->mainQueue->Flush();
-    blocks_->mainQueue->SetInterval(1.0);
+    mainIntervalAsked_ = 1.0;
+    blocks_->mainQueue->SetInterval(mainIntervalAsked_);
     used->Select(1);
     return 1;
 }
@@ -212,13 +214,38 @@ int CTolvaneDsp::SetMainSpectrumZoom(int z) {
 }
 
 int CTolvaneDsp::SetMainSpectrumInterval(double seconds) {
-    const double floor = CapsOfServerMode(serverSettings_->ServerMode).mainIntervalUs * 1e-6;
-    return CTolvaneDspLocal::SetMainSpectrumInterval(seconds < floor ? floor : seconds);
+    mainIntervalAsked_ = seconds;
+    return ApplyMainSpectrumInterval();
+}
+
+int CTolvaneDsp::SetMainSpectrumRatio(double ratio) {
+    if (CTolvaneDspLocal::SetMainSpectrumRatio(ratio) == 0) return 0;
+    ApplyMainSpectrumInterval();
+    return 1;
 }
 
 int CTolvaneDsp::SetSecSpectrumInterval(double seconds) {
-    const double floor = CapsOfServerMode(serverSettings_->ServerMode).secIntervalUs * 1e-6;
-    return CTolvaneDspLocal::SetSecSpectrumInterval(seconds < floor ? floor : seconds);
+    secIntervalAsked_ = seconds;
+    return ApplySecSpectrumInterval();
+}
+
+// A queue delivers a line every 1 / ratio frames, and the session sends at most one line per
+// the mode's shortest line interval (output_caps.h), which is applied there, to lines. Frames
+// closer together than that interval times the ratio would only make lines the session
+// drops, so the frame interval is raised to it, and never further: the lines the client
+// asked for, ratio / interval a second, all go out while they stay within the mode's rate.
+int CTolvaneDsp::ApplyMainSpectrumInterval() {
+    if (blocks_ == nullptr) return 0;
+    const double shortest = CapsOfServerMode(serverSettings_->ServerMode).mainIntervalUs * 1e-6 *
+                            GetMainSpectrumRatio();
+    return CTolvaneDspLocal::SetMainSpectrumInterval(std::max(mainIntervalAsked_, shortest));
+}
+
+int CTolvaneDsp::ApplySecSpectrumInterval() {
+    if (blocks_ == nullptr) return 0;
+    const double shortest = CapsOfServerMode(serverSettings_->ServerMode).secIntervalUs * 1e-6 *
+                            GetSecSpectrumRatio();
+    return CTolvaneDspLocal::SetSecSpectrumInterval(std::max(secIntervalAsked_, shortest));
 }
 
 // ---- S-meter ----
