@@ -222,13 +222,7 @@ void CMainWnd::StopRecordAndPlay() {
     dsp_->StopPlayback();
 }
 
-void CMainWnd::StopInput() {
-    if (auto* board = dynamic_cast<CAcqBoard*>(input_.get())) {
-        board->Stop(1);
-    } else if (input_) {
-        input_->Stop();
-    }
-}
+void CMainWnd::StopInput() { StopAndPark(input_.get()); }
 
 void CMainWnd::SelectSource(int mode) {
     Sync([this, mode] {

@@ -6,6 +6,7 @@
 #include "engine/control/tolvane_dsp.h"
 #include "engine/net/cmd_table.h"
 #include "engine/receiver/dsp_input.h"
+#include "server/acq_board.h"
 #include "server/log_text.h"
 #include "server/tolvane_out_over_ip.h"
 
@@ -115,7 +116,8 @@ void CTolvaneOutOverIp::EndSessionOnLoop(std::uint64_t serial) {
     owner_->KillTimer(kKeepAliveTimer);
     if (::CTolvaneDsp* dsp = GetDsp()) {
         dsp->SetStreamDelayEnable(0);
-        if (CDspInput* input = dsp->GetInput()) input->Stop();
+        // Between sessions the receiver rests at its highest attenuation, tuned to 0 Hz.
+        StopAndPark(dsp->GetInput());
     }
 }
 

@@ -129,7 +129,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     const session::ClientConfig config = session::ClientConfig::Read(message);
     const bool legacy = n == session::kLegacyClientConfigBytes;
     settings_->legacyClient.store(legacy ? 1 : 0);
-    if (const auto fault = FindClientConfigFault(config)) {
+    if (const auto fault = FindClientConfigFault(config, settings_->ConverterOffset)) {
         RefuseHandshake(serial, "Client configuration has an invalid " + LogText(*fault),
                         session::ReplyBadClient);
         return false;

@@ -81,8 +81,11 @@ int CTolvaneDsp::SetSampleRate(int rateIndex) {
     // 0 is the loader's "loaded": an index that names no rate must not look like one.
     if (input_ == nullptr || !dsptables::InRange(rateIndex, dsptables::kRateIndices)) return -1;
     CStatus& s = *serverSettings_;
+    // The rate the receiver's stream runs at, which the input announces down the chain. The
+    // converter's clock (AdcSamplingRate, 80 MHz) stays: the tuning word is divided by it and
+    // the next client's hello carries it.
     s.DdcSamplingRateIdx = rateIndex;
-    s.AdcSamplingRate = 125000 << rateIndex;
+    s.CurrentRateKsps = kAcqRatesKsps[static_cast<std::size_t>(rateIndex)];
     input_->Stop();
     const int loaded = input_->ConfigureFpga(rateIndex);
     if (loaded != 0) {

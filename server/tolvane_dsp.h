@@ -77,7 +77,8 @@ public:
     int OnInputChanged() override { return 1; }
     double GetSMeterValue() override { return 0.0; }
 
-    // Loads the rate's configuration. On failure logs which and drops the client, returning
+    // Stores the rate index and its rate (CurrentRateKsps; the ADC clock is left alone) and
+    // loads the rate's configuration. On failure logs which and drops the client, returning
     // the loader's code; on success retunes to the folded centre frequency and restarts.
     int SetSampleRate(int rateIndex) override;
     int SetDemodulator(int mode) override;

@@ -232,7 +232,10 @@ TEST(ServerDspOps, SampleRateChangeRetunesToTheFoldedCentre) {
     rig.settings.Preselector = 1;
     EXPECT_EQ(rig.dsp.SetSampleRate(3), 0);
     EXPECT_EQ(rig.settings.DdcSamplingRateIdx, 3);
-    EXPECT_EQ(rig.settings.AdcSamplingRate, 1000000);
+    // The stream's rate changes; the converter's 80 MHz clock, which divides the tuning
+    // word, does not.
+    EXPECT_EQ(rig.settings.CurrentRateKsps, 1000.0);
+    EXPECT_EQ(rig.settings.AdcSamplingRate, 80000000);
     EXPECT_EQ(rig.settings.CenterFreq, 7095000);
     EXPECT_EQ(rig.settings.FreqOffset, 0);
     EXPECT_EQ(rig.b().tuningShifter->GetFrequency(), 0.0);
