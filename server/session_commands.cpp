@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/control/tolvane_dsp.h"
+#include "engine/net/cmd_args.h"
 #include "engine/net/cmd_table.h"
 #include "engine/receiver/dsp_input.h"
 #include "server/acq_board.h"
@@ -11,6 +12,28 @@
 #include "server/tolvane_out_over_ip.h"
 
 namespace server {
+
+namespace {
+
+// A refused command as the log shows it. When the text names an object of the table, the
+// object turned the id or the arguments down, and only the object number is shown; a text
+// that names no object is shown whole.
+std::string RefusedCommandText(std::string_view text, const CCmdTable* table) {
+    const std::size_t cut = text.find('$');
+    int object = 0;
+    if (table == nullptr || cut == std::string_view::npos ||
+        !cmdargs::ParseInt(text.substr(0, cut), object) || object < 0 ||
+        object >= table->Count()) {
+        return std::string(text);
+    }
+    return std::string(text.substr(0, cut));
+}
+
+std::string CommandsDropped(int count) {
+    return std::to_string(count) + (count == 1 ? " command dropped" : " commands dropped");
+}
+
+}  // namespace
 
 void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t* bytes,
                                         int count) {
@@ -37,7 +60,7 @@ void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t
         }
     }
     if (dropped > 0)
-        Log("WARNING! command backlog full, " + std::to_string(dropped) + " commands dropped");
+        Log("WARNING! command backlog full, " + CommandsDropped(dropped));
 }
 
 void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view text) {
@@ -89,11 +112,12 @@ void CTolvaneOutOverIp::DrainCommands(std::uint64_t serial) {
         }
         if (drained) {
             // What was dropped since the last line, so that the log accounts for every command.
-            if (dropped > 0) Log("WARNING! " + std::to_string(dropped) + " commands dropped");
+            if (dropped > 0) Log("WARNING! " + CommandsDropped(dropped));
             return;
         }
         if (commands_ == nullptr || commands_->Dispatch(text) != 1) {
-            Log("WARNING! unable to parse cmd [" + LogText(text) + "]");
+            Log("WARNING! unable to parse cmd [" + LogText(RefusedCommandText(text, commands_)) +
+                "]");
         }
     }
 }

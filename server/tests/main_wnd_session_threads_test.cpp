@@ -34,9 +34,10 @@ TEST(MainWndSessionThreads, WholeSessionOnTheSimulatedReceiver) {
     // The receiver's samples come out of the whole chain as datagrams at the client.
     ASSERT_TRUE(udp.WaitFor(8));
 
-    // Commands apply in order: the refused one is logged after the offset was applied.
+    // Commands apply in order: the refused one is logged after the offset was applied (by
+    // its object's number: object 1 turned id 0's argument down).
     tcp.Send("1$22$3000=1$0$99=");
-    ASSERT_TRUE(log.WaitFor("unable to parse cmd [1$0$99]"));
+    ASSERT_TRUE(log.WaitFor("unable to parse cmd [1]"));
     core.Loop().Flush();
     EXPECT_EQ(core.Settings().FreqOffset, 3000);
     // The window's timers run on the loop beside the streaming chain.

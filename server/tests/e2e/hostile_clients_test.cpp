@@ -269,14 +269,14 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     EXPECT_TRUE(server.WaitLog("[Lat=" + std::string(session::ClientConfig::kCoordinateBytes, 'N') +
                                " Lon=9E]"));
 
-    // Each refused command is logged and changes nothing; the session goes on.
+    // Each refused command is logged and changes nothing; the session goes on. The log shows
+    // the number of the object that refused it, or the whole text when it names no object.
     std::string stream;
     for (const char* command : kRefusedCommands) stream += std::string(command) + "=";
     client.SendRaw(stream);
-    for (const char* command : kRefusedCommands) {
-        EXPECT_TRUE(server.WaitLog(std::string("WARNING! unable to parse cmd [") + command + "]"))
-            << command;
-    }
+    EXPECT_TRUE(server.WaitLog("WARNING! unable to parse cmd [1]", 9));
+    EXPECT_TRUE(server.WaitLog("WARNING! unable to parse cmd [0]", 3));
+    EXPECT_TRUE(server.WaitLog("WARNING! unable to parse cmd [zzz]"));
     // Over-long, and with bytes no command holds.
     client.SendRaw(std::string(70, 'c') + "=" + std::string("1$0\0\xff$3=", 8));
     EXPECT_TRUE(server.WaitLog("WARNING! cmd too long ["));
