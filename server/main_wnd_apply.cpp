@@ -153,6 +153,8 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex) {
         dsp_->SetBandwidthIndex(BandwidthIndex());
         return 0;
     }
+    // Why the session ends: a budget of its own in the log (server_log.h).
+    const CLogScope scope({}, CLogScope::Lines::kSessionEnd);
     if (result == 1 && known) {
         AddLogLine(std::string(AcqBitstreamName(rateIndex).data()) + " not found", false);
     } else {

@@ -9,6 +9,7 @@
 #include "engine/receiver/dsp_input.h"
 #include "server/acq_board.h"
 #include "server/log_text.h"
+#include "server/server_log.h"
 #include "server/tolvane_out_over_ip.h"
 
 namespace server {
@@ -37,6 +38,7 @@ std::string CommandsDropped(int count) {
 
 void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t* bytes,
                                         int count) {
+    const CLogScope scope(PeerAddress(serial));
     std::vector<std::string> ended;
     std::vector<std::string> tooLong;
     {
@@ -86,6 +88,9 @@ void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view te
 }
 
 void CTolvaneOutOverIp::DrainCommands(std::uint64_t serial) {
+    // The commands' log lines, and whatever a command makes the controller log, are the
+    // session's.
+    const CLogScope scope(PeerAddress(serial));
     for (;;) {
         std::string text;
         bool drained = false;

@@ -11,6 +11,7 @@
 #include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
 #include "server/output_caps.h"
+#include "server/server_log.h"
 #include "server/status.h"
 #include "server/tolvane_out_over_ip.h"
 
@@ -89,6 +90,8 @@ int CTolvaneDsp::SetSampleRate(int rateIndex) {
     input_->Stop();
     const int loaded = input_->ConfigureFpga(rateIndex);
     if (loaded != 0) {
+        // Why the session ends: a budget of its own in the log (server_log.h).
+        const CLogScope scope({}, CLogScope::Lines::kSessionEnd);
         if (log_) {
             log_(loaded == 1 ? "Bitstream " + std::string(AcqBitstreamName(rateIndex).data()) +
                                    " not found"

@@ -287,10 +287,9 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     client.SendRaw(burst);
     client.Tune(RemoteClient::kUsbHz - 500);
     EXPECT_NEAR(WaitForTone(client, 1500.0).frequencyHz, 1500.0, 5.0);
-    // Past the backlog commands are dropped and counted; so are the user's while the
-    // backlog is full, and a retune repeated after a while is applied.
+    // Past the backlog commands are dropped; so are the user's while the backlog is full, and
+    // a retune repeated after a while is applied.
     client.SendRaw(std::string(1000, '='));
-    EXPECT_TRUE(server.WaitLog("commands dropped"));
     ToneReading tone;
     for (int attempt = 0; attempt < 10; ++attempt) {
         client.Tune(RemoteClient::kUsbHz);
@@ -299,6 +298,9 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     }
     EXPECT_NEAR(tone.frequencyHz, RemoteClient::kToneHz, 5.0);
     EXPECT_TRUE(client.Running());
+    // The flood's log lines are the client's: past its share they are counted, once the
+    // log's window has passed.
+    EXPECT_TRUE(server.WaitLog("lines suppressed (127.0.0.1)", 1, std::chrono::seconds(30)));
     EXPECT_EQ(server.CountLog("Connection to [127.0.0.1:"), 0);
 
     client.Stop();
