@@ -23,4 +23,12 @@ int CAcqBoard::SetAttenuator(int index) {
     return 1;
 }
 
+void StopAndPark(CDspInput* input) {
+    if (auto* board = dynamic_cast<CAcqBoard*>(input)) {
+        board->Stop(1);
+    } else if (input != nullptr) {
+        input->Stop();
+    }
+}
+
 }  // namespace server

@@ -22,4 +22,8 @@ public:
     int SetAttenuator(int index) override;
 };
 
+// Stops an input between sessions: the server's acquisition object also parks the receiver
+// (Stop with park 1); any other input only stops. Nothing for a null input.
+void StopAndPark(CDspInput* input);
+
 }  // namespace server

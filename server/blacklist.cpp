@@ -1,49 +1,13 @@
 #include "server/blacklist.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "platform/net/ipv4.h"
+
 namespace server {
-
-namespace {
-
-// An address from network order (as sockaddr_in holds it) to host order.
-constexpr std::uint32_t HostOrder(std::uint32_t address) {
-    if constexpr (std::endian::native == std::endian::big) return address;
-    return address >> 24 | (address >> 8 & 0xFF00u) | (address << 8 & 0xFF0000u) | address << 24;
-}
-
-// Fills mask and value from the key, or leaves the rule unusable when no dotted address can
-// begin with the key at an octet boundary.
-void CompileKey(std::string_view key, BlacklistRule& rule) {
-    if (key.size() > kBlacklistKeyChars) return;
-    std::uint32_t value = 0;
-    int octets = 0;
-    std::size_t pos = 0;
-    while (pos < key.size()) {
-        const std::size_t start = pos;
-        unsigned octet = 0;
-        while (pos < key.size() && pos - start < 4 && key[pos] >= '0' && key[pos] <= '9') {
-            octet = octet * 10 + static_cast<unsigned>(key[pos] - '0');
-            ++pos;
-        }
-        const std::size_t digits = pos - start;
-        // A dotted address writes each octet in 1 to 3 digits without a leading zero.
-        if (digits == 0 || digits > 3 || octet > 255 || (digits > 1 && key[start] == '0')) return;
-        value = value << 8 | octet;
-        if (++octets > 4) return;
-        if (pos == key.size()) break;
-        if (key[pos] != '.' || octets == 4) return;
-        ++pos;
-    }
-    rule.mask = octets == 0 ? 0u : ~0u << (32 - 8 * octets);
-    rule.value = octets == 0 ? 0u : value << (32 - 8 * octets);
-    rule.usable = true;
-}
-
-}  // namespace
 
 BlacklistRule MakeBlacklistRule(std::string line) {
     for (char& c : line) {
@@ -59,12 +23,11 @@ BlacklistRule MakeBlacklistRule(std::string line) {
 
     BlacklistRule rule;
     const auto keyStart = line.find_first_not_of(' ');
-    std::string_view key;
     if (keyStart != std::string::npos) {
-        key = std::string_view(line).substr(keyStart);
-        key = key.substr(0, key.find_first_of(" *x"));
+        const std::string_view rest = std::string_view(line).substr(keyStart);
+        // One character beyond the longest key that matches is enough to tell it matches none.
+        rule.key = rest.substr(0, std::min(rest.find_first_of(" *x"), kBlacklistKeyChars + 1));
     }
-    CompileKey(key, rule);
     rule.line = std::move(line);
     return rule;
 }
@@ -73,34 +36,33 @@ void BlacklistParser::Feed(const char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const char c = bytes[i];
         if (c == '\n') {
-            EndLine();
-        } else if (!dropping_) {
-            if (c == '\0' || line_.size() == kBlacklistLineChars) {
-                dropping_ = true;
-            } else {
-                line_.push_back(c);
-            }
+            EndPiece();
+            continue;
         }
+        if (c == '\0') dropping_ = true;
+        if (!dropping_) line_.push_back(c);
+        if (++pieceChars_ == kBlacklistLineChars) EndPiece();
     }
 }
 
-void BlacklistParser::EndLine() {
+void BlacklistParser::EndPiece() {
     const bool comment = !line_.empty() && line_.front() == '#';
     const bool blank = line_.find_first_not_of(" \t\r") == std::string::npos;
     if (!comment && !blank) rules_.push_back(MakeBlacklistRule(std::move(line_)));
     line_.clear();
+    pieceChars_ = 0;
     dropping_ = false;
 }
 
 std::vector<BlacklistRule> BlacklistParser::Finish() {
-    EndLine();
+    EndPiece();
     return std::exchange(rules_, {});
 }
 
 const BlacklistRule* CBlacklist::Find(std::uint32_t addressNetworkOrder) const {
-    const std::uint32_t address = HostOrder(addressNetworkOrder);
+    const std::string dotted = platform::Ipv4Text(addressNetworkOrder);
     for (const auto& rule : rules_) {
-        if (RuleMatches(rule, address)) return &rule;
+        if (RuleMatches(rule, dotted)) return &rule;
     }
     return nullptr;
 }

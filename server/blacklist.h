@@ -2,18 +2,18 @@
 
 // The server's blacklist: "blacklist.txt" in the data folder, one rule per line.
 //
-// A line whose first character is "#" is a comment; blank lines are skipped. A line keeps at
-// most kBlacklistLineChars characters (the rest of a longer line is dropped); tabs become
-// blanks, the first run of blanks shrinks to one blank and trailing carriage returns go. The
-// rule's key is its text after leading blanks up to the first blank, "*", "x" or the end of
-// the line. Keys match whole octets of the peer's dotted address:
-//   "10.0.0.7"            the one host 10.0.0.7 (not 10.0.0.70);
+// The file is read in pieces of at most kBlacklistLineChars characters: a longer line is taken
+// as several lines. A line whose first character is "#" is a comment; blank lines are
+// skipped (a blank rule would refuse every client). Tabs become blanks, the first run of
+// blanks shrinks to one blank and trailing carriage returns go. The rule's key is its text
+// after leading blanks up to the first blank, "*", "x" or the end of the line, and the rule
+// refuses every peer whose dotted address begins with the key, as text:
+//   "10.0.0.7"            10.0.0.7, and 10.0.0.70 to 10.0.0.79 as well;
 //   "192.168." "10.0.0.*" every address whose first octets are those;
-//   "10.1" "10.1*"        10.1.x.x, but not 10.12.0.1;
+//   "10.1" "10.1*"        10.1.x.x, 10.12.x.x, 10.100.x.x, ...;
 //   "*" or "x..."         every address.
-// A key of more than 15 characters, or one that no dotted address can begin with (an octet
-// above 255, a leading zero, a letter, "..", five octets), matches nothing. The first
-// matching rule in file order wins. Only IPv4 peers are matched.
+// A key of more than kBlacklistKeyChars characters matches nothing. The first matching rule
+// in file order wins. Only IPv4 peers are matched.
 //
 // A loaded list never changes: a reload builds a new list and swaps it in, so a connection
 // being checked during a reload sees the old list or the new one, whole.
@@ -30,21 +30,19 @@
 
 namespace server {
 
-// Characters a rule line keeps; the rest of a longer line is dropped.
+// Characters of one piece of a line (and so of a rule line at most).
 constexpr std::size_t kBlacklistLineChars = 126;
 // A key of more characters than this matches no address ("255.255.255.255" has 15).
 constexpr std::size_t kBlacklistKeyChars = 15;
 
 struct BlacklistRule {
-    std::string line;        // the rule as the log shows it, at most kBlacklistLineChars
-    std::uint32_t mask = 0;  // host order: which address bits the key fixes
-    std::uint32_t value = 0; // host order: their values
-    bool usable = false;     // false: the key can match no address
+    std::string line;  // the rule as the log shows it, at most kBlacklistLineChars
+    std::string key;   // what a refused peer's dotted address begins with
 };
 
-// Whether a rule matches an IPv4 address given in host order.
-inline bool RuleMatches(const BlacklistRule& rule, std::uint32_t addressHostOrder) {
-    return rule.usable && (addressHostOrder & rule.mask) == rule.value;
+// Whether a rule matches a dotted IPv4 address.
+inline bool RuleMatches(const BlacklistRule& rule, std::string_view dottedAddress) {
+    return rule.key.size() <= kBlacklistKeyChars && dottedAddress.starts_with(rule.key);
 }
 
 // The rule a line of the file gives (after comment and blank-line skipping, see above).
@@ -58,11 +56,12 @@ public:
     std::vector<BlacklistRule> Finish();
 
 private:
-    void EndLine();
+    void EndPiece();
 
     std::vector<BlacklistRule> rules_;
     std::string line_;
-    bool dropping_ = false;  // past kBlacklistLineChars (or a NUL) of the current line
+    std::size_t pieceChars_ = 0;  // characters of the current piece read, dropped ones too
+    bool dropping_ = false;       // past a NUL of the current piece
 };
 
 // An immutable list of rules.

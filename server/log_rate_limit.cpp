@@ -10,15 +10,16 @@ constexpr const char* kOverflowSource = "other sources";
 }  // namespace
 
 bool CLogRateLimit::Admit(const std::string& source, std::int64_t nowMs,
-                          std::vector<SuppressedLines>* ended) {
-    std::string key = source;
+                          std::vector<SuppressedLines>* ended, bool sessionEnd) {
+    std::pair<std::string, bool> key{source, sessionEnd};
     if (windows_.size() >= kMaxSources && windows_.find(key) == windows_.end()) {
         for (SuppressedLines& s : TakeEnded(nowMs)) ended->push_back(std::move(s));
-        if (windows_.size() >= kMaxSources) key = kOverflowSource;
+        if (windows_.size() >= kMaxSources) key = {kOverflowSource, false};
     }
     auto [it, fresh] = windows_.try_emplace(key, Window{nowMs, 0, 0});
     if (!fresh && nowMs - it->second.startMs >= kWindowMs) {
-        if (it->second.suppressed > 0) ended->push_back({it->first, it->second.suppressed});
+        if (it->second.suppressed > 0)
+            ended->push_back({it->first.first, it->second.suppressed, it->first.second});
         it->second = Window{nowMs, 0, 0};
     }
     Window& w = it->second;
@@ -34,7 +35,8 @@ std::vector<SuppressedLines> CLogRateLimit::TakeEnded(std::int64_t nowMs) {
     std::vector<SuppressedLines> ended;
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (nowMs - it->second.startMs >= kWindowMs) {
-            if (it->second.suppressed > 0) ended.push_back({it->first, it->second.suppressed});
+            if (it->second.suppressed > 0)
+                ended.push_back({it->first.first, it->second.suppressed, it->first.second});
             it = windows_.erase(it);
         } else {
             ++it;
@@ -44,8 +46,8 @@ std::vector<SuppressedLines> CLogRateLimit::TakeEnded(std::int64_t nowMs) {
 }
 
 std::string SuppressedLinesText(const SuppressedLines& s) {
-    std::string text =
-        std::to_string(s.count) + (s.count == 1 ? " line suppressed" : " lines suppressed");
+    std::string text = std::to_string(s.count) + (s.count == 1 ? " line" : " lines") +
+                       (s.sessionEnds ? " about sessions' ends suppressed" : " suppressed");
     if (!s.source.empty()) text += " (" + s.source + ")";
     return text;
 }

@@ -5,12 +5,16 @@
 // window are counted, not logged, and once the window has passed the count comes back as one
 // summary. A storm of connects or bad commands from one peer therefore costs at most
 // kBurstLines + 1 lines every 10 s, and cannot bury other peers' lines or fill the disk.
+// The lines that tell how a source's sessions ended have a window of their own, so that the
+// source's other lines (a burst of bad commands) cannot use up their room; only a source that
+// ends sessions faster than kBurstLines such lines in 10 s loses some of them.
 // Not thread-safe: the log calls it under its own lock.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -18,6 +22,7 @@ namespace server {
 struct SuppressedLines {
     std::string source;
     int count = 0;
+    bool sessionEnds = false;  // of the window of lines about sessions' ends
 };
 
 class CLogRateLimit {
@@ -28,9 +33,11 @@ public:
     // peers cannot grow the table without bound.
     static constexpr std::size_t kMaxSources = 256;
 
-    // True when a line of this source may be logged at nowMs. A window of this source that
-    // ended with lines suppressed is appended to ended first.
-    bool Admit(const std::string& source, std::int64_t nowMs, std::vector<SuppressedLines>* ended);
+    // True when a line of this source may be logged at nowMs; sessionEnd picks the window of
+    // lines about how the source's sessions ended. A window of this source that ended with
+    // lines suppressed is appended to ended first.
+    bool Admit(const std::string& source, std::int64_t nowMs, std::vector<SuppressedLines>* ended,
+               bool sessionEnd = false);
 
     // The windows that have ended by nowMs with lines suppressed; forgets every ended window.
     std::vector<SuppressedLines> TakeEnded(std::int64_t nowMs);
@@ -43,7 +50,8 @@ private:
         int passed = 0;
         int suppressed = 0;
     };
-    std::map<std::string, Window> windows_;
+    // By source, and whether of lines about sessions' ends.
+    std::map<std::pair<std::string, bool>, Window> windows_;
 };
 
 // "n lines suppressed", with the source in brackets when it has one.

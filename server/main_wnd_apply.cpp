@@ -153,6 +153,8 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex) {
         dsp_->SetBandwidthIndex(BandwidthIndex());
         return 0;
     }
+    // Why the session ends: a budget of its own in the log (server_log.h).
+    const CLogScope scope({}, CLogScope::Lines::kSessionEnd);
     if (result == 1 && known) {
         AddLogLine(std::string(AcqBitstreamName(rateIndex).data()) + " not found", false);
     } else {
@@ -222,13 +224,7 @@ void CMainWnd::StopRecordAndPlay() {
     dsp_->StopPlayback();
 }
 
-void CMainWnd::StopInput() {
-    if (auto* board = dynamic_cast<CAcqBoard*>(input_.get())) {
-        board->Stop(1);
-    } else if (input_) {
-        input_->Stop();
-    }
-}
+void CMainWnd::StopInput() { StopAndPark(input_.get()); }
 
 void CMainWnd::SelectSource(int mode) {
     Sync([this, mode] {

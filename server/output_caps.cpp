@@ -5,13 +5,15 @@
 namespace server {
 
 ServerModeCaps CapsOfServerMode(int serverMode) {
-    // Intervals: the main spectrum of the receiver program's display at full speed (8.2 ms)
-    // and its passband spectrum (49 ms), stretched for the slower lines. Budgets in bytes
-    // per second: 2 Mbit/s, 300 kbit/s and 120 kbit/s.
+    // Intervals: what the receiver program asks for at most. Its main display takes a
+    // frame every 8.192 ms and a line of 1 / ratio frames, its ratio at full speed being 1
+    // on a LAN, 0.32 on ADSL and 0.16 on GPRS: a line every 8.192, 25.6 and 51.2 ms. Its
+    // passband display asks for 49, 80 and 125 ms. Budgets in bytes per second: 2 Mbit/s,
+    // 300 kbit/s and 120 kbit/s.
     switch (serverMode) {
-        case 0: return {8200, 49000, 2000000 / 8};
-        case 1: return {26000, 80000, 300000 / 8};
-        default: return {51000, 125000, 120000 / 8};
+        case 0: return {8192, 49000, 2000000 / 8};
+        case 1: return {25600, 80000, 300000 / 8};
+        default: return {51200, 125000, 120000 / 8};
     }
 }
 

@@ -20,6 +20,13 @@ struct LastSource {
 };
 thread_local LastSource tLast;
 
+// The innermost CLogScope of this thread.
+struct ScopeState {
+    std::string address;
+    bool sessionEnd = false;
+};
+thread_local ScopeState tScope;
+
 std::atomic<std::uint64_t> gNextLogId{1};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -62,6 +69,17 @@ std::string FirstIpv4Address(std::string_view text) {
     return {};
 }
 
+CLogScope::CLogScope(std::string address, Lines lines)
+    : outerAddress_(tScope.address), outerSessionEnd_(tScope.sessionEnd) {
+    if (!address.empty()) tScope.address = std::move(address);
+    tScope.sessionEnd = tScope.sessionEnd || lines == Lines::kSessionEnd;
+}
+
+CLogScope::~CLogScope() {
+    tScope.address = std::move(outerAddress_);
+    tScope.sessionEnd = outerSessionEnd_;
+}
+
 CServerLog::Clock CServerLog::SystemClock() {
     return Clock{[] {
                      return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -98,17 +116,25 @@ bool CServerLog::FileOpen() const {
 
 void CServerLog::AddLogLine(std::string_view text, bool highlight) {
     const std::int64_t nowMs = clock_.nowMs();
-    std::string source = FirstIpv4Address(text);
-    if (source.empty() && tLast.log == id_ && nowMs >= tLast.ms && nowMs - tLast.ms <= kFollowMs) {
-        source = tLast.source;
+    std::string source;
+    if (!tScope.address.empty()) {
+        // A session's line; the thread's next line outside the scope is not one of them.
+        source = tScope.address;
+        tLast = LastSource{};
+    } else {
+        source = FirstIpv4Address(text);
+        if (source.empty() && tLast.log == id_ && nowMs >= tLast.ms &&
+            nowMs - tLast.ms <= kFollowMs) {
+            source = tLast.source;
+        }
+        tLast = LastSource{id_, source, nowMs};
     }
-    tLast = LastSource{id_, source, nowMs};
 
     const std::string stamp = Stamp();
     const std::string line = stamp + EscapeLogBytes(text);
     std::vector<SuppressedLines> ended;
     std::lock_guard<std::mutex> guard(lock_);
-    const bool admitted = limit_.Admit(source, nowMs, &ended);
+    const bool admitted = limit_.Admit(source, nowMs, &ended, tScope.sessionEnd);
     for (const SuppressedLines& s : ended) StoreLocked(stamp + SuppressedLinesText(s), true);
     if (admitted) StoreLocked(line, highlight);
 }

@@ -6,10 +6,14 @@
 //
 // Lines come partly from outside (peers' texts), so before they are stored every byte that is
 // not printable ASCII is written as "\xHH", each line is cut to 255 characters, and each
-// source has a rate limit (server/log_rate_limit.h). A line's source is the first IPv4
-// address in its text; a line without one belongs to the source of the line logged just
-// before it on the same thread, when that came within kFollowMs (the blacklist rule line
-// that follows "Connection from ... refused"), else to the server itself.
+// source has a rate limit (server/log_rate_limit.h). A line logged while a CLogScope with an
+// address lives on the thread belongs to that address: the session object opens one
+// wherever it logs or works for a session, so that every line a session causes (its
+// hand-shake, its bad commands, what its commands make the controller log) is charged to its
+// peer. Otherwise a line's source is the first IPv4 address in its text; a line without one
+// belongs to the source of the line logged just before it on the same thread, when that came
+// within kFollowMs, else to the server itself. Lines about how a session ended are logged
+// in a scope that says so and have a budget of their own.
 
 #include <cstdint>
 #include <ctime>
@@ -79,6 +83,25 @@ private:
     CServerLogFile file_;
     CLogRateLimit limit_;
     CControlLoop* loop_ = nullptr;
+};
+
+// While one lives, the lines this thread logs are charged to a session's peer, and (as
+// kSessionEnd) counted as lines about how a session ended. Scopes nest: an inner scope
+// without an address keeps the address of the scope around it. Not to be moved to another
+// thread.
+class CLogScope {
+public:
+    enum class Lines { kSession, kSessionEnd };
+
+    // `address` is the peer's dotted address; empty keeps the enclosing scope's.
+    explicit CLogScope(std::string address, Lines lines = Lines::kSession);
+    ~CLogScope();
+    CLogScope(const CLogScope&) = delete;
+    CLogScope& operator=(const CLogScope&) = delete;
+
+private:
+    std::string outerAddress_;
+    bool outerSessionEnd_;
 };
 
 // Every byte outside printable ASCII as "\xHH"; everything else as it stands.

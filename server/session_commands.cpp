@@ -4,15 +4,41 @@
 #include <vector>
 
 #include "engine/control/tolvane_dsp.h"
+#include "engine/net/cmd_args.h"
 #include "engine/net/cmd_table.h"
 #include "engine/receiver/dsp_input.h"
+#include "server/acq_board.h"
 #include "server/log_text.h"
+#include "server/server_log.h"
 #include "server/tolvane_out_over_ip.h"
 
 namespace server {
 
+namespace {
+
+// A refused command as the log shows it. When the text names an object of the table, the
+// object turned the id or the arguments down, and only the object number is shown; a text
+// that names no object is shown whole.
+std::string RefusedCommandText(std::string_view text, const CCmdTable* table) {
+    const std::size_t cut = text.find('$');
+    int object = 0;
+    if (table == nullptr || cut == std::string_view::npos ||
+        !cmdargs::ParseInt(text.substr(0, cut), object) || object < 0 ||
+        object >= table->Count()) {
+        return std::string(text);
+    }
+    return std::string(text.substr(0, cut));
+}
+
+std::string CommandsDropped(int count) {
+    return std::to_string(count) + (count == 1 ? " command dropped" : " commands dropped");
+}
+
+}  // namespace
+
 void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t* bytes,
                                         int count) {
+    const CLogScope scope(PeerAddress(serial));
     std::vector<std::string> ended;
     std::vector<std::string> tooLong;
     {
@@ -36,7 +62,7 @@ void CTolvaneOutOverIp::CollectCommands(std::uint64_t serial, const std::uint8_t
         }
     }
     if (dropped > 0)
-        Log("WARNING! command backlog full, " + std::to_string(dropped) + " commands dropped");
+        Log("WARNING! command backlog full, " + CommandsDropped(dropped));
 }
 
 void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view text) {
@@ -62,6 +88,9 @@ void CTolvaneOutOverIp::EnqueueCommand(std::uint64_t serial, std::string_view te
 }
 
 void CTolvaneOutOverIp::DrainCommands(std::uint64_t serial) {
+    // The commands' log lines, and whatever a command makes the controller log, are the
+    // session's.
+    const CLogScope scope(PeerAddress(serial));
     for (;;) {
         std::string text;
         bool drained = false;
@@ -88,11 +117,12 @@ void CTolvaneOutOverIp::DrainCommands(std::uint64_t serial) {
         }
         if (drained) {
             // What was dropped since the last line, so that the log accounts for every command.
-            if (dropped > 0) Log("WARNING! " + std::to_string(dropped) + " commands dropped");
+            if (dropped > 0) Log("WARNING! " + CommandsDropped(dropped));
             return;
         }
         if (commands_ == nullptr || commands_->Dispatch(text) != 1) {
-            Log("WARNING! unable to parse cmd [" + LogText(text) + "]");
+            Log("WARNING! unable to parse cmd [" + LogText(RefusedCommandText(text, commands_)) +
+                "]");
         }
     }
 }
@@ -115,7 +145,8 @@ void CTolvaneOutOverIp::EndSessionOnLoop(std::uint64_t serial) {
     owner_->KillTimer(kKeepAliveTimer);
     if (::CTolvaneDsp* dsp = GetDsp()) {
         dsp->SetStreamDelayEnable(0);
-        if (CDspInput* input = dsp->GetInput()) input->Stop();
+        // Between sessions the receiver rests at its highest attenuation, tuned to 0 Hz.
+        StopAndPark(dsp->GetInput());
     }
 }
 

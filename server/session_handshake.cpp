@@ -7,6 +7,7 @@
 #include "engine/receiver/dsp_input.h"
 #include "server/client_config_check.h"
 #include "server/log_text.h"
+#include "server/server_log.h"
 #include "server/tolvane_out_over_ip.h"
 
 namespace server {
@@ -26,6 +27,7 @@ constexpr std::string_view kInvalidConfigLength = "Client configuration has inva
 // soon as the header is there; bytes beyond the length in the same receive are a fault too.
 void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint8_t* bytes,
                                            int count) {
+    const CLogScope scope(PeerAddress(serial));
     std::uint8_t message[kGatherBytes];
     int complete = 0;
     Fault fault = Fault::kNone;
@@ -93,6 +95,7 @@ void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint
 }
 
 void CTolvaneOutOverIp::OnGatherDeadline(std::uint64_t serial) {
+    const CLogScope scope(PeerAddress(serial));
     int count = 0;
     {
         std::lock_guard<std::mutex> guard(receiveLock_);
@@ -113,6 +116,7 @@ void CTolvaneOutOverIp::OnIdleDeadline(std::uint64_t serial) {
         if (gatherEnded_) return;
         gatherEnded_ = true;
     }
+    const CLogScope scope(PeerAddress(serial), CLogScope::Lines::kSessionEnd);
     Log("No client configuration within 10 s");
     DropClient();
 }
@@ -129,7 +133,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     const session::ClientConfig config = session::ClientConfig::Read(message);
     const bool legacy = n == session::kLegacyClientConfigBytes;
     settings_->legacyClient.store(legacy ? 1 : 0);
-    if (const auto fault = FindClientConfigFault(config)) {
+    if (const auto fault = FindClientConfigFault(config, settings_->ConverterOffset)) {
         RefuseHandshake(serial, "Client configuration has an invalid " + LogText(*fault),
                         session::ReplyBadClient);
         return false;
@@ -225,6 +229,8 @@ void CTolvaneOutOverIp::StartSessionOnLoop(std::uint64_t serial,
                                            const session::ClientConfig& config) {
     loop_->Post([this, serial, config] {
         if (serial != currentSerial_.load()) return;
+        // What applying the client's settings logs (a bitstream that fails) is its doing.
+        const CLogScope scope(PeerAddress(serial));
         owner_->ApplyClientConfig(config);
         ::CTolvaneDsp* dsp = GetDsp();
         if (dsp && dsp->GetInput()) dsp->GetInput()->Start(std::string());

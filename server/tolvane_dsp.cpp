@@ -1,6 +1,7 @@
 // The server controller's chain and the operations in which it differs from the local one.
 #include "server/tolvane_dsp.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
 #include "server/output_caps.h"
+#include "server/server_log.h"
 #include "server/status.h"
 #include "server/tolvane_out_over_ip.h"
 
@@ -80,11 +82,16 @@ int CTolvaneDsp::SetSampleRate(int rateIndex) {
     // 0 is the loader's "loaded": an index that names no rate must not look like one.
     if (input_ == nullptr || !dsptables::InRange(rateIndex, dsptables::kRateIndices)) return -1;
     CStatus& s = *serverSettings_;
+    // The rate the receiver's stream runs at, which the input announces down the chain. The
+    // converter's clock (AdcSamplingRate, 80 MHz) stays: the tuning word is divided by it and
+    // the next client's hello carries it.
     s.DdcSamplingRateIdx = rateIndex;
-    s.AdcSamplingRate = 125000 << rateIndex;
+    s.CurrentRateKsps = kAcqRatesKsps[static_cast<std::size_t>(rateIndex)];
     input_->Stop();
     const int loaded = input_->ConfigureFpga(rateIndex);
     if (loaded != 0) {
+        // Why the session ends: a budget of its own in the log (server_log.h).
+        const CLogScope scope({}, CLogScope::Lines::kSessionEnd);
         if (log_) {
             log_(loaded == 1 ? "Bitstream " + std::string(AcqBitstreamName(rateIndex).data()) +
                                    " not found"
@@ -174,7 +181,8 @@ int CTolvaneDsp::SetSpectrumSource(int source) {
         source == 1 ? blocks_->widebandSpectrumSwitch.get() : blocks_->spectrumIfSwitch.get();
     unused->Select(0);
     blocks_->mainQueue->Flush();
-    blocks_->mainQueue->SetInterval(1.0);
+    mainIntervalAsked_ = 1.0;
+    blocks_->mainQueue->SetInterval(mainIntervalAsked_);
     used->Select(1);
     return 1;
 }
@@ -212,13 +220,38 @@ int CTolvaneDsp::SetMainSpectrumZoom(int z) {
 }
 
 int CTolvaneDsp::SetMainSpectrumInterval(double seconds) {
-    const double floor = CapsOfServerMode(serverSettings_->ServerMode).mainIntervalUs * 1e-6;
-    return CTolvaneDspLocal::SetMainSpectrumInterval(seconds < floor ? floor : seconds);
+    mainIntervalAsked_ = seconds;
+    return ApplyMainSpectrumInterval();
+}
+
+int CTolvaneDsp::SetMainSpectrumRatio(double ratio) {
+    if (CTolvaneDspLocal::SetMainSpectrumRatio(ratio) == 0) return 0;
+    ApplyMainSpectrumInterval();
+    return 1;
 }
 
 int CTolvaneDsp::SetSecSpectrumInterval(double seconds) {
-    const double floor = CapsOfServerMode(serverSettings_->ServerMode).secIntervalUs * 1e-6;
-    return CTolvaneDspLocal::SetSecSpectrumInterval(seconds < floor ? floor : seconds);
+    secIntervalAsked_ = seconds;
+    return ApplySecSpectrumInterval();
+}
+
+// A queue delivers a line every 1 / ratio frames, and the session sends at most one line per
+// the mode's shortest line interval (output_caps.h), which is applied there, to lines. Frames
+// closer together than that interval times the ratio would only make lines the session
+// drops, so the frame interval is raised to it, and never further: the lines the client
+// asked for, ratio / interval a second, all go out while they stay within the mode's rate.
+int CTolvaneDsp::ApplyMainSpectrumInterval() {
+    if (blocks_ == nullptr) return 0;
+    const double shortest = CapsOfServerMode(serverSettings_->ServerMode).mainIntervalUs * 1e-6 *
+                            GetMainSpectrumRatio();
+    return CTolvaneDspLocal::SetMainSpectrumInterval(std::max(mainIntervalAsked_, shortest));
+}
+
+int CTolvaneDsp::ApplySecSpectrumInterval() {
+    if (blocks_ == nullptr) return 0;
+    const double shortest = CapsOfServerMode(serverSettings_->ServerMode).secIntervalUs * 1e-6 *
+                            GetSecSpectrumRatio();
+    return CTolvaneDspLocal::SetSecSpectrumInterval(std::max(secIntervalAsked_, shortest));
 }
 
 // ---- S-meter ----

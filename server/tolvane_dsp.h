@@ -77,7 +77,8 @@ public:
     int OnInputChanged() override { return 1; }
     double GetSMeterValue() override { return 0.0; }
 
-    // Loads the rate's configuration. On failure logs which and drops the client, returning
+    // Stores the rate index and its rate (CurrentRateKsps; the ADC clock is left alone) and
+    // loads the rate's configuration. On failure logs which and drops the client, returning
     // the loader's code; on success retunes to the folded centre frequency and restarts.
     int SetSampleRate(int rateIndex) override;
     int SetDemodulator(int mode) override;
@@ -88,9 +89,13 @@ public:
     double GetMainSpectrumRate() override;
     int SetMainFFTSize(int size, int blocks, int points) override;
     int SetMainSpectrumZoom(int z) override;
-    // Intervals below the server mode's shortest (output_caps.h) are raised to it, so that a
-    // client's 1 ms does not make the spectrum workers transform lines the session drops.
+    // The frame intervals the client asks for, raised only as far as the mode's shortest
+    // line interval (output_caps.h) times the queue's ratio: a client's 1 ms does not make
+    // the spectrum workers transform frames for lines the session would drop, and the line
+    // rate asked for (ratio / interval) is sent whole up to the mode's. A new ratio applies
+    // the main interval asked for again.
     int SetMainSpectrumInterval(double seconds) override;
+    int SetMainSpectrumRatio(double ratio) override;
     int SetSecSpectrumInterval(double seconds) override;
     int SetStreamDelayEnable(int on) override;
     int SetStreamDelayIndex(int index) override;
@@ -98,6 +103,9 @@ public:
 private:
     // The AM high-pass cut-off from AMHighPass at the current IF rate and class.
     void UpdateHighPass();
+    // The intervals asked for, raised as SetMainSpectrumInterval says, to the queues.
+    int ApplyMainSpectrumInterval();
+    int ApplySecSpectrumInterval();
 
     CStatus* const serverSettings_;
     LogSink log_;
@@ -109,6 +117,9 @@ private:
     std::atomic<int> mainZoomFactor_{1};
     std::atomic<int> mainZoom_{0};
     int mainPoints_ = kInitialMainPoints;
+    // Seconds between frames the client last asked for (the queues' 1.0 until then).
+    double mainIntervalAsked_ = 1.0;
+    double secIntervalAsked_ = 1.0;
 };
 
 }  // namespace server

@@ -6,6 +6,7 @@
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/dsp_input.h"
 #include "server/log_text.h"
+#include "server/server_log.h"
 
 namespace server {
 
@@ -115,7 +116,9 @@ SessionStamps CTolvaneOutOverIp::Stamps() const {
 int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
     const std::uint64_t serial = ++nextSerial_;
     const std::uint32_t address = d->GetAddress();
-    const std::string peer = "[" + d->GetAddressText() + ":" + std::to_string(d->GetPort()) + "]";
+    const std::string dotted = d->GetAddressText();
+    const std::string peer = "[" + dotted + ":" + std::to_string(d->GetPort()) + "]";
+    const CLogScope scope(dotted);
     const std::optional<std::string> rule = blacklist_.FindBlacklistRule(address);
     const bool guessing = passwordGuard_.BlockedSeconds(address, loop_->NowMs() / 1000) > 0;
     AddLive(d, serial);
@@ -126,7 +129,7 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
             clientConnected_.store(true);
             handshakeDone_.store(false);
             currentSerial_.store(serial);
-            currentPeer_ = Peer{address, peer, d->GetLocalAddress()};
+            currentPeer_ = Peer{address, dotted, peer, d->GetLocalAddress()};
             sessionSlot_ = -1;
             admitted = true;
         }
@@ -176,7 +179,7 @@ void CTolvaneOutOverIp::OnDisconnect(platform::CQmConnectionDescriptor* d) {
     const std::uint64_t serial = RemoveLive(d);
     if (serial == 0) return;
     loop_->KillTimer(SessionTimerId(serial, TimerRole::kClose));
-    std::string peer;
+    Peer peer;
     int slot = -1;
     {
         std::lock_guard<std::mutex> guard(sessionLock_);
@@ -184,7 +187,7 @@ void CTolvaneOutOverIp::OnDisconnect(platform::CQmConnectionDescriptor* d) {
         handshakeDone_.store(false);
         slot = sessionSlot_;
         sessionSlot_ = -1;
-        peer = currentPeer_.text;
+        peer = currentPeer_;
     }
     lastConnections_.Release(slot);
     // Posted before the connection is let go, so that the end of this session runs on the
@@ -195,7 +198,8 @@ void CTolvaneOutOverIp::OnDisconnect(platform::CQmConnectionDescriptor* d) {
         clientConnected_.store(false);
         currentSerial_.store(0);
     }
-    Log("Connection to " + peer + " dropped");
+    const CLogScope scope(peer.dotted, CLogScope::Lines::kSessionEnd);
+    Log("Connection to " + peer.text + " dropped");
 }
 
 void CTolvaneOutOverIp::DropClient() {
@@ -215,6 +219,7 @@ void CTolvaneOutOverIp::DropClient() {
 void CTolvaneOutOverIp::CheckKeepAlive() {
     if (!clientConnected_.load()) return;
     if (owner_->TakeKeepAlive() != 0) return;
+    const CLogScope scope(PeerAddress(currentSerial_.load()), CLogScope::Lines::kSessionEnd);
     Log("No keep-alive from the client");
     DropClient();
 }
@@ -229,9 +234,15 @@ void CTolvaneOutOverIp::CheckSessionExpiry() {
         serial = currentSerial_.load();
     }
     CloseLater(serial);
+    const CLogScope scope(PeerAddress(serial), CLogScope::Lines::kSessionEnd);
     Log("Disconnecting client");
     const int retrySeconds = std::max(settings_->ServerTimeoutReconAfter, 0) * 60;
     SendReply(serial, session::ReplyTimeout, 0, static_cast<std::uint32_t>(retrySeconds));
+}
+
+std::string CTolvaneOutOverIp::PeerAddress(std::uint64_t serial) {
+    std::lock_guard<std::mutex> guard(sessionLock_);
+    return serial != 0 && serial == currentSerial_.load() ? currentPeer_.dotted : std::string();
 }
 
 // ---- Connection records ----

@@ -183,6 +183,7 @@ private:
     };
     struct Peer {
         std::uint32_t address = 0;  // network order
+        std::string dotted;         // "a.b.c.d", whom the session's log lines are charged to
         std::string text;           // "[a.b.c.d:port]"
         // This server's address that the client connected to (network order; 0 unknown):
         // the data leave from it, since the client takes datagrams only from there.
@@ -195,6 +196,9 @@ private:
                              const std::uint8_t* b, int n);
 
     void Log(std::string_view text, bool highlight = false) { owner_->AddLogLine(text, highlight); }
+    // The dotted address of connection `serial` while it is the admitted one, else empty:
+    // what a CLogScope (server_log.h) charges that session's lines to.
+    std::string PeerAddress(std::uint64_t serial);
     session::ServerHello BuildHello(std::uint32_t clientAddress) const;
     SessionStamps Stamps() const;
 

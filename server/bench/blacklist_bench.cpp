@@ -1,12 +1,10 @@
-// Matching one peer address against a blacklist of n rules, each a "10.<i>." prefix, with
-// the peer past every rule (the slowest case): the compiled octet masks against text
-// prefixes of the dotted address, the way a text-only matcher would go.
+// Matching one peer address against a blacklist of n rules, each a "10.<i>.<j>." prefix, with
+// the peer past every rule (the slowest case), and reading such a file.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/net/ipv4.h"
 #include "server/blacklist.h"
 
 namespace {
@@ -21,27 +19,9 @@ std::vector<server::BlacklistRule> Rules(int n) {
 
 constexpr std::uint32_t kPeer = 0x0100A8C0;  // 192.168.0.1 in network order
 
-void BM_MatchCompiled(benchmark::State& state) {
+void BM_Match(benchmark::State& state) {
     const server::CBlacklist list(Rules(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(list.Find(kPeer));
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_MatchTextPrefix(benchmark::State& state) {
-    const auto rules = Rules(static_cast<int>(state.range(0)));
-    std::vector<std::string> keys;
-    for (const auto& r : rules) keys.push_back(r.line);
-    for (auto _ : state) {
-        const std::string dotted = platform::Ipv4Text(kPeer);
-        const std::string* hit = nullptr;
-        for (const auto& k : keys) {
-            if (dotted.compare(0, k.size(), k) == 0) {
-                hit = &k;
-                break;
-            }
-        }
-        benchmark::DoNotOptimize(hit);
-    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -59,6 +39,5 @@ void BM_ReadRules(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MatchCompiled)->Arg(64)->Arg(1024);
-BENCHMARK(BM_MatchTextPrefix)->Arg(64)->Arg(1024);
+BENCHMARK(BM_Match)->Arg(64)->Arg(1024);
 BENCHMARK(BM_ReadRules)->Arg(64)->Arg(1024);

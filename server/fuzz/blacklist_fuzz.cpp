@@ -3,8 +3,9 @@
 //   - rule lines of at most kBlacklistLineChars characters holding no line feed, NUL or tab,
 //     none a comment or blank;
 //   - the same rules whatever the split of the bytes into reads;
-//   - for every rule, the compiled match equal to the text rule it stands for: the peer's
-//     dotted address begins with the key at an octet boundary;
+//   - for every rule, the key its line gives (after leading blanks, up to a blank, "*", "x"
+//     or the end), and a match exactly when the peer's dotted address begins with a key of
+//     at most kBlacklistKeyChars characters;
 //   - from the list, the first such rule.
 #include <arpa/inet.h>
 
@@ -41,10 +42,16 @@ std::string_view KeyOf(std::string_view line) {
 }
 
 bool TextMatches(std::string_view key, const std::string& dotted) {
-    if (key.size() > server::kBlacklistKeyChars) return false;
-    if (dotted.compare(0, key.size(), key) != 0) return false;
-    return key.empty() || key.back() == '.' || dotted.size() == key.size() ||
-           dotted[key.size()] == '.';
+    return key.size() <= server::kBlacklistKeyChars && dotted.starts_with(key);
+}
+
+// Addresses a key begins, when it can begin any: the key completed in a few ways.
+void AddressesOf(std::string_view key, std::vector<std::uint32_t>& out) {
+    for (const char* tail : {"", "0", "1", ".0", ".1", "0.0", ".0.0", "0.0.0", ".0.0.0", "5.6.7"}) {
+        const std::string text = std::string(key) + tail;
+        in_addr a{};
+        if (text.size() <= 15 && inet_pton(AF_INET, text.c_str(), &a) == 1) out.push_back(ntohl(a.s_addr));
+    }
 }
 
 }  // namespace
@@ -66,21 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 4) addresses.push_back(data[0] << 24 | data[1] << 16 | data[2] << 8 | data[3]);
     for (size_t i = 0; i < rules.size(); ++i) {
         const BlacklistRule& r = rules[i];
-        if (r.line != again[i].line || r.mask != again[i].mask || r.usable != again[i].usable) {
-            Fail("split changed a rule", r.line);
-        }
+        if (r.line != again[i].line || r.key != again[i].key) Fail("split changed a rule", r.line);
         if (r.line.size() > server::kBlacklistLineChars) Fail("line too long", r.line);
         if (r.line.find_first_of(std::string_view("\n\t\0", 3)) != std::string::npos) {
             Fail("line holds a line feed, tab or NUL", r.line);
         }
         if (r.line.find_first_not_of(" \r") == std::string::npos) Fail("blank line kept", r.line);
         if (r.line.front() == '#') Fail("comment kept", r.line);
-        if (r.usable) {
-            addresses.push_back(r.value);
-            addresses.push_back(r.value | ~r.mask);
-            addresses.push_back(r.value ^ 0x00010000u);
-            addresses.push_back(r.value ^ 0x01000000u);
-        }
+        const std::string_view key = KeyOf(r.line);
+        if (key.substr(0, server::kBlacklistKeyChars + 1) != r.key) Fail("key differs from the line's", r.line);
+        AddressesOf(key, addresses);
     }
     const server::CBlacklist list(rules);
     for (const std::uint32_t a : addresses) {
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const BlacklistRule* expected = nullptr;
         for (const auto& r : rules) {
             const bool text = TextMatches(KeyOf(r.line), dotted);
-            if (server::RuleMatches(r, a) != text) Fail("compiled match differs from text", r.line + " / " + dotted);
+            if (server::RuleMatches(r, dotted) != text) Fail("match differs from the text rule", r.line + " / " + dotted);
             if (text && !expected) expected = &r;
         }
         const BlacklistRule* found = list.Find(htonl(a));

@@ -37,7 +37,8 @@ bool WholeGoodConfig(const std::vector<std::uint8_t>& plain, std::uint32_t stamp
         return false;
     }
     const session::ClientConfig config = session::ClientConfig::Read(plain.data());
-    return !server::FindClientConfigFault(config) && config.udpPort != 0;
+    return !server::FindClientConfigFault(config, sessionfuzz::Settings().ConverterOffset) &&
+           config.udpPort != 0;
 }
 
 }  // namespace

@@ -38,49 +38,41 @@ struct MatchCase {
     bool refused;
 };
 const MatchCase kMatchCases[] = {
-    // A full dotted quad names one host.
-    {"10.0.0.1", "10.0.0.1", true},
-    {"10.0.0.1", "10.0.0.10", false},
-    {"10.0.0.1", "10.0.0.123", false},
-    {"10.0.0.1 noisy neighbour", "10.0.0.1", true},
-    // A key ending in "." matches whole octets.
+    // A rule refuses every address that begins with its key, as text.
     {"192.168.", "192.168.0.1", true},
     {"192.168.", "192.168.100.7", true},
     {"192.168.", "10.192.168.1", false},
-    {"192.168.", "192.169.0.1", false},
-    // Cut by "*" or "x".
-    {"10.0.0.*", "10.0.0.200", true},
+    {"10.0.0.*", "10.0.0.1", true},
+    {"10.0.0.*", "10.0.0.255", true},
     {"10.0.0.*", "10.0.1.0", false},
+    {"10.1", "10.1.0.1", true},
+    {"10.1", "10.12.0.1", true},
+    {"10.1", "10.2.0.1", false},
+    // So a whole address also refuses the longer addresses it begins.
+    {"10.0.0.1", "10.0.0.1", true},
+    {"10.0.0.1", "10.0.0.10", true},
+    {"10.0.0.1", "10.0.0.2", false},
+    {"10.0.0.1 noisy neighbour", "10.0.0.1", true},
+    // The key ends at a blank, a tab, "*" or "x".
     {"10.0.0.x", "10.0.0.9", true},
     {"10.0.*.5", "10.0.77.1", true},
-    {"10.0.1*", "10.0.1.4", true},
-    {"10.0.1*", "10.0.12.4", false},
-    // A short key ends on an octet boundary: "10.1" is 10.1.x.x only.
-    {"10.1", "10.1.0.1", true},
-    {"10.1", "10.12.0.1", false},
-    {"10", "10.200.0.1", true},
-    {"10", "100.0.0.1", false},
-    // Keys that match everything.
+    {"10.0.1*", "10.0.12.4", true},
+    {"\t10.0.0.2\tcomment", "10.0.0.2", true},
+    {" \t 172.16.", "172.16.5.5", true},
+    // A key that begins with "*" or "x" is empty and refuses everyone.
     {"*", "1.2.3.4", true},
     {"  x", "255.255.255.255", true},
-    {"0.0.0.0", "0.0.0.0", true},
-    {"255.255.255.255", "255.255.255.255", true},
-    // Keys no dotted address can begin with.
-    {"256.0.0.1", "0.0.0.1", false},
-    {"010.0.0.1", "10.0.0.1", false},
-    {"10..0.1", "10.0.0.1", false},
-    {"1.2.3.4.", "1.2.3.4", false},
-    {"1.2.3.4.5", "1.2.3.4", false},
+    // Keys no dotted address begins with.
     {"host.example", "10.0.0.1", false},
     {"-10.0.0.1", "10.0.0.1", false},
-    {"10.0.0.0001", "10.0.0.1", false},
-    {"1.1.1.1.........", "1.1.1.1", false},  // more than 15 characters
-    // Blanks and tabs before the key.
-    {" \t 172.16.", "172.16.5.5", true},
-    {"\t10.0.0.2\tcomment", "10.0.0.2", true},
+    {"010.0.0.1", "10.0.0.1", false},
+    // Fifteen characters still match; sixteen match nothing.
+    {"255.255.255.255", "255.255.255.255", true},
+    {"255.255.255.255.", "255.255.255.255", false},
+    {"1.1.1.1.........", "1.1.1.1", false},
 };
 
-TEST(Blacklist, KeysMatchWholeOctets) {
+TEST(Blacklist, KeysMatchAsTextPrefixesOfTheDottedAddress) {
     for (const auto& c : kMatchCases) {
         EXPECT_EQ(Refuses(c.rule, c.address), c.refused) << '"' << c.rule << "\" " << c.address;
     }
@@ -94,17 +86,30 @@ TEST(Blacklist, FirstMatchingRuleWinsAndIsReportedAsWritten) {
     EXPECT_EQ(list.Find(Ip("8.8.8.8"))->line, "* everyone else");
 }
 
-TEST(Blacklist, ReaderSkipsCommentsAndBlankLinesAndCutsLongLines) {
-    const std::string longLine = "10.9.9.9 " + std::string(300, 'a');
+TEST(Blacklist, ReaderSkipsCommentsAndBlankLinesAndTakesLongLinesInPieces) {
+    // 126 characters a piece: 9 + 300 characters are pieces of 126, 126 and 57.
+    const std::string longLine = "10.9.9.9 " + std::string(117, 'a') + "11.8.8." +
+                                 std::string(119, 'b') + "#" + std::string(56, 'c');
     const auto rules = Parse(std::string("#10.0.0.1\r\n\r\n   \n\t\n") + longLine +
                              "\n10.0.0.2\r\n 11.0.0.1\n12.0.0.1");
-    ASSERT_EQ(rules.size(), 4u);
-    EXPECT_EQ(rules[0].line, longLine.substr(0, server::kBlacklistLineChars));
-    EXPECT_EQ(rules[1].line, "10.0.0.2");
-    EXPECT_EQ(rules[2].line, " 11.0.0.1");  // a comment only when "#" comes first
-    EXPECT_EQ(rules[3].line, "12.0.0.1");   // the last line needs no line feed
-    // The dropped rest of the long line is not taken as a rule of its own.
-    EXPECT_FALSE(server::CBlacklist(rules).Find(Ip("10.0.0.1")));
+    ASSERT_EQ(rules.size(), 5u);
+    EXPECT_EQ(rules[0].line, longLine.substr(0, 126));
+    EXPECT_EQ(rules[1].line, longLine.substr(126, 126));
+    // A piece is a line of its own: one that begins with "#" is a comment.
+    EXPECT_EQ(rules[2].line, "10.0.0.2");
+    EXPECT_EQ(rules[3].line, " 11.0.0.1");  // a comment only when "#" comes first
+    EXPECT_EQ(rules[4].line, "12.0.0.1");   // the last line needs no line feed
+    const server::CBlacklist list(rules);
+    EXPECT_EQ(list.Find(Ip("10.9.9.9"))->line, rules[0].line);
+    // The second piece's key runs on into its b's: longer than any address.
+    EXPECT_FALSE(list.Find(Ip("11.8.8.1")));
+    EXPECT_FALSE(list.Find(Ip("10.0.0.1")));
+    // A line of exactly 126 characters is one rule; the line feed after it ends nothing more.
+    const std::string exact = "10.7.7.7 " + std::string(117, 'd');
+    const auto one = Parse(exact + "\r\n" + exact + "\n");
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one[0].line, exact);
+    EXPECT_EQ(one[1].line, exact);
 }
 
 TEST(Blacklist, ReaderTakesTheSameRulesWhateverTheSplitOfTheBytes) {

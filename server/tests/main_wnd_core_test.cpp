@@ -385,6 +385,37 @@ TEST(MainWndTimers, KeepAliveAndLastConnectionTimersFollowTheSession) {
     EXPECT_FALSE(loop.IsArmed(server::kLastConnectionsTimer));
 }
 
+// The lines a session causes are charged to its peer's address, and the lines that tell how
+// it ended have room of their own: a burst of bad commands right before the keep-alive check
+// neither hides the drop's reason nor takes the server's own lines' room.
+TEST(MainWndLog, ABurstOfBadCommandsDoesNotHideWhyTheSessionEnded) {
+    CoreRig rig;
+    rig.ServeOnLoopback("burst");
+    rig.Start();
+    main_wnd_rig::LogWaiter log(*rig.core);
+    server::CControlLoop& loop = rig.core->Loop();
+    session_rig::TestClient client;
+    ASSERT_TRUE(client.Connect(rig.core->Session()->LocalPort()));
+    ASSERT_EQ(client.ReadHello().header.kind, session::ServerHelloKind);
+    const auto bytes = client.ConfigBytes(session_rig::TestClient::DefaultConfig(), session::kClientConfigBytes);
+    client.Send(bytes.data(), bytes.size());
+    client.ReadReply();
+    loop.Flush();
+    // The session start's keep-alive carries the check at 15 s; none comes for the one at 30 s.
+    loop.AdvanceMs(29000);
+    std::string burst;
+    for (int i = 0; i < 25; ++i) burst += "zzz=";
+    client.Send(burst);
+    ASSERT_TRUE(log.WaitFor("unable to parse cmd [zzz]", server::CLogRateLimit::kBurstLines));
+    loop.AdvanceMs(1000);
+    EXPECT_EQ(rig.LogCount("No keep-alive from the client"), 1);
+    EXPECT_TRUE(client.WaitClosed());
+    ASSERT_TRUE(log.WaitFor("Connection to [127.0.0.1:"));
+    // The server's own lines keep their room.
+    EXPECT_EQ(rig.core->ApplyServerSettings(rig.core->CurrentServerSettings()).serverRunning, true);
+    EXPECT_EQ(rig.LogCount("Server stopped"), 1);
+}
+
 // A UDP socket on an ephemeral port of 127.0.0.1 standing for the directory.
 class DirectoryListener {
 public:

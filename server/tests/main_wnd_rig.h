@@ -106,9 +106,10 @@ public:
         }
         return n;
     }
-    bool WaitFor(const std::string& text) {
+    bool WaitFor(const std::string& text, int count = 1) {
         std::unique_lock hold(lock_);
-        return changed_.wait_for(hold, std::chrono::seconds(20), [&] { return Count(text) > 0; });
+        return changed_.wait_for(hold, std::chrono::seconds(20),
+                                 [&] { return Count(text) >= count; });
     }
 
 private:

@@ -16,11 +16,11 @@ TEST(OutputCaps, EachServerModeHasItsFloorsAndBudget) {
         std::int64_t mainUs, secUs, bytesPerSecond;
     };
     const Case kCases[] = {
-        {0, 8200, 49000, 250000},   // LAN, 2 Mbit/s
-        {1, 26000, 80000, 37500},   // ADSL, 300 kbit/s
-        {2, 51000, 125000, 15000},  // GPRS, 120 kbit/s
-        {3, 51000, 125000, 15000},  // unknown modes get the tightest caps
-        {-1, 51000, 125000, 15000},
+        {0, 8192, 49000, 250000},   // LAN, 2 Mbit/s
+        {1, 25600, 80000, 37500},   // ADSL, 300 kbit/s
+        {2, 51200, 125000, 15000},  // GPRS, 120 kbit/s
+        {3, 51200, 125000, 15000},  // unknown modes get the tightest caps
+        {-1, 51200, 125000, 15000},
     };
     for (const Case& c : kCases) {
         const auto caps = CapsOfServerMode(c.mode);

@@ -188,6 +188,31 @@ TEST(CServerLog, ALineAfterTheWindowBringsItsSummaryFirst) {
     EXPECT_EQ(lines[21].text, "2026/12/13 02:33:48 WARNING! unable to parse cmd [y]");
 }
 
+// In a session's scope every line is the peer's, whatever its text; the lines about the
+// session's end have a window of their own, and the next line outside the scope is the
+// server's again.
+TEST(CServerLog, ASessionsScopeChargesItsPeerAndKeepsRoomForItsEnd) {
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    {
+        const server::CLogScope session("127.0.0.5");
+        for (int i = 0; i < 25; ++i) log.AddLogLine("WARNING! unable to parse cmd [x]", false);
+        const server::CLogScope end({}, server::CLogScope::Lines::kSessionEnd);
+        for (int i = 0; i < 25; ++i) log.AddLogLine("No keep-alive from the client", false);
+    }
+    log.AddLogLine("Server stopped", true);
+    clock.ms = server::CLogRateLimit::kWindowMs;
+    log.FlushSuppressed();
+    const auto lines = log.Ring().Lines();
+    ASSERT_EQ(lines.size(), 43u);
+    EXPECT_EQ(Text(lines, 19), "2026/12/13 02:33:48 WARNING! unable to parse cmd [x]");
+    EXPECT_EQ(Text(lines, 20), "2026/12/13 02:33:48 No keep-alive from the client");
+    EXPECT_EQ(Text(lines, 40), "2026/12/13 02:33:48 Server stopped");
+    EXPECT_EQ(Text(lines, 41), "2026/12/13 02:33:48 5 lines suppressed (127.0.0.5)");
+    EXPECT_EQ(Text(lines, 42),
+              "2026/12/13 02:33:48 5 lines about sessions' ends suppressed (127.0.0.5)");
+}
+
 TEST(CServerLog, TheLoopWritesTheSummaryOnceTheWindowEnds) {
     server::CControlLoop loop(server::CControlLoop::Clock::kManual);
     CServerLog log({[&loop] { return loop.NowMs(); }, [] { return kUtc; }});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,24 @@ TEST(SessionCommands, LogsRefusedCommandsAndKeepsTheSession) {
     Rig rig;
     TestClient client;
     rig.StartSession(client);
-    std::string stream = "zzz=1$0$99=";
+    // A command that names an object of the table is logged up to its first "$" (the
+    // object turned it down); one that names none is logged whole.
+    struct Refused {
+        const char* sent;
+        const char* logged;
+    };
+    const Refused kRefused[] = {
+        {"zzz", "zzz"},          // no "$"
+        {"2$0$1", "2$0$1"},      // no object 2
+        {"-1$0$1", "-1$0$1"},    // no object -1
+        {"x$34$", "x$34$"},      // no object number
+        {"1$44$0", "1"},         // id beyond 43
+        {"0$5$1", "0"},          // board id beyond 4
+        {"1$14$1", "1"},         // second argument missing
+        {"1$0$99", "1"},         // out of range
+    };
+    std::string stream;
+    for (const Refused& r : kRefused) stream += std::string(r.sent) + "=";
     stream += std::string(70, 'c') + "=";
     stream += std::string("1$0\0$3=", 7);
     stream += "1$21$-120=";
@@ -21,11 +39,16 @@ TEST(SessionCommands, LogsRefusedCommandsAndKeepsTheSession) {
     ASSERT_TRUE(rig.dsp.WaitApplied(2));
     rig.loop.Flush();
     EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [zzz]"), 1);
-    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [1$0$99]"), 1);
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [2$0$1]"), 1);
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [-1$0$1]"), 1);
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [x$34$]"), 1);
+    // "1$44$0", "1$14$1", "1$0$99" and "1$0\0$3".
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [1]"), 4);
+    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [0]"), 1);
     EXPECT_EQ(rig.owner.Count("WARNING! cmd too long [" + std::string(65, 'c') + "]"), 1);
     EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [cccc]"), 1);
-    EXPECT_EQ(rig.owner.Count("WARNING! unable to parse cmd [1$0\\x00$3]"), 1);
     EXPECT_EQ(rig.dsp.log.Count("SetDemodulator"), 0);
+    EXPECT_EQ(rig.dsp.log.Count("SetAttenuator"), 0);
     EXPECT_EQ(rig.dsp.log.Last(), "SetNoiseBlankerLevel(-120)");
     // One byte at a time works as well.
     for (const char c : std::string("1$34$=")) client.Send(&c, 1);
@@ -72,8 +95,9 @@ TEST(SessionCommands, DropsWhatOverflowsTheBacklogAndCountsIt) {
     const auto dropped = [&] {
         int n = 0;
         for (const LogLine& line : rig.owner.log.Get()) {
-            const auto at = line.text.find(" commands dropped");
-            if (at == std::string::npos) continue;
+            if (line.text.find("WARNING! ") != 0 || line.text.find(" dropped") == std::string::npos)
+                continue;
+            const auto at = line.text.rfind(" command");
             const auto from = line.text.rfind(' ', at - 1);
             n += std::stoi(line.text.substr(from + 1, at - from - 1));
         }
@@ -86,6 +110,27 @@ TEST(SessionCommands, DropsWhatOverflowsTheBacklogAndCountsIt) {
     EXPECT_EQ(rig.owner.Count("unable to parse cmd []") + dropped(), sent);
     EXPECT_EQ(rig.owner.Count(" commands dropped"), 1);
     EXPECT_TRUE(rig.session->HandshakeDone());
+}
+
+// With the budget spent and the clock standing still, 257 commands fill the backlog and
+// one is dropped, which the log counts in the singular.
+TEST(SessionCommands, CountsOneDroppedCommandInTheSingular) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    std::string budget;
+    for (int i = 0; i < server::CCommandBudget::kCommandsPerSecond; ++i) budget += "1$21$-120=";
+    client.Send(budget);
+    ASSERT_TRUE(rig.dsp.WaitApplied(1 + server::CCommandBudget::kCommandsPerSecond));
+    std::string overflow;
+    for (std::size_t i = 0; i <= CTolvaneOutOverIp::kMaxCommandBacklog; ++i) overflow += "1$21$-110=";
+    client.Send(overflow);
+    ASSERT_TRUE(rig.owner.WaitCount("WARNING! command backlog full, 1 command dropped", 1));
+    for (int second = 0; second < 7; ++second) rig.loop.AdvanceMs(1000);
+    const auto calls = rig.dsp.log.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetNoiseBlankerLevel(-110)"),
+              static_cast<std::ptrdiff_t>(CTolvaneOutOverIp::kMaxCommandBacklog));
+    EXPECT_EQ(rig.owner.Count("command dropped") + rig.owner.Count("commands dropped"), 1);
 }
 
 TEST(SessionCommands, AppliesHeavyCommandsTwoPerSecond) {

@@ -170,7 +170,9 @@ TEST(Session, ShortSessionsFreeTheirEntries) {
     EXPECT_EQ(rig.owner.Count("Connections from 127.0.2.70 enabled"), 1);
 }
 
-TEST(Session, RefusesBlacklistedAddressesByWholeOctets) {
+// A rule refuses every address that begins with its text: "127.0.0.3" also refuses
+// 127.0.0.30, as "10.1" refuses 10.12.0.1.
+TEST(Session, RefusesBlacklistedAddressesByTextPrefix) {
     const auto folder = std::filesystem::path(::testing::TempDir()) / "session_blacklist";
     std::filesystem::create_directories(folder);
     const auto path = folder / "blacklist.txt";
@@ -179,15 +181,18 @@ TEST(Session, RefusesBlacklistedAddressesByWholeOctets) {
     EXPECT_EQ(rig.session->ReadBlacklist(path, false), 2);
     EXPECT_EQ(rig.owner.Count("2 rules imported."), 1);
 
-    TestClient listed;
-    EXPECT_EQ(rig.Connect(listed, "127.0.0.3"), session::ReplyRefused);
-    EXPECT_TRUE(rig.owner.Highlighted("Connection from [127.0.0.3:"));
-    EXPECT_EQ(rig.owner.Count("Blacklist rule: \"127.0.0.3 noisy neighbour\""), 1);
-    rig.loop.AdvanceMs(kClose);
-    EXPECT_TRUE(listed.WaitClosed());
+    for (const char* from : {"127.0.0.3", "127.0.0.30"}) {
+        SCOPED_TRACE(from);
+        TestClient listed;
+        EXPECT_EQ(rig.Connect(listed, from), session::ReplyRefused);
+        EXPECT_TRUE(rig.owner.Highlighted(std::string("Connection from [") + from + ":"));
+        rig.loop.AdvanceMs(kClose);
+        EXPECT_TRUE(listed.WaitClosed());
+    }
+    EXPECT_EQ(rig.owner.Count("Blacklist rule: \"127.0.0.3 noisy neighbour\""), 2);
 
-    TestClient neighbour;  // 127.0.0.30 shares the rule's text but not its last octet
-    EXPECT_EQ(rig.Connect(neighbour, "127.0.0.30"), session::ServerHelloKind);
+    TestClient other;
+    EXPECT_EQ(rig.Connect(other, "127.0.0.4"), session::ServerHelloKind);
     std::filesystem::remove_all(folder);
 }
 

@@ -82,27 +82,40 @@ TEST(ServerDspOps, SpectrumSourcePicksOneFeederAndRestartsTheMainQueue) {
     EXPECT_DOUBLE_EQ(rig.b().mainQueue->GetRateKHz(), 15.625);
 }
 
-TEST(ServerDspOps, SpectrumIntervalsAreRaisedToTheModeFloor) {
+// A frame interval is raised only as far as the mode's shortest line interval times the
+// ratio: the lines asked for (ratio / interval a second) all go out up to the mode's rate.
+TEST(ServerDspOps, SpectrumIntervalsAreRaisedToTheModeFloorTimesTheRatio) {
     struct Case {
         int mode;
+        double ratio;      // main spectrum
         double asked;      // seconds, both spectra
         double main, sec;  // seconds applied
     };
     const Case kCases[] = {
-        {0, 0.001, 0.0082, 0.049}, {1, 0.001, 0.026, 0.080}, {2, 0.001, 0.051, 0.125},
-        {0, 0.020, 0.020, 0.049},  {2, 0.200, 0.200, 0.200}, {7, 0.001, 0.051, 0.125},
+        {0, 1.0, 0.001, 0.008192, 0.049}, {1, 1.0, 0.001, 0.0256, 0.080},
+        {2, 1.0, 0.001, 0.0512, 0.125},   {7, 1.0, 0.001, 0.0512, 0.125},
+        {0, 1.0, 0.020, 0.020, 0.049},    {2, 1.0, 0.200, 0.200, 0.200},
+        // The receiver program's full speed on each line, and slower.
+        {1, 0.32, 0.008, 0.008192, 0.080}, {2, 0.16, 0.008, 0.008192, 0.125},
+        {1, 0.128, 0.008, 0.008, 0.080},   {2, 0.064, 0.008, 0.008, 0.125},
+        {2, 0.16, 0.001, 0.008192, 0.125},
     };
     OpsRig rig;
     rig.input.AnnounceRate();
     // The queues apply an interval to the nearest whole block of 128 samples.
     const auto halfBlock = [](const CDspFFTQueue& q) { return 64.0 / (q.GetRateKHz() * 1000.0); };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.mode << " " << c.asked);
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.ratio << " " << c.asked);
         rig.settings.ServerMode = c.mode;
+        // The ratio is applied after the interval, and again before it: the same either way.
         EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(c.asked), 1);
+        EXPECT_EQ(rig.dsp.SetMainSpectrumRatio(c.ratio), 1);
         EXPECT_EQ(rig.dsp.SetSecSpectrumInterval(c.asked), 1);
         EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), c.main, halfBlock(*rig.b().mainQueue));
         EXPECT_NEAR(rig.dsp.GetSecSpectrumInterval(), c.sec, halfBlock(*rig.b().passbandQueue));
+        EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(c.asked), 1);
+        EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), c.main, halfBlock(*rig.b().mainQueue));
+        EXPECT_DOUBLE_EQ(rig.dsp.GetMainSpectrumRatio(), c.ratio);
     }
 }
 
@@ -219,7 +232,10 @@ TEST(ServerDspOps, SampleRateChangeRetunesToTheFoldedCentre) {
     rig.settings.Preselector = 1;
     EXPECT_EQ(rig.dsp.SetSampleRate(3), 0);
     EXPECT_EQ(rig.settings.DdcSamplingRateIdx, 3);
-    EXPECT_EQ(rig.settings.AdcSamplingRate, 1000000);
+    // The stream's rate changes; the converter's 80 MHz clock, which divides the tuning
+    // word, does not.
+    EXPECT_EQ(rig.settings.CurrentRateKsps, 1000.0);
+    EXPECT_EQ(rig.settings.AdcSamplingRate, 80000000);
     EXPECT_EQ(rig.settings.CenterFreq, 7095000);
     EXPECT_EQ(rig.settings.FreqOffset, 0);
     EXPECT_EQ(rig.b().tuningShifter->GetFrequency(), 0.0);

@@ -269,14 +269,14 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     EXPECT_TRUE(server.WaitLog("[Lat=" + std::string(session::ClientConfig::kCoordinateBytes, 'N') +
                                " Lon=9E]"));
 
-    // Each refused command is logged and changes nothing; the session goes on.
+    // Each refused command is logged and changes nothing; the session goes on. The log shows
+    // the number of the object that refused it, or the whole text when it names no object.
     std::string stream;
     for (const char* command : kRefusedCommands) stream += std::string(command) + "=";
     client.SendRaw(stream);
-    for (const char* command : kRefusedCommands) {
-        EXPECT_TRUE(server.WaitLog(std::string("WARNING! unable to parse cmd [") + command + "]"))
-            << command;
-    }
+    EXPECT_TRUE(server.WaitLog("WARNING! unable to parse cmd [1]", 9));
+    EXPECT_TRUE(server.WaitLog("WARNING! unable to parse cmd [0]", 3));
+    EXPECT_TRUE(server.WaitLog("WARNING! unable to parse cmd [zzz]"));
     // Over-long, and with bytes no command holds.
     client.SendRaw(std::string(70, 'c') + "=" + std::string("1$0\0\xff$3=", 8));
     EXPECT_TRUE(server.WaitLog("WARNING! cmd too long ["));
@@ -287,10 +287,9 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     client.SendRaw(burst);
     client.Tune(RemoteClient::kUsbHz - 500);
     EXPECT_NEAR(WaitForTone(client, 1500.0).frequencyHz, 1500.0, 5.0);
-    // Past the backlog commands are dropped and counted; so are the user's while the
-    // backlog is full, and a retune repeated after a while is applied.
+    // Past the backlog commands are dropped; so are the user's while the backlog is full, and
+    // a retune repeated after a while is applied.
     client.SendRaw(std::string(1000, '='));
-    EXPECT_TRUE(server.WaitLog("commands dropped"));
     ToneReading tone;
     for (int attempt = 0; attempt < 10; ++attempt) {
         client.Tune(RemoteClient::kUsbHz);
@@ -299,6 +298,9 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     }
     EXPECT_NEAR(tone.frequencyHz, RemoteClient::kToneHz, 5.0);
     EXPECT_TRUE(client.Running());
+    // The flood's log lines are the client's: past its share they are counted, once the
+    // log's window has passed.
+    EXPECT_TRUE(server.WaitLog("lines suppressed (127.0.0.1)", 1, std::chrono::seconds(30)));
     EXPECT_EQ(server.CountLog("Connection to [127.0.0.1:"), 0);
 
     client.Stop();
