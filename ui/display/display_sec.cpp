@@ -333,6 +333,7 @@ void CDisplaySec::OnWheel(int delta, unsigned flags) {
 
 void CDisplaySec::OnTimer(int id) {
     if (id != origin_.x) return;
+    ApplyLevels();
     if (passbandDrag_ && settings_->TuneMode == 1) {
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(pendingCentre_);
         if (main_ != nullptr) main_->UpdateScale();
