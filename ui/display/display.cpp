@@ -80,15 +80,11 @@ void CDisplay::ClearTraces() {
 }
 
 void CDisplay::LevelsToRows(int index, const double* db) {
-    display::LevelSettings levels;
-    {
-        std::lock_guard hold(plot_.PlotLock());
-        levels = levels_;
-    }
+    std::lock_guard hold(plot_.PlotLock());
     SpectrumTrace& t = traces_[static_cast<size_t>(index)];
     for (int i = 0; i < t.Count(); ++i)
         t.points[static_cast<size_t>(i)].y =
-            display::LevelToRow(db[i], levels.calibrationDb, height_, levels.refLevel, levels.refScaleIdx);
+            display::LevelToRow(db[i], levels_.calibrationDb, height_, levels_.refLevel, levels_.refScaleIdx);
 }
 
 void CDisplay::ApplyLevels() {

@@ -10,9 +10,9 @@
 // Threads: SpectrumCallback, OnSpectrum, UpdateTrace, DrawPlot and Repaint run on the worker;
 // everything else on the GUI thread. Trace sizes, N and the scale change only while the feeding
 // queue is locked (LockSpectrum) and the plot's lock is held, in that order, which is the
-// order the worker takes them in. The worker never reads the settings record, which the GUI
-// thread writes: the calibration and reference level it converts with are a copy taken under
-// the plot's lock (ApplyLevels).
+// order the worker takes them in. The worker holds the plot's lock for the whole frame and
+// never reads the settings record, which the GUI thread writes: the calibration and reference
+// level it converts with are a copy taken under the plot's lock (ApplyLevels).
 
 #include <array>
 #include <atomic>

@@ -1,20 +1,28 @@
 // The receiver program on the simulated receiver while its spectrum workers draw, and the user
-// on the GUI thread changes the front end and the level scale: every frame is drawn with
-// settings the worker may read.
+// on the GUI thread changes the front end and the level scale, or switches between the
+// receiver and a server: every frame is drawn with settings the worker may read, and only the
+// active controller's spectra reach the displays.
 #include "ui/app/tests/app_fixture.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/gui/testbench/gui_bench.h"
 #include "ui/display/spectrum_trace.h"
 
-// The GUI thread alone takes a chain's lock and its main spectrum queue's lock in both orders:
-// a refresh of the main display holds the chain's lock while the display rebuilds under the
-// queue's lock, and the rebuild selects the zoom switch, which takes the chain's lock again.
-// No other thread holds both, so the cycle in the checker's lock graph cannot close.
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:CTolvaneDspLocal::RefreshMainDisplay\n"; }
+// The GUI thread alone takes a chain's lock and a spectrum queue's lock in both orders: a
+// refresh of a display holds the chain's lock while the display rebuilds under its queue's
+// lock, and other work under the queue's lock (the zoom switch of the main display's rebuild,
+// a source switch while a case holds a queue) takes the chain's lock. No other thread holds
+// both, so the cycle in the checker's lock graph cannot close.
+extern "C" const char* __tsan_default_suppressions() {
+    return "deadlock:CTolvaneDspLocal::RefreshMainDisplay\n"
+           "deadlock:CTolvaneDspLocal::RefreshSecDisplay\n";
+}
 
 namespace ui::app::testing {
 namespace {
@@ -44,6 +52,16 @@ struct ProgramThreads : ::testing::Test {
         // Hidden: painting windows this size makes the toolkit convert images on threads of
         // its own, which the race checker cannot see into.
         w->Show(platform::gui::ShowCmd::kHide);
+    }
+
+    // pred holds within 20 s, the GUI thread waiting without running its events.
+    static bool WaitUntil(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     // Both displays finish `count` more frames.
@@ -90,6 +108,18 @@ struct ProgramThreads : ::testing::Test {
         }
         return checked > 0;
     }
+
+    // Both displays' live traces hold no data.
+    bool TracesEmpty() {
+        return NoRows(w->MainDisplay().Plot(), w->MainDisplay().Trace(0)) &&
+               NoRows(w->SecDisplay().Plot(), w->SecDisplay().Trace(0));
+    }
+    static bool NoRows(PlotWndBase& plot, const SpectrumTrace& t) {
+        std::lock_guard hold(plot.PlotLock());
+        for (const auto& p : t.points)
+            if (p.y != SpectrumTrace::kNoRow) return false;
+        return true;
+    }
 };
 
 TEST_F(ProgramThreads, FrontEndAndLevelChangesWhileSpectraStreamReachTheTraces) {
@@ -109,6 +139,29 @@ TEST_F(ProgramThreads, FrontEndAndLevelChangesWhileSpectraStreamReachTheTraces) 
     w->SelectDownConverter(1);
     ASSERT_EQ(s.AttenuatorIdx, 2);
     EXPECT_TRUE(bench::PumpUntil([&] { return RowsFollowSettings(); }, 20000));
+}
+
+TEST_F(ProgramThreads, SourceSwitchesWhileSpectraStreamDrawOnlyTheActiveSource) {
+    ASSERT_TRUE(NewFrames());
+    CTolvaneDsp* receiver = w->ActiveDsp();
+    for (int round = 0; round < 8; ++round) {
+        // The receiver's passband worker waits at its queue's lock while blocks gather (the
+        // main display draws three frames meanwhile) and while the server becomes the source;
+        // it goes on with what the receiver left in its queue once the server is.
+        receiver->LockSecSpectrum();
+        const std::uint64_t main = w->MainDisplay().Plot().FramesFinished();
+        const bool gathered = WaitUntil([&] { return w->MainDisplay().Plot().FramesFinished() >= main + 3; });
+        if (gathered) w->SendCommand(212, kBnClicked);  // a server, not connected: no spectra of its own
+        receiver->UnlockSecSpectrum();
+        ASSERT_TRUE(gathered) << round;
+        ASSERT_EQ(w->Settings().InputSource, CMainWnd::kSourceNetwork);
+        ASSERT_NE(w->ActiveDsp(), receiver);
+        bench::Pump();
+        EXPECT_TRUE(TracesEmpty()) << round;
+        w->SendCommand(210, kBnClicked);
+        ASSERT_EQ(w->ActiveDsp(), receiver);
+        ASSERT_TRUE(NewFrames()) << round;
+    }
 }
 
 }  // namespace
