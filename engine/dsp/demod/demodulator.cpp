@@ -27,10 +27,10 @@ constexpr double kSamMaxError = 4.0;
 constexpr double kSamMaxStep = kPi;
 
 // A part of a sample below kFlushBelow counts as zero (of its sign) in the discriminator, as
-// the blocks' leaky states do: it is far below any signal the receiver delivers, the phase of
-// a subnormal number costs several times that of a normal one where denormals-are-zero is not
-// set, and where it is set a subnormal part already reads as zero. So the discriminator gives
-// the same phase, at the same cost, on threads with and without it.
+// the blocks flush their leaky states: it is far below any signal the receiver delivers, the
+// phase of a subnormal number costs several times that of a normal one where
+// denormals-are-zero is not set, and where it is set a subnormal part already reads as zero.
+// So the discriminator gives the same phase, at the same cost, on threads with and without it.
 double FlushedPart(double v) { return std::fabs(v) < dspguard::kFlushBelow ? std::copysign(0.0, v) : v; }
 
 }  // namespace

@@ -37,8 +37,8 @@ TOLVANE_SUBNORMAL_BENCHMARK(BM_Subnormal_Fm,
                                           1024});
 // The FM discriminator on noise and on 1e-310 samples on a thread left in the processor's
 // default mode, without flush-to-zero and denormals-are-zero, where the phase of a subnormal
-// sample would cost several times that of a normal one. Each feed should take at most 1.5
-// times the time on noise, as on the real-time threads.
+// sample would cost several times that of a normal one. The subnormal feed should take at
+// most 1.5 times the time on noise, as on the real-time threads.
 void BM_FmInputWithoutFlushToZero(benchmark::State& state) {
     const bool subnormal = state.range(0) != 0;
     std::unique_ptr<CDsp> block = Demodulator(CDspDemodulator::kFm);
