@@ -32,6 +32,7 @@ bool CDisplay::Create(CStatus* settings, Point origin, const Rect& margins, Size
     if (!plot_.Create({margins.left, margins.top}, plot, this, this, id)) return false;
     if (!bar_.Create({margins.left, margins.top + plot.cy + 2}, this, this, {plot.cx, kBarHeight})) return false;
     font_ = std::make_unique<GuiFont>(GuiFont::CreatePoint(display::kTextFontTenths, "Verdana"));
+    ApplyLevels();
     SetTimer(origin.x, kPointerCheckMs);
     return true;
 }
@@ -43,6 +44,7 @@ void CDisplay::Reposition(int dy) {
 
 void CDisplay::SetDsp(CTolvaneDsp* dsp) {
     dsp_ = dsp;
+    ApplyLevels();
     Reconfigure();
     Repaint();
 }
@@ -78,11 +80,18 @@ void CDisplay::ClearTraces() {
 }
 
 void CDisplay::LevelsToRows(int index, const double* db) {
+    std::lock_guard hold(plot_.PlotLock());
     SpectrumTrace& t = traces_[static_cast<size_t>(index)];
-    const double calibration = display::CalibrationDb(*settings_);
     for (int i = 0; i < t.Count(); ++i)
         t.points[static_cast<size_t>(i)].y =
-            display::LevelToRow(db[i], calibration, height_, settings_->RefLevel, settings_->RefScaleIdx);
+            display::LevelToRow(db[i], levels_.calibrationDb, height_, levels_.refLevel, levels_.refScaleIdx);
+}
+
+void CDisplay::ApplyLevels() {
+    if (settings_ == nullptr) return;
+    const display::LevelSettings levels = display::LevelSettingsOf(*settings_);
+    std::lock_guard hold(plot_.PlotLock());
+    levels_ = levels;
 }
 
 bool CDisplay::IsFullSpanVisible() {
@@ -96,7 +105,9 @@ bool CDisplay::OnEraseBkgnd(MemDC& dc) {
 }
 
 void CDisplay::OnTimer(int id) {
-    if (id == origin_.x) CheckPointerLeft();
+    if (id != origin_.x) return;
+    ApplyLevels();
+    CheckPointerLeft();
 }
 
 void CDisplay::CheckPointerLeft() {

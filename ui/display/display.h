@@ -10,7 +10,9 @@
 // Threads: SpectrumCallback, OnSpectrum, UpdateTrace, DrawPlot and Repaint run on the worker;
 // everything else on the GUI thread. Trace sizes, N and the scale change only while the feeding
 // queue is locked (LockSpectrum) and the plot's lock is held, in that order, which is the
-// order the worker takes them in.
+// order the worker takes them in. The worker holds the plot's lock for the whole frame and
+// never reads the settings record, which the GUI thread writes: the calibration and reference
+// level it converts with are a copy taken under the plot's lock (ApplyLevels).
 
 #include <array>
 #include <atomic>
@@ -21,6 +23,7 @@
 #include "platform/gui/gui_font.h"
 #include "platform/gui/wnd.h"
 #include "ui/display/display_owner.h"
+#include "ui/display/level_scale.h"
 #include "ui/display/marker_list.h"
 #include "ui/display/spectrum_trace.h"
 #include "ui/plot/plot_display.h"
@@ -94,8 +97,14 @@ public:
     void Repaint();
     // Both traces back to no data, holding the feeding queue's lock.
     void ClearTraces();
-    // The rows of trace `index` from levels db (N values) with the current calibration.
+    // The rows of trace `index` from levels db (N values) with the copied calibration and
+    // reference level.
     void LevelsToRows(int index, const double* db);
+    // Copies the calibration and reference level from the settings record for the worker
+    // (GUI thread). The main window calls it after changing them; the 100 ms timer calls it
+    // as well, for what changes them elsewhere (a retune's preselector band, a played file's
+    // front end, a server's converter).
+    void ApplyLevels();
     // The pointer-leave check (the 100 ms timer): off the plot, the cursor line and readout go.
     void CheckPointerLeft();
 
@@ -123,6 +132,7 @@ protected:
     int centre_ = 0, originY_ = 0;
     std::array<SpectrumTrace, 2> traces_;  // 0 live, 1 peak hold
     int liveTrace_ = 0;
+    display::LevelSettings levels_;  // under the plot's lock
     int function_ = 0;
     MarkerList markers_;
     std::unique_ptr<platform::gui::GuiFont> font_;

@@ -65,6 +65,7 @@ void CDisplay2::Reposition(int dw, int dh) {
 
 void CDisplay2::SetDsp(CTolvaneDsp* dsp) {
     dsp_ = dsp;
+    CopyWorkerSettings();
     Reconfigure();
     Repaint();
 }
@@ -295,10 +296,22 @@ void CDisplay2::SetPause(bool on) {
 
 void CDisplay2::ApplySettings() { PushPlotView(); }
 
+void CDisplay2::CopyWorkerSettings() {
+    if (settings_ == nullptr) return;
+    const CStatus& s = *settings_;
+    const display::LevelSettings levels = display::LevelSettingsOf(s);
+    std::lock_guard hold(plot_.PlotLock());
+    levels_ = levels;
+    wfAgc_ = s.WFAgc;
+    revWF_ = s.RevWF != 0;
+    mkrUnits_ = s.MkrUnits != 0;
+}
+
 void CDisplay2::PushPlotView() {
     if (settings_ == nullptr) return;
     const CStatus& s = *settings_;
     std::lock_guard hold(plot_.PlotLock());
+    CopyWorkerSettings();
     MainPlotView v = plot_.View();
     v.waterfall = function_ == 1;
     v.revWF = s.RevWF != 0;
@@ -328,7 +341,9 @@ bool CDisplay2::OnEraseBkgnd(MemDC& dc) {
 }
 
 void CDisplay2::OnTimer(int id) {
-    if (id == origin_.x) CheckPointerLeft();
+    if (id != origin_.x) return;
+    CopyWorkerSettings();
+    CheckPointerLeft();
 }
 
 LResult CDisplay2::OnMessage(unsigned msg, WParam wp, LParam lp) {

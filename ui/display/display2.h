@@ -12,7 +12,10 @@
 // Everything else runs on the GUI thread. N, the scale, the trace sizes and the update speed
 // change while the queue's lock is held; the display's own state that the worker reads
 // (function, hold, pause, brightness, contrast, markers, histogram) changes under the plot's
-// lock. Lock order: queue, then plot.
+// lock. The worker never reads the settings record, which the GUI thread writes: what it
+// needs of it (calibration, reference level and scale, waterfall AGC, reversed waterfall,
+// marker units) is a copy taken under the plot's lock by ApplySettings and by the 100 ms
+// timer. Lock order: queue, then plot.
 
 #include <array>
 #include <atomic>
@@ -27,6 +30,7 @@
 #include "platform/gui/gui_font.h"
 #include "platform/gui/wnd.h"
 #include "ui/display/display_owner.h"
+#include "ui/display/level_scale.h"
 #include "ui/display/marker_list.h"
 #include "ui/display/noise_floor.h"
 #include "ui/display/spectrum_trace.h"
@@ -159,7 +163,11 @@ public:
     void SetSpectrumSource(int source) { source_ = source; }
     void SetIfSpanIndex(int index) { ifSpanIdx_ = index; }
     // Hands the settings the plot draws with (reference level, scale, RevWF, Labels, units,
-    // peak readout, level-bar place) to the plot; after any change of them.
+    // peak readout, level-bar place) to the plot, and those the worker converts with
+    // (calibration, reference level and scale, WFAgc, RevWF, units) to the display; after any
+    // change of them. The 100 ms timer takes the worker's copy again, for what changes the
+    // calibration elsewhere (a retune's preselector band, a played file's front end, a
+    // server's converter).
     void ApplySettings();
 
     // Read-outs (GUI thread; tests).
@@ -200,6 +208,8 @@ private:
     // The update speed with the queue's lock already held.
     void ApplyWaterfallSpeed(int v);
     void PushPlotView();
+    // The worker's copy of the settings, from the record (GUI thread).
+    void CopyWorkerSettings();
     void Repaint();
     void LockSpectrum();
     void UnlockSpectrum();
@@ -239,6 +249,11 @@ private:
     int markerDelta_ = 0;
     NoiseFloorHistogram histogram_;
     double smoothedLevel_ = 0.0;  // worker only
+    // The worker's copy of the settings, under the plot's lock.
+    display::LevelSettings levels_;
+    int wfAgc_ = 0;
+    bool revWF_ = false;
+    bool mkrUnits_ = false;
     CPlotWnd::Readout readout_;   // under the plot's lock
 
     // GUI thread.

@@ -37,9 +37,9 @@ void CDisplay2::UpdateTrace(int row, const double* db) {
             std::copy(db, db + n, t.values.begin());
         }
     }
-    const double calibration = display::CalibrationDb(*settings_);
+    const double calibration = levels_.calibrationDb;
     if (function_ == 1) LevelsToColours(row);
-    else display::LevelsToRows(t, calibration, height_, settings_->RefLevel, std::clamp(settings_->RefScaleIdx, 0, 4));
+    else display::LevelsToRows(t, calibration, height_, levels_.refLevel, levels_.refScaleIdx);
     if (row == 0) ReadoutAndMarkers(calibration);
 }
 
@@ -63,7 +63,7 @@ double CDisplay2::EstimateNoiseFloor(std::span<const double> values) {
     from = std::clamp(from, 0, std::max(n - 1, 0));
     to = std::clamp(to, from, std::max(n - 1, 0));
     NoiseFloorHistogram::Inputs in;
-    in.wfAgc = settings_->WFAgc;
+    in.wfAgc = wfAgc_;
     in.brightness = brightness_;
     in.contrast = contrast_;
     in.network = networkSource_;
@@ -119,7 +119,7 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
             level -= level1;
         }
         const int state = function_ == 1
-                              ? (settings_->RevWF != 0 ? MarkerList::kWaterfallBottom : MarkerList::kWaterfallTop)
+                              ? (revWF_ ? MarkerList::kWaterfallBottom : MarkerList::kWaterfallTop)
                               : t.points[static_cast<size_t>(b)].y;
         markers_.SetMeasurement(i, state, freq, level);
     }
@@ -148,7 +148,7 @@ void CDisplay2::DrawPlot(MemDC& dc) {
     dc.SetViewportOrg(oldViewport.x, oldViewport.y);
     const Pen pale{false, CDisplay::kPale};
     display::DrawMarkers(markers_, CDisplay::kPale, pale, *font_, display::kTextLineHeight, {0, 0, width_, height_},
-                         settings_->MkrUnits, dc);
+                         mkrUnits_ ? 1 : 0, dc);
 }
 
 void CDisplay2::Repaint() {

@@ -78,6 +78,9 @@ double CDisplaySec::PixelToFreq(int b) { return settings_->ModeShift + (b - cent
 // ---- Worker ----
 
 void CDisplaySec::OnSpectrum(const double* db, int n, double) {
+    // The whole frame under the plot's lock, under which the GUI thread resizes and resets the
+    // traces, also while it binds another controller.
+    std::lock_guard hold(plot_.PlotLock());
     // A spectrum of another size belongs to a resize in flight.
     if (n != traces_[0].Count()) return;
     UpdateTrace(0, db);
@@ -333,6 +336,7 @@ void CDisplaySec::OnWheel(int delta, unsigned flags) {
 
 void CDisplaySec::OnTimer(int id) {
     if (id != origin_.x) return;
+    ApplyLevels();
     if (passbandDrag_ && settings_->TuneMode == 1) {
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(pendingCentre_);
         if (main_ != nullptr) main_->UpdateScale();

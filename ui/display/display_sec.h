@@ -10,8 +10,9 @@
 // fractions of the passband rate (cycles per sample); fraction v lies at column
 // col(v) = trunc(N v + W / 2).
 //
-// Threads: OnSpectrum and the repaint run on the passband spectrum worker; everything else on
-// the GUI thread. N, scale and trace sizes change while the passband queue's lock is held.
+// Threads: OnSpectrum and the repaint run on the passband spectrum worker, holding the plot's
+// lock for the whole frame; everything else on the GUI thread. N, scale and trace sizes change
+// while the passband queue's lock and the plot's lock are held.
 
 #include <string>
 

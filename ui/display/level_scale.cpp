@@ -1,5 +1,6 @@
 #include "ui/display/level_scale.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -10,6 +11,10 @@ double CalibrationDb(const CStatus& s) {
     if (s.Preselector != 0 && s.PreselectorBand >= 0 && s.PreselectorBand < static_cast<int>(kPreselectorLossDb.size()))
         db += kPreselectorLossDb[static_cast<size_t>(s.PreselectorBand)];
     return db;
+}
+
+LevelSettings LevelSettingsOf(const CStatus& s) {
+    return {CalibrationDb(s), s.RefLevel, std::clamp(s.RefScaleIdx, 0, static_cast<int>(kDbPerDivision.size()) - 1)};
 }
 
 int DbPerDivision(int refScaleIdx) {

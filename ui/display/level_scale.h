@@ -32,6 +32,18 @@ int LevelToRow(double levelDb, double calibrationDb, int plotHeight, int refLeve
 // The rows of every bin of the trace from its values.
 void LevelsToRows(SpectrumTrace& trace, double calibrationDb, int plotHeight, int refLevel, int refScaleIdx);
 
+// What a display's spectrum worker turns levels into rows with. The GUI thread writes the
+// settings record at any time, so the worker never reads it: the display copies these from it
+// on the GUI thread, under the plot's lock, and the worker reads the copy under the same lock.
+struct LevelSettings {
+    double calibrationDb = 0.0;
+    int refLevel = 0;
+    int refScaleIdx = 3;  // 0..4
+};
+
+// The copy of the settings as they stand, the scale index brought into 0..4.
+LevelSettings LevelSettingsOf(const CStatus& s);
+
 // trunc of v as an int, for a value that may be far outside int (a level of -1600 dB times a
 // large scale) or not a number: clamped to +-2^24 first, which any plot or colour table clips
 // the same way.

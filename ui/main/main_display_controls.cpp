@@ -39,6 +39,7 @@ void CMainWnd::SetRefLevel(int level) {
     Icon(263)->SetEnabled(spectrum && up);
     Label("RefLev")->SetText(std::to_string(level));
     if (display_.IsCreated()) display_.ApplySettings();
+    if (secDisplay_.IsCreated()) secDisplay_.ApplyLevels();
 }
 
 void CMainWnd::SetRefScale(int index) {

@@ -51,6 +51,13 @@ void CMainWnd::SetControllers(CTolvaneDsp* local, CTolvaneDsp* remote, CTolvaneO
 
 void CMainWnd::MakeActive(CTolvaneDsp* dsp) {
     if (dsp == nullptr) return;
+    // The controller left behind stops delivering spectra before the displays are rebuilt for
+    // the new one: its input may be stopped, but its workers still empty their queues. A
+    // callback is swapped under its queue's lock, so no delivery is under way once it returns.
+    if (dsp_ != nullptr && dsp_ != dsp) {
+        dsp_->SetMainSpectrumCallback(nullptr, nullptr);
+        dsp_->SetSecSpectrumCallback(nullptr, nullptr);
+    }
     if (output_ != nullptr) dsp->AttachOutput(output_);
     SetDsp(dsp);
 }

@@ -26,6 +26,13 @@ constexpr double kSamMaxError = 4.0;
 // Largest step the integrator holds: half the sample rate, in radians per sample.
 constexpr double kSamMaxStep = kPi;
 
+// A part of a sample below kFlushBelow counts as zero (of its sign) in the discriminator, as
+// the blocks flush their leaky states: it is far below any signal the receiver delivers, the
+// phase of a subnormal number costs several times that of a normal one where
+// denormals-are-zero is not set, and where it is set a subnormal part already reads as zero.
+// So the discriminator gives the same phase, at the same cost, on threads with and without it.
+double FlushedPart(double v) { return std::fabs(v) < dspguard::kFlushBelow ? std::copysign(0.0, v) : v; }
+
 }  // namespace
 
 void CDspDemodulator::SetFmGain(double gain) {
@@ -171,10 +178,11 @@ void CDspDemodulator::Sam(const Vsp64fc* x, Vsp64fc* y, int count) {
 
 void CDspDemodulator::Fm(const Vsp64fc* x, Vsp64fc* y, int count) {
     // A block that starts with eight zero samples is taken for no signal at all (an input
-    // held or restarted): silence, and the AFC and de-emphasis start afresh.
+    // held or restarted): silence, and the AFC and de-emphasis start afresh. A part that is
+    // not a number is not zero.
     bool silent = count > 0;
     for (int n = 0; n < count && n < 8; ++n) {
-        if (x[n].re != 0.0 || x[n].im != 0.0) silent = false;
+        if (FlushedPart(x[n].re) != 0.0 || FlushedPart(x[n].im) != 0.0) silent = false;
     }
     if (silent) {
         for (int n = 0; n < count; ++n) y[n] = {0.0, 0.0};
@@ -184,7 +192,7 @@ void CDspDemodulator::Fm(const Vsp64fc* x, Vsp64fc* y, int count) {
     }
     const double alpha = fmDeemphasisCoeff_;
     for (int n = 0; n < count; ++n) {
-        const double a = std::atan2(x[n].im, x[n].re);
+        const double a = std::atan2(FlushedPart(x[n].im), FlushedPart(x[n].re));
         // Phase step as a fraction of pi, brought into (-1, 1): 2 f / fs for a carrier at f.
         double d = (a - fmPrevPhase_) / kPi;
         if (d >= 1.0) {

@@ -21,6 +21,7 @@ struct MainDisplay : ::testing::Test {
     CDisplay2& d = host.display;
     void SetUp() override {
         host.status.Preselector = 0;  // calibration -4 dB: no attenuation, preamplifier off
+        d.ApplySettings();            // as the main window does after any change of them
     }
     void Spectrum(const std::vector<double>& db) { CDisplay2::SpectrumCallback(db.data(), kN, 125.0, static_cast<CDisplay2View*>(&d)); }
 };
@@ -182,6 +183,7 @@ TEST_F(MainDisplay, MarkersOverTheWaterfallSitAtItsNewestEdge) {
     Spectrum(Flat(kN, -90.0));
     EXPECT_EQ(d.Markers().State(0), MarkerList::kWaterfallTop);
     host.status.RevWF = 1;
+    d.ApplySettings();
     Spectrum(Flat(kN, -90.0));
     EXPECT_EQ(d.Markers().State(0), MarkerList::kWaterfallBottom);
 }

@@ -30,6 +30,7 @@ TEST(PassbandDisplayGolden, TraceEdgesNotchAmRejectionAndTexts) {
     host.status.RefLevel = -40;
     host.status.RefScaleIdx = 3;
     host.status.Preselector = 0;
+    d.ApplyLevels();
     d.SetPassband(-0.1, 0.25);
     d.SetNotchMode(1);
     d.OnPlotDoubleClick(0, 150, 50);  // the notch on the carrier at bin 176

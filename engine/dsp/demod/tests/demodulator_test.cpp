@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "engine/dsp/framework/tests/block_rig.h"
 #include "engine/dsp/framework/tests/signal_ops.h"
+#include "platform/fp_mode.h"
 #include "testsupport/dsp_measure.h"
 #include "testsupport/signal_gen.h"
 
@@ -228,6 +230,44 @@ TEST(Demodulator, FmBlockStartingWithEightZerosIsSilent) {
         for (const Vsp64fc& v : y) allZero = allZero && v.re == 0.0 && v.im == 0.0;
         EXPECT_EQ(allZero, zeros == 8) << zeros;
         EXPECT_EQ(demod.GetAfcFrequency() == 0.0, zeros == 8) << zeros;
+    }
+}
+
+// Parts below 1e-100 count as zero, as denormals-are-zero reads a subnormal part: a block of
+// subnormal samples is silence, and the output is the same on threads with and without the
+// real-time floating-point mode.
+TEST(Demodulator, FmTakesPartsBelowTheFlushLevelForZeroOnEveryThread) {
+    constexpr int kBlock = 64;
+    const auto carrier = testsupport::complexTone(kBlock, 31250.0, 2000.0, 0.3);
+    auto fading = carrier;  // the carrier, then subnormal samples and parts
+    for (int n = 16; n < kBlock; ++n)
+        fading[n] = n % 3 == 0 ? Vsp64fc{0.3, 1e-310} : Vsp64fc{n % 2 ? 1e-310 : -1e-310, 1e-310};
+    const std::vector<Vsp64fc> subnormal(kBlock, Vsp64fc{1e-310, -1e-310});
+    auto demodulate = [&](bool realTimeMode) {
+        std::vector<std::vector<Vsp64fc>> out;
+        std::thread([&] {
+            if (realTimeMode) platform::SetRealTimeFloatingPointMode();
+            CDspDemodulator demod;
+            demod.SetMode(CDspDemodulator::kFm);
+            demod.SetAfc(1);
+            EXPECT_EQ(demod.SetBlockLength(kBlock), 0);
+            BlockRig rig(demod, 31.25, kBlock, kBlock);
+            for (const std::vector<Vsp64fc>& x : {carrier, fading, carrier, subnormal}) out.push_back(rig.Run(x));
+        }).join();
+        return out;
+    };
+    const auto plain = demodulate(false);
+    const auto realTime = demodulate(true);
+    ASSERT_EQ(plain.size(), 4u);
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        ASSERT_EQ(plain[k].size(), static_cast<std::size_t>(kBlock)) << k;
+        for (int n = 0; n < kBlock; ++n) {
+            const auto i = static_cast<std::size_t>(n);
+            EXPECT_EQ(plain[k][i].re, realTime[k][i].re) << k << " " << n;
+            if (k == 3) {
+                EXPECT_EQ(plain[k][i].re, 0.0) << n;
+            }
+        }
     }
 }
 

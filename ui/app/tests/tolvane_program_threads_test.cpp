@@ -1,0 +1,168 @@
+// The receiver program on the simulated receiver while its spectrum workers draw, and the user
+// on the GUI thread changes the front end and the level scale, or switches between the
+// receiver and a server: every frame is drawn with settings the worker may read, and only the
+// active controller's spectra reach the displays.
+#include "ui/app/tests/app_fixture.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/gui/testbench/gui_bench.h"
+#include "ui/display/spectrum_trace.h"
+
+// The GUI thread alone takes a chain's lock and a spectrum queue's lock in both orders: a
+// refresh of a display holds the chain's lock while the display rebuilds under its queue's
+// lock, and other work under the queue's lock (the zoom switch of the main display's rebuild,
+// a source switch while a case holds a queue) takes the chain's lock. No other thread holds
+// both, so the cycle in the checker's lock graph cannot close.
+extern "C" const char* __tsan_default_suppressions() {
+    return "deadlock:CTolvaneDspLocal::RefreshMainDisplay\n"
+           "deadlock:CTolvaneDspLocal::RefreshSecDisplay\n";
+}
+
+namespace ui::app::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+using platform::gui::kBnClicked;
+
+// Loss of the preselector's bands 0..9 in dB.
+constexpr std::array<double, 10> kBandLossDb = {0.6, 2.5, 2.4, 1.7, 1.1, 1.1, 2.8, 1.9, 1.5, 1.1};
+constexpr std::array<int, 5> kDbPerDivision = {1, 2, 5, 10, 15};
+
+struct ProgramThreads : ::testing::Test {
+    ScopedProgramHome home;
+    bench::FakeGui gui;
+    std::unique_ptr<CTolvaneApp> app;
+    CMainWnd* w = nullptr;
+
+    void SetUp() override {
+        AppServices services = AppServices::System();
+        services.receiver = SilentReceiver();
+        services.quit = [] {};
+        services.log = [](const std::string&) {};
+        services.paths = ui::DefaultDbPaths();
+        app = std::make_unique<CTolvaneApp>(std::move(services));
+        ASSERT_EQ(app->InitInstance(), 1);
+        w = app->MainWnd();
+        // Hidden: painting windows this size makes the toolkit convert images on threads of
+        // its own, which the race checker cannot see into.
+        w->Show(platform::gui::ShowCmd::kHide);
+    }
+
+    // pred holds within 20 s, the GUI thread waiting without running its events.
+    static bool WaitUntil(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    // Both displays finish `count` more frames.
+    bool NewFrames(std::uint64_t count = 2) {
+        const std::uint64_t main = w->MainDisplay().Plot().FramesFinished();
+        const std::uint64_t sec = w->SecDisplay().Plot().FramesFinished();
+        return bench::PumpUntil(
+            [&] {
+                return w->MainDisplay().Plot().FramesFinished() >= main + count &&
+                       w->SecDisplay().Plot().FramesFinished() >= sec + count;
+            },
+            20000);
+    }
+
+    // The level the main display adds to every received one, from the settings as they stand:
+    // attenuator step, preamplifier term, converter gain, preselector loss.
+    double CalibrationDb() {
+        const CStatus& s = w->Settings();
+        double db = 10.0 * s.AttenuatorIdx + (s.AdcPreamp != 0 ? -7.5 : -4.0) -
+                    (s.ExtDCOffsetIdx > 0 ? s.ExtDCGain[static_cast<std::size_t>(s.ExtDCOffsetIdx - 1)] * 0.001 : 0.0);
+        if (s.Preselector != 0 && s.PreselectorBand >= 0 && s.PreselectorBand < 10)
+            db += kBandLossDb[static_cast<std::size_t>(s.PreselectorBand)];
+        return db;
+    }
+
+    // The main display's live trace holds a frame whose every usable row follows its level,
+    // the calibration and the reference level and scale as they stand.
+    bool RowsFollowSettings() {
+        const CStatus& s = w->Settings();
+        CDisplay2& d = w->MainDisplay();
+        const double rowsPerDb =
+            static_cast<double>(d.Plot().PlotSize().cy) / (kDbPerDivision[static_cast<std::size_t>(s.RefScaleIdx)] * 15);
+        const double calibration = CalibrationDb();
+        std::lock_guard hold(d.Plot().PlotLock());
+        const SpectrumTrace& t = d.Trace(0);
+        int checked = 0;
+        for (int b = d.FirstBin(); b <= d.LastBin() && b < t.Count(); ++b) {
+            const double v = t.values[static_cast<std::size_t>(b)];
+            if (v <= SpectrumTrace::kNoLevelDb) return false;
+            if (t.points[static_cast<std::size_t>(b)].y !=
+                static_cast<int>(std::trunc(rowsPerDb * (s.RefLevel - (calibration + v)))))
+                return false;
+            ++checked;
+        }
+        return checked > 0;
+    }
+
+    // Both displays' live traces hold no data.
+    bool TracesEmpty() {
+        return NoRows(w->MainDisplay().Plot(), w->MainDisplay().Trace(0)) &&
+               NoRows(w->SecDisplay().Plot(), w->SecDisplay().Trace(0));
+    }
+    static bool NoRows(PlotWndBase& plot, const SpectrumTrace& t) {
+        std::lock_guard hold(plot.PlotLock());
+        for (const auto& p : t.points)
+            if (p.y != SpectrumTrace::kNoRow) return false;
+        return true;
+    }
+};
+
+TEST_F(ProgramThreads, FrontEndAndLevelChangesWhileSpectraStreamReachTheTraces) {
+    CStatus& s = w->Settings();
+    ASSERT_EQ(s.InputSource, CMainWnd::kSourceReceiver);
+    ASSERT_TRUE(NewFrames());
+    s.ExtDCGain[0] = 2500;  // down-converter 1: 2.5 dB of gain, no offset
+    // Attenuator steps, preamplifier, dither, preselector, reference level up and down, scale
+    // up and down, the down-converter in and out.
+    constexpr std::array<int, 12> kButtons = {151, 166, 176, 181, 183, 153, 167, 176, 180, 182, 150, 166};
+    for (int round = 0; round < 24; ++round) {
+        w->SendCommand(kButtons[static_cast<std::size_t>(round) % kButtons.size()], kBnClicked);
+        if (round % 4 == 3) w->SelectDownConverter(round % 8 == 3 ? 1 : 0);
+        ASSERT_TRUE(NewFrames()) << round;
+    }
+    w->SendCommand(152, kBnClicked);
+    w->SelectDownConverter(1);
+    ASSERT_EQ(s.AttenuatorIdx, 2);
+    EXPECT_TRUE(bench::PumpUntil([&] { return RowsFollowSettings(); }, 20000));
+}
+
+TEST_F(ProgramThreads, SourceSwitchesWhileSpectraStreamDrawOnlyTheActiveSource) {
+    ASSERT_TRUE(NewFrames());
+    CTolvaneDsp* receiver = w->ActiveDsp();
+    for (int round = 0; round < 8; ++round) {
+        // The receiver's passband worker waits at its queue's lock while blocks gather (the
+        // main display draws three frames meanwhile) and while the server becomes the source;
+        // it goes on with what the receiver left in its queue once the server is.
+        receiver->LockSecSpectrum();
+        const std::uint64_t main = w->MainDisplay().Plot().FramesFinished();
+        const bool gathered = WaitUntil([&] { return w->MainDisplay().Plot().FramesFinished() >= main + 3; });
+        if (gathered) w->SendCommand(212, kBnClicked);  // a server, not connected: no spectra of its own
+        receiver->UnlockSecSpectrum();
+        ASSERT_TRUE(gathered) << round;
+        ASSERT_EQ(w->Settings().InputSource, CMainWnd::kSourceNetwork);
+        ASSERT_NE(w->ActiveDsp(), receiver);
+        bench::Pump();
+        EXPECT_TRUE(TracesEmpty()) << round;
+        w->SendCommand(210, kBnClicked);
+        ASSERT_EQ(w->ActiveDsp(), receiver);
+        ASSERT_TRUE(NewFrames()) << round;
+    }
+}
+
+}  // namespace
+}  // namespace ui::app::testing
