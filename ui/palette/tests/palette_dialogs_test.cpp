@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <limits>
 
 #include "engine/control/status.h"
@@ -63,7 +64,8 @@ TEST_F(PaletteDialogFixture, ChoosingANameSetsThatPaletteAndCloseOnlyHides) {
 
 TEST_F(PaletteDialogFixture, LooksRight) {
     const QImage shot = Shot(dialog);
-    EXPECT_EQ(shot.size(), QSize(220, 238));
+    // Wide enough for the list and for the title to be shown whole beside the window's buttons.
+    EXPECT_EQ(shot.size(), QSize(std::max(220, platform::gui::DialogTitleWidth(dialog.Title())), 238));
     EXPECT_MATCHES_GOLDEN(shot, "palette-dialog");
 }
 
