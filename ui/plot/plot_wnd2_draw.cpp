@@ -73,7 +73,12 @@ void CPlotWnd2::DrawLevelGrid(SlideBarBase& bar, int divisions) {
         const int level = view_.refLevel - i * view_.dBPerDivision + (view_.mkrUnits ? 107 : 0);
         char text[24];
         std::snprintf(text, sizeof text, level >= 1 ? "+%d" : "%d", level);
-        dc.TextOut(x, row - 10, text);
+        // Centred on its line, and whole inside the plot: the top label sits just under the
+        // top edge and the bottom one just over the bottom edge. (Ten rows above the line, the
+        // top label would be cut off entirely, and moved down it would cover the next one:
+        // lines lie 16 rows apart at the smallest plot, labels are 11 high.)
+        const int cell = labelFont_->CellHeight();
+        dc.TextOut(x, std::clamp(row - cell / 2, 0, h - cell), text);
     }
 }
 
