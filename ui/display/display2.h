@@ -157,6 +157,7 @@ public:
     void SetMaxHold(bool on);
     void SetPause(bool on);
     void SetSpectrumSource(int source) { source_ = source; }
+    int SpectrumSource() const { return source_; }
     void SetIfSpanIndex(int index) { ifSpanIdx_ = index; }
     // Hands the settings the plot draws with (reference level, scale, RevWF, Labels, units,
     // peak readout, level-bar place) to the plot; after any change of them.
