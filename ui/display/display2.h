@@ -200,6 +200,9 @@ private:
     void ReadoutAndMarkers(double calibrationDb);
     // The update speed with the queue's lock already held.
     void ApplyWaterfallSpeed(int v);
+    // After a resize, once the new scale is set: the waterfall's lines redrawn at their
+    // frequencies (queue's lock held).
+    void RescaleWaterfallLines();
     void PushPlotView();
     void Repaint();
     void LockSpectrum();
@@ -241,6 +244,13 @@ private:
     NoiseFloorHistogram histogram_;
     double smoothedLevel_ = 0.0;  // worker only
     CPlotWnd::Readout readout_;   // under the plot's lock
+    // The scale the waterfall's lines were drawn at, from a resize until Reconfigure redraws
+    // them at the new one (centre frequency of bin c, kHz; kHz per bin). Under the plot's lock.
+    struct LinesScale {
+        bool pending = false;
+        double centreKHz = 0.0;
+        double step = 0.0;
+    } linesScale_;
 
     // GUI thread.
     int source_ = 0;
