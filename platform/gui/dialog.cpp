@@ -1,5 +1,6 @@
 #include "platform/gui/dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/boxes.h"
 #include "platform/gui/wnd_host.h"
@@ -190,6 +195,115 @@ bool Dialog::Build(Wnd* parent) {
     return true;
 }
 
+namespace {
+
+// The width a control needs to show its text whole in its font, or 0 for a control whose
+// text may scroll or that has none of its own (edits, lists, frames, painted areas).
+int TextWidthNeeded(QWidget* w) {
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        // The text and the button's margins; not sizeHint, which gives every labelled button
+        // the style's minimum width, wider than many of ours.
+        const QStyle* st = b->style();
+        const int margins = 2 * (st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                                 st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+        return b->fontMetrics().horizontalAdvance(b->text()) + margins;
+    }
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+        qobject_cast<QComboBox*>(w))
+        return w->sizeHint().width();
+    return 0;
+}
+
+}  // namespace
+
+int DialogTitleWidth(std::string_view title) {
+    // Window managers draw titles in a bold face of about the application's size, centred
+    // between an icon and three buttons of about a line's height each, with padding around
+    // each: nine lines' height besides the text is what a common one needs.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(Q(title)) + 9 * fm.height();
+}
+
+void Dialog::FitToText() {
+    QWidget* host = Widget();
+    struct Cell {
+        QWidget* w;
+        int left, right;    // now, right exclusive
+        int left0, right0;  // as made from the template
+        int need;
+        bool frame;
+    };
+    std::vector<Cell> cells;
+    for (QWidget* w : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        const QRect g = w->geometry();
+        const int right = g.left() + g.width();
+        const bool frame = qobject_cast<QGroupBox*>(w) != nullptr;
+        cells.push_back({w, g.left(), right, g.left(), right, TextWidthNeeded(w), frame});
+    }
+    // As made, or as OnInitDialog sized it.
+    int width = host->width();
+    int right0 = 0;
+    for (const Cell& c : cells) right0 = std::max(right0, c.right0);
+    // Columns are the controls of one left and one right edge. Left to right, a column whose
+    // text does not fit widens to its widest; what lies right of it moves right as far, and a
+    // frame reaching across its right edge widens with it.
+    std::vector<std::pair<int, int>> columns;
+    for (const Cell& c : cells)
+        if (!c.frame) columns.emplace_back(c.left0, c.right0);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    bool grew = false;
+    for (const auto& [columnLeft, columnRight] : columns) {
+        const auto member = [l = columnLeft, r = columnRight](const Cell& c) {
+            return !c.frame && c.left0 == l && c.right0 == r;
+        };
+        int grow = 0, edge = 0;
+        for (const Cell& c : cells)
+            if (member(c)) {
+                grow = std::max(grow, c.need - (c.right - c.left));
+                edge = c.right;
+            }
+        if (grow <= 0) continue;
+        grew = true;
+        for (Cell& c : cells) {
+            if (member(c)) {
+                c.right += grow;
+            } else if (c.left >= edge) {
+                c.left += grow;
+                c.right += grow;
+            } else if (c.frame && c.right >= edge) {
+                c.right += grow;
+            }
+        }
+    }
+    if (grew) {
+        int right = 0;
+        for (const Cell& c : cells) right = std::max(right, c.right);
+        width = std::max(width, right + std::max(width - right0, 10));
+    }
+    // The title (as OnInitDialog left it) whole beside the window manager's buttons: a dialog
+    // of plain controls widens for it, its controls staying in the middle; a painted (skinned)
+    // one keeps its size.
+    const int title = DialogTitleWidth(host->windowTitle().toStdString());
+    if (areas_.empty() && title > width) {
+        const int dx = (title - width) / 2;
+        for (Cell& c : cells) {
+            c.left += dx;
+            c.right += dx;
+        }
+        width = title;
+    }
+    for (const Cell& c : cells) {
+        const QRect g = c.w->geometry();
+        if (c.left != g.left() || c.right - c.left != g.width())
+            c.w->setGeometry(c.left, g.top(), c.right - c.left, g.height());
+    }
+    host->setFixedSize(width, host->height());
+}
+
 void Dialog::Notify(int id, int code) { OnCommand(id, code); }
 
 bool Dialog::OnCommand(int id, int code) {
@@ -213,6 +327,7 @@ int Dialog::DoModal(Wnd* parent) {
     if (!Build(parent)) return kIdCancel;
     int r = kIdCancel;
     if (OnInitDialog()) {
+        FitToText();
         if (const GuiHooks& hooks = CurrentGuiHooks(); hooks.runModal) {
             const int v = hooks.runModal(*this);
             r = ended_ ? result_ : v;
@@ -236,6 +351,7 @@ bool Dialog::CreateModeless(Wnd* parent) {
     modal_ = false;
     if (!Build(parent)) return false;
     OnInitDialog();
+    FitToText();
     return true;
 }
 

@@ -44,11 +44,21 @@ struct DlgControl {
     std::vector<std::string> items = {};  // initial entries of a drop list or list box
 };
 
+// A template's cells are laid out for the texts as the template's author saw them. Once a
+// dialog is made (and its OnInitDialog has filled its lists), it is fitted to the texts in the
+// fonts it is drawn with, so that none is cut: a column of controls (one left and right edge)
+// whose text does not fit widens to it, and what lies right of it moves along; the dialog then
+// widens as far, and enough for its title to be shown whole (DialogTitleWidth), unless it is a
+// painted (skinned) dialog, which keeps its size. Nothing ever shrinks.
 struct DialogTemplate {
     std::string title;
     Size size;
     std::vector<DlgControl> controls;
 };
+
+// The client width a dialog needs for its title to be shown whole in a window manager's title
+// bar, beside its icon and buttons.
+int DialogTitleWidth(std::string_view title);
 
 class Dialog : public Wnd {
 public:
@@ -106,6 +116,8 @@ private:
     friend class DialogHost;
     friend class DlgArea;
     bool Build(Wnd* parent);
+    // Widens what its text does not fit, then the dialog (see DialogTemplate).
+    void FitToText();
     void Notify(int id, int code);
 
     DialogTemplate tpl_;

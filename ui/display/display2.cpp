@@ -53,6 +53,10 @@ void CDisplay2::Reposition(int dw, int dh) {
     LockSpectrum();
     {
         std::lock_guard hold(plot_.PlotLock());
+        // The waterfall's lines were drawn at this scale; the plot keeps them at their bins,
+        // and Reconfigure redraws them at their frequencies once the new scale is known.
+        if (!linesScale_.pending && settings_ != nullptr)
+            linesScale_ = {true, settings_->CenterFreq / 1000.0 + viewOffset_, step_};
         previousSize_ = {width_, height_};
         Move({origin_.x, origin_.y, origin_.x + size0_.cx + dw, origin_.y + size0_.cy + dh + kBarHeight});
         const Size s = plot_.Resize(dw, dh);
@@ -119,6 +123,7 @@ void CDisplay2::Reconfigure() {
         traces_[0].state = SpectrumTrace::kDrawn;
     }
     SetViewOffset(source_ == 0 ? 0.0 : (s.ModeShift - s.FreqOffset) / 1000.0);
+    RescaleWaterfallLines();
     bar_.SetDraggable(source_ == 0);
     dsp->SetMainFFTSize(n, blocks_, width_);
     ApplyWaterfallSpeed(function_ == 1 ? s.WFVel : 255);
@@ -126,6 +131,17 @@ void CDisplay2::Reconfigure() {
     RedrawFilterMarks();
     UpdateFilterMarks();
     ClearTraces();
+}
+
+void CDisplay2::RescaleWaterfallLines() {
+    std::lock_guard hold(plot_.PlotLock());
+    if (!linesScale_.pending) return;
+    linesScale_.pending = false;
+    const double centre = settings_->CenterFreq / 1000.0 + viewOffset_;
+    if (!(linesScale_.step > 0.0) || !(step_ > 0.0)) return;
+    const double ratio = step_ / linesScale_.step;
+    const double shift = (centre - linesScale_.centreKHz) / linesScale_.step;
+    if (ratio != 1.0 || std::abs(shift) >= 0.5) plot_.ScaleWaterfall(ratio, shift);
 }
 
 void CDisplay2::UpdateScale() {

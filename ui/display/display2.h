@@ -161,6 +161,7 @@ public:
     void SetMaxHold(bool on);
     void SetPause(bool on);
     void SetSpectrumSource(int source) { source_ = source; }
+    int SpectrumSource() const { return source_; }
     void SetIfSpanIndex(int index) { ifSpanIdx_ = index; }
     // Hands the settings the plot draws with (reference level, scale, RevWF, Labels, units,
     // peak readout, level-bar place) to the plot, and those the worker converts with
@@ -207,6 +208,9 @@ private:
     void ReadoutAndMarkers(double calibrationDb);
     // The update speed with the queue's lock already held.
     void ApplyWaterfallSpeed(int v);
+    // After a resize, once the new scale is set: the waterfall's lines redrawn at their
+    // frequencies (queue's lock held).
+    void RescaleWaterfallLines();
     void PushPlotView();
     // The worker's copy of the settings, from the record (GUI thread).
     void CopyWorkerSettings();
@@ -255,6 +259,13 @@ private:
     bool revWF_ = false;
     bool mkrUnits_ = false;
     CPlotWnd::Readout readout_;   // under the plot's lock
+    // The scale the waterfall's lines were drawn at, from a resize until Reconfigure redraws
+    // them at the new one (centre frequency of bin c, kHz; kHz per bin). Under the plot's lock.
+    struct LinesScale {
+        bool pending = false;
+        double centreKHz = 0.0;
+        double step = 0.0;
+    } linesScale_;
 
     // GUI thread.
     int source_ = 0;

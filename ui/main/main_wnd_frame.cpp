@@ -38,7 +38,13 @@ void CMainWnd::OnSize(int type, int cx, int cy) {
     display_.SetIfSpanIndex(zoomIdx_);
     if (layoutReady_) {
         LayOutChildren(cx - kBaseWidth, cy - kBaseHeight);
-        if (display_.IsCreated()) display_.KeepTuningVisible(started_ ? 1 : 0);
+        if (display_.IsCreated()) {
+            display_.KeepTuningVisible(started_ ? 1 : 0);
+            // Its bins follow its width at every size. KeepTuningVisible reconfigures a
+            // started wideband view only; a start at a stored size lays out here before the
+            // program counts as started, and the IF view keeps no tuning to move.
+            if (!started_ || display_.SpectrumSource() != 0) display_.Reconfigure();
+        }
         UpdateSpanLabel();
     }
     Invalidate(true);

@@ -27,9 +27,13 @@ public:
     static constexpr int kField = 2350;      // the painted client area
     static constexpr int kGrabDistance = 9;  // pixels, as |dx| + |dy|
     static constexpr int kBoxSize = 9;       // the boxes around the points
-    // The client size: 54 columns a hue segment.
-    static constexpr int kFieldWidth = 324;
-    static constexpr int kFieldHeight = 240;
+    // The client size: 48 columns a hue segment, the pure hues on row 75. The size is chosen
+    // for the stored default points (162, 144) -> (150, 0): the first lies six rows above the
+    // black bottom edge and the second on the white top edge, both in the sky-blue columns, so
+    // the default palette runs from near black through blue to white, as a waterfall's should:
+    // noise dark and textured, carriers bright.
+    static constexpr int kFieldWidth = 288;
+    static constexpr int kFieldHeight = 150;
 
     enum class Grab { kNone, kFirst, kSecond };
 

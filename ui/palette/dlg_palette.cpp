@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include <algorithm>
+
 #include "ui/palette/waterfall_palettes.h"
 
 namespace ui::palette {
@@ -13,7 +15,8 @@ using platform::gui::DlgKind;
 using platform::gui::kDlgDefault;
 using platform::gui::kIdCancel;
 
-// 12 names fit without scrolling; the list's row height follows the system font.
+// 12 names fit without scrolling; the list's row height follows the system font. The width is
+// the smallest; OnInitDialog widens the dialog for its title.
 DialogTemplate PaletteTemplate() {
     return {" Waterfall Palette Selection",
             {220, 238},
@@ -37,6 +40,15 @@ int CDlgPalette::Open(int currentIndex, platform::gui::Wnd* parent) {
 }
 
 bool CDlgPalette::OnInitDialog() {
+    // As wide as the title needs, the list filling the width within its margins and "Close"
+    // in the middle.
+    const platform::gui::DialogTemplate& t = Template();
+    const int w = std::max(t.size.cx, platform::gui::DialogTitleWidth(t.title));
+    Widget()->setFixedSize(w, t.size.cy);
+    for (const platform::gui::DlgControl& c : t.controls) {
+        const int width = c.id == kList ? w - 2 * c.cell.left : c.cell.Width();
+        Item(c.id)->setGeometry((w - width) / 2, c.cell.top, width, c.cell.Height());
+    }
     for (const std::string& name : names_) ListAdd(kList, name);
     if (auto* list = static_cast<QListWidget*>(Item(kList))) list->scrollToTop();
     ListSelect(kList, current_);

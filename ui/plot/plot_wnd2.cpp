@@ -1,7 +1,10 @@
 #include "ui/plot/plot_wnd2.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 using namespace platform::gui;
 
@@ -38,8 +41,37 @@ Size CPlotWnd2::Resize(int dw, int dh) {
     }
     Move({0, 0, s.cx, s.cy});
     std::lock_guard hold(lock_);
+    // The lines in the order they are shown; in the new ring the newest is at row 0 (H - 1
+    // with RevWF), where the ring then starts, so ring rows are shown rows.
+    const int oldW = width_, oldH = height_;
+    MemDC shown(oldW, oldH);
+    CopyRing(shown);
     MakeBitmaps(s.cx, s.cy);
+    const int dy = view_.revWF ? s.cy - oldH : 0;
+    ring_.BitBlt(s.cx / 2 - oldW / 2, dy, oldW, oldH, shown, 0, 0);
+    ringRow_ = view_.revWF ? s.cy - 1 : 0;
     return s;
+}
+
+void CPlotWnd2::ScaleWaterfall(double ratio, double shift) {
+    std::lock_guard hold(lock_);
+    const int w = width_, h = height_;
+    if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(shift)) return;
+    std::vector<int> from(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        const double source = std::round(w / 2 + (x - w / 2) * ratio + shift);
+        from[static_cast<size_t>(x)] = source >= 0.0 && source < w ? static_cast<int>(source) : -1;
+    }
+    std::vector<std::uint32_t> row(static_cast<size_t>(w));
+    QImage& ring = ring_.Image();
+    for (int y = 0; y < h; ++y) {
+        auto* pixels = reinterpret_cast<std::uint32_t*>(ring.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int f = from[static_cast<size_t>(x)];
+            row[static_cast<size_t>(x)] = f >= 0 ? pixels[f] : 0xFF000000u;  // opaque black
+        }
+        std::copy(row.begin(), row.end(), pixels);
+    }
 }
 
 void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Point> points) {

@@ -52,8 +52,16 @@ public:
                               PlotDisplay2* display, int id);
 
     // Size = size at creation + (dw, dh); moves the window to (0, 0) and re-creates the
-    // bitmaps (black, overlay 1 x 1). Returns the new size. GUI thread.
+    // bitmaps (overlay 1 x 1). The waterfall keeps its lines: each stays at its bins (column x
+    // shows bin view centre + x - W/2, so the lines move by the change of W/2) and at its row
+    // from the newest, which stays at the top (at the bottom with RevWF); what no longer fits
+    // goes, and new room is black. Returns the new size. GUI thread.
     platform::gui::Size Resize(int dw, int dh);
+    // Redraws the waterfall's lines for a new scale: column x takes what column
+    // W/2 + (x - W/2) x ratio + shift showed (nearest column; black beyond the old lines).
+    // The display calls it once the bins it shows have changed width (ratio = new / old
+    // frequency per bin) or place (shift, old columns).
+    void ScaleWaterfall(double ratio, double shift);
 
     // The main layout into the drawing bitmap (see plot_wnd2_draw.cpp).
     void Draw(SlideBarBase& bar, int divisions, std::span<const platform::gui::ColorRef> colours,
@@ -95,7 +103,8 @@ protected:
 
 private:
     void MakeBitmaps(int w, int h);
-    void CopyRing();
+    // The waterfall as shown, newest line at the top (bottom with RevWF), into dc.
+    void CopyRing(platform::gui::MemDC& dc);
     void BlendOverlay();
     void DrawLevelGrid(SlideBarBase& bar, int divisions);
     void DrawReadout(SlideBarBase& bar);

@@ -13,7 +13,7 @@ void CPlotWnd2::Draw(SlideBarBase& bar, int divisions, std::span<const ColorRef>
     std::lock_guard hold(lock_);
     MemDC& dc = drawing_;
     const int w = width_, h = height_;
-    if (view_.waterfall) CopyRing();
+    if (view_.waterfall) CopyRing(dc);
     else dc.FillRect({0, 0, w, h}, colours.empty() ? 0 : colours[0]);
     const Pen old = dc.SelectPen(gridPen);
     dc.SetRop2(kR2MergePen);
@@ -30,14 +30,14 @@ void CPlotWnd2::Draw(SlideBarBase& bar, int divisions, std::span<const ColorRef>
 
 // Newest line at the top: ring rows r..H-1, then 0..r-1. With RevWF the newest is at the
 // bottom: ring rows r+1..H-1, then 0..r. Two block copies, whatever the ring's position.
-void CPlotWnd2::CopyRing() {
+void CPlotWnd2::CopyRing(MemDC& dc) {
     const int w = width_, h = height_, r = ringRow_;
     if (!view_.revWF) {
-        drawing_.BitBlt(0, 0, w, h - r, ring_, 0, r);
-        if (r > 0) drawing_.BitBlt(0, h - r, w, r, ring_, 0, 0);
+        dc.BitBlt(0, 0, w, h - r, ring_, 0, r);
+        if (r > 0) dc.BitBlt(0, h - r, w, r, ring_, 0, 0);
     } else {
-        if (r + 1 < h) drawing_.BitBlt(0, 0, w, h - r - 1, ring_, 0, r + 1);
-        drawing_.BitBlt(0, h - r - 1, w, r + 1, ring_, 0, 0);
+        if (r + 1 < h) dc.BitBlt(0, 0, w, h - r - 1, ring_, 0, r + 1);
+        dc.BitBlt(0, h - r - 1, w, r + 1, ring_, 0, 0);
     }
 }
 
@@ -73,7 +73,12 @@ void CPlotWnd2::DrawLevelGrid(SlideBarBase& bar, int divisions) {
         const int level = view_.refLevel - i * view_.dBPerDivision + (view_.mkrUnits ? 107 : 0);
         char text[24];
         std::snprintf(text, sizeof text, level >= 1 ? "+%d" : "%d", level);
-        dc.TextOut(x, row - 10, text);
+        // Centred on its line, and whole inside the plot: the top label sits just under the
+        // top edge and the bottom one just over the bottom edge. (Ten rows above the line, the
+        // top label would be cut off entirely, and moved down it would cover the next one:
+        // lines lie 16 rows apart at the smallest plot, labels are 11 high.)
+        const int cell = labelFont_->CellHeight();
+        dc.TextOut(x, std::clamp(row - cell / 2, 0, h - cell), text);
     }
 }
 

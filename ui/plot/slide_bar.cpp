@@ -1,6 +1,8 @@
 #include "ui/plot/slide_bar.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace platform::gui;
 
@@ -56,12 +58,34 @@ void SlideBarBase::OnPaint(MemDC& dc) {
     dc.SetBkMode(kTransparent);
     dc.SelectFont(font_.get());
     dc.SetTextColor(kScaleColour);
-    dc.SetTextAlign(kTaCenter | kTaTop);
+    dc.SetTextAlign(kTaLeft | kTaTop);
     const Pen old = dc.SelectPen(kScaleColour);
+    // Labels are centred on their ticks, except that none is cut by the bar's ends: a label
+    // near an end moves inwards until it is whole, and is left out when it would then run
+    // into its neighbour. The label of a tick outside the bar is not drawn.
+    struct Label {
+        std::string text;
+        int left, width;
+        bool moved;
+    };
+    std::vector<Label> labels;
     for (const SlideTick& t : s.Ticks()) {
         dc.MoveTo(t.column, 0);
         dc.LineTo(t.column, t.labelled ? h / 4 : h / 8);
-        if (t.labelled) dc.TextOut(t.column, h / 4, LabelOf(s, t.frequency));
+        if (!t.labelled || t.column < 0 || t.column >= s.width) continue;
+        std::string text = LabelOf(s, t.frequency);
+        const int width = dc.GetTextExtent(text).cx;
+        const int left = LabelLeft(t.column, width, s.width);
+        labels.push_back({std::move(text), left, width, left != t.column - width / 2});
+    }
+    const auto apart = [](const Label& a, const Label& b) {
+        return a.left + a.width + kLabelGap <= b.left;
+    };
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const Label& l = labels[i];
+        const bool crowded =
+            (i > 0 && !apart(labels[i - 1], l)) || (i + 1 < labels.size() && !apart(l, labels[i + 1]));
+        if (!(l.moved && crowded)) dc.TextOut(l.left, h / 4, l.text);
     }
     dc.SelectPen(old);
 }

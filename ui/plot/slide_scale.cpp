@@ -1,5 +1,6 @@
 #include "ui/plot/slide_scale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -30,6 +31,10 @@ std::vector<SlideTick> SlideScale::Ticks() const {
         ticks.push_back({column, n % ticksPerLabel == 0, f});
     }
     return ticks;
+}
+
+int LabelLeft(int column, int textWidth, int width) {
+    return std::max(0, std::min(column - textWidth / 2, width - textWidth));
 }
 
 int MainLabelState(const SlideScale& s) {

@@ -28,6 +28,12 @@ struct SlideScale {
     std::vector<SlideTick> Ticks() const;
 };
 
+// The first column of a label `textWidth` wide centred on a tick at `column`, moved inwards
+// as far as needed to lie whole within columns 0..width - 1 (at 0 when it is wider than that).
+int LabelLeft(int column, int textWidth, int width);
+// Columns kept free between a moved label and its neighbours.
+inline constexpr int kLabelGap = 4;
+
 // Label format states of the main bar by the label spacing h = ticks per label x tick step:
 // 0 "%.0f", 1 "%.1f", 2 "%.3f" of the frequency modulo 100, 3 "%.3f" of it modulo 1000.
 int MainLabelState(const SlideScale& s);

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/dialog.h"
@@ -130,6 +132,69 @@ TEST(Dialog, ModelessIsCreatedHiddenAndDrivenById) {
     d.HideDialog();
     EXPECT_FALSE(d.IsVisible());
     EXPECT_EQ(d.shows, (std::vector<bool>{true, false}));
+}
+
+enum { kIdFitFrame = 200, kIdFitLabel, kIdFitEdit, kIdFitList, kIdFitUnit, kIdFitNote };
+
+// A row whose label and drop list are too narrow for their texts, in a frame, beside a button
+// wide enough, over a note that fits.
+DialogTemplate NarrowRowTemplate(std::string title) {
+    return {std::move(title),
+            {200, 100},
+            {
+                {kIdFitFrame, DlgKind::kGroup, "Row", {4, 4, 130, 60}},
+                {kIdFitLabel, DlgKind::kStatic, "Levels bar position", {10, 20, 40, 40}},
+                {kIdFitEdit, DlgKind::kEdit, "", {45, 20, 80, 40}},
+                {kIdFitList, DlgKind::kDropList, "", {85, 20, 105, 40}, 0, {"L", "Auto2"}},
+                {kIdFitUnit, DlgKind::kStatic, "Hz", {110, 20, 125, 40}},
+                {kIdOk, DlgKind::kPush, "OK", {140, 20, 190, 44}},
+                {kIdFitNote, DlgKind::kStatic, "x", {10, 70, 30, 90}},
+            }};
+}
+
+TEST(Dialog, FitsColumnsToTheirTextsAndMovesWhatLiesRightOfThem) {
+    Dialog d(NarrowRowTemplate("T"));
+    ASSERT_TRUE(d.CreateModeless(nullptr));
+    auto at = [&](int id) { return d.Item(id)->geometry(); };
+    auto right = [&](int id) { return at(id).left() + at(id).width(); };  // exclusive
+    // Whole texts.
+    EXPECT_GE(at(kIdFitLabel).width(), d.Item(kIdFitLabel)->sizeHint().width());
+    EXPECT_GT(at(kIdFitLabel).width(), 30);
+    EXPECT_GE(at(kIdFitList).width(), d.Item(kIdFitList)->sizeHint().width());
+    // The gaps of the template, the sizes of what fitted, the rows.
+    EXPECT_EQ(at(kIdFitEdit).left() - right(kIdFitLabel), 5);
+    EXPECT_EQ(at(kIdFitEdit).width(), 35);
+    EXPECT_EQ(at(kIdFitList).left() - right(kIdFitEdit), 5);
+    EXPECT_EQ(at(kIdFitUnit).left() - right(kIdFitList), 5);
+    EXPECT_EQ(at(kIdOk).left() - right(kIdFitUnit), 15);
+    EXPECT_EQ(at(kIdOk).width(), 50);
+    for (int id : {int{kIdFitLabel}, int{kIdFitEdit}, int{kIdFitList}, int{kIdFitUnit}, kIdOk})
+        EXPECT_EQ(at(id).top(), 20) << id;
+    EXPECT_EQ(at(kIdFitNote), QRect(10, 70, 20, 20));
+    // The frame still holds its row, with its margin; the dialog its right margin.
+    EXPECT_EQ(at(kIdFitFrame).left(), 4);
+    EXPECT_EQ(right(kIdFitFrame) - right(kIdFitUnit), 5);
+    EXPECT_EQ(d.Widget()->width(), right(kIdOk) + 10);
+    EXPECT_EQ(d.Widget()->height(), 100);
+}
+
+TEST(Dialog, WidensForItsTitleUnlessPainted) {
+    // A long title: the dialog as wide as the title needs, its controls in the middle.
+    const std::string title = "A title much longer than the controls of its dialog";
+    Dialog wide(NarrowRowTemplate(title));
+    ASSERT_TRUE(wide.CreateModeless(nullptr));
+    Dialog plain(NarrowRowTemplate("T"));
+    ASSERT_TRUE(plain.CreateModeless(nullptr));
+    const int w = DialogTitleWidth(title);
+    ASSERT_GT(w, plain.Widget()->width());
+    EXPECT_EQ(wide.Widget()->width(), w);
+    const int dx = (w - plain.Widget()->width()) / 2;
+    for (int id : {int{kIdFitFrame}, int{kIdFitLabel}, int{kIdFitList}, kIdOk, int{kIdFitNote}})
+        EXPECT_EQ(wide.Item(id)->geometry(), plain.Item(id)->geometry().translated(dx, 0)) << id;
+    // A painted dialog keeps the size of its picture.
+    Dialog painted({title, {92, 168}, {{kIdSwatch, DlgKind::kPainted, "", {0, 0, 92, 168}}}});
+    ASSERT_TRUE(painted.CreateModeless(nullptr));
+    EXPECT_EQ(painted.Widget()->size(), QSize(92, 168));
 }
 
 TEST(Dialog, ListNotificationsComeFromTheUserOnly) {

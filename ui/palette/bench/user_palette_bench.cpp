@@ -1,7 +1,7 @@
 // The colour picker's work: one drag step (the user palette computed into the second table and
 // exchanged under a lock, as under the main plot's) against the waterfall's own per-line work
 // with a palette, a 2350-column line looked up through the table; and the field drawn once at
-// the first paint (324 x 240 pixels, set one by one).
+// the first paint (the picker's field, pixels set one by one).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gui/mem_dc.h"
+#include "ui/palette/color_picker.h"
 #include "ui/palette/user_palette.h"
 #include "ui/palette/waterfall_palettes.h"
 
@@ -17,8 +18,8 @@ namespace {
 using ui::palette::PaletteTable;
 using ui::palette::WaterfallPalettes;
 
-constexpr int kW = 324;
-constexpr int kH = 240;
+constexpr int kW = ui::palette::CColorPicker::kFieldWidth;
+constexpr int kH = ui::palette::CColorPicker::kFieldHeight;
 
 void BM_DragStep(benchmark::State& state) {
     WaterfallPalettes palettes;

@@ -5,6 +5,9 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 
 #include "engine/control/status.h"
@@ -63,7 +66,8 @@ TEST_F(PaletteDialogFixture, ChoosingANameSetsThatPaletteAndCloseOnlyHides) {
 
 TEST_F(PaletteDialogFixture, LooksRight) {
     const QImage shot = Shot(dialog);
-    EXPECT_EQ(shot.size(), QSize(220, 238));
+    // Wide enough for the list and for the title to be shown whole beside the window's buttons.
+    EXPECT_EQ(shot.size(), QSize(std::max(220, platform::gui::DialogTitleWidth(dialog.Title())), 238));
     EXPECT_MATCHES_GOLDEN(shot, "palette-dialog");
 }
 
@@ -74,7 +78,7 @@ struct PickerFixture : ::testing::Test {
     CColorPicker picker{palettes, owner};
     void SetUp() override {
         settings.PalUserX1 = 40;
-        settings.PalUserY1 = 200;
+        settings.PalUserY1 = 130;
         settings.PalUserX2 = 60;
         settings.PalUserY2 = 20;
         ASSERT_EQ(picker.Open(nullptr, &settings), 1);
@@ -96,10 +100,39 @@ struct PickerFixture : ::testing::Test {
 
 TEST_F(PickerFixture, OpensWithTheStoredPointsAndTheirPalette) {
     EXPECT_EQ(picker.Title(), "User Palette");
-    EXPECT_EQ(picker.First(), (Point{40, 200}));
+    EXPECT_EQ(picker.First(), (Point{40, 130}));
     EXPECT_EQ(picker.Second(), (Point{60, 20}));
-    EXPECT_EQ(User(), V(Expected({40, 200}, {60, 20})));
+    EXPECT_EQ(User(), V(Expected({40, 130}, {60, 20})));
     EXPECT_EQ(owner.userChanges, 1);
+}
+
+// The default points on the picker's field: a ramp from near black at the first point to
+// bright at the second, brighter at every step, so that a waterfall shows the noise dark and
+// textured and the carriers bright.
+TEST(PickerDefaults, StoredDefaultPointsRampFromNearBlackToBright) {
+    RecordingPaletteOwner owner;
+    WaterfallPalettes palettes;
+    CStatus defaults;
+    CColorPicker picker{palettes, owner};
+    ASSERT_EQ(picker.Open(nullptr, &defaults), 1);
+    ASSERT_EQ(picker.First(), (Point{162, 144}));
+    ASSERT_EQ(picker.Second(), (Point{150, 0}));
+    const auto t = palettes.Table(kUserPalette);
+    const auto channels = [](std::uint32_t c) {
+        return std::array<int, 3>{static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                                  static_cast<int>(c & 0xFF)};
+    };
+    const auto sum = [&](std::uint32_t c) {
+        const auto v = channels(c);
+        return v[0] + v[1] + v[2];
+    };
+    for (int v : channels(t[0])) EXPECT_LE(v, 24);
+    for (int v : channels(t[255])) EXPECT_GE(v, 248);
+    for (size_t i = 1; i < t.size(); ++i) EXPECT_GE(sum(t[i]), sum(t[i - 1])) << i;
+    // Where the noise lands (about 20..50 at the default brightness and contrast): dark, and
+    // of distinct shades.
+    for (size_t i = 20; i <= 50; ++i) EXPECT_LT(sum(t[i]), 255) << i;  // a third of white
+    EXPECT_GE(sum(t[50]) - sum(t[20]), 30);
 }
 
 TEST_F(PickerFixture, StoredPointsFarOutsideAreHeldAtAMillionPixels) {
@@ -127,8 +160,8 @@ TEST_F(PickerFixture, GrabsOnlyWithinNinePixelsAndTiesGoToTheSecondPoint) {
         CColorPicker::Grab grab;
     };
     const Case cases[] = {
-        {{45, 205}, CColorPicker::Grab::kNone},   // 10 from the first
-        {{40, 209}, CColorPicker::Grab::kFirst},  // 9 from the first
+        {{45, 135}, CColorPicker::Grab::kNone},   // 10 from the first
+        {{40, 139}, CColorPicker::Grab::kFirst},  // 9 from the first
         {{58, 27}, CColorPicker::Grab::kSecond},  // 9 from the second
         {{150, 120}, CColorPicker::Grab::kNone},  // far from both
     };
@@ -157,16 +190,16 @@ TEST_F(PickerFixture, DragMovesThePointStoresItAndRecomputesThePalette) {
     const int before = owner.userChanges;
     bench::Move(Field(), {80, 30}, platform::gui::kMkLButton);
     EXPECT_EQ(picker.Second(), (Point{80, 30}));
-    EXPECT_EQ(picker.First(), (Point{40, 200}));
+    EXPECT_EQ(picker.First(), (Point{40, 130}));
     EXPECT_EQ(settings.PalUserX2, 80);
     EXPECT_EQ(settings.PalUserY2, 30);
     EXPECT_EQ(settings.PalUserX1, 40);
-    EXPECT_EQ(User(), V(Expected({40, 200}, {80, 30})));
+    EXPECT_EQ(User(), V(Expected({40, 130}, {80, 30})));
     EXPECT_EQ(owner.userChanges, before + 1);
     // Both points widened by 5 plus the move from where the point was (20, 10).
-    EXPECT_EQ(picker.LastInvalidRect(), (Rect{40 - 25, 30 - 15, 80 + 25, 200 + 15}));
+    EXPECT_EQ(picker.LastInvalidRect(), (Rect{40 - 25, 30 - 15, 80 + 25, 130 + 15}));
     bench::Move(Field(), {83, 26}, platform::gui::kMkLButton);
-    EXPECT_EQ(picker.LastInvalidRect(), (Rect{40 - 8, 26 - 9, 83 + 8, 200 + 9}));
+    EXPECT_EQ(picker.LastInvalidRect(), (Rect{40 - 8, 26 - 9, 83 + 8, 130 + 9}));
     bench::Release(Field(), Button::kLeft, {83, 26});
     // Without a grab a move changes nothing.
     const int after = owner.userChanges;
@@ -176,21 +209,22 @@ TEST_F(PickerFixture, DragMovesThePointStoresItAndRecomputesThePalette) {
 }
 
 TEST_F(PickerFixture, DragOutsideTheClientAreaKeepsTheLastPointInside) {
-    bench::Press(Field(), Button::kLeft, {40, 200});
+    constexpr int kW = CColorPicker::kFieldWidth, kH = CColorPicker::kFieldHeight;
+    bench::Press(Field(), Button::kLeft, {40, 130});
     ASSERT_EQ(picker.Grabbed(), CColorPicker::Grab::kFirst);
-    bench::Move(Field(), {10, 235}, platform::gui::kMkLButton);
+    bench::Move(Field(), {10, kH - 5}, platform::gui::kMkLButton);
     const int changes = owner.userChanges;
-    const Point outside[] = {{-1, 100}, {10, 240}, {324, 10}, {500, -30}};
+    const Point outside[] = {{-1, 100}, {10, kH}, {kW, 10}, {500, -30}};
     for (Point p : outside) {
         bench::Move(Field(), p, platform::gui::kMkLButton);
-        EXPECT_EQ(picker.First(), (Point{10, 235})) << p.x << "," << p.y;
+        EXPECT_EQ(picker.First(), (Point{10, kH - 5})) << p.x << "," << p.y;
     }
     EXPECT_EQ(owner.userChanges, changes);
     EXPECT_EQ(settings.PalUserX1, 10);
-    EXPECT_EQ(settings.PalUserY1, 235);
-    bench::Move(Field(), {323, 239}, platform::gui::kMkLButton);  // the last pixel is inside
-    EXPECT_EQ(picker.First(), (Point{323, 239}));
-    bench::Release(Field(), Button::kLeft, {323, 239});
+    EXPECT_EQ(settings.PalUserY1, kH - 5);
+    bench::Move(Field(), {kW - 1, kH - 1}, platform::gui::kMkLButton);  // the last pixel is inside
+    EXPECT_EQ(picker.First(), (Point{kW - 1, kH - 1}));
+    bench::Release(Field(), Button::kLeft, {kW - 1, kH - 1});
 }
 
 TEST_F(PickerFixture, CloseOnlyHidesAndReopeningKeepsThePoints) {

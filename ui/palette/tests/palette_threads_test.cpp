@@ -79,7 +79,7 @@ TEST(PaletteThreads, DragsNeverTearTheWaterfallsPalette) {
     picker.ShowDialog();
     bench::Pump();
 
-    const Point start{20, 60}, a{200, 100}, b{300, 30};
+    const Point start{20, 60}, a{200, 100}, b{270, 30};  // all inside the field
     std::vector<PaletteTable> allowed(3);
     ComputeUserPalette({5, 230}, start, CColorPicker::kFieldWidth, CColorPicker::kFieldHeight,
                        allowed[0]);

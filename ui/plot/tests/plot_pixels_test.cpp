@@ -170,7 +170,7 @@ TEST_F(MainPlot, NoReadoutWithoutDataOrOutsideThePlot) {
     EXPECT_TRUE(BoxOf(Frame(), 0xFFFFFF).Empty());
 }
 
-TEST_F(MainPlot, LevelLabelsCarryAPlusSignAboveZero) {
+TEST_F(MainPlot, LevelLabelsCarryAPlusSignAboveZeroAndLieWholeInsideThePlot) {
     MainPlotView v;
     v.refLevel = 20;
     v.dBPerDivision = 10;
@@ -178,18 +178,31 @@ TEST_F(MainPlot, LevelLabelsCarryAPlusSignAboveZero) {
     plot.SetView(v);
     plot.Draw(bar, 5, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
     const MemDC f = Frame();
-    // Rows 0, 20, 40, 60, 80 carry +20, +10, 0, -10, -20, right-aligned at W - 10, 10 rows up.
-    const struct { int row; const char* text; } labels[] = {{20, "+10"}, {40, "0"}, {60, "-10"}};
-    for (const auto& l : labels) {
-        MemDC expected(kW, kH);
-        expected.SelectFont(&plot.LabelFont());
-        expected.SetTextColor(0x009CC4);
-        expected.SetBkMode(kTransparent);
-        expected.SetTextAlign(kTaRight | kTaTop);
-        expected.TextOut(kW - 10, l.row - 10, l.text);
-        for (int y = l.row - 10; y < l.row + 10; ++y)
-            for (int x = 0; x < kW; ++x)
-                ASSERT_EQ(f.GetPixel(x, y) == 0x009CC4, expected.GetPixel(x, y) == 0x009CC4) << l.text << " " << x << "," << y;
+    // Lines at rows 0, 20, .. 100 carry +20 .. -30, right-aligned at W - 10 and centred on
+    // their lines (11-row cells), the first and the last moved inside the plot.
+    const int cell = plot.LabelFont().CellHeight();
+    ASSERT_EQ(cell, 11);
+    const struct { int top; const char* text; } labels[] = {
+        {0, "+20"}, {20 - 5, "+10"}, {40 - 5, "0"}, {60 - 5, "-10"}, {80 - 5, "-20"}, {kH - cell, "-30"}};
+    MemDC expected(kW, kH);
+    expected.SelectFont(&plot.LabelFont());
+    expected.SetTextColor(0x009CC4);
+    expected.SetBkMode(kTransparent);
+    expected.SetTextAlign(kTaRight | kTaTop);
+    for (const auto& l : labels) expected.TextOut(kW - 10, l.top, l.text);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(f.GetPixel(x, y) == 0x009CC4, expected.GetPixel(x, y) == 0x009CC4) << x << "," << y;
+    // Each label whole: every row of its glyphs inside the plot, none touching the next.
+    for (size_t i = 0; i < std::size(labels); ++i) {
+        const int top = labels[i].top;
+        const Box b = BoxOf(f, 0x009CC4, [&](int, int y) { return y >= top && y < top + cell; });
+        ASSERT_FALSE(b.Empty()) << labels[i].text;
+        EXPECT_GE(b.top, 0);
+        EXPECT_LT(b.bottom, kH);
+        if (i + 1 < std::size(labels)) {
+            EXPECT_LE(labels[i].top + cell, labels[i + 1].top) << labels[i].text;
+        }
     }
     EXPECT_EQ(f.GetPixel(kW / 2, 20), 0x202020u);
 }

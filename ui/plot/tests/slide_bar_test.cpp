@@ -77,6 +77,44 @@ TEST(SlideBar, StepZeroDrawsNeitherLabelsNorGrid) {
     EXPECT_FALSE(BoxOf(bar.PaintNow(), 0x009CC4).Empty());
 }
 
+TEST(SlideBar, LabelsAtTheEndsMoveInwardToStayWhole) {
+    PlotHost host;
+    CSlideBar3 bar;
+    ASSERT_TRUE(bar.Create({0, 251}, &host.top, &host.display, {820, 20}));
+    // A label every 50 kHz; 6700 falls on column 1 and 7500 on column 819.
+    bar.SetScale(7100.0, 0.977, 512);
+    std::vector<SlideTick> ends;
+    for (const SlideTick& t : bar.Scale().Ticks())
+        if (t.labelled && (t.column == 1 || t.column == 819)) ends.push_back(t);
+    ASSERT_EQ(ends.size(), 2u);
+    const MemDC& shown = bar.PaintNow();
+    const GuiFont font = GuiFont::Create(11, 0, 500, "verdana");
+    const struct { const char* text; unsigned align; int x; } whole[] = {
+        {"6700", kTaLeft, 0},     // starts at the left end
+        {"7500", kTaRight, 820},  // ends at the right end
+    };
+    for (const auto& w : whole) {
+        MemDC expected(820, 20);
+        expected.SelectFont(&font);
+        expected.SetTextColor(SlideBarBase::kScaleColour);
+        expected.SetBkMode(kTransparent);
+        expected.SetTextAlign(w.align | kTaTop);
+        expected.TextOut(w.x, 5, w.text);
+        const int width = expected.GetTextExtent(w.text).cx;
+        const int from = w.align == kTaLeft ? 0 : 820 - width;
+        for (int y = 5; y < 20; ++y)
+            for (int x = from; x < from + width; ++x)
+                ASSERT_EQ(shown.GetPixel(x, y) == SlideBarBase::kScaleColour,
+                          expected.GetPixel(x, y) == SlideBarBase::kScaleColour)
+                    << w.text << " " << x << "," << y;
+    }
+    // Moved by a whole half label at most: the label is still next to its tick.
+    EXPECT_EQ(LabelLeft(1, 30, 820), 0);
+    EXPECT_EQ(LabelLeft(819, 30, 820), 790);
+    EXPECT_EQ(LabelLeft(400, 30, 820), 385);
+    EXPECT_EQ(LabelLeft(5, 900, 820), 0);  // wider than the bar: from its left end
+}
+
 TEST(SlideBar, DraggingRightAsksForAKnobLeftOfTheCentre) {
     PlotHost host;
     CSlideBar3 bar;

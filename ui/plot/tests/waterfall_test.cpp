@@ -152,4 +152,26 @@ TEST_F(Waterfall, ResizeGivesBitmapsAndLineOfTheNewSize) {
     EXPECT_EQ(plot.DrawingDC().GetPixel(kW + 20, 0), 200u * 0x010101u);
 }
 
+TEST_F(Waterfall, ScaleWaterfallTakesEachColumnFromWhereItsFrequencyWas) {
+    // One line whose column x carries level 100 + x.
+    for (int i = 0; i <= kW; ++i) trace[static_cast<size_t>(i)] = {i, 100 + i};
+    plot.AddWaterfallLine(0, kW, trace);
+    const int row = plot.WaterfallRow();
+    auto level = [&](int x) {
+        std::lock_guard hold(plot.PlotLock());
+        return static_cast<int>(plot.RingDC().GetPixel(x, row) & 0xFF);
+    };
+    // Bins half as wide and the centre 4 old columns up: column x shows old column
+    // 20 + (x - 20) / 2 + 4, to the nearest.
+    plot.ScaleWaterfall(0.5, 4.0);
+    for (const auto& [x, old] : {std::pair{0, 14}, std::pair{20, 24}, std::pair{21, 25}, std::pair{39, 34}})
+        EXPECT_EQ(level(x), 100 + old) << x;
+    // Twice as wide: the outer columns had nothing to show and go black.
+    plot.ScaleWaterfall(2.0, 0.0);
+    EXPECT_EQ(level(20), 124);
+    EXPECT_EQ(level(25), 100 + 20 + (30 - 20) / 2 + 4);  // old column 30, itself from 29
+    EXPECT_EQ(level(9), 0);
+    EXPECT_EQ(level(30), 0);
+}
+
 }  // namespace

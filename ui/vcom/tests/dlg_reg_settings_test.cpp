@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cstdlib>
@@ -250,6 +253,37 @@ TEST_F(RegSettings, APortThatCannotOpenShowsOffWithoutAMessage) {
     EXPECT_EQ(owner_.calls.back(), "VCom Off");
     EXPECT_TRUE(fake_.boxes.empty());
     EXPECT_FALSE(owner_.port.IsOpen());
+}
+
+TEST_F(RegSettings, EveryTextIsShownWholeAndNoControlsOverlap) {
+    int checked = 0;
+    Run([&](Dialog& d) {
+        QWidget* dialog = d.Widget();
+        const QList<QWidget*> children = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* c : children) {
+            const QRect g = c->geometry();
+            std::string text;
+            int need = 0;
+            if (auto* l = qobject_cast<QLabel*>(c)) {
+                text = l->text().toStdString();
+                need = l->sizeHint().width();
+            } else if (auto* b = qobject_cast<QComboBox*>(c)) {
+                text = b->itemText(b->count() - 1).toStdString();
+                need = b->sizeHint().width();  // its longest entry beside the arrow
+            } else if (auto* p = qobject_cast<QPushButton*>(c)) {
+                text = p->text().toStdString();
+                need = p->fontMetrics().horizontalAdvance(p->text());
+            }
+            EXPECT_GE(g.width(), need) << text;
+            EXPECT_TRUE(dialog->rect().contains(g)) << text;
+            for (QWidget* o : children) {
+                if (o == c) continue;
+                EXPECT_FALSE(g.intersects(o->geometry())) << text;
+            }
+            ++checked;
+        }
+    });
+    EXPECT_EQ(checked, 3 * 23 + 4);  // label, control and range of each field, the note and three buttons
 }
 
 TEST(RegSettingsTemplate, HasEveryControlWithItsListEntries) {
