@@ -7,6 +7,7 @@
 #include "engine/receiver/recording_format.h"
 #include "engine/receiver/usb_block.h"
 #include "platform/fp_mode.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 
 namespace {
@@ -260,7 +261,7 @@ int CWavPlayback::Start() {
     preBufferSeconds_ = kDefaultPreBufferSeconds;
     stop_.store(false);
     playing_.store(true, std::memory_order_release);
-    consumer_.Start([this] { DrainRing(); });
+    consumer_.Start("playback-dsp", [this] { DrainRing(); });
     pacer_ = std::thread([this] { PacerMain(); });
     return 1;
 }
@@ -281,6 +282,7 @@ int CWavPlayback::Stop() {
 // Tops the ring up to kAheadSeconds ahead of the clock every tick. The queued time counts
 // down with the clock; the pre-buffer read by Start is ahead of it from the first tick.
 void CWavPlayback::PacerMain() {
+    platform::NameCurrentThread("playback");
     platform::SetRealTimeFloatingPointMode();
     // As the receiver's stream thread: the pacer stands in for it and must keep time on a
     // busy machine. Without the right it runs at normal priority (one line says so).

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/thread_name.h"
+
 namespace platform {
 
 namespace {
@@ -44,6 +46,8 @@ PaStreamParameters OutputParameters(PaDeviceIndex device) {
 struct PortAudioCallback {
     static int Run(const void*, void* output, unsigned long frames,
                    const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
+        // The audio library starts this thread; it is named on its first period.
+        [[maybe_unused]] thread_local const bool named = (NameCurrentThread("sound"), true);
         auto* sink = static_cast<PortAudioSink*>(user);
         sink->pull_(static_cast<int16_t*>(output), static_cast<int>(frames));
         return paContinue;

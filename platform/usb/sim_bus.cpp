@@ -4,6 +4,8 @@
 #include <array>
 #include <cassert>
 
+#include "platform/thread_name.h"
+
 namespace platform {
 namespace {
 
@@ -342,6 +344,7 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock) {
 }
 
 void SimBus::Run() {
+    NameCurrentThread("sim-bus");
     std::unique_lock<std::mutex> lock(mutex_);
     threadId_ = std::this_thread::get_id();
     while (!stop_) {

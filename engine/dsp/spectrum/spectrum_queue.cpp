@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/fp_mode.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 #include "primitives/vsp.h"
 
@@ -229,6 +230,7 @@ void CDspFFTQueue::Consume() {
 }
 
 void CDspFFTQueue::WorkerLoop() {
+    platform::NameCurrentThread("spectrum");
     // Spectrum work yields to the chain and the sound output; nice 19 (not the idle class)
     // still runs, only later.
     platform::LowerCurrentThreadPriority();
