@@ -59,7 +59,7 @@ bool SimBus::Produce(Device& dev, std::int64_t now, bool stopAtCompletion) {
 std::int64_t SimBus::ReadDueNs(const Device& dev) const {
     const Transfer& t = dev.pending.front();
     std::size_t target = t.target;
-    // A short-transfer fault cuts the read when it starts filling (Drain).
+    // A short-transfer fault cuts the read when it starts filling (StartFilling).
     if (!t.started && dev.shortTransfers > 0 && !t.sync) target = std::max<std::size_t>(1, t.buffer.size() / 2);
     // Drain has moved what the FIFO held into the read, so every byte still missing comes
     // with a block yet to be made; at least one, so a wake-up always moves the stream on.

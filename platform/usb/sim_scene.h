@@ -8,14 +8,15 @@
 // tone and the CW keying come back to where they started within kSimMaxLoopSamples samples,
 // the lines are rendered once at their absolute frequencies (before mixing) into a loop of
 // that many samples. A block is then read from the loop at a moving position and turned by
-// the local oscillator: one complex product per sample, whatever the number of lines, and
-// exact at any tuning, since the oscillator is not part of the loop. The noise comes from a
-// long table, read at a new random offset for every block of kSimSceneChunkSamples, so it
-// never repeats with the loop. The loop is remade when the rate or the set of lines in the
-// band changes, and at a restart.
+// the local oscillator: two complex products per sample (the oscillator's turn within the
+// block from a table, then its phase and the gain), whatever the number of lines, and exact
+// at any tuning, since the oscillator is not part of the loop. The noise comes from a long
+// table, read at a new random offset for every block of kSimSceneChunkSamples, so it never
+// repeats with the loop. The loop is remade when the rate or the set of lines in the band
+// changes, and at a restart.
 //
-// A scene that does not repeat that soon (a CW period of minutes, a line at an irrational
-// offset) is computed directly, as is every scene with SimSceneRendering::kDirect: each
+// A scene that does not repeat that soon (a CW period of minutes, a line whose offset has no
+// short period) is computed directly, as is every scene with SimSceneRendering::kDirect: each
 // carrier and modulating tone is a recursive complex oscillator restarted from its phase
 // accumulator at every block (so rounding never builds up over more than one block); FM
 // looks its phase term up in a small interpolated table.
@@ -103,8 +104,8 @@ private:
     };
 
     void GenerateChunk(std::span<std::complex<double>> out, double rateHz, double loHz, double gain);
-    // Adds the lines marked in `lines`, mixed by mixHz from mixPhase (cycles), and moves
-    // `states` on by out.size() samples.
+    // Adds the lines marked in `lines`, mixed by mixHz from mixPhase (cycles), from where
+    // `states` stand (the caller moves them on).
     void Render(std::span<LineState> states, const std::vector<char>& lines,
                 std::span<std::complex<double>> out, double rateHz, double mixHz, double mixPhase,
                 double gain) const;

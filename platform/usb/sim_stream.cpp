@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,7 @@ void Put24(std::uint8_t* p, std::int32_t v) {
 // floating-point compares. The values are those of the scalar form: scale, clamp, then
 // shifted positive so that truncation is floor, which rounds half up.
 bool Quantise(std::span<const double> x, std::int32_t* q) {
+    assert(x.size() % 2 == 0);
     const __m128d scale = _mm_set1_pd(kFullScale);
     const __m128d top = _mm_set1_pd(kMax24);
     const __m128d bottom = _mm_set1_pd(kMin24);
@@ -47,6 +49,7 @@ bool Quantise(std::span<const double> x, std::int32_t* q) {
 // (count a multiple of four).
 void Pack24(const std::int32_t* q, std::size_t count, std::uint8_t* p) {
     static_assert(std::endian::native == std::endian::little);
+    assert(count % 4 == 0);
     for (std::size_t i = 0; i < count; i += 4, p += 12) {
         const auto a = static_cast<std::uint64_t>(q[i] & 0xFFFFFF);
         const auto b = static_cast<std::uint64_t>(q[i + 1] & 0xFFFFFF);
