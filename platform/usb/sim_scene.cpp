@@ -46,19 +46,16 @@ inline __m128d Mul(__m128d x, __m128d y) {
     return _mm_add_pd(straight, _mm_xor_pd(crossed, negateReal));
 }
 
-// out[i] = from[i] turn[i] z + rms hiss[i]: a chunk read from the loop, turned down by the
-// local oscillator and given its noise. SSE2, which every x86-64 processor has: the compiler
+// out[i] = from[i] z + rms hiss[i]: a stretch of the turned loop, given the oscillator's
+// phase and the gain, and its noise. SSE2, which every x86-64 processor has: the compiler
 // keeps complex products scalar.
-void TurnAndAddNoise(const std::complex<float>* from, const std::complex<double>* turn,
-                     std::complex<double> z, const std::complex<float>* hiss, double rms,
-                     std::span<std::complex<double>> out) {
+void PlaceAndAddNoise(const std::complex<float>* from, std::complex<double> z,
+                      const std::complex<float>* hiss, double rms, std::span<std::complex<double>> out) {
     const __m128d zz = Load(z);
     const __m128d scale = _mm_set1_pd(rms);
     auto* to = reinterpret_cast<double*>(out.data());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const __m128d v = Mul(Mul(Load(from[i]), Load(turn[i])), zz);
-        _mm_storeu_pd(to + 2 * i, _mm_add_pd(v, _mm_mul_pd(scale, Load(hiss[i]))));
-    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        _mm_storeu_pd(to + 2 * i, _mm_add_pd(Mul(Load(from[i]), zz), _mm_mul_pd(scale, Load(hiss[i]))));
 }
 
 std::uint64_t NextNoise(std::uint64_t& x) {
@@ -178,12 +175,23 @@ void SimSceneGenerator::GenerateChunk(std::span<std::complex<double>> out, doubl
     usedLoop_ = any && rendering_ == SimSceneRendering::kLoop && loopSamples_ > 0;
     const double noiseRms = gain * noiseAmplitude_ * std::sqrt(rateHz);
     if (usedLoop_) {
-        // The loop holds the lines at their own frequencies; the local oscillator turns them
-        // down: its turn within the chunk from the table, its phase at the chunk's start and
-        // the gain from z. No product depends on the one before, so they go side by side,
-        // and the noise joins them in the same pass.
-        TurnAndAddNoise(loop_.data() + loopPosition_, OscillatorTurns(loHz, rateHz),
-                        std::polar(gain, -kTwoPi * loPhase_), NoiseChunk(), noiseRms, out);
+        // Sample i of the chunk is the turned loop at p = loopPosition_ + i (less L past the
+        // end) times exp(-j 2 pi (loPhase_ + c i - c p)) and the gain: one factor for each
+        // stretch up to the loop's end. No product depends on the one before, so they go
+        // side by side, and the noise joins them in the same pass.
+        const double cycles = Cycles(loHz, rateHz);
+        if (!turnedMade_ || cycles != turnedCycles_) TurnLoop(cycles);
+        const std::complex<float>* hiss = NoiseChunk();
+        std::size_t position = loopPosition_;
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t stretch = std::min(n - i, loopSamples_ - position);
+            const double phase = loPhase_ + Frac(cycles * static_cast<double>(i)) -
+                                 Frac(cycles * static_cast<double>(position));
+            PlaceAndAddNoise(turned_.data() + position, std::polar(gain, -kTwoPi * Frac(phase)), hiss + i,
+                             noiseRms, out.subspan(i, stretch));
+            i += stretch;
+            position = 0;
+        }
     } else {
         std::fill(out.begin(), out.end(), std::complex<double>{});
         if (any) Render(states_, inBand_, out, rateHz, loHz, loPhase_, gain);
@@ -277,13 +285,15 @@ void SimSceneGenerator::MakeLoop(double rateHz) {
     loopLines_ = inBand_;
     loopPosition_ = 0;
     loopSamples_ = LoopLength(rateHz);
+    turnedMade_ = false;
     if (loopSamples_ == 0) {
         loop_ = {};
+        turned_ = {};
         return;
     }
     // From where the lines stand now, so the loop's first sample is the next one.
     std::vector<LineState> states = states_;
-    loop_.resize(loopSamples_ + kSimSceneChunkSamples);
+    loop_.resize(loopSamples_);
     for (std::size_t at = 0; at < loopSamples_; at += kSimSceneChunkSamples) {
         const std::span<std::complex<double>> part(scratch_.data(),
                                                    std::min(kSimSceneChunkSamples, loopSamples_ - at));
@@ -293,19 +303,22 @@ void SimSceneGenerator::MakeLoop(double rateHz) {
         for (std::size_t i = 0; i < part.size(); ++i)
             loop_[at + i] = {static_cast<float>(part[i].real()), static_cast<float>(part[i].imag())};
     }
-    // One chunk past the end repeats the start, so a chunk is always read in one piece.
-    for (std::size_t i = 0; i < kSimSceneChunkSamples; ++i) loop_[loopSamples_ + i] = loop_[i % loopSamples_];
 }
 
-const std::complex<double>* SimSceneGenerator::OscillatorTurns(double loHz, double rateHz) {
-    const double cycles = Cycles(loHz, rateHz);
-    if (turns_.empty() || cycles != turnsCycles_) {
-        turns_.resize(kSimSceneChunkSamples);
-        for (std::size_t i = 0; i < kSimSceneChunkSamples; ++i)
-            turns_[i] = std::polar(1.0, -kTwoPi * Frac(cycles * static_cast<double>(i)));
-        turnsCycles_ = cycles;
+void SimSceneGenerator::TurnLoop(double cycles) {
+    // A recursive oscillator restarted from the exact phase at every chunk, as in Render.
+    turned_.resize(loopSamples_);
+    const std::complex<double> w = std::polar(1.0, -kTwoPi * cycles);
+    for (std::size_t at = 0; at < loopSamples_; at += kSimSceneChunkSamples) {
+        std::complex<double> z = std::polar(1.0, -kTwoPi * Frac(cycles * static_cast<double>(at)));
+        const std::size_t end = std::min(loopSamples_, at + kSimSceneChunkSamples);
+        for (std::size_t k = at; k < end; ++k, z = Mul(z, w)) {
+            const std::complex<double> v = Mul({loop_[k].real(), loop_[k].imag()}, z);
+            turned_[k] = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
+        }
     }
-    return turns_.data();
+    turnedCycles_ = cycles;
+    turnedMade_ = true;
 }
 
 const std::complex<float>* SimSceneGenerator::NoiseChunk() {

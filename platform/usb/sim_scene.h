@@ -7,13 +7,14 @@
 // Speed: the scene is made once, into a loop. When every line in the band, every modulating
 // tone and the CW keying come back to where they started within kSimMaxLoopSamples samples,
 // the lines are rendered once at their absolute frequencies (before mixing) into a loop of
-// that many samples. A block is then read from the loop at a moving position and turned by
-// the local oscillator: two complex products per sample (the oscillator's turn within the
-// block from a table, then its phase and the gain), whatever the number of lines, and exact
-// at any tuning, since the oscillator is not part of the loop. The noise comes from a long
-// table, read at a new random offset for every block of kSimSceneChunkSamples, so it never
-// repeats with the loop. The loop is remade when the rate or the set of lines in the band
-// changes, and at a restart.
+// that many samples, and a copy of it is turned by the local oscillator sample by sample
+// (again when the tuning moves). A block is then read from the turned loop at a moving
+// position, times one factor per stretch up to the loop's end, which carries the gain and
+// puts the oscillator's phase right where the loop starts over: one complex product per
+// sample, whatever the number of lines, and exact at any tuning, off every loop's grid. The
+// noise comes from a long table, read at a new random offset for every block of
+// kSimSceneChunkSamples, so it never repeats with the loop. The loop is remade when the rate
+// or the set of lines in the band changes, and at a restart.
 //
 // A scene that does not repeat that soon (a CW period of minutes, a line whose offset has no
 // short period) is computed directly, as is every scene with SimSceneRendering::kDirect: each
@@ -61,8 +62,8 @@ struct SimScene {
 // there), over a weak noise floor. It repeats after 0.12 s, the CW period.
 SimScene DefaultSimScene();
 
-// The longest loop, 2 MiB of complex floats: the default scene's 0.12 s at 2000 kS/s
-// (240 000 samples) fits.
+// The longest loop, 2 MiB of complex floats (twice: as made and as turned): the default
+// scene's 0.12 s at 2000 kS/s (240 000 samples) fits.
 constexpr std::size_t kSimMaxLoopSamples = std::size_t{1} << 18;
 // Generation works in pieces of this many samples (one block of the receiver's stream).
 constexpr std::size_t kSimSceneChunkSamples = 1024;
@@ -113,8 +114,10 @@ private:
     // Makes the loop for the lines marked in inBand_ at rateHz, when the scene repeats.
     void MakeLoop(double rateHz);
     std::size_t LoopLength(double rateHz) const;
-    // exp(-j 2 pi i loHz / rateHz) for i in one chunk, made again only when the tuning moves.
-    const std::complex<double>* OscillatorTurns(double loHz, double rateHz);
+    // turned_[k] = loop_[k] exp(-j 2 pi k cycles): the loop as the local oscillator at
+    // `cycles` per sample turns it, made again only when the tuning moves (0.5 ms or so for
+    // the default scene at 2000 kS/s).
+    void TurnLoop(double cycles);
     // The next chunk's noise: unit rms, from a new random place in the table.
     const std::complex<float>* NoiseChunk();
 
@@ -127,12 +130,13 @@ private:
     bool loopMade_ = false;    // for loopRateHz_ and loopLines_ (made or found impossible)
     double loopRateHz_ = 0;
     std::vector<char> loopLines_;
-    std::vector<std::complex<float>> loop_;  // loopSamples_ + one chunk repeating its start
+    std::vector<std::complex<float>> loop_;  // loopSamples_ of the lines at their own frequencies
     std::size_t loopSamples_ = 0;            // 0: the scene does not repeat soon enough
     std::size_t loopPosition_ = 0;
     bool usedLoop_ = false;
-    std::vector<std::complex<double>> turns_;
-    double turnsCycles_ = 0;
+    std::vector<std::complex<float>> turned_;  // loop_ turned by the local oscillator
+    bool turnedMade_ = false;
+    double turnedCycles_ = 0;  // of the oscillator per sample, that turned_ was made for
     std::vector<std::complex<double>> scratch_;
 
     // Unit rms, plus one chunk repeating its start; one chunk of zeros for a scene without noise.
