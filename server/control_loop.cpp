@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/thread_name.h"
+
 namespace server {
 
 CControlLoop::CControlLoop(Clock clock) : clock_(clock), origin_(std::chrono::steady_clock::now()) {
@@ -111,6 +113,7 @@ std::map<CControlLoop::TimerId, CControlLoop::Timer>::iterator CControlLoop::Ear
 }
 
 void CControlLoop::Run() {
+    platform::NameCurrentThread("control");
     std::unique_lock<std::mutex> guard(lock_);
     while (!stop_) {
         if (!tasks_.empty()) {

@@ -4,6 +4,7 @@
 
 #include "engine/net/session_messages.h"
 #include "platform/net/ipv4.h"
+#include "platform/thread_name.h"
 #include "server/control_loop.h"
 #include "server/status.h"
 
@@ -99,6 +100,7 @@ void CDirectoryAnnouncer::Resolve(bool first) {
     std::lock_guard<std::mutex> guard(workerLock_);
     if (worker_.joinable()) worker_.join();  // done: it cleared resolving_ as its last step
     worker_ = std::thread([this, first, host = host_] {
+        platform::NameCurrentThread("announce");
         const std::optional<std::uint32_t> address = resolver_(host);
         loop_->Post([this, first, address] { OnResolved(first, address); });
         resolving_.store(false);

@@ -93,7 +93,7 @@ int CAcqBoard::Start(const std::string&) {
     if (delivery_ == Delivery::kThroughRing) {
         if (!streamRing_.Allocate(kRingBlocks, kAcqBlockBytes)) return 0;
         overruns_.store(0, std::memory_order_relaxed);
-        streamConsumer_.Start([this] { DrainStreamRing(); });
+        streamConsumer_.Start("stream-dsp", [this] { DrainStreamRing(); });
     }
     streaming_.store(true, std::memory_order_release);
     if (LibStartAsyncInput(transferBytes_, &CAcqBoard::OnUsbBlock, this) != 1) {

@@ -1,8 +1,10 @@
 #include "engine/receiver/block_consumer.h"
 
 #include "platform/fp_mode.h"
+#include "platform/thread_name.h"
 
-void CBlockConsumer::Start(Drain drain) {
+void CBlockConsumer::Start(const char* threadName, Drain drain) {
+    threadName_ = threadName;
     drain_ = std::move(drain);
     stop_.store(false, std::memory_order_release);
     {
@@ -29,6 +31,7 @@ void CBlockConsumer::Stop() {
 }
 
 void CBlockConsumer::Main() {
+    platform::NameCurrentThread(threadName_);
     platform::SetRealTimeFloatingPointMode();
     for (;;) {
         {

@@ -25,8 +25,8 @@ public:
     CBlockConsumer(const CBlockConsumer&) = delete;
     CBlockConsumer& operator=(const CBlockConsumer&) = delete;
 
-    // Starts the thread (the caller makes sure none runs).
-    void Start(Drain drain);
+    // Starts the thread, named `threadName` (a literal; the caller makes sure none runs).
+    void Start(const char* threadName, Drain drain);
     // Producer: a block is ready. Signals that come while the consumer drains are kept as one.
     void Signal();
     // Ends the thread: it has returned from its last drain when Stop returns. Nothing when
@@ -37,6 +37,7 @@ public:
 private:
     void Main();
 
+    const char* threadName_ = "";
     Drain drain_;
     std::atomic<bool> stop_{false};
     std::mutex lock_;

@@ -8,6 +8,7 @@
 
 #include "engine/control/status.h"
 #include "engine/receiver/recording_narrow.h"
+#include "platform/thread_name.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void CDspRecorder::PutUsbBlock(const std::uint8_t* block) {
 }
 
 void CDspRecorder::WriterLoop() {
+    platform::NameCurrentThread("recorder");
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(wakeLock_);

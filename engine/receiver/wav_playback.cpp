@@ -7,6 +7,7 @@
 #include "engine/receiver/recording_format.h"
 #include "engine/receiver/usb_block.h"
 #include "platform/fp_mode.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 
 namespace {
@@ -266,7 +267,7 @@ int CWavPlayback::Start() {
     }
     stop_.store(false);
     playing_.store(true, std::memory_order_release);
-    consumer_.Start([this] { DrainRing(); });
+    consumer_.Start("playback-dsp", [this] { DrainRing(); });
     pacer_ = std::thread([this] { PacerMain(); });
     return 1;
 }
@@ -288,6 +289,7 @@ int CWavPlayback::Stop() {
 // down with the clock from 0 at the pacer's start: the pre-fill Start read stays ahead of
 // it, so the steady lead is the pre-fill plus kAheadSeconds.
 void CWavPlayback::PacerMain() {
+    platform::NameCurrentThread("playback");
     platform::SetRealTimeFloatingPointMode();
     // As the receiver's stream thread: the pacer stands in for it and must keep time on a
     // busy machine. Without the right it runs at normal priority (one line says so).

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/thread_name.h"
+
 namespace platform {
 
 NullAudioSink::NullAudioSink(Options options)
@@ -76,6 +78,7 @@ void NullAudioSink::AdvanceClock(double seconds) {
 }
 
 void NullAudioSink::RealTimeLoop() {
+    NameCurrentThread("sound");
     using Clock = std::chrono::steady_clock;
     auto due = Clock::now();
     std::unique_lock<std::mutex> hold(mutex_);

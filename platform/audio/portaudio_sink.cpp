@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/thread_name.h"
+
 namespace platform {
 
 namespace {
@@ -63,6 +65,8 @@ PaStreamParameters OutputParameters(PaDeviceIndex device) {
 struct PortAudioCallback {
     static int Run(const void*, void* output, unsigned long frames,
                    const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
+        // The audio library starts this thread; it is named on its first period.
+        [[maybe_unused]] thread_local const bool named = (NameCurrentThread("sound"), true);
         auto* sink = static_cast<PortAudioSink*>(user);
         sink->pull_(static_cast<int16_t*>(output), static_cast<int>(frames));
         return paContinue;

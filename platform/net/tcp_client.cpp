@@ -4,6 +4,7 @@
 
 #include "platform/net/net_trace.h"
 #include "platform/net/socket_util.h"
+#include "platform/thread_name.h"
 
 namespace platform {
 
@@ -83,6 +84,7 @@ int CQmTcpClient::ConnectTo(const char* host, int port, int timeoutSeconds) {
 }
 
 void CQmTcpClient::Receive() {
+    NameCurrentThread("net-rx");
     tReceivingClient = this;
     const int fd = socket_.load();
     NetTrace("CQmTcpClientConnection Connection with [%s:%d] accepted.\n",

@@ -4,6 +4,7 @@
 
 #include "platform/net/net_trace.h"
 #include "platform/net/socket_util.h"
+#include "platform/thread_name.h"
 
 namespace platform {
 
@@ -70,6 +71,7 @@ int CQmTcpServer::Start(int port, const char* bindAddress) {
 }
 
 void CQmTcpServer::Accept() {
+    NameCurrentThread("net-accept");
     tServingServer = this;
     const int listenFd = listenSocket_.load();
     while (!stopRequested_.load()) {
@@ -121,6 +123,7 @@ void CQmTcpServer::Accept() {
 }
 
 void CQmTcpServer::Receive(CQmConnectionDescriptor* d) {
+    NameCurrentThread("net-session");
     tServingServer = this;
     const int fd = d->socket_.load();
     std::uint8_t* buffer = d->receiveBuffer_.data();

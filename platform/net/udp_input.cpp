@@ -5,6 +5,7 @@
 
 #include "platform/net/net_trace.h"
 #include "platform/net/socket_util.h"
+#include "platform/thread_name.h"
 
 namespace platform {
 
@@ -67,6 +68,7 @@ int CQmUdpInput::Start(int port, DatagramCallback onDatagram, void* user, const 
 }
 
 void CQmUdpInput::Receive() {
+    NameCurrentThread("net-udp-rx");
     tReceivingInput = this;
     const int fd = socket_.load();
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferSize_));

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/thread_name.h"
+
 namespace platform {
 namespace {
 
@@ -330,6 +332,7 @@ void LibusbBus::DeliverAll() {
 }
 
 void LibusbBus::Run() {
+    NameCurrentThread("usb-events");
     {
         std::lock_guard<std::mutex> hold(mutex_);
         threadId_ = std::this_thread::get_id();

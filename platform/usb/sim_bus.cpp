@@ -4,6 +4,8 @@
 #include <array>
 #include <cassert>
 
+#include "platform/thread_name.h"
+
 namespace platform {
 namespace {
 
@@ -239,6 +241,8 @@ UsbStatus SimBus::Submit(const std::shared_ptr<SimHandleState>& handle, std::uin
     if (endpoint != kUsbStreamEndpoint || buffer.empty() || !handle->handler) return UsbStatus::kInvalid;
     Device& dev = At(handle->device);
     const std::int64_t now = NowNs();
+    const bool idle = dev.pending.empty();
+    const std::size_t queued = deliveries_.size();
     CatchUp(dev, now);
     Transfer transfer;
     transfer.handle = handle;
@@ -251,7 +255,9 @@ UsbStatus SimBus::Submit(const std::shared_ptr<SimHandleState>& handle, std::uin
         dev.pending.push_back(std::move(transfer));
         Drain(dev, now);
     }
-    Wake();
+    // The event thread sleeps until the block that completes the oldest read: a read queued
+    // behind it moves nothing, so only a first read or a completion to deliver wakes it.
+    if (idle || deliveries_.size() != queued) Wake();
     return UsbStatus::kOk;
 }
 
@@ -310,8 +316,7 @@ std::int64_t SimBus::NextWakeNs() const {
     for (const auto& dev : devices_) {
         if (!dev->present) next = std::min(next, dev->rearriveNs);
         else if (options_.paced && dev->streaming && !dev->pending.empty() && !dev->halted)
-            next = std::min(next, dev->streamStartNs +
-                                      static_cast<std::int64_t>(dev->blocksProduced + 1) * BlockNs(*dev));
+            next = std::min(next, ReadDueNs(*dev));
     }
     return next;
 }
@@ -342,6 +347,7 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock) {
 }
 
 void SimBus::Run() {
+    NameCurrentThread("sim-bus");
     std::unique_lock<std::mutex> lock(mutex_);
     threadId_ = std::this_thread::get_id();
     while (!stop_) {
@@ -368,9 +374,13 @@ void SimBus::Run() {
         if (!options_.paced)
             for (auto& dev : devices_) worked |= Produce(*dev, now, true);
         if (worked) continue;
+        // One sleep per stream read, until an absolute time on the monotonic clock, so late
+        // wake-ups never add up; on the condition variable, not a plain sleep, so that a
+        // submit, cancel, command, unplug or shutdown ends it at once.
         const std::int64_t next = NextWakeNs();
         if (options_.clock == SimClockMode::kSimulated || next == kNever) wake_.wait(lock);
         else wake_.wait_until(lock, epoch_ + std::chrono::nanoseconds(next));
+        ++wakeUps_;
     }
 }
 
@@ -463,6 +473,11 @@ SimDeviceState SimBus::State(int device) {
     s.fpgaLoadBad = dev.model.FpgaLoadBad();
     s.open = dev.open;
     return s;
+}
+
+std::uint64_t SimBus::WakeUps() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return wakeUps_;
 }
 
 std::vector<SimLogEntry> SimBus::Log(int device) const {

@@ -64,6 +64,7 @@ public:
     void AdvanceTime(std::chrono::nanoseconds step);
     std::chrono::nanoseconds Now() const;
     SimDeviceState State(int device);
+    std::uint64_t WakeUps() const;
     std::vector<SimLogEntry> Log(int device) const;
     std::vector<std::uint8_t> Ram(int device) const;
 
@@ -144,10 +145,17 @@ private:
     bool Produce(Device& dev, std::int64_t now, bool stopAtCompletion);
     void ProduceBlock(Device& dev, std::int64_t now, bool& completed);
     bool Drain(Device& dev, std::int64_t now);
+    // The read begins to fill (a pending short-transfer fault cuts it here).
+    void StartFilling(Device& dev, Transfer& t);
+    // The oldest read is full: it completes, with any pending error or delay fault.
+    void FinishOldest(Device& dev, std::int64_t now);
     void Complete(Device& dev, Transfer&& transfer, UsbStatus status, std::size_t length,
                   std::int64_t dueNs);
     void FailPending(Device& dev, UsbStatus status);
     std::int64_t BlockNs(const Device& dev) const;
+    // When the block that completes the oldest read in flight is due: the event thread sleeps
+    // until then, once per read, not once per block.
+    std::int64_t ReadDueNs(const Device& dev) const;
 
     const SimReceiverOptions options_;
     mutable std::mutex mutex_;
@@ -163,6 +171,7 @@ private:
     // AdvanceTime's requests, numbered, and the last one the event thread has caught up with.
     std::uint64_t settleRequested_ = 0;
     std::uint64_t settleDone_ = 0;
+    std::uint64_t wakeUps_ = 0;
     std::chrono::steady_clock::time_point epoch_;
     std::thread thread_;
     std::thread::id threadId_;

@@ -56,6 +56,18 @@ bool SimBus::Produce(Device& dev, std::int64_t now, bool stopAtCompletion) {
     return any;
 }
 
+std::int64_t SimBus::ReadDueNs(const Device& dev) const {
+    const Transfer& t = dev.pending.front();
+    std::size_t target = t.target;
+    // A short-transfer fault cuts the read when it starts filling (StartFilling).
+    if (!t.started && dev.shortTransfers > 0 && !t.sync) target = std::max<std::size_t>(1, t.buffer.size() / 2);
+    // Drain has moved what the FIFO held into the read, so every byte still missing comes
+    // with a block yet to be made; at least one, so a wake-up always moves the stream on.
+    const std::size_t missing = target - std::min(target, t.filled + dev.fifoSize);
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, (missing + kSimBlockBytes - 1) / kSimBlockBytes);
+    return dev.streamStartNs + static_cast<std::int64_t>(dev.blocksProduced + blocks) * BlockNs(dev);
+}
+
 void SimBus::ProduceBlock(Device& dev, std::int64_t now, bool& completed) {
     const SimFrontEnd frontEnd{dev.model.SampleRateHz(), dev.model.LocalOscillatorHz(),
                                dev.model.AttenuatorLossDb(), dev.model.PreamplifierOn()};
@@ -64,6 +76,22 @@ void SimBus::ProduceBlock(Device& dev, std::int64_t now, bool& completed) {
         dev.source.SkipBlock(frontEnd);
         ++dev.droppedBlocks;
         return;
+    }
+    // With the FIFO empty, a block the oldest read has room for goes straight into it: the
+    // same bytes, two copies fewer.
+    if (dev.fifoSize == 0 && !dev.pending.empty() && !dev.halted) {
+        Transfer& t = dev.pending.front();
+        StartFilling(dev, t);
+        if (t.target - t.filled >= kSimBlockBytes) {
+            dev.source.WriteBlock(std::span<std::uint8_t, kSimBlockBytes>(t.buffer.data() + t.filled, kSimBlockBytes),
+                                  frontEnd);
+            t.filled += kSimBlockBytes;
+            if (t.filled == t.target) {
+                FinishOldest(dev, now);
+                completed = true;
+            }
+            return;
+        }
     }
     std::array<std::uint8_t, kSimBlockBytes> block;
     dev.source.WriteBlock(block, frontEnd);
@@ -75,17 +103,38 @@ void SimBus::ProduceBlock(Device& dev, std::int64_t now, bool& completed) {
     completed |= Drain(dev, now);
 }
 
+void SimBus::StartFilling(Device& dev, Transfer& t) {
+    if (t.started) return;
+    t.started = true;
+    if (dev.shortTransfers > 0 && !t.sync) {
+        --dev.shortTransfers;
+        t.target = std::max<std::size_t>(1, t.buffer.size() / 2);
+    }
+}
+
+void SimBus::FinishOldest(Device& dev, std::int64_t now) {
+    Transfer done = std::move(dev.pending.front());
+    dev.pending.pop_front();
+    UsbStatus status = UsbStatus::kOk;
+    std::size_t length = done.filled;
+    if (dev.errorTransfers > 0 && !done.sync) {
+        --dev.errorTransfers;
+        status = UsbStatus::kError;
+        length = 0;
+    }
+    std::int64_t due = now;
+    if (dev.slowNs > 0 && !done.sync) {
+        due += dev.slowNs;
+        dev.slowNs = 0;
+    }
+    Complete(dev, std::move(done), status, length, due);
+}
+
 bool SimBus::Drain(Device& dev, std::int64_t now) {
     bool completed = false;
     while (dev.fifoSize > 0 && !dev.pending.empty() && !dev.halted) {
         Transfer& t = dev.pending.front();
-        if (!t.started) {
-            t.started = true;
-            if (dev.shortTransfers > 0 && !t.sync) {
-                --dev.shortTransfers;
-                t.target = std::max<std::size_t>(1, t.buffer.size() / 2);
-            }
-        }
+        StartFilling(dev, t);
         std::size_t n = std::min(dev.fifoSize, t.target - t.filled);
         while (n > 0) {
             const std::size_t run = std::min(n, kFifoBytes - dev.fifoHead);
@@ -96,21 +145,7 @@ bool SimBus::Drain(Device& dev, std::int64_t now) {
             n -= run;
         }
         if (t.filled < t.target) break;
-        Transfer done = std::move(t);
-        dev.pending.pop_front();
-        UsbStatus status = UsbStatus::kOk;
-        std::size_t length = done.filled;
-        if (dev.errorTransfers > 0 && !done.sync) {
-            --dev.errorTransfers;
-            status = UsbStatus::kError;
-            length = 0;
-        }
-        std::int64_t due = now;
-        if (dev.slowNs > 0 && !done.sync) {
-            due += dev.slowNs;
-            dev.slowNs = 0;
-        }
-        Complete(dev, std::move(done), status, length, due);
+        FinishOldest(dev, now);
         completed = true;
     }
     return completed;

@@ -71,6 +71,7 @@ void SimReceiver::Plug(int device) { bus_->Plug(device); }
 void SimReceiver::AdvanceTime(std::chrono::nanoseconds step) { bus_->AdvanceTime(step); }
 std::chrono::nanoseconds SimReceiver::Now() const { return bus_->Now(); }
 SimDeviceState SimReceiver::State(int device) const { return bus_->State(device); }
+std::uint64_t SimReceiver::EventWakeUps() const { return bus_->WakeUps(); }
 std::vector<SimLogEntry> SimReceiver::Log(int device) const { return bus_->Log(device); }
 std::vector<std::uint8_t> SimReceiver::Ram(int device) const { return bus_->Ram(device); }
 

@@ -111,6 +111,9 @@ public:
     std::chrono::nanoseconds Now() const;
 
     SimDeviceState State(int device) const;
+    // Times the bus's one event thread has woken up since it started. A paced stream wakes
+    // it once per read in flight, at the time of the block that completes the read.
+    std::uint64_t EventWakeUps() const;
     std::vector<SimLogEntry> Log(int device) const;
     // The device's microcontroller RAM (16 KiB).
     std::vector<std::uint8_t> Ram(int device) const;

@@ -1,6 +1,11 @@
 #include "platform/usb/sim_stream.h"
 
+#include <emmintrin.h>
+
+#include <bit>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -15,19 +20,46 @@ void Put24(std::uint8_t* p, std::int32_t v) {
     p[2] = static_cast<std::uint8_t>(v >> 16);
 }
 
-// Rounds x (full scale 1.0) to a 24-bit value, clipping; `clipped` is set when it did.
-std::int32_t Quantise(double x, bool& clipped) {
-    double v = x * kFullScale;
-    if (v >= kMax24) {
-        clipped |= v >= kMax24 + 0.5;
-        return kMax24;
+// Rounds the values of x (full scale 1.0, an even count) to 24-bit values in q, clipping;
+// true when any clipped. Two at a time in SSE2, which every x86-64 processor has: the
+// compiler leaves this loop scalar, with a branch per value, as it must keep the order of
+// floating-point compares. The values are those of the scalar form: scale, clamp, then
+// shifted positive so that truncation is floor, which rounds half up.
+bool Quantise(std::span<const double> x, std::int32_t* q) {
+    assert(x.size() % 2 == 0);
+    const __m128d scale = _mm_set1_pd(kFullScale);
+    const __m128d top = _mm_set1_pd(kMax24);
+    const __m128d bottom = _mm_set1_pd(kMin24);
+    const __m128d over = _mm_set1_pd(kMax24 + 0.5);
+    const __m128d under = _mm_set1_pd(kMin24 - 0.5);
+    const __m128d shift = _mm_set1_pd(kFullScale + 0.5);
+    const __m128i unshift = _mm_set1_epi32(kFullScale);
+    __m128d clipped = _mm_setzero_pd();
+    for (std::size_t i = 0; i < x.size(); i += 2) {
+        const __m128d v = _mm_mul_pd(_mm_loadu_pd(&x[i]), scale);
+        clipped = _mm_or_pd(clipped, _mm_or_pd(_mm_cmpge_pd(v, over), _mm_cmplt_pd(v, under)));
+        const __m128d held = _mm_min_pd(_mm_max_pd(v, bottom), top);
+        const __m128i r = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(held, shift)), unshift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&q[i]), r);
     }
-    if (v <= kMin24) {
-        clipped |= v < kMin24 - 0.5;
-        return kMin24;
+    return _mm_movemask_pd(clipped) != 0;
+}
+
+// Packs 24-bit values three bytes each, four values into twelve bytes with two stores
+// (count a multiple of four).
+void Pack24(const std::int32_t* q, std::size_t count, std::uint8_t* p) {
+    static_assert(std::endian::native == std::endian::little);
+    assert(count % 4 == 0);
+    for (std::size_t i = 0; i < count; i += 4, p += 12) {
+        const auto a = static_cast<std::uint64_t>(q[i] & 0xFFFFFF);
+        const auto b = static_cast<std::uint64_t>(q[i + 1] & 0xFFFFFF);
+        const auto c = static_cast<std::uint64_t>(q[i + 2] & 0xFFFFFF);
+        const auto d = static_cast<std::uint32_t>(q[i + 3] & 0xFFFFFF);
+        const std::uint64_t low = a | (b << 24) | (c << 48);
+        const std::uint32_t high = static_cast<std::uint32_t>(c >> 16) | (d << 8);
+        std::memcpy(p, &low, 8);
+        std::memcpy(p + 8, &high, 4);
     }
-    // Shifted positive, truncation is floor: round half up without a library call.
-    return static_cast<std::int32_t>(v + (kFullScale + 0.5)) - kFullScale;
 }
 
 }  // namespace
@@ -40,8 +72,8 @@ SimSampleSource::SimSampleSource() = default;
 
 void SimSampleSource::UseCounter() { scene_.reset(); }
 
-void SimSampleSource::UseScene(const SimScene& scene) {
-    scene_ = std::make_unique<SimSceneGenerator>(scene);
+void SimSampleSource::UseScene(const SimScene& scene, SimSceneRendering rendering) {
+    scene_ = std::make_unique<SimSceneGenerator>(scene, rendering);
 }
 
 void SimSampleSource::Restart() {
@@ -69,11 +101,10 @@ void SimSampleSource::WriteBlock(std::span<std::uint8_t, kSimBlockBytes> out,
         return;
     }
     scene_->Generate(work_, frontEnd.rateHz, frontEnd.loHz, frontEnd.Gain());
-    bool clipped = false;
-    for (std::size_t i = 0; i < kSimBlockSamples; ++i, p += 6) {
-        Put24(p, Quantise(work_[i].real(), clipped));
-        Put24(p + 3, Quantise(work_[i].imag(), clipped));
-    }
+    // A complex<double> array is an array of its real and imaginary parts.
+    std::array<std::int32_t, 2 * kSimBlockSamples> q;
+    const bool clipped = Quantise({reinterpret_cast<const double*>(work_.data()), q.size()}, q.data());
+    Pack24(q.data(), q.size(), p);
     out[0] = static_cast<std::uint8_t>((out[0] & 0xFE) | (overloadPending_ ? 1 : 0));
     overloadPending_ = clipped;
     index_ += kSimBlockSamples;

@@ -36,7 +36,7 @@ public:
     SimSampleSource();
 
     void UseCounter();
-    void UseScene(const SimScene& scene);
+    void UseScene(const SimScene& scene, SimSceneRendering rendering = SimSceneRendering::kLoop);
     bool IsCounter() const { return scene_ == nullptr; }
 
     // Back to sample 0 with no overload pending (the stream starts).

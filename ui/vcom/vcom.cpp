@@ -6,6 +6,7 @@
 
 #include "platform/gui/boxes.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/thread_name.h"
 
 namespace ui::vcom {
 
@@ -76,6 +77,7 @@ void VCom::Close() {
 }
 
 void VCom::ReaderThread() {
+    platform::NameCurrentThread("vcom");
     std::uint8_t buffer[64];
     while (!stop_) {
         const int n = port_.Read(buffer, sizeof buffer, kReadTimeoutMs);

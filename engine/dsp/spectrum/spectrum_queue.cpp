@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/fp_mode.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 #include "primitives/vsp.h"
 
@@ -243,6 +244,7 @@ void CDspFFTQueue::Consume() {
 }
 
 void CDspFFTQueue::WorkerLoop() {
+    platform::NameCurrentThread("spectrum");
     // Spectrum work yields to the chain and the sound output; nice 19 (not the idle class)
     // still runs, only later.
     platform::LowerCurrentThreadPriority();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/thread_name.h"
+
 namespace tolvaneusb {
 
 void CArrivalEvent::Reset(const std::string& path) {
@@ -65,6 +67,7 @@ void CArrivalWatcher::Remove(CArrivalEvent* event) {
 }
 
 void CArrivalWatcher::Run() {
+    platform::NameCurrentThread("usb-arrival");
     Queue& q = *queue_;
     std::unique_lock<std::mutex> lock(q.mutex);
     for (;;) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/fp_mode.h"
+#include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 
 namespace tolvaneusb {
@@ -115,6 +116,7 @@ void CUsbAsyncStream::Handle(const platform::UsbCompletion& completion) {
 }
 
 void CUsbAsyncStream::Run() {
+    platform::NameCurrentThread("stream");
     tl_streamThread = true;
     platform::SetRealTimeFloatingPointMode();
     platform::RaiseCurrentThreadToRealTime();

@@ -1,8 +1,10 @@
 // Scene generation of the simulated receiver at 2000 kS/s: the default scene (three
-// modulated carriers over noise) quantised into 6144-byte blocks, against a plain peer that
-// calls the library sine for every sample and draws normal noise, on the same block size.
-// "realtime" is seconds of signal made per CPU second.
-
+// modulated carriers over noise) made into the stream's 6144-byte blocks, one transfer of 16
+// blocks (8.192 ms of signal) per iteration, as the bus makes them at the receiver's own
+// tuning of 14 MHz. From the loop (what the simulator does) against every sample computed
+// (what a scene that does not repeat costs), and a plain peer that calls the library sine
+// for every sample and draws normal noise, on the same block size. "realtime" is seconds of
+// signal made per CPU second; one core's share is its inverse.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -19,22 +21,30 @@ namespace {
 constexpr double kRateHz = 2000000;
 constexpr double kLoHz = 14000000;
 
-void Report(benchmark::State& state) {
-    const double samples = static_cast<double>(state.iterations()) * kSimBlockSamples;
+void Report(benchmark::State& state, int blocksPerIteration = 1) {
+    const double samples = static_cast<double>(state.iterations()) * blocksPerIteration * kSimBlockSamples;
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
     state.counters["realtime"] = benchmark::Counter(samples / kRateHz, benchmark::Counter::kIsRate);
 }
 
-void BM_SceneBlocks(benchmark::State& state) {
+// The tuning word the receiver sends for 14 MHz with its 80 MHz clock: 0.0037 Hz above.
+constexpr double kTunedLoHz = 751619277.0 * 80e6 / 4294967296.0;
+constexpr int kTransferBlocks = 16;
+
+template <SimSceneRendering kRendering>
+void BM_SceneTransfer(benchmark::State& state) {
     SimSampleSource source;
-    source.UseScene(DefaultSimScene());
+    source.UseScene(DefaultSimScene(), kRendering);
     std::array<std::uint8_t, kSimBlockBytes> block;
-    const SimFrontEnd frontEnd{kRateHz, kLoHz, 0, false};
+    const SimFrontEnd frontEnd{kRateHz, kTunedLoHz, 0, false};
+    source.WriteBlock(block, frontEnd);  // the loop is made here, once per stream
     for (auto _ : state) {
-        source.WriteBlock(block, frontEnd);
-        benchmark::DoNotOptimize(block.data());
+        for (int b = 0; b < kTransferBlocks; ++b) {
+            source.WriteBlock(block, frontEnd);
+            benchmark::DoNotOptimize(block.data());
+        }
     }
-    Report(state);
+    Report(state, kTransferBlocks);
 }
 
 void BM_CounterBlocks(benchmark::State& state) {
@@ -86,7 +96,8 @@ void BM_PlainSineBlocks(benchmark::State& state) {
     Report(state);
 }
 
-BENCHMARK(BM_SceneBlocks);
+BENCHMARK_TEMPLATE(BM_SceneTransfer, SimSceneRendering::kLoop);
+BENCHMARK_TEMPLATE(BM_SceneTransfer, SimSceneRendering::kDirect);
 BENCHMARK(BM_PlainSineBlocks);
 BENCHMARK(BM_CounterBlocks);
 

@@ -210,9 +210,13 @@ TEST(SimReceiver, RealClockStreamsAndReEnumerates) {
     ASSERT_EQ(sim.Open("sim:1", h), UsbStatus::kOk);
     LoadFpga(*h, 4);
     StartStream(*h);
+    const std::uint64_t wokenBefore = sim.EventWakeUps();
     Reader reader(*h, 16 * kSimBlockBytes, 8);
     // 16 transfers of 8.192 ms each at 2000 kS/s.
     ASSERT_TRUE(reader.WaitFor(16));
+    // The event thread sleeps until the block that completes a read, not from block to block
+    // (16 per read): about one wake-up per read, twice that at most.
+    EXPECT_LE(sim.EventWakeUps() - wokenBefore, 2 * reader.Completions().size());
     reader.Stop();
     h.reset();  // the clock runs on: no read may still be filling the reader's buffers
     // A busy machine may fall behind real time and overflow the FIFO, so only whole blocks

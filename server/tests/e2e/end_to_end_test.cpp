@@ -99,6 +99,11 @@ TEST_P(EndToEnd, SessionsStreamTheSceneAndObeyTheClient) {
         // Audio: the upper-sideband tone, 1 kHz above the tuned frequency.
         ToneReading tone = WaitForTone(client, RemoteClient::kToneHz);
         EXPECT_NEAR(tone.frequencyHz, RemoteClient::kToneHz, 5.0) << "sinad " << tone.sinadDb;
+        // Every thread names itself; one that did not shows the program's name, as the first.
+        const auto threads = server.ThreadNames();
+        ASSERT_FALSE(threads.empty());
+        EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), 1)
+            << testing::PrintToString(threads);
         // The datagram rate: every datagram carries 512 frames, which the remote chain brings
         // to 31.25 kS/s.
         // A machine busy with other work may starve the server for a while, and the simulated

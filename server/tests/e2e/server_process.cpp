@@ -182,6 +182,20 @@ void ServerProcess::Stop() {
 
 std::string ServerProcess::LogText() const { return ReadFile(LogFile()); }
 
+std::vector<std::string> ServerProcess::ThreadNames() const {
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid_) / "task";
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::string name = ReadFile(task.path() / "comm");
+        if (name.empty()) continue;  // ended meanwhile
+        name.pop_back();             // the line's end
+        const bool first = task.path().filename() == std::to_string(pid_);
+        names.insert(first ? names.begin() : names.end(), name);
+    }
+    return names;
+}
+
 int ServerProcess::LogLines() const {
     const std::string text = LogText();
     int n = 0;

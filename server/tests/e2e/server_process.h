@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -50,6 +51,8 @@ public:
                  std::chrono::milliseconds wait = std::chrono::seconds(20)) const;
 
     std::filesystem::path LogFile() const;
+    // The names of the program's threads as the system shows them, its first thread first.
+    std::vector<std::string> ThreadNames() const;
     std::filesystem::path SettingsFile() const;
 
 private:
