@@ -200,9 +200,14 @@ int CTolvaneApp::Initialize() {
 void CTolvaneApp::ShowRefusedSettings() {
     const CStatus& s = window_->Settings();
     if (s.RefusedSettingsFile.empty()) return;
-    std::string text = std::string(kSettingsRefusedText) + "\n\n" + s.RefusedSettingsFile + "\n\n";
-    text += s.RefusedSettingsKeptAs.empty() ? kSettingsNotKeptText
-                                            : std::string(kSettingsKeptText) + "\n\n" + s.RefusedSettingsKeptAs;
+    // Appended piece by piece: g++ 12 mistakes a chain of temporaries here for an overrun.
+    std::string text(kSettingsRefusedText);
+    text.append("\n\n").append(s.RefusedSettingsFile).append("\n\n");
+    if (s.RefusedSettingsKeptAs.empty()) {
+        text.append(kSettingsNotKeptText);
+    } else {
+        text.append(kSettingsKeptText).append("\n\n").append(s.RefusedSettingsKeptAs);
+    }
     Box(text, BoxIcon::kWarning);
 }
 
