@@ -179,15 +179,17 @@ void CDisplay2::UpdateScale() {
 }
 
 void CDisplay2::SetViewOffset(double offsetKHz) {
+    const double centreKHz = settings_->CenterFreq / 1000.0;
     int centre = 0;
     double step = 0.0;
     {
         std::lock_guard hold(plot_.PlotLock());
         viewOffset_ = offsetKHz;
+        centreFreqKHz_ = centreKHz;
         centre = centre_;
         step = step_;
     }
-    bar_.SetScale(settings_->CenterFreq / 1000.0 + offsetKHz, step, centre);
+    bar_.SetScale(centreKHz + offsetKHz, step, centre);
     plot_.SetViewCentre(centre);
 }
 
@@ -321,6 +323,7 @@ void CDisplay2::CopyWorkerSettings() {
     wfAgc_ = s.WFAgc;
     revWF_ = s.RevWF != 0;
     mkrUnits_ = s.MkrUnits != 0;
+    centreFreqKHz_ = s.CenterFreq / 1000.0;
 }
 
 void CDisplay2::PushPlotView() {

@@ -14,8 +14,10 @@
 // (function, hold, pause, brightness, contrast, markers, histogram) changes under the plot's
 // lock. The worker never reads the settings record, which the GUI thread writes: what it
 // needs of it (calibration, reference level and scale, waterfall AGC, reversed waterfall,
-// marker units) is a copy taken under the plot's lock by ApplySettings and by the 100 ms
-// timer. Lock order: queue, then plot.
+// marker units, and the centre frequency its markers are measured from) is a copy taken
+// under the plot's lock by ApplySettings and by the 100 ms timer; the centre frequency also
+// by every change of the view's scale (SetViewOffset), so that the markers follow a retune
+// together with the bar. Lock order: queue, then plot.
 
 #include <array>
 #include <atomic>
@@ -73,6 +75,8 @@ public:
     // Replaces row's levels (row 0 keeps maxima with hold on; nothing while paused), converts
     // them to rows or colours, and for row 0 feeds the pointer readout and measures markers.
     virtual void UpdateTrace(int row, const double* db);
+    // The frequency of bin b (kHz) with the centre frequency as the settings record holds it
+    // now (GUI thread).
     virtual double PixelToFreq(int b);
     // The bin of frequency f (kHz), rounded; -1 while the step is 0.
     virtual int FreqToPixel(double f);
@@ -206,6 +210,8 @@ private:
     void LevelsToColours(int row);
     double EstimateNoiseFloor(std::span<const double> values);
     void ReadoutAndMarkers(double calibrationDb);
+    // PixelToFreq from the worker's copy of the centre frequency (plot's lock held).
+    double CopiedPixelToFreq(int b) const;
     // The update speed with the queue's lock already held.
     void ApplyWaterfallSpeed(int v);
     // After a resize, once the new scale is set: the waterfall's lines redrawn at their
@@ -258,6 +264,7 @@ private:
     int wfAgc_ = 0;
     bool revWF_ = false;
     bool mkrUnits_ = false;
+    double centreFreqKHz_ = 0.0;  // CenterFreq / 1000
     CPlotWnd::Readout readout_;   // under the plot's lock
     // The scale the waterfall's lines were drawn at, from a resize until Reconfigure redraws
     // them at the new one (centre frequency of bin c, kHz; kHz per bin). Under the plot's lock.

@@ -109,7 +109,7 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
     for (int i = 0; i < markers_.Count(); ++i) {
         const int b = XToBin(markers_.Column(i));
         if (!inRange(b)) continue;  // off the spectrum: stays unmeasured
-        double freq = PixelToFreq(b);
+        double freq = CopiedPixelToFreq(b);
         double level = calibration + t.values[static_cast<size_t>(b)];
         if (i == 0) {
             freq1 = freq;
@@ -124,6 +124,8 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
         markers_.SetMeasurement(i, state, freq, level);
     }
 }
+
+double CDisplay2::CopiedPixelToFreq(int b) const { return centreFreqKHz_ + viewOffset_ + (b - centre_) * step_; }
 
 CPlotWnd::Readout CDisplay2::LastReadout() {
     std::lock_guard hold(plot_.PlotLock());

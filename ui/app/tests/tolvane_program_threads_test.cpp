@@ -1,7 +1,7 @@
 // The receiver program on the simulated receiver while its spectrum workers draw, and the user
-// on the GUI thread changes the front end and the level scale, or switches between the
-// receiver and a server: every frame is drawn with settings the worker may read, and only the
-// active controller's spectra reach the displays.
+// on the GUI thread changes the front end and the level scale, retunes, zooms and places
+// markers, or switches between the receiver and a server: every frame is drawn with settings
+// the worker may read, and only the active controller's spectra reach the displays.
 #include "ui/app/tests/app_fixture.h"
 
 #include <array>
@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "platform/gui/testbench/gui_bench.h"
+#include "ui/display/marker_list.h"
+#include "ui/display/pointer_probe.h"
 #include "ui/display/spectrum_trace.h"
 
 // The GUI thread alone takes a chain's lock and a spectrum queue's lock in both orders: a
@@ -139,6 +141,56 @@ TEST_F(ProgramThreads, FrontEndAndLevelChangesWhileSpectraStreamReachTheTraces) 
     w->SelectDownConverter(1);
     ASSERT_EQ(s.AttenuatorIdx, 2);
     EXPECT_TRUE(bench::PumpUntil([&] { return RowsFollowSettings(); }, 20000));
+}
+
+TEST_F(ProgramThreads, RetuningAndMarkerChangesWhileSpectraStreamReachTheMarkers) {
+    CDisplay2& d = w->MainDisplay();
+    CPlotWnd2& plot = d.Plot();
+    // The pointer stays over the plot, so the pointer-leave check keeps its readout and the
+    // right presses that place markers find data under it.
+    display::SetPointerProbe([&plot]() -> platform::gui::Wnd* { return &plot; });
+    struct ProbeReset {
+        ~ProbeReset() { display::SetPointerProbe({}); }
+    } probeReset;
+    const int width = plot.PlotSize().cx;
+    bench::Move(plot, {width / 2, 40});
+    ASSERT_TRUE(bench::PumpUntil([&] { return !plot.NoData(); }, 20000));
+    // Centre and offset steps both ways, span down and up, the IF view on and off (with an
+    // offset step between: the IF view's frames come far apart at a narrower span), markers in
+    // and out of delta mode, cleared.
+    constexpr std::array<int, 12> kButtons = {261, 270, 184, 231, 260, 372, 271, 372, 185, 231, 230, 261};
+    for (int round = 0; round < 24; ++round) {
+        const platform::gui::Point p{width * (round % 7 + 1) / 8, 20 + 5 * (round % 5)};
+        bench::Move(plot, p);
+        bench::Click(plot, bench::Button::kRight, p);
+        w->SendCommand(kButtons[static_cast<std::size_t>(round) % kButtons.size()], kBnClicked);
+        ASSERT_TRUE(NewFrames()) << round;
+    }
+    // The wideband view, absolute readouts, three markers at columns of their own.
+    ASSERT_FALSE(w->Check(372)->GetCheck());
+    ASSERT_FALSE(w->Check(231)->GetCheck());
+    w->SendCommand(230, kBnClicked);
+    constexpr std::array<int, 3> kColumns = {100, 300, 500};
+    for (int x : kColumns) d.AddMarker(x);
+    const CStatus& s = w->Settings();
+    const int centreHz = s.CenterFreq;
+    w->SendCommand(261, kBnClicked);
+    ASSERT_NE(s.CenterFreq, centreHz);
+    // Each marker is measured at the frequency of its bin b = XToBin(x) as the tuning stands:
+    // CenterFreq / 1000 + view offset + (b - c) x k kHz.
+    EXPECT_TRUE(bench::PumpUntil(
+        [&] {
+            std::lock_guard hold(plot.PlotLock());
+            const MarkerList& m = d.Markers();
+            if (m.Count() != static_cast<int>(kColumns.size())) return false;
+            for (int i = 0; i < m.Count(); ++i) {
+                const int b = d.XToBin(m.Column(i));
+                const double f = s.CenterFreq / 1000.0 + d.ViewOffset() + (b - d.CentreBin()) * d.Step();
+                if (m.State(i) == MarkerList::kNotMeasured || std::abs(m.Frequency(i) - f) > 1e-9) return false;
+            }
+            return true;
+        },
+        20000));
 }
 
 TEST_F(ProgramThreads, SourceSwitchesWhileSpectraStreamDrawOnlyTheActiveSource) {
