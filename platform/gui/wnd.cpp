@@ -323,9 +323,10 @@ bool Wnd::HandleEvent(QEvent* e) {
     switch (e->type()) {
         case QEvent::Paint: {
             if (!paintsSurface_) return false;
-            PaintNow();
-            QPainter p(widget_);
-            p.drawImage(0, 0, surface_.Image());
+            OnPresent([this](const MemDC& frame) {
+                QPainter p(widget_);
+                p.drawImage(0, 0, frame.Image());
+            });
             return true;
         }
         case QEvent::Resize: {

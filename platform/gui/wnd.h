@@ -13,6 +13,7 @@
 // is queued to the GUI thread and dropped when the window is gone by then.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -180,6 +181,12 @@ protected:
     virtual LResult OnMessage(unsigned msg, WParam wp, LParam lp) {
         return map_.DispatchMessage(msg, wp, lp).value_or(0);
     }
+    // What a paint puts on the screen: by default PaintNow's surface. A window whose frames
+    // are finished in a bitmap of its own, off the GUI thread and under a lock of its own,
+    // hands that bitmap to show instead (while it holds the lock), sparing the copy of the
+    // whole client area into the surface at every frame. The bitmap must cover the client
+    // area; a window that cannot say so falls back to the default.
+    virtual void OnPresent(const std::function<void(const MemDC&)>& show) { show(PaintNow()); }
 
     // For window kinds with a widget of their own (dialogs): adopts w, created with its owner
     // set; paints its surface only when paintsSurface is set.

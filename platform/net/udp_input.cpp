@@ -1,6 +1,10 @@
 #include "platform/net/udp_input.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cstdint>
 #include <vector>
 
 #include "platform/net/net_trace.h"
@@ -16,11 +20,21 @@ thread_local const CQmUdpInput* tReceivingInput = nullptr;
 }
 
 CQmUdpInput::CQmUdpInput(int pollUs, int bufferSize)
-    : pollMs_(pollUs > 0 ? (pollUs + 999) / 1000 : 1), bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
+    : pollMs_(pollUs > 0 ? (pollUs + 999) / 1000 : 1),
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
 
 CQmUdpInput::~CQmUdpInput() {
     assert(!OnOwnThread());
     Stop();
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void CQmUdpInput::RequestStop() {
+    stopRequested_.store(true);
+    if (wakeFd_ < 0) return;  // the thread sees the flag within pollMs_
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof one);
 }
 
 bool CQmUdpInput::OnOwnThread() const { return tReceivingInput == this; }
@@ -34,7 +48,7 @@ int CQmUdpInput::Start(int port, DatagramCallback onDatagram, void* user, const 
     if (receiver_.joinable()) {
         // Running: this call ends it. Ended by a socket error: only the join is left.
         const bool wasRunning = socket_.load() != -1;
-        stopRequested_.store(true);
+        RequestStop();
         receiver_.join();
         if (wasRunning) return 0;
     }
@@ -62,6 +76,10 @@ int CQmUdpInput::Start(int port, DatagramCallback onDatagram, void* user, const 
     onDatagram_ = onDatagram;
     user_ = user;
     stopRequested_.store(false);
+    if (wakeFd_ >= 0) {
+        std::uint64_t pending = 0;  // a wake left by the last Stop
+        [[maybe_unused]] const ssize_t n = read(wakeFd_, &pending, sizeof pending);
+    }
     socket_.store(fd);
     receiver_ = std::thread(&CQmUdpInput::Receive, this);
     return 1;
@@ -73,12 +91,14 @@ void CQmUdpInput::Receive() {
     const int fd = socket_.load();
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferSize_));
     while (!stopRequested_.load()) {
-        const int ready = PollOne(fd, POLLIN, pollMs_);
+        pollfd waits[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = poll(waits, wakeFd_ >= 0 ? 2 : 1, pollMs_);
+        if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             NetTrace("CQmUdpInput::QmUdpInputReceive: select() failed rc =%d\n", errno);
             break;
         }
-        if (ready == 0) continue;
+        if (waits[0].revents == 0) continue;  // timed out, or woken to stop
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
         // MSG_TRUNC makes the result the datagram's whole length, so that an oversized one
@@ -110,7 +130,7 @@ void CQmUdpInput::Stop() {
     }
     std::lock_guard<std::mutex> life(lifeLock_);
     if (!receiver_.joinable()) return;
-    stopRequested_.store(true);
+    RequestStop();
     receiver_.join();
 }
 

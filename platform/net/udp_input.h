@@ -19,9 +19,9 @@ public:
     using DatagramCallback = void (*)(void* user, CQmUdpInput* input, const std::uint8_t* bytes,
                                       int count, const Ipv4Endpoint& sender);
 
-    // pollUs: how long the thread waits for a datagram before it looks at a stop request
-    // again (50000 in this system); bufferSize: the largest datagram taken (8192). A larger
-    // datagram is dropped whole, never delivered cut short.
+    // pollUs: the longest the thread waits for a datagram before it looks at a stop request
+    // again (a Stop from another thread wakes it at once); bufferSize: the largest datagram
+    // taken (8192). A larger datagram is dropped whole, never delivered cut short.
     CQmUdpInput(int pollUs, int bufferSize);
     virtual ~CQmUdpInput();  // Stop
 
@@ -44,8 +44,10 @@ public:
 private:
     void Receive();
     bool OnOwnThread() const;
+    void RequestStop();  // sets the flag and wakes the receive thread
 
     const int pollMs_;
+    const int wakeFd_;  // an event counter that Stop bumps to end the wait; -1 if none
     const int bufferSize_;
     std::atomic<int> socket_{-1};
     std::atomic<int> localPort_{0};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform::serial {
@@ -63,7 +65,12 @@ std::optional<std::string> RuntimeFolder() {
     return std::string(dir);
 }
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::SerialPort() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+SerialPort::~SerialPort() {
+    Close();
+    CloseFd(wakeFd_);
+}
 
 bool SerialPort::OpenDevice(const std::string& path) {
     Close();
@@ -136,12 +143,24 @@ void SerialPort::Close() {
     CloseFd(lockFd_);  // after the link is gone: the next owner publishes its own
 }
 
+void SerialPort::WakeReader() {
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
 int SerialPort::Read(std::uint8_t* data, std::size_t size, int timeoutMs) {
     if (fd_ < 0) return -1;
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, timeoutMs);
-    if (r == 0) return 0;
+    pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int r = ::poll(waits, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
     if (r < 0) return errno == EINTR ? 0 : -1;
+    if (waits[1].revents != 0) {
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &wakes, sizeof wakes);
+        return 0;
+    }
+    if (r == 0) return 0;
+    pollfd& p = waits[0];
     if ((p.revents & POLLIN) == 0) {
         // Hang-up or error without data: wait out the period so that the caller's loop
         // does not spin, then report it.

@@ -23,7 +23,7 @@ std::optional<std::string> RuntimeFolder();
 
 class SerialPort {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -54,6 +54,10 @@ public:
     // still waited timeoutMs, so a read loop never spins.
     int Read(std::uint8_t* data, std::size_t size, int timeoutMs);
 
+    // Ends the wait of a Read on another thread at once (that Read returns 0), or of the next
+    // Read when none waits. Any thread.
+    void WakeReader();
+
     // Writes what fits now without waiting. Returns the count written (short when the
     // line's buffer is full, e.g. when nobody reads the other end), or -1 on an error.
     long Write(const std::uint8_t* data, std::size_t size);
@@ -62,6 +66,7 @@ private:
     int fd_ = -1;
     int peerFd_ = -1;  // our descriptor of a pseudo-terminal's peer side
     int lockFd_ = -1;  // holds the published link's lock
+    int wakeFd_ = -1;  // an event counter that WakeReader bumps; lives as long as the port
     std::string linkPath_;
     std::string peerPath_;
 };

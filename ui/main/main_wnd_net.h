@@ -44,9 +44,10 @@ private:
 };
 
 struct MainWndNet {
-    // The listener waits 10 ms between looks at a stop request and takes datagrams of up to
-    // 1024 bytes whole (a request is at most 22 characters; longer ones are dropped).
-    static constexpr int kListenerPollUs = 10000;
+    // The listener sleeps until a datagram comes or a stop wakes it (it looks at the stop
+    // flag once a second besides), and takes datagrams of up to 1024 bytes whole (a request
+    // is at most 22 characters; longer ones are dropped).
+    static constexpr int kListenerPollUs = 1000000;
     static constexpr int kListenerBufferBytes = 1024;
     // Requests that arrive while one is handled wait their turn; beyond this many they are
     // dropped.

@@ -62,6 +62,23 @@ void PlotWndBase::OnPaint(MemDC& dc) {
     if (display_) display_->SetPlotPainted(1);
 }
 
+void PlotWndBase::OnPresent(const std::function<void(const MemDC&)>& show) {
+    {
+        std::unique_lock hold(lock_);
+        const Rect client = ClientRect();
+        if (drawing_.Width() != client.Width() || drawing_.Height() != client.Height()) {
+            // Between a resize of the window and that of the bitmap: the surface keeps what
+            // the bitmap does not cover.
+            hold.unlock();
+            Wnd::OnPresent(show);
+            return;
+        }
+        show(drawing_);
+    }
+    ++framesPainted_;
+    if (display_) display_->SetPlotPainted(1);
+}
+
 Point PlotWndBase::PointerPos() {
     std::lock_guard hold(lock_);
     return pointer_;

@@ -56,6 +56,8 @@ protected:
     virtual bool IgnoresClicks() { return false; }
 
     void OnPaint(platform::gui::MemDC& dc) override;
+    // Shows the drawing bitmap itself, under the plot's lock, when it has the window's size.
+    void OnPresent(const std::function<void(const platform::gui::MemDC&)>& show) override;
     void OnLButtonDown(unsigned flags, platform::gui::Point p) override;
     void OnLButtonUp(unsigned flags, platform::gui::Point p) override;
     void OnLButtonDblClk(unsigned flags, platform::gui::Point p) override;

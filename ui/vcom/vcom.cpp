@@ -15,7 +15,9 @@ namespace {
 // How long the reader waits for the GUI thread to take a frame; a frame it did not take in
 // time is dropped unanswered, as a client expects of a busy radio.
 constexpr int kGuiTimeoutMs = 2000;
-constexpr int kReadTimeoutMs = 20;
+// Close wakes the reader, so the wait is long: the reader looks at its stop flag once a
+// second besides, rather than 50 times.
+constexpr int kReadTimeoutMs = 1000;
 
 std::atomic<int> gLiveReaders{0};
 
@@ -58,6 +60,7 @@ bool VCom::Open(const std::string& portName) {
 void VCom::Close() {
     if (reader_.joinable()) {
         stop_ = true;
+        port_.WakeReader();
         // The reader may be waiting for this very thread to run its frame: keep the GUI
         // queue moving (the frame sees the stop flag and does nothing) until it has left.
         const bool onGui = platform::gui::IsGuiThread();

@@ -121,4 +121,20 @@ TEST(CQmUdpInput, StopReturnsWithTheThreadEndedFromAnyThread) {
     }
 }
 
+// A receiver may wait long between looks at its stop flag: Stop wakes it, and a restart
+// after a Stop still receives (the wake is not left to end the next wait at once, forever).
+TEST(CQmUdpInput, StopWakesAReceiverThatWouldWaitHalfAnHour) {
+    InputProbe probe;
+    CQmUdpInput input(1800 * 1000 * 1000, 8192);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(input.Start(0, InputProbe::OnDatagram, &probe, "127.0.0.1"), 1) << round;
+        const int fd = UdpSocket();
+        SendTo(fd, input.LocalPort(), "round " + std::to_string(round));
+        EXPECT_TRUE(probe.got.WaitFor([&](const auto& v) { return v.size() == static_cast<size_t>(round + 1); }));
+        close(fd);
+        input.Stop();  // returns only once the thread has ended
+        EXPECT_FALSE(input.Running()) << round;
+    }
+}
+
 }  // namespace

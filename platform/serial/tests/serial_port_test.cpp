@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/serial/serial_port.h"
@@ -74,6 +75,29 @@ TEST(SerialPort, PublishedPtyCarriesBytesBothWaysAcrossClients) {
     }
     port.Close();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// The reader of a line waits long; closing its owner must not wait with it.
+TEST(SerialPort, WakeReaderEndsAWaitingReadOrTheNextOne) {
+    ScratchFolder dir;
+    SerialPort port;
+    ASSERT_TRUE(port.OpenPty(dir / "tolvane-vcom11"));
+    constexpr int kHalfAnHourMs = 1800 * 1000;
+    std::uint8_t buf[8];
+    int waited = -2;
+    std::thread reader([&] { waited = port.Read(buf, sizeof buf, kHalfAnHourMs); });
+    port.WakeReader();  // before or during the wait: either way it ends
+    reader.join();
+    EXPECT_EQ(waited, 0);
+    // The wake is used up: bytes that come later are read as ever.
+    const int fd = ::open((dir / "tolvane-vcom11").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const std::uint8_t out[] = {0xFE, 0xFE, 0xFD};
+    ASSERT_EQ(::write(fd, out, sizeof out), 3);
+    std::vector<std::uint8_t> got;
+    EXPECT_EQ(ReadAll(port, got, sizeof out), 3);
+    ::close(fd);
+    port.Close();
 }
 
 TEST(SerialPort, ReplacesAStaleLinkAndLeavesOtherFilesAlone) {

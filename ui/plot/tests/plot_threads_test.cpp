@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -81,6 +85,45 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
     EXPECT_EQ(plot.FramesFinished(), static_cast<std::uint64_t>(kFrames));
     EXPECT_GT(plot.FramesPainted(), 0u);
     EXPECT_EQ(host.display.painted.load(), static_cast<int>(plot.FramesPainted()));
+}
+
+// A paint puts the finished frame itself on the screen: what the window shows is the drawing
+// bitmap pixel for pixel, at the size it was made and after the plot grew.
+TEST(PlotThreads, TheWindowShowsTheFinishedFrame) {
+    PlotHost host;
+    bench::Activate(host.top);
+    CPlotWnd2 plot;
+    CSlideBar3 bar;
+    ASSERT_TRUE(plot.Create({0, 0}, {96, 40}, &host.top, &host.display, 102));
+    ASSERT_TRUE(bar.Create({0, 42}, &host.top, &host.display, {96, 20}));
+    bar.SetScale(7100.0, 0.977, 512);
+    plot.SetViewCentre(512);
+    plot.SetColourTable(GreyTable());
+    MainPlotView v;
+    v.waterfall = true;
+    v.lowEdgeBin = 500;
+    v.highEdgeBin = 520;
+    v.tuneBin = 510;
+    plot.SetView(v);
+    plot.SetNoData(false);
+    plot.SetCursorLine(30);
+    std::vector<Point> trace(1024);
+    for (int b = 0; b < 1024; ++b) trace[static_cast<size_t>(b)] = {b, (b * 37) % 300};
+    const ColorRef colours[] = {0};
+    for (const Size grow : {Size{0, 0}, Size{24, 10}}) {
+        plot.Resize(grow.cx, grow.cy);
+        for (int k = 0; k < 5; ++k) {
+            std::lock_guard hold(plot.PlotLock());
+            const int w = plot.PlotSize().cx;
+            plot.AddWaterfallLine(512 - w / 2, 512 + w / 2, trace);
+            plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
+            plot.Blit();
+        }
+        bench::Pump();
+        const QImage shown = plot.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::lock_guard hold(plot.PlotLock());
+        EXPECT_EQ(shown, plot.DrawingDC().Image()) << grow.cx;
+    }
 }
 
 }  // namespace
