@@ -18,6 +18,7 @@
 #include "server/tests/e2e/e2e_measure.h"
 #include "server/tests/e2e/remote_client.h"
 #include "server/tests/e2e/server_process.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 namespace {
@@ -155,7 +156,7 @@ TEST_P(EndToEnd, SessionsStreamTheSceneAndObeyTheClient) {
         // new class only).
         client.SetBandwidth(3);
         // Each line after the one before, until the new span shows or the wait runs out.
-        const auto narrowUntil = Clock::now() + 20s;
+        const auto narrowUntil = Clock::now() + testsupport::Scaled(20s);
         SpectrumLine narrow;
         narrow.at = Clock::now();
         while (narrow.scale != 62.5 / 8 && Clock::now() < narrowUntil) {

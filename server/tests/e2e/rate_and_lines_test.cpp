@@ -14,6 +14,7 @@
 #include "server/tests/e2e/e2e_measure.h"
 #include "server/tests/e2e/remote_client.h"
 #include "server/tests/e2e/server_process.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 namespace {
@@ -48,7 +49,7 @@ TEST(EndToEndRate, AClientsRateChangeLeavesTheNextClientTheCarrier) {
         client.Status().DdcSamplingRateIdx = 1;
         client.SendRaw("1$37$1=");
         // The main line spans the new rate (kHz) once the change has run.
-        const auto until = Clock::now() + 20s;
+        const auto until = Clock::now() + testsupport::Scaled(20s);
         SpectrumLine line;
         line.at = Clock::now();
         while (line.scale != 250.0 && Clock::now() < until) {
