@@ -5,9 +5,14 @@
 
 namespace platform {
 
-// Nice value of the lowest priority that still takes its turn on a busy machine. An idle-
-// class thread (SCHED_IDLE) can be starved for as long as anything else wants the processor.
-constexpr int kLowThreadNice = 19;
+// Nice value of the lowest priority that still takes its turn on a busy machine: about a
+// tenth of a normal thread's share while both want the processor. The user interface waits
+// for such a thread when it takes a lock the thread holds (a spectrum worker holds its
+// queue's lock and its plot's for a whole frame), so the thread must not starve: at nice 19
+// (a seventieth of the share) a machine busy with other builds stretched one frame to seconds,
+// and the window stopped answering. An idle-class thread (SCHED_IDLE) can be starved for as
+// long as anything else wants the processor.
+constexpr int kLowThreadNice = 10;
 
 // Lowers the calling thread to kLowThreadNice. False when the system refuses.
 bool LowerCurrentThreadPriority();

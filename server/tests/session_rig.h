@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "server/session_owner.h"
 #include "server/status.h"
 #include "server/tolvane_out_over_ip.h"
+#include "testsupport/time_scale.h"
 
 namespace session_rig {
 
@@ -135,7 +137,10 @@ private:
 // A blocking loopback client with a generous time-out on every wait.
 class TestClient {
 public:
-    static constexpr int kWaitMs = 10000;
+    // Each wait's limit: 10 s, grown by the tests' time factor.
+    static int WaitMs() {
+        return static_cast<int>(testsupport::Scaled(std::chrono::seconds(10)).count());
+    }
 
     TestClient() = default;
     ~TestClient() { Close(); }
@@ -166,7 +171,7 @@ public:
     void Send(std::string_view text) { Send(text.data(), text.size()); }
 
     // Up to n bytes, fewer when the connection ends or nothing comes within the wait.
-    std::vector<std::uint8_t> Read(std::size_t n, int waitMs = kWaitMs) {
+    std::vector<std::uint8_t> Read(std::size_t n, int waitMs = WaitMs()) {
         std::vector<std::uint8_t> bytes;
         while (bytes.size() < n) {
             pollfd p{fd_, POLLIN, 0};
@@ -183,7 +188,7 @@ public:
     bool WaitClosed() {
         for (;;) {
             pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, kWaitMs) != 1) return false;
+            if (poll(&p, 1, WaitMs()) != 1) return false;
             std::uint8_t buffer[256];
             const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "testsupport/guarded_buffer.h"
 #include "testsupport/random_vectors.h"
+#include "testsupport/time_scale.h"
 #include "testsupport/ulp.h"
 
 namespace {
@@ -72,6 +74,32 @@ TEST(RandomVectors, SameSeedSameData) {
     for (double x : testsupport::randomDoubles(1000, 3, 2.0, 3.0)) {
         EXPECT_TRUE(x >= 2.0 && x < 3.0);
     }
+}
+
+// Anything but a positive finite factor up to 1000 is refused, so that no limit turns 0,
+// negative or endless.
+TEST(TimeScale, TakesAPositiveFactorAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<double> factor;
+    };
+    const Case cases[] = {
+        {nullptr, 1.0},
+        {"", 1.0},
+        {"1", 1.0},
+        {"2.5", 2.5},
+        {"1000", 1000.0},
+        {"0.25", 0.25},
+        {"0", std::nullopt},
+        {"-2", std::nullopt},
+        {"1001", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"3x", std::nullopt},
+        {"x", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(testsupport::ParseTimeScale(c.text), c.factor) << (c.text ? c.text : "unset");
 }
 
 }  // namespace

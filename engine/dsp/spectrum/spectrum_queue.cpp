@@ -75,10 +75,14 @@ bool CDspFFTQueue::Start(int blockLength, int ringBlocks) {
     return true;
 }
 
-void CDspFFTQueue::Stop() {
-    if (!worker_.joinable()) return;
+void CDspFFTQueue::RequestStop() {
     stopRequested_.store(true, std::memory_order_release);
     event_.Set();
+}
+
+void CDspFFTQueue::Stop() {
+    if (!worker_.joinable()) return;
+    RequestStop();
     worker_.join();
 }
 
@@ -245,8 +249,8 @@ void CDspFFTQueue::Consume() {
 
 void CDspFFTQueue::WorkerLoop() {
     platform::NameCurrentThread("spectrum");
-    // Spectrum work yields to the chain and the sound output; nice 19 (not the idle class)
-    // still runs, only later.
+    // Spectrum work yields to the chain and the sound output, yet keeps its turn on a busy
+    // machine (platform/thread_priority.h): the user interface waits for its frames.
     platform::LowerCurrentThreadPriority();
     // Frames of silence or of subnormal samples cost as much as any other.
     platform::SetRealTimeFloatingPointMode();
@@ -259,10 +263,12 @@ void CDspFFTQueue::WorkerLoop() {
         // A pass takes only the blocks present as it starts: every later push sets the event
         // again, so a stream the worker cannot keep up with is met by pass after pass, never
         // by one endless pass. Between frames the lock is let go so that a waiting Lock
-        // (the user interface's) gets in.
+        // (the user interface's) gets in, and a stop is looked for: a worker that a busy
+        // machine held back may have a whole ring of frames before it, which its owner, on
+        // the way out, must not wait for.
         LockAfterWaiters();
         const uint64_t end = ringWrite_.load(std::memory_order_acquire);
-        while (ProcessRing(end)) {
+        while (ProcessRing(end) && !stopRequested_.load(std::memory_order_acquire)) {
             lock_.unlock();
             LockAfterWaiters();
         }

@@ -47,7 +47,11 @@ public:
     // The server's form: its chains feed both of its queues blocks of kServerBlockLength.
     static constexpr int kServerBlockLength = 128;
     bool Start(int ringBlocks) { return Start(kServerBlockLength, ringBlocks); }
-    // Ends the worker and waits for it. The caller must not hold the queue's lock.
+    // Asks the worker to end once the frame in progress is done, without waiting for it; the
+    // blocks still in the ring are left. From any thread, the callback's included.
+    void RequestStop();
+    // Ends the worker as RequestStop does and waits for it: for one frame at most, however
+    // many blocks the worker has fallen behind by. The caller must not hold the queue's lock.
     void Stop();
 
     // The queue's lock (recursive): held by the worker while it takes blocks out of the ring

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "testsupport/dsp_measure.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 
@@ -20,7 +21,7 @@ ToneReading WaitForTone(RemoteClient& client, double hz, double toleranceHz,
                         std::chrono::milliseconds wait) {
     // A tone stands clear when everything else is this far below it.
     constexpr double kClearDb = 20.0;
-    const auto deadline = Clock::now() + wait;
+    const auto deadline = Clock::now() + testsupport::Scaled(wait);
     ToneReading last;
     while (Clock::now() < deadline) {
         const auto samples = client.Sink().LatestAfter(Clock::now(), kToneSamples,

@@ -23,7 +23,7 @@ ToneReading ReadTone(const std::vector<Vsp64fc>& samples);
 
 // Reads the tone of fresh audio until it lies within toleranceHz of hz and stands clear of the
 // noise, or until the wait runs out (commands take their turn at the server, and the chain
-// settles). The last reading.
+// settles), grown by the tests' time factor. The last reading.
 ToneReading WaitForTone(RemoteClient& client, double hz, double toleranceHz = 5.0,
                         std::chrono::milliseconds wait = std::chrono::seconds(20));
 

@@ -24,6 +24,7 @@
 #include "server/tests/e2e/remote_client.h"
 #include "server/tests/e2e/server_process.h"
 #include "server/tests/session_rig.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 namespace {
@@ -59,12 +60,14 @@ TEST(HostileClients, ASecondClientIsRefusedAtOnceAndClosedTwoSecondsLater) {
     TestClient second;
     const auto connected = Clock::now();
     ASSERT_TRUE(second.Connect(s.server.Port(), "127.0.0.1", s.server.Address().c_str()));
+    // The slack past each time the server keeps grows with the tests' time factor.
+    const double slack = testsupport::TimeScale();
     EXPECT_EQ(second.ReadFirstKind(), session::ReplyRefused);
-    EXPECT_LT(SecondsSince(connected), 1.5) << "refused at once";
+    EXPECT_LT(SecondsSince(connected), 1.5 * slack) << "refused at once";
     EXPECT_TRUE(second.WaitClosed());
     const double closedAfter = SecondsSince(connected);
     EXPECT_GT(closedAfter, 1.5);
-    EXPECT_LT(closedAfter, 4.0);
+    EXPECT_LT(closedAfter, 2.0 + 2.0 * slack);
     EXPECT_TRUE(s.server.WaitLog("refused (client already connected)"));
     // The first kept streaming all along, and still does.
     EXPECT_GT(s.client->Sink().TotalSamples() - before, static_cast<std::int64_t>(31250));
@@ -111,7 +114,7 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     constexpr auto kStorm = 5000ms;
     // A connect that finds the server's short listen queue full waits for TCP to try again
     // (after 1, 2, 4, 8 s): the storm's last ones may need that long to be answered.
-    constexpr auto kAnswerWait = 20000ms;
+    const auto answerWait = testsupport::Scaled(20000ms);
     Streaming s("127.0.0.22");
     ASSERT_TRUE(s.client->Running());
 
@@ -159,7 +162,7 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     const auto stormUntil = stormFrom + kStorm;
     while (Clock::now() < stormUntil) poll(10);
     const auto stormSamples = samplesBetween(stormFrom, stormUntil);
-    const auto answerDeadline = Clock::now() + kAnswerWait;
+    const auto answerDeadline = Clock::now() + answerWait;
     while (!open.empty() && Clock::now() < answerDeadline) poll(100);
     const auto afterFrom = Clock::now();
     while (Clock::now() < afterFrom + kStorm) std::this_thread::sleep_for(50ms);
@@ -192,8 +195,10 @@ TEST(HostileClients, AnIdleConnectionIsDroppedWithinTenSecondsAndTheNextClientGe
     ASSERT_TRUE(idle.Connect(server.Port(), "127.0.0.1", server.Address().c_str()));
     EXPECT_EQ(idle.ReadHello().header.kind, session::ServerHelloKind);
     // Waits past the 10 s (a single wait of the test client ends right at them).
+    const double slack = testsupport::TimeScale();
+    const auto closeDeadline = connected + 10s + testsupport::Scaled(5s);
     bool closed = false;
-    for (int i = 0; i < 15 && !closed; ++i) {
+    while (!closed && Clock::now() < closeDeadline) {
         pollfd p{idle.fd(), POLLIN, 0};
         if (::poll(&p, 1, 1000) != 1) continue;
         std::uint8_t byte;
@@ -202,7 +207,7 @@ TEST(HostileClients, AnIdleConnectionIsDroppedWithinTenSecondsAndTheNextClientGe
     EXPECT_TRUE(closed);
     const double closedAfter = SecondsSince(connected);
     EXPECT_GT(closedAfter, 9.0);
-    EXPECT_LT(closedAfter, 10.0 + 1.5);
+    EXPECT_LT(closedAfter, 10.0 + 1.5 * slack);
     EXPECT_TRUE(server.WaitLog("No client configuration within 10 s"));
 
     RemoteClient next(server.Address(), server.Port(), kPassword);

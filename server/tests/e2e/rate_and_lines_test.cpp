@@ -14,6 +14,7 @@
 #include "server/tests/e2e/e2e_measure.h"
 #include "server/tests/e2e/remote_client.h"
 #include "server/tests/e2e/server_process.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 namespace {
@@ -48,7 +49,7 @@ TEST(EndToEndRate, AClientsRateChangeLeavesTheNextClientTheCarrier) {
         client.Status().DdcSamplingRateIdx = 1;
         client.SendRaw("1$37$1=");
         // The main line spans the new rate (kHz) once the change has run.
-        const auto until = Clock::now() + 20s;
+        const auto until = Clock::now() + testsupport::Scaled(20s);
         SpectrumLine line;
         line.at = Clock::now();
         while (line.scale != 250.0 && Clock::now() < until) {
@@ -115,17 +116,21 @@ TEST_P(EndToEndLines, MainLinesArriveAtTheRateTheClientAsksFor) {
     std::snprintf(ratio, sizeof ratio, "%f", static_cast<double>(c.ratio));
     client.SendRaw(std::string("1$28$8=1$29$") + ratio + "=");
     const double expected = c.ratio / (8 * 128 / 125000.0);
-    // A machine busy with other work may hold the spectrum worker back, at its lowest
-    // priority, until its ring of blocks runs over: it then loses frames, as it should, and
-    // sends fewer lines, never more. Up to three measurements are made; a busy machine's
-    // last one may fall short by a fifth (a floor applied twice, the fault this guards
-    // against, leaves a third of the lines on ADSL and a sixth on GPRS).
+    // A machine busy with other work may hold the spectrum workers back, at their low
+    // priority, until their rings of blocks run over: they then lose frames, as they should,
+    // and fewer lines arrive, never more. Measurements are repeated until one comes within 5 %
+    // or a minute (grown by the tests' time factor) has passed; the closest may fall short by
+    // a fifth (a floor applied twice, the fault this guards against, leaves a third of the
+    // lines on ADSL and a sixth on GPRS), and none may exceed the rate.
     double measured = 0.0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        measured = MainLinesPerSecond(client, 4000ms);
-        if (std::abs(measured - expected) <= 0.05 * expected) break;
-    }
-    EXPECT_LE(measured, 1.05 * expected);
+    double highest = 0.0;
+    const auto until = Clock::now() + testsupport::Scaled(60s);
+    do {
+        const double m = MainLinesPerSecond(client, 4000ms);
+        if (std::abs(m - expected) < std::abs(measured - expected)) measured = m;
+        highest = std::max(highest, m);
+    } while (std::abs(measured - expected) > 0.05 * expected && Clock::now() < until);
+    EXPECT_LE(highest, 1.05 * expected);
     EXPECT_GE(measured, 0.8 * expected);
     RecordProperty(std::string("main_lines_per_second_") + c.name, std::to_string(measured));
     EXPECT_TRUE(server.Alive());

@@ -1,9 +1,11 @@
 #include "server/tests/e2e/remote_client.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/control/controller_tables.h"
 #include "testsupport/dsp_measure.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 
@@ -40,7 +42,7 @@ std::vector<std::pair<Clock::time_point, int>> AudioSink::ArrivalsSince(
 
 std::vector<Vsp64fc> AudioSink::LatestAfter(Clock::time_point since, std::size_t n,
                                             std::chrono::milliseconds wait) {
-    const auto deadline = Clock::now() + wait;
+    const auto deadline = Clock::now() + testsupport::Scaled(wait);
     while (Clock::now() < deadline) {
         if (SamplesSince(since) >= static_cast<std::int64_t>(n)) {
             std::lock_guard<std::mutex> guard(lock_);
@@ -60,7 +62,8 @@ RemoteClient::RemoteClient(const std::string& serverAddress, int serverPort,
     status_.ServerLastPort = serverPort;
     status_.ServerLastPassw = password;
     status_.ClientPort = netrig::Rig::FreeUdpPort();
-    status_.NetConnTimeOut = 5;
+    // The session's own wait for the server's hello, s.
+    status_.NetConnTimeOut = static_cast<int>(std::ceil(5 * testsupport::TimeScale()));
     status_.ClientNickname = "e2e";
     status_.ClientCountry = "Loopback";
     status_.ClientLat = "45N";
@@ -181,7 +184,8 @@ void RemoteClient::OnSecLine(const double* values, std::int32_t n, double scale,
 SpectrumLine RemoteClient::LineAfter(const SpectrumLine& line, Clock::time_point since,
                                      std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> guard(linesLock_);
-    if (!lineCame_.wait_for(guard, wait, [&] { return line.serial > 0 && line.at > since; }))
+    if (!lineCame_.wait_for(guard, testsupport::Scaled(wait),
+                            [&] { return line.serial > 0 && line.at > since; }))
         return {};
     return line;
 }

@@ -4,7 +4,8 @@
 // its settings record, the network input, the remote controller and the command table, the
 // way the main window wires them, with a recording window and a sink at the remote chain's
 // end that keeps the latest audio and the arrival of every block. The last main and passband
-// spectrum lines the controller decodes are kept as well.
+// spectrum lines the controller decodes are kept as well. Every wait below grows by the tests'
+// time factor (testsupport/time_scale.h).
 
 #include <atomic>
 #include <chrono>

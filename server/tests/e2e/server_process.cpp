@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/time_scale.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -141,7 +143,7 @@ bool ServerProcess::Start(std::chrono::milliseconds wait) {
         return false;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::Scaled(wait);
     while (std::chrono::steady_clock::now() < deadline) {
         if (CountLog("Server started") > 0) return true;
         if (!Alive()) break;
@@ -165,7 +167,7 @@ bool ServerProcess::Alive() {
 void ServerProcess::Stop() {
     if (pid_ < 0) return;
     kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kExitGrace;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::Scaled(kExitGrace);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -219,7 +221,7 @@ int ServerProcess::CountLog(const std::string& text) const {
 
 bool ServerProcess::WaitLog(const std::string& text, int count,
                             std::chrono::milliseconds wait) const {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::Scaled(wait);
     for (;;) {
         if (CountLog(text) >= count) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -4,6 +4,7 @@
 // folders of its own under a fresh temporary folder, the simulated receiver, no display, and
 // a listening port chosen free on a loopback address of the test's own (127.0.0.x), so that
 // tests running side by side never meet. The log file is what the tests read of the server.
+// Every wait below grows by the tests' time factor (testsupport/time_scale.h).
 
 #include <sys/types.h>
 

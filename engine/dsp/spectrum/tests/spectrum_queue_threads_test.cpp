@@ -491,6 +491,32 @@ TEST_F(SpectrumQueueTest, RefusesSizesOutsideTheDisplaysAndDropsWhatIsQueuedOnAR
     EXPECT_EQ(spectra[1], FrameSpectrum(300, 4096));
 }
 
+// A stop asked for during a frame ends the worker after that frame, however many frames
+// wait in the ring: a worker that a busy machine held back keeps the one stopping it waiting
+// for one frame, not for the ring's twenty.
+TEST_F(SpectrumQueueTest, AStopEndsTheWorkerAfterTheFrameInProgress) {
+    struct Stopping {
+        CDspFFTQueue* queue;
+        QueueDisplay* display;
+    } stopping{&queue_, &display_};
+    queue_.SetCallback(
+        [](const double* db, int32_t n, double rateKHz, void* user) {
+            auto* s = static_cast<Stopping*>(user);
+            s->queue->RequestStop();
+            QueueDisplay::Callback(db, n, rateKHz, s->display);
+        },
+        &stopping);
+    queue_.SetFramesPerOutput(kBlocksPerFrame);
+    // Held while the blocks arrive, so that the worker's first pass finds all of them.
+    queue_.Lock();
+    Push(0, 20 * kBlocksPerFrame);
+    queue_.Unlock();
+    ASSERT_TRUE(display_.WaitFor(1));
+    queue_.Stop();
+    EXPECT_EQ(queue_.GetFramesComputed(), 1);
+    EXPECT_EQ(display_.Spectra().size(), 1u);
+}
+
 // Stop waits for the worker even while it is inside the callback, so the queue can be
 // destroyed right after it.
 TEST(SpectrumQueue, StopJoinsTheWorker) {
