@@ -71,7 +71,7 @@ void CDisplay2::SetDsp(CTolvaneDsp* dsp) {
     dsp_ = dsp;
     CopyWorkerSettings();
     Reconfigure();
-    Repaint();
+    Repaint(false);
 }
 
 void CDisplay2::SpectrumCallback(const double* db, int n, double rateKHz, void* user) {

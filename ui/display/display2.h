@@ -220,7 +220,12 @@ private:
     void PushPlotView();
     // The worker's copy of the settings, from the record (GUI thread).
     void CopyWorkerSettings();
-    void Repaint();
+    // The frame: the plot, then the traces or the waterfall, then the markers. newSpectrum:
+    // trace 0 holds a spectrum just received, whose colours become the waterfall's newest
+    // line. Without one (the first frame for a new controller, its traces just reset to row
+    // 500, which reads as the colour table's last, brightest colour) the waterfall shows
+    // only the lines it has.
+    void Repaint(bool newSpectrum);
     void LockSpectrum();
     void UnlockSpectrum();
     // The centre g (Hz) that keeps the tuning line `distanceBins` from the centre with `width`

@@ -23,7 +23,7 @@ void CDisplay2::OnSpectrum(const double* db, int n, double rateKHz) {
     } else {
         traces_[1].state = SpectrumTrace::kHidden;
     }
-    Repaint();
+    Repaint(true);
 }
 
 void CDisplay2::UpdateTrace(int row, const double* db) {
@@ -136,9 +136,7 @@ void CDisplay2::DrawPlot(MemDC& dc) {
     std::lock_guard hold(plot_.PlotLock());
     const Point oldWindow = dc.SetWindowOrg(centre_, 0);
     const Point oldViewport = dc.SetViewportOrg(width_ / 2, 0);
-    if (function_ == 1) {
-        plot_.AddWaterfallLine(XToBin(0), XToBin(width_), traces_[0].points);
-    } else {
+    if (function_ != 1) {
         // The usable bins, cut to the plot's columns with one bin to spare at each side, so the
         // lines that leave the plot are drawn as they would be in full.
         const int first = std::max(firstBin_, XToBin(0) - 1);
@@ -153,11 +151,15 @@ void CDisplay2::DrawPlot(MemDC& dc) {
                          mkrUnits_ ? 1 : 0, dc);
 }
 
-void CDisplay2::Repaint() {
+void CDisplay2::Repaint(bool newSpectrum) {
     std::lock_guard hold(plot_.PlotLock());
     static constexpr ColorRef kColours[] = {CDisplay::kBackground};
     plot_.Draw(bar_, display::kDivisions, kColours, Pen{false, CDisplay::kGrid}, Pen{false, CDisplay::kOrange},
                Pen{false, CDisplay::kRed});
     DrawPlot(plot_.DrawingDC());
+    // The line goes into the ring after the frame has taken its copy: it shows from the next
+    // frame on.
+    if (newSpectrum && function_ == 1)
+        plot_.AddWaterfallLine(XToBin(0), XToBin(width_), traces_[0].points);
     plot_.Blit();
 }

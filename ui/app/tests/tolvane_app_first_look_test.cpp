@@ -21,10 +21,14 @@ namespace {
 double Luminance(QRgb c) { return (0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c)) / 255.0; }
 
 struct FirstLook : AppTest {
-    void StoreSize(int w, int h) {
+    // Settings as a previous run left them: entries one a line.
+    void StoreSettings(const std::string& entries) {
         fs::create_directories(home.SettingsFile().parent_path());
         std::ofstream f(home.SettingsFile());
-        f << "[v5.0b - V5 alpha version]\nX=30\nY=20\nW=" << w << "\nH=" << h << "\n";
+        f << "[v5.0b - V5 alpha version]\n" << entries;
+    }
+    void StoreSize(int w, int h) {
+        StoreSettings("X=30\nY=20\nW=" + std::to_string(w) + "\nH=" + std::to_string(h) + "\n");
     }
     // Spectra from the synthetic band, as the main spectrum worker hands them over.
     static void Feed(CDisplay2& d, SyntheticBand& band, int count) {
@@ -74,6 +78,40 @@ TEST_F(FirstLook, FreshStartWaterfallShowsDarkTexturedNoiseAndBrightCarriers) {
     // The carrier 63 dB above the noise: near white.
     const int carrier = d.BinToX(band.n * 30 / 100);
     for (int k = 1; k < 40; ++k) EXPECT_GT(Luminance(shown.pixel(carrier, NewestRow(w, shown, k))), 0.9) << k;
+}
+
+TEST_F(FirstLook, StartInTheWaterfallDrawsALineOnlyForEachSpectrum) {
+    // A run that ended in the waterfall: the next one starts in it, before any spectrum.
+    StoreSettings("DispFnIdx=1\n");
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    platform::gui::bench::Pump();
+    CMainWnd& w = *app.MainWnd();
+    CDisplay2& d = w.MainDisplay();
+    ASSERT_EQ(d.DisplayFunction(), 1);
+    SyntheticBand band(d.Bins());
+    constexpr int kSpectra = 30;
+    Feed(d, band, kSpectra);
+    const QImage shown = Shown(d);
+    // Rows from the newest line (k = 0, under the plot's border) to the oldest: none brighter
+    // than the band's noise shows (see above). The frame shows the lines of all spectra but
+    // the last, which joins the next frame: k = 1 .. kSpectra - 2 hold the strong carrier near
+    // white; from k = kSpectra on, where no spectrum has been, the rows stay black.
+    const int noiseFrom = d.BinToX(band.n * 32 / 100), noiseTo = d.BinToX(band.n * 40 / 100);
+    const int carrier = d.BinToX(band.n * 30 / 100);
+    for (int k = 1; k < shown.height() - 1; ++k) {
+        const int y = NewestRow(w, shown, k);
+        double sum = 0.0;
+        for (int x = noiseFrom; x < noiseTo; ++x) sum += Luminance(shown.pixel(x, y));
+        const double noise = sum / (noiseTo - noiseFrom);
+        const double peak = Luminance(shown.pixel(carrier, y));
+        EXPECT_LT(noise, 0.25) << k;
+        if (k <= kSpectra - 2) {
+            EXPECT_GT(peak, 0.9) << k;
+        } else if (k >= kSpectra) {
+            EXPECT_EQ(noise + peak, 0.0) << k;
+        }
+    }
 }
 
 TEST_F(FirstLook, StartAtAStoredSizeShowsTheSpectrumAcrossTheWholeDisplay) {
