@@ -22,14 +22,9 @@ namespace bench = platform::gui::bench;
 constexpr int kFrames = 10000;
 constexpr int kGenerousMs = 120000;
 
-// The spectrum worker draws a waterfall frame under the plot's lock and blits it, as the main
-// display's repaint does, while the GUI thread paints, resizes the plot, moves the pointer and
-// rescales the bar.
-TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
-    PlotHost host;
+// A 96 x 40 waterfall plot over a 7100 kHz bar, as the main display sets them up.
+void MakeWaterfallPlot(PlotHost& host, CPlotWnd2& plot, CSlideBar3& bar) {
     bench::Activate(host.top);
-    CPlotWnd2 plot;
-    CSlideBar3 bar;
     ASSERT_TRUE(plot.Create({0, 0}, {96, 40}, &host.top, &host.display, 102));
     ASSERT_TRUE(bar.Create({0, 42}, &host.top, &host.display, {96, 20}));
     bar.SetScale(7100.0, 0.977, 512);
@@ -42,6 +37,16 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
     v.tuneBin = 510;
     plot.SetView(v);
     plot.SetNoData(false);
+}
+
+// The spectrum worker draws a waterfall frame under the plot's lock and blits it, as the main
+// display's repaint does, while the GUI thread paints, resizes the plot, moves the pointer and
+// rescales the bar.
+TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
+    PlotHost host;
+    CPlotWnd2 plot;
+    CSlideBar3 bar;
+    ASSERT_NO_FATAL_FAILURE(MakeWaterfallPlot(host, plot, bar));
 
     // The program paints its windows' text on the GUI thread before any spectrum arrives;
     // do the same, so the text shaper's one-time set-up (in a library the sanitizer does not
@@ -91,21 +96,9 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
 // bitmap pixel for pixel, at the size it was made and after the plot grew.
 TEST(PlotThreads, TheWindowShowsTheFinishedFrame) {
     PlotHost host;
-    bench::Activate(host.top);
     CPlotWnd2 plot;
     CSlideBar3 bar;
-    ASSERT_TRUE(plot.Create({0, 0}, {96, 40}, &host.top, &host.display, 102));
-    ASSERT_TRUE(bar.Create({0, 42}, &host.top, &host.display, {96, 20}));
-    bar.SetScale(7100.0, 0.977, 512);
-    plot.SetViewCentre(512);
-    plot.SetColourTable(GreyTable());
-    MainPlotView v;
-    v.waterfall = true;
-    v.lowEdgeBin = 500;
-    v.highEdgeBin = 520;
-    v.tuneBin = 510;
-    plot.SetView(v);
-    plot.SetNoData(false);
+    ASSERT_NO_FATAL_FAILURE(MakeWaterfallPlot(host, plot, bar));
     plot.SetCursorLine(30);
     std::vector<Point> trace(1024);
     for (int b = 0; b < 1024; ++b) trace[static_cast<size_t>(b)] = {b, (b * 37) % 300};
