@@ -91,15 +91,22 @@ void DrainGuiQueue() {
             }
             fn = std::move(q.items.front());
             q.items.pop_front();
-            // fn may run a nested event loop (a modal dialog); a fresh wake lets that loop run
-            // what remains, in order.
-            if (!q.items.empty()) QCoreApplication::postEvent(Receiver(), new QEvent(kWakeEvent));
+            // fn may run a nested event loop (a modal dialog): a fresh wake lets that loop run
+            // what remains, in order, and what is posted while it runs wakes it again.
+            if (q.items.empty()) q.wakePending = false;
+            else QCoreApplication::postEvent(Receiver(), new QEvent(kWakeEvent));
         }
         fn();
     }
 }
 
-bool RunOnGuiFor(std::function<void()> fn, int timeoutMs) {
+namespace {
+
+// Posts fn and waits for it in steps of `step`. After each step in which fn has not started,
+// giveUp() may withdraw it: fn is then never run, so it may refer to the caller's stack. Once fn
+// has started, waits for it to finish.
+bool RunOnGuiWaiting(const std::function<void()>& fn, std::chrono::milliseconds step,
+                     const std::function<bool()>& giveUp) {
     if (IsGuiThread()) {
         fn();
         return true;
@@ -124,14 +131,30 @@ bool RunOnGuiFor(std::function<void()> fn, int timeoutMs) {
         call->cv.notify_all();
     });
     std::unique_lock lock(call->mutex);
-    if (call->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->done; }))
-        return true;
-    if (!call->started) {
-        call->abandoned = true;
-        return false;
+    while (!call->cv.wait_for(lock, step, [&] { return call->done; })) {
+        if (call->started) {
+            call->cv.wait(lock, [&] { return call->done; });
+            break;
+        }
+        if (giveUp()) {
+            call->abandoned = true;
+            return false;
+        }
     }
-    call->cv.wait(lock, [&] { return call->done; });
     return true;
+}
+
+// How often a caller without a time limit looks at its stop flag.
+constexpr std::chrono::milliseconds kStopPoll{20};
+
+}  // namespace
+
+bool RunOnGuiFor(std::function<void()> fn, int timeoutMs) {
+    return RunOnGuiWaiting(fn, std::chrono::milliseconds(timeoutMs), [] { return true; });
+}
+
+bool RunOnGuiUnlessStopped(std::function<void()> fn, const std::atomic<bool>& stop) {
+    return RunOnGuiWaiting(fn, kStopPoll, [&] { return stop.load(); });
 }
 
 }  // namespace platform::gui

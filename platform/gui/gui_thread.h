@@ -6,6 +6,7 @@
 // The queue is guarded by a std::mutex of ours rather than by Qt's own event queue, so that the
 // ThreadSanitizer sees every hand-over between a worker and the GUI thread.
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -24,6 +25,11 @@ void PostToGui(std::function<void()> fn);
 // did not start it in time: fn is then never run, so it may refer to the caller's stack. Once
 // fn has started, the call waits for it to finish. On the GUI thread fn runs at once.
 bool RunOnGuiFor(std::function<void()> fn, int timeoutMs);
+
+// Runs fn on the GUI thread and waits for it however long the GUI thread takes, unless stop
+// becomes true before fn has started: fn is then never run and the call returns false. Once fn
+// has started, the call waits for it to finish. On the GUI thread fn runs at once.
+bool RunOnGuiUnlessStopped(std::function<void()> fn, const std::atomic<bool>& stop);
 
 // RunOnGui(fn, timeoutMs): fn's result, or std::nullopt for "timed out". For a function
 // returning void the result is a bool (true: it ran).

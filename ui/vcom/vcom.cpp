@@ -12,9 +12,6 @@ namespace ui::vcom {
 
 namespace {
 
-// How long the reader waits for the GUI thread to take a frame; a frame it did not take in
-// time is dropped unanswered, as a client expects of a busy radio.
-constexpr int kGuiTimeoutMs = 2000;
 // Close wakes the reader, so the wait is long: the reader looks at its stop flag once a
 // second besides, rather than 50 times.
 constexpr int kReadTimeoutMs = 1000;
@@ -25,8 +22,10 @@ std::atomic<int> gLiveReaders{0};
 
 VCom::VCom(VComOwner& owner, VComHooks hooks) : owner_(owner), hooks_(std::move(hooks)) {
     if (!hooks_.runOnGui) {
-        hooks_.runOnGui = [](const std::function<void()>& fn) {
-            return platform::gui::RunOnGuiFor(fn, kGuiTimeoutMs);
+        // Every frame is answered, however long the GUI thread is busy; a frame is withdrawn
+        // unanswered only when the port closes.
+        hooks_.runOnGui = [this](const std::function<void()>& fn) {
+            return platform::gui::RunOnGuiUnlessStopped(fn, stop_);
         };
     }
     if (!hooks_.showError) {

@@ -39,8 +39,8 @@ constexpr std::size_t kMaxFrameBytes = 132;
 
 // Where the pieces of the port meet the rest of the program; tests replace them.
 struct VComHooks {
-    // Runs fn on the GUI thread and waits; false when it did not run in time. Default:
-    // platform::gui::RunOnGuiFor with a 2 s limit.
+    // Runs fn on the GUI thread and waits; false when it did not run (the port closed first).
+    // Default: platform::gui::RunOnGuiUnlessStopped on the port's stop flag.
     std::function<bool(const std::function<void()>& fn)> runOnGui;
     // Shows a write error (text, caption "Vcom"). Default: a message box posted to the GUI.
     std::function<void(const std::string& text)> showError;

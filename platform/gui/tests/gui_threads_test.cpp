@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,42 @@ TEST(GuiThreads, RunOnGuiTimesOutWhenTheGuiThreadIsBusyAndNeverRunsLate) {
     bench::Pump();
     EXPECT_FALSE(returned);
     EXPECT_FALSE(ran);
+}
+
+TEST(GuiThreads, RunOnGuiUnlessStoppedWaitsForABusyGuiThreadAndGivesUpOnlyWhenStopped) {
+    std::atomic<bool> stop{false};
+    bool ran = false;
+    std::atomic<int> result{-1};
+    std::thread waiting([&] { result = RunOnGuiUnlessStopped([&] { ran = true; }, stop) ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // busy: runs nothing meanwhile
+    ASSERT_TRUE(bench::PumpUntil([&] { return result.load() >= 0; }, kGenerousMs));
+    waiting.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_TRUE(ran);
+
+    ran = false;
+    std::thread stopped([&] { result = RunOnGuiUnlessStopped([&] { ran = true; }, stop) ? 1 : 0; });
+    stop = true;
+    stopped.join();  // returns without the GUI thread, which runs nothing until the join
+    bench::Pump();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(ran);
+}
+
+// A queued function that runs a nested event loop (a message box) must not hold up what other
+// threads post meanwhile: the loop runs it.
+TEST(GuiThreads, WhatIsPostedWhileAQueuedFunctionRunsANestedLoopRunsInThatLoop) {
+    bool innerRan = false;
+    bool nestedSawIt = false;
+    bool outerDone = false;
+    PostToGui([&] {
+        std::thread poster([&] { PostToGui([&] { innerRan = true; }); });
+        poster.join();
+        nestedSawIt = bench::PumpUntil([&] { return innerRan; }, 5000);
+        outerDone = true;
+    });
+    ASSERT_TRUE(bench::PumpUntil([&] { return outerDone; }, kGenerousMs));
+    EXPECT_TRUE(nestedSawIt);
 }
 
 class CountingWnd : public Wnd {

@@ -100,6 +100,12 @@ public:
         const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK);
         return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
+    // The connect has completed: the server's listen queue took it.
+    bool Connected() const {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        return getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+    }
     int fd() const { return fd_; }
     ~StormConnection() {
         if (fd_ >= 0) close(fd_);
@@ -113,8 +119,9 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     constexpr int kConnects = 500;
     constexpr auto kStorm = 5000ms;
     // A connect that finds the server's short listen queue full waits for TCP to try again
-    // (after 1, 2, 4, 8 s): the storm's last ones may need that long to be answered.
-    const auto answerWait = testsupport::Scaled(20000ms);
+    // (after 1, 2, 4, 8, 16 and 32 s): on a busy machine the storm's last ones may need the
+    // sixth try to be answered. A passing run waits only until all are answered.
+    const auto answerWait = testsupport::Scaled(70000ms);
     Streaming s("127.0.0.22");
     ASSERT_TRUE(s.client->Running());
 
@@ -172,7 +179,10 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
                            : quietAfter;
 
     EXPECT_EQ(failedToOpen, 0);
-    EXPECT_EQ(answered, kConnects) << open.size() << " connections neither answered nor closed";
+    const auto connected =
+        std::count_if(open.begin(), open.end(), [](const auto& c) { return c->Connected(); });
+    EXPECT_EQ(answered, kConnects) << open.size() << " connections neither answered nor closed, "
+                                   << connected << " of them connected";
     ASSERT_GT(quiet, 0);
     EXPECT_NEAR(static_cast<double>(stormSamples), static_cast<double>(quiet), 0.05 * quiet);
     RecordProperty("quiet_samples", std::to_string(quiet));

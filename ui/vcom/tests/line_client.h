@@ -33,8 +33,14 @@ public:
     // port's commands run there) or timeoutMs passed. What came back.
     std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& request, std::size_t want,
                                        int timeoutMs = 10000) {
+        const auto size = static_cast<ssize_t>(request.size());
+        if (::write(fd_, request.data(), request.size()) != size) return {};
+        return Collect(want, timeoutMs);
+    }
+
+    // Runs the GUI thread's events until want bytes came back or timeoutMs passed.
+    std::vector<std::uint8_t> Collect(std::size_t want, int timeoutMs = 10000) {
         std::vector<std::uint8_t> got;
-        if (::write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return got;
         platform::gui::bench::PumpUntil(
             [&] {
                 std::uint8_t buf[256];

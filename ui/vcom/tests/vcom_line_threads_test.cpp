@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/tests/config_home_fixture.h"
 #include "ui/vcom/tests/fake_vcom_owner.h"
@@ -60,6 +62,22 @@ TEST(VComLine, CloseAndReopenLeaveExactlyOneReader) {
         vcom.Close();
         EXPECT_EQ(VCom::LiveReaders(), 0) << round;
     }
+}
+
+TEST(VComLine, AFrameIsAnsweredHoweverLongTheGuiThreadIsBusy) {
+    platform::testing::ScopedConfigHome config;
+    ScopedRuntimeFolder runtime;
+    FakeVComOwner owner;
+    VCom vcom(owner);
+    const std::string name = VComPortName(5, "Tolvane V5");
+    ASSERT_TRUE(vcom.Open(name));
+    LineClient client(name);
+    ASSERT_TRUE(client.Exchange(Frame({0x03}), 0, 0).empty());
+    // This (the GUI) thread is held up for seconds; the frame runs once it is free, and is
+    // answered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(client.Collect(FrequencyExchange().size()), FrequencyExchange());
+    vcom.Close();
 }
 
 TEST(VComLine, ClosingWhileAFrameWaitsForTheGuiThreadDropsIt) {
