@@ -100,11 +100,13 @@ public:
         const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK);
         return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
-    // The connect has completed: the server's listen queue took it.
-    bool Connected() const {
-        sockaddr_in peer{};
-        socklen_t size = sizeof peer;
-        return getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+    // Sends one byte, as a client sends its hello at once. While the server's listen queue is
+    // full its system answers a connect with a SYN cookie and drops the connect's last
+    // handshake packet: the connect is established on this side only, and the server hears
+    // of it, and takes it, only when something is sent.
+    void Nudge() const {
+        const std::uint8_t byte = 0;
+        (void)send(fd_, &byte, 1, MSG_NOSIGNAL);
     }
     int fd() const { return fd_; }
     ~StormConnection() {
@@ -119,9 +121,8 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     constexpr int kConnects = 500;
     constexpr auto kStorm = 5000ms;
     // A connect that finds the server's short listen queue full waits for TCP to try again
-    // (after 1, 2, 4, 8, 16 and 32 s): on a busy machine the storm's last ones may need the
-    // sixth try to be answered. A passing run waits only until all are answered.
-    const auto answerWait = testsupport::Scaled(70000ms);
+    // (after 1, 2, 4, 8 s): the storm's last ones may need that long to be answered.
+    const auto answerWait = testsupport::Scaled(20000ms);
     Streaming s("127.0.0.22");
     ASSERT_TRUE(s.client->Running());
 
@@ -171,6 +172,13 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     const auto stormSamples = samplesBetween(stormFrom, stormUntil);
     const auto answerDeadline = Clock::now() + answerWait;
     while (!open.empty() && Clock::now() < answerDeadline) poll(100);
+    // What is left never reached the server (its listen queue is 4 long; see Nudge): each
+    // sends a byte, as a client's hello, and must then be answered too.
+    const int silent = static_cast<int>(open.size());
+    for (const auto& c : open) c->Nudge();
+    const auto nudgedDeadline = Clock::now() + testsupport::Scaled(10000ms);
+    while (!open.empty() && Clock::now() < nudgedDeadline) poll(100);
+    RecordProperty("silent_until_sent_to", std::to_string(silent));
     const auto afterFrom = Clock::now();
     while (Clock::now() < afterFrom + kStorm) std::this_thread::sleep_for(50ms);
     const auto quietAfter = samplesBetween(afterFrom, afterFrom + kStorm);
@@ -179,10 +187,8 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
                            : quietAfter;
 
     EXPECT_EQ(failedToOpen, 0);
-    const auto connected =
-        std::count_if(open.begin(), open.end(), [](const auto& c) { return c->Connected(); });
-    EXPECT_EQ(answered, kConnects) << open.size() << " connections neither answered nor closed, "
-                                   << connected << " of them connected";
+    EXPECT_EQ(answered, kConnects) << open.size() << " connections neither answered nor closed ("
+                                   << silent << " silent until sent to)";
     ASSERT_GT(quiet, 0);
     EXPECT_NEAR(static_cast<double>(stormSamples), static_cast<double>(quiet), 0.05 * quiet);
     RecordProperty("quiet_samples", std::to_string(quiet));
