@@ -190,7 +190,13 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     EXPECT_EQ(answered, kConnects) << open.size() << " connections neither answered nor closed ("
                                    << silent << " silent until sent to)";
     ASSERT_GT(quiet, 0);
-    EXPECT_NEAR(static_cast<double>(stormSamples), static_cast<double>(quiet), 0.05 * quiet);
+    // Samples arrive in blocks (8192 at this rate, about a twentieth of an interval), so an
+    // interval's count may be a block more or less than the next one's without any loss.
+    int block = 0;
+    for (const auto& arrival : s.client->Sink().ArrivalsSince(quietFrom))
+        block = std::max(block, arrival.second);
+    EXPECT_NEAR(static_cast<double>(stormSamples), static_cast<double>(quiet),
+                0.05 * quiet + block);
     RecordProperty("quiet_samples", std::to_string(quiet));
     RecordProperty("storm_samples", std::to_string(stormSamples));
     // The peer's lines are limited to a burst and a count per window (two windows at most
