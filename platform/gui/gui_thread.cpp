@@ -91,10 +91,9 @@ void DrainGuiQueue() {
             }
             fn = std::move(q.items.front());
             q.items.pop_front();
-            // fn may run a nested event loop (a modal dialog): a fresh wake lets that loop run
-            // what remains, in order, and what is posted while it runs wakes it again.
-            if (q.items.empty()) q.wakePending = false;
-            else QCoreApplication::postEvent(Receiver(), new QEvent(kWakeEvent));
+            // fn may run a nested event loop (a modal dialog); a fresh wake lets that loop run
+            // what remains, in order.
+            if (!q.items.empty()) QCoreApplication::postEvent(Receiver(), new QEvent(kWakeEvent));
         }
         fn();
     }

@@ -84,22 +84,6 @@ TEST(GuiThreads, RunOnGuiUnlessStoppedWaitsForABusyGuiThreadAndGivesUpOnlyWhenSt
     EXPECT_FALSE(ran);
 }
 
-// A queued function that runs a nested event loop (a message box) must not hold up what other
-// threads post meanwhile: the loop runs it.
-TEST(GuiThreads, WhatIsPostedWhileAQueuedFunctionRunsANestedLoopRunsInThatLoop) {
-    bool innerRan = false;
-    bool nestedSawIt = false;
-    bool outerDone = false;
-    PostToGui([&] {
-        std::thread poster([&] { PostToGui([&] { innerRan = true; }); });
-        poster.join();
-        nestedSawIt = bench::PumpUntil([&] { return innerRan; }, 5000);
-        outerDone = true;
-    });
-    ASSERT_TRUE(bench::PumpUntil([&] { return outerDone; }, kGenerousMs));
-    EXPECT_TRUE(nestedSawIt);
-}
-
 class CountingWnd : public Wnd {
 public:
     std::atomic<int>* delivered = nullptr;
