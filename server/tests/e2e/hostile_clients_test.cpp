@@ -172,7 +172,7 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     const auto stormSamples = samplesBetween(stormFrom, stormUntil);
     const auto answerDeadline = Clock::now() + answerWait;
     while (!open.empty() && Clock::now() < answerDeadline) poll(100);
-    // What is left never reached the server (its listen queue is 4 long; see Nudge): each
+    // What is left has not reached the server (its listen queue is 4 long; see Nudge): each
     // sends a byte, as a client's hello, and must then be answered too.
     const int silent = static_cast<int>(open.size());
     for (const auto& c : open) c->Nudge();

@@ -88,8 +88,8 @@ TEST(VComLine, ClosingWhileAFrameWaitsForTheGuiThreadDropsIt) {
     const std::string name = VComPortName(4, "Tolvane V5");
     ASSERT_TRUE(vcom.Open(name));
     LineClient client(name);
-    // The frame reaches the reader, which then waits for this (the GUI) thread; Close must
-    // not wait for that wait to time out, and the frame must not run.
+    // The frame reaches the reader, which then waits for this (the GUI) thread however long
+    // it takes; Close must end that wait, and the frame must not run.
     const Bytes set = Frame({0x05, 0x00, 0x00, 0x10, 0x14, 0x00});
     ASSERT_TRUE(client.Exchange(set, 0, 0).empty());
     vcom.Close();
