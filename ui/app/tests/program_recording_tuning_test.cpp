@@ -2,11 +2,13 @@
 // span the audio stays where the readout says while the receiver itself stays on the
 // recording's centre; outside it the request is refused; after STOP the receiver goes where
 // the readout says.
+#include <chrono>
 #include <cmath>
 #include <span>
 
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/acq_board.h"
+#include "engine/receiver/wave_out_loop.h"
 #include "testsupport/dsp_measure.h"
 #include "ui/app/tests/app_fixture.h"
 
@@ -19,26 +21,54 @@ using platform::gui::kBnClicked;
 // The simulated receiver's upper-sideband carrier: one line 1 kHz above it.
 constexpr int kUsbCarrierHz = 14010000;
 constexpr double kUsbLineHz = kUsbCarrierHz + 1000.0;
-// A receiver tuned off by a display bin is 50 Hz off.
-constexpr double kToneToleranceHz = 5.0;
+// How far a tone may lie from expectedHz. A receiver tuned off by a display bin is 50 Hz off.
+// The sound output's loop resamples by up to its integrator's limit (2 %) while it brings its
+// queue back to the target, which on a loaded machine takes tens of seconds after a stall, and
+// that moves every tone by as much: 1.4 % has been seen.
+double ToneToleranceHz(double expectedHz) {
+    return 5.0 + CWaveOutLoop::kMaxIntegrator * expectedHz;
+}
 
-// The strongest tone of the sound played from half a second after now (the chain, the AGC and
-// the output's queue settle first), over 8192 samples.
+// Where the last gap in x ends: a gap is a run of silent samples, played while the output's
+// queue ran dry. 0 when x has none.
+std::size_t AfterLastGap(const std::vector<double>& x) {
+    constexpr std::size_t kGapSamples = 4;  // a tone this loud never crosses zero for so long
+    std::size_t run = 0;
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        run = x[i] == 0.0 ? run + 1 : 0;
+        if (run >= kGapSamples) after = i + 1;
+    }
+    return after;
+}
+
+// The strongest tone of 8192 samples of sound without a gap, played from half a second after
+// now on (the chain, the AGC and the output's queue settle first). A gap would move the
+// reading by several hertz, so a window with one starts again after it, within 20 s.
 double ToneNowHz(const AudioCapture& audio) {
-    const std::size_t first = audio.Size() + CapturingSink::kRateHz / 2;
+    std::size_t first = audio.Size() + CapturingSink::kRateHz / 2;
     constexpr std::size_t kCount = 8192;
-    if (!bench::PumpUntil([&] { return audio.Size() >= first + kCount; }, 20000)) return 0.0;
-    const std::vector<double> x = audio.Samples(first, kCount);
-    return testsupport::measureTone(std::span<const double>(x), CapturingSink::kRateHz).frequencyHz;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!bench::PumpUntil([&] { return audio.Size() >= first + kCount; }, 20000)) break;
+        const std::vector<double> x = audio.Samples(first, kCount);
+        const std::size_t after = AfterLastGap(x);
+        if (after == 0) {
+            return testsupport::measureTone(std::span<const double>(x), CapturingSink::kRateHz)
+                .frequencyHz;
+        }
+        first += after;
+    }
+    return 0.0;
 }
 
 // The reading of up to three that comes nearest expectedHz. On a loaded machine a transfer
-// dropped or a gap in the sound inside one reading moves it by several hertz; a receiver
-// tuned wrong moves every reading.
+// dropped inside one reading moves it by several hertz; a receiver tuned wrong moves every
+// reading.
 double ToneNearHz(const AudioCapture& audio, double expectedHz) {
     double nearest = ToneNowHz(audio);
-    for (int reading = 1; reading < 3 && std::abs(nearest - expectedHz) > kToneToleranceHz;
-         ++reading) {
+    for (int reading = 1;
+         reading < 3 && std::abs(nearest - expectedHz) > ToneToleranceHz(expectedHz); ++reading) {
         const double hz = ToneNowHz(audio);
         if (std::abs(hz - expectedHz) < std::abs(nearest - expectedHz)) nearest = hz;
     }
@@ -75,7 +105,7 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     w.SendCommand(200, kBnClicked);
     w.SendCommand(344, kBnClicked);
     ASSERT_EQ(tune(kUsbCarrierHz), ok);
-    EXPECT_NEAR(ToneNearHz(audio, 1000.0), 1000.0, kToneToleranceHz);
+    EXPECT_NEAR(ToneNearHz(audio, 1000.0), 1000.0, ToneToleranceHz(1000.0));
 
     const fs::path take = fs::path(w.RecordingsFolder()) / "retune.wav";
     gui.fileAnswers.push_back(take.string());
@@ -101,7 +131,8 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
         EXPECT_EQ(readout(), step.hz);
         if (step.audible) {
             const double expected = kUsbLineHz - step.hz;
-            EXPECT_NEAR(ToneNearHz(audio, expected), expected, kToneToleranceHz) << step.hz;
+            EXPECT_NEAR(ToneNearHz(audio, expected), expected, ToneToleranceHz(expected))
+                << step.hz;
         }
         EXPECT_EQ(board->GetControlBlock().tuningWord, tuningWord) << step.hz;
         EXPECT_EQ(board->GetCenterFrequency(), kUsbCarrierHz) << step.hz;
@@ -115,7 +146,7 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     w.SendCommand(390, kBnClicked);
     ASSERT_FALSE(w.IsRecording());
     EXPECT_EQ(readout(), kUsbCarrierHz + 300);
-    EXPECT_NEAR(ToneNearHz(audio, 700.0), 700.0, kToneToleranceHz);
+    EXPECT_NEAR(ToneNearHz(audio, 700.0), 700.0, ToneToleranceHz(700.0));
     EXPECT_EQ(RecordedCentreHz(take.parent_path() / "retune_000.wav"),
               static_cast<std::uint32_t>(kUsbCarrierHz));
 }
