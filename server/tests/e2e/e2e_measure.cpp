@@ -33,6 +33,23 @@ ToneReading WaitForTone(RemoteClient& client, double hz, double toleranceHz,
     return last;
 }
 
+namespace {
+// Blocks less than this apart belong to one burst: the client's chain hands on what one
+// datagram, or several that came together, brought in blocks at once.
+constexpr auto kBurstGap = std::chrono::milliseconds(5);
+}  // namespace
+
+std::int64_t LargestBurst(const std::vector<std::pair<Clock::time_point, int>>& arrivals) {
+    std::int64_t largest = 0;
+    std::int64_t burst = 0;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        if (i > 0 && arrivals[i].first - arrivals[i - 1].first > kBurstGap) burst = 0;
+        burst += arrivals[i].second;
+        largest = std::max(largest, burst);
+    }
+    return largest;
+}
+
 double SampleRateOver(RemoteClient& client, std::chrono::milliseconds span) {
     const auto from = Clock::now();
     while (Clock::now() < from + span) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -42,10 +59,9 @@ double SampleRateOver(RemoteClient& client, std::chrono::milliseconds span) {
     arrivals.erase(std::remove_if(arrivals.begin(), arrivals.end(),
                                   [&](const auto& a) { return a.first > until; }),
                    arrivals.end());
-    // Blocks come in bursts (the server's chain runs once per USB transfer): the rate is
-    // taken from the start of the first burst to the start of the last, over the samples of
-    // the bursts in between, so that the bursts' own lengths do not count.
-    constexpr auto kBurstGap = std::chrono::milliseconds(5);
+    // Blocks come in bursts: the rate is taken from the start of the first burst to the start
+    // of the last, over the samples of the bursts in between, so that the bursts' own lengths
+    // do not count.
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < arrivals.size(); ++i) {
         if (i == 0 || arrivals[i].first - arrivals[i - 1].first > kBurstGap) starts.push_back(i);

@@ -4,6 +4,8 @@
 // the rate of the audio blocks, and the peaks of a spectrum line.
 
 #include <chrono>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "server/tests/e2e/remote_client.h"
@@ -26,6 +28,10 @@ ToneReading ReadTone(const std::vector<Vsp64fc>& samples);
 // settles), grown by the tests' time factor. The last reading.
 ToneReading WaitForTone(RemoteClient& client, double hz, double toleranceHz = 5.0,
                         std::chrono::milliseconds wait = std::chrono::seconds(20));
+
+// The most samples of one burst of blocks among arrivals (blocks less than 5 ms apart are
+// one burst).
+std::int64_t LargestBurst(const std::vector<std::pair<Clock::time_point, int>>& arrivals);
 
 // Audio samples per second at the chain's end over `span` from now, from the start of the
 // first burst of blocks to the start of the last. 0 when fewer than two bursts came.

@@ -190,13 +190,14 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     EXPECT_EQ(answered, kConnects) << open.size() << " connections neither answered nor closed ("
                                    << silent << " silent until sent to)";
     ASSERT_GT(quiet, 0);
-    // Samples arrive in blocks (8192 at this rate, about a twentieth of an interval), so an
-    // interval's count may be a block more or less than the next one's without any loss.
-    int block = 0;
-    for (const auto& arrival : s.client->Sink().ArrivalsSince(quietFrom))
-        block = std::max(block, arrival.second);
+    // Samples arrive in bursts: 1024 at this rate on an idle machine, and up to 8192 (about a
+    // twentieth of an interval) when a loaded machine runs the server late and its sends bunch
+    // up. An interval's count may then be a burst more or less than the next one's without
+    // any loss.
+    const auto burst = LargestBurst(s.client->Sink().ArrivalsSince(quietFrom));
+    RecordProperty("largest_burst", std::to_string(burst));
     EXPECT_NEAR(static_cast<double>(stormSamples), static_cast<double>(quiet),
-                0.05 * quiet + block);
+                0.05 * static_cast<double>(quiet) + static_cast<double>(burst));
     RecordProperty("quiet_samples", std::to_string(quiet));
     RecordProperty("storm_samples", std::to_string(stormSamples));
     // The peer's lines are limited to a burst and a count per window (two windows at most
