@@ -104,10 +104,12 @@ public:
     // full its system answers a connect with a SYN cookie and drops the connect's last
     // handshake packet: the connect is established on this side only, and the server hears
     // of it, and takes it, only when something is sent.
-    void Nudge() const {
+    void Nudge() {
         const std::uint8_t byte = 0;
         (void)send(fd_, &byte, 1, MSG_NOSIGNAL);
+        nudged_ = true;
     }
+    bool Nudged() const { return nudged_; }
     int fd() const { return fd_; }
     ~StormConnection() {
         if (fd_ >= 0) close(fd_);
@@ -115,6 +117,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool nudged_ = false;
 };
 
 TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
@@ -173,11 +176,28 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     const auto answerDeadline = Clock::now() + answerWait;
     while (!open.empty() && Clock::now() < answerDeadline) poll(100);
     // What is left has not reached the server (its listen queue is 4 long; see Nudge): each
-    // sends a byte, as a client's hello, and must then be answered too.
+    // sends a byte, as a client's hello, and must then be answered too. They send as many at
+    // a time as the queue holds: a byte that finds it full is dropped, and TCP sends it again
+    // only after a wait that doubles each time (0.2, 0.4, 0.8 ... s). The wait ends when no
+    // connection has been answered for longer than TCP's first seven tries take.
     const int silent = static_cast<int>(open.size());
-    for (const auto& c : open) c->Nudge();
-    const auto nudgedDeadline = Clock::now() + testsupport::Scaled(10000ms);
-    while (!open.empty() && Clock::now() < nudgedDeadline) poll(100);
+    constexpr int kNudgedAtOnce = 4;
+    const auto answerGap = testsupport::Scaled(30000ms);
+    auto lastAnswer = Clock::now();
+    while (!open.empty() && Clock::now() < lastAnswer + answerGap) {
+        int nudged = 0;
+        for (const auto& c : open) nudged += c->Nudged() ? 1 : 0;
+        for (const auto& c : open) {
+            if (nudged >= kNudgedAtOnce) break;
+            if (!c->Nudged()) {
+                c->Nudge();
+                ++nudged;
+            }
+        }
+        const int answeredBefore = answered;
+        poll(100);
+        if (answered > answeredBefore) lastAnswer = Clock::now();
+    }
     RecordProperty("silent_until_sent_to", std::to_string(silent));
     const auto afterFrom = Clock::now();
     while (Clock::now() < afterFrom + kStorm) std::this_thread::sleep_for(50ms);
