@@ -48,6 +48,10 @@ void CDspAgcCtl::Reset() {
     powerAverage_ = 0.0;
     rampFrom_ = rampTo_ = 0.0;
     rampCount_ = 0;
+}
+
+void CDspAgcCtl::RecoverFromBadState() {
+    Reset();
     controlLevel_ = smoothedControl_ = -150.0;
 }
 
@@ -98,7 +102,7 @@ void CDspAgcCtl::ProcessBlock(void* output, void* input, int count) {
     }
     peakLevel_ = peak;
     if (!StateIsSane()) {
-        Reset();
+        RecoverFromBadState();
         dspguard::Silence(y, count);
     }
 }
@@ -245,7 +249,7 @@ void CDspAgcCtlMuted::ProcessBlock(void* output, void* input, int count) {
     }
     peakLevel_ = peak;
     if (!StateIsSane() || !dspguard::AllSane(ring_, kRingLength)) {
-        Reset();
+        RecoverFromBadState();
         dspguard::Silence(y, count);
     }
     // The power average decays through exact silence towards subnormal numbers.

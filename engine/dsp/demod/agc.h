@@ -43,9 +43,9 @@ public:
     double GetLevel() const { return averageLevel_; }
     // Largest control level in dB of the last block processed (-500 after an empty one).
     double GetPeakLevel() const { return peakLevel_; }
-    // The initial state: both meter levels at -130 dB, the control level at -150 dB, delay
-    // lines and the digital-mode ramp cleared. A block whose state stopped being finite (a
-    // NaN, infinite or overflowing sample) is reset this way and comes out silent.
+    // Restarts the meters: both meter levels at -130 dB, delay lines and the digital-mode
+    // ramp cleared. The control level keeps its value, so the gain a steady signal has
+    // reached carries on across a source change instead of starting again from -150 dB.
     virtual void Reset();
 
     void OnSampleRateChanged() override;
@@ -58,6 +58,10 @@ protected:
     // upwards by d (quadratic d + linear), at most d; downwards by d times the decay
     // coefficient.
     void Follow(double l);
+    // The initial state after a block whose state stopped being sane (a NaN, infinite or
+    // overflowing sample): Reset, and the control levels back at -150 dB. The block then
+    // comes out silent.
+    void RecoverFromBadState();
     // Input rate in Hz.
     double RateHz() const { return GetSampleRate() * 1000.0; }
     bool StateIsSane() const;

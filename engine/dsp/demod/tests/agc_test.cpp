@@ -155,6 +155,55 @@ TEST(AgcCtl, DecayFollowsTheTimeConstantOfEachSpeed) {
     }
 }
 
+// Reset restarts the meters and keeps the control level: a steady signal keeps the gain it
+// had reached (in Drake mode it would otherwise climb back over the rise time), and a silent
+// block after the reset still shows the signal's level as its peak.
+TEST(AgcCtl, ResetRestartsTheMetersAndKeepsTheGain) {
+    struct Case {
+        bool muted, drake;
+        int delay;
+        double levelDb;  // what the control level settles on for amplitude 0.1
+    };
+    const Case cases[] = {{false, false, 3, LinearToDb(0.11)},  // the plain AGC adds 0.01
+                          {true, false, 39, -20.0},
+                          {true, true, 39, -20.0}};
+    constexpr double kRate = 15625.0;
+    constexpr size_t kBlock = 1024;
+    for (const Case& c : cases) {
+        std::unique_ptr<CDspAgcCtl> agc;
+        if (c.muted) {
+            auto m = MutedAgc(Calibration(-4.0));
+            m->SetDrakeMode(c.drake ? 1 : 0);
+            agc = std::move(m);
+        } else {
+            agc = std::make_unique<CDspAgcCtl>();
+        }
+        agc->SetMode(CDspAgcCtl::kFast);
+        BlockRig rig(*agc, kRate / 1000.0, kBlock, kBlock);
+        const auto settle = testsupport::complexTone(16 * kBlock, kRate, 310.0, 0.1);
+        const auto before = GainDb(settle, rig.Run(settle), c.delay, c.drake);
+        ASSERT_NEAR(agc->GetPeakLevel(), c.levelDb, 0.01) << c.muted << c.drake;
+
+        agc->Reset();
+        EXPECT_EQ(agc->GetLevel(), -130.0);
+        EXPECT_EQ(agc->GetPeakLevel(), -130.0);
+        const auto x = testsupport::complexTone(2 * kBlock, kRate, 310.0, 0.1);
+        const auto y = rig.Run(x);
+        ASSERT_EQ(y.size(), x.size());
+        // The delay line starts empty again; from then on the gain is the one reached before.
+        for (int n = 0; n < c.delay; ++n) EXPECT_EQ(Magnitude(y[n]), 0.0) << n;
+        const auto after = GainDb(x, y, c.delay, c.drake);
+        for (size_t n = c.delay; n < after.size(); ++n) {
+            ASSERT_NEAR(after[n], before.back(), 0.01) << c.muted << c.drake << " at " << n;
+        }
+
+        agc->Reset();
+        // Silence only lets the level decay, by at most 0.2 dB over the first sample.
+        rig.Run(std::vector<Vsp64fc>(kBlock));
+        EXPECT_NEAR(agc->GetPeakLevel(), c.levelDb, 0.2) << c.muted << c.drake;
+    }
+}
+
 // In Drake mode the gain follows a rise with the rise time as time constant and the limiter
 // holds the output below 0.7 meanwhile; otherwise the attack is nearly immediate and the
 // look-ahead takes the gain down before the step comes out, also after a long silence.
