@@ -119,11 +119,6 @@ int CWavPlayback::GetPartNumber() const {
     return part_;
 }
 
-void CWavPlayback::SetPreBuffer(double seconds) {
-    std::lock_guard hold(control_);
-    preBufferSeconds_ = seconds;
-}
-
 // Whole blocks, not just whole frames: the converter's overload mark is the lowest bit of a
 // block's first I, so a block read from the middle of a stored block would take that bit of
 // an ordinary sample for the mark (every other block, on average, after such a seek).
@@ -262,8 +257,9 @@ int CWavPlayback::Start() {
     // The pre-fill only bridges the threads' start: the sound output's latency, told through
     // SetPreBuffer, is covered by the silence the sound output queues when it starts, so
     // reading that much ahead as well would only delay the sound (and a seek) by as much.
-    preBufferSeconds_ = kDefaultPreBufferSeconds;
-    while (queuedSeconds_ < preBufferSeconds_ && ReadBlock()) {
+    // The constant, not the stored value: the sound thread may store again meanwhile.
+    preBufferSeconds_.store(kDefaultPreBufferSeconds, std::memory_order_relaxed);
+    while (queuedSeconds_ < kDefaultPreBufferSeconds && ReadBlock()) {
     }
     stop_.store(false);
     playing_.store(true, std::memory_order_release);

@@ -15,7 +15,7 @@
 // flag; without a next file (or inside a loop range) playback starts again at the loop start.
 //
 // Open, Close, Start, Stop, Seek and SetLoop come from one controlling thread at a time (they
-// serialise on a mutex); the getters may be called from any thread.
+// serialise on a mutex); the getters and SetPreBuffer may be called from any thread.
 #pragma once
 
 #include <atomic>
@@ -86,7 +86,13 @@ public:
     // Stores the sound output's latency, which it tells while a recording plays. Start sets
     // the pre-buffer back to kDefaultPreBufferSeconds before reading ahead: the blocks read
     // before the threads start are always those of 0.04 s (rounded up to whole blocks).
-    void SetPreBuffer(double seconds);
+    // Called on the sound device's thread, which must never wait: it takes no lock, so it
+    // returns at once even while Stop joins the threads.
+    void SetPreBuffer(double seconds) { preBufferSeconds_.store(seconds, std::memory_order_relaxed); }
+    // True from the moment Stop has asked the threads to end until they have ended.
+    bool IsStopping() const {
+        return stop_.load(std::memory_order_acquire) && playing_.load(std::memory_order_acquire);
+    }
 
     // The part played now and its receiver state (a series may move on while playing).
     RecordingInfo GetInfo() const;
@@ -150,7 +156,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> ringWaits_{0};
     std::atomic<std::uint64_t> blocksRead_{0};
-    double preBufferSeconds_ = kDefaultPreBufferSeconds;
+    std::atomic<double> preBufferSeconds_{kDefaultPreBufferSeconds};
 
     CBlockRing ring_;
     std::unique_ptr<std::complex<double>[]> samples_;  // the consumer's converted block

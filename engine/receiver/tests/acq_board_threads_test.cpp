@@ -1,17 +1,89 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/tests/acq_board_fixture.h"
 #include "engine/receiver/tests/playback_test_support.h"
 #include "engine/receiver/tests/recorder_test_support.h"
+#include "engine/receiver/tests/wave_out_rig.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
 using acq_test::SimBoardTest;
+
+// The player's clock, simulated, with ticks the test can hold: while held, the pacer's next
+// tick waits until Release, so a Stop of the player waits in its join for as long as the
+// test likes.
+class HeldClock {
+public:
+    CWavPlayback::Clock Clock() {
+        return {[this] { return now_; },
+                [this](std::chrono::nanoseconds d) {
+                    now_ += d;
+                    std::unique_lock lock(lock_);
+                    if (held_) {
+                        parked_ = true;
+                        changed_.notify_all();
+                        changed_.wait(lock, [this] { return !held_; });
+                        parked_ = false;
+                    }
+                    lock.unlock();
+                    std::this_thread::yield();
+                }};
+    }
+    // Holds the next tick and waits (generously) until the pacer waits in it.
+    bool Hold() {
+        std::unique_lock lock(lock_);
+        held_ = true;
+        return changed_.wait_for(lock, testsupport::Scaled(acq_test::kPatience), [this] { return parked_; });
+    }
+    void Release() {
+        {
+            std::lock_guard lock(lock_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    CWavPlayback::TimePoint now_{};  // the pacer's alone
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool parked_ = false;
+};
+
+// Passes each call on to the board and keeps the longest it took.
+class TimedListener : public CWaveOutListener {
+public:
+    explicit TimedListener(CWaveOutListener& target) : target_(target) {}
+    int SetPlaybackPreBuffer(double seconds) override {
+        const auto start = std::chrono::steady_clock::now();
+        const int result = target_.SetPlaybackPreBuffer(seconds);
+        const auto took = std::chrono::steady_clock::now() - start;
+        longest_ = std::max(longest_, std::chrono::duration<double, std::micro>(took).count());
+        ++calls_;
+        return result;
+    }
+    // Read once the device's thread has ended.
+    double LongestMicroseconds() const { return longest_; }
+    int Calls() const { return calls_; }
+
+private:
+    CWaveOutListener& target_;
+    double longest_ = 0.0;
+    int calls_ = 0;
+};
 
 class AcqBoardThreads : public SimBoardTest {
 protected:
@@ -133,6 +205,73 @@ TEST_F(AcqBoardThreads, SeekLoopStopAndCloseMeetRunningPlayback) {
     done = true;
     reader.join();
     EXPECT_TRUE(notifier_.Messages().empty());
+}
+
+// The sound device's thread tells the board its latency after each buffer it plays, and
+// must never wait. Here a stop of playback is held in its join of the player's threads (the
+// pacer waits in a held tick) while the device plays 40 buffers: every call returns while
+// the stop is still held, and the longest is reported.
+TEST_F(AcqBoardThreads, SoundDeviceListenerNeverWaitsForPlaybackToStop) {
+    ASSERT_EQ(board_->Init(notifier_, &settings_), 1);
+    recorder_test::ScratchFolder folder;
+    playback_test::WriteTagged(folder.path() / "rec_001.wav", 24, 0, 0, 40);
+    HeldClock clock;
+    board_->Playback().SetClock(clock.Clock());
+
+    waveouttest::Rig device(waveouttest::SimulatedDevice());
+    TimedListener listener(*board_);
+    device.out->SetListener(&listener);
+    device.out->SetListenerEnabled(1);
+    device.out->SetLatency(CWaveOut::kMaxLatency);
+    ASSERT_EQ(device.out->Open(), 1);
+    device.sink->keep = false;
+    const auto block = waveouttest::RampBlock(0);
+    device.out->Write(block.data());  // starts the device with its latency of silence queued
+
+    ASSERT_EQ(board_->OpenPlayback(folder.path() / "rec_001.wav", &settings_), 1);
+    ASSERT_EQ(board_->StartPlayback(), 1);
+    ASSERT_TRUE(capture_.WaitFor(4));
+    ASSERT_TRUE(clock.Hold());
+    std::thread stopper([&] { board_->StopPlayback(); });
+    const auto limit = std::chrono::steady_clock::now() + testsupport::Scaled(acq_test::kPatience);
+    while (!board_->Playback().IsStopping() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
+    }
+    const bool stopping = board_->Playback().IsStopping();
+
+    constexpr int kBuffers = 40;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool played = false;
+    std::thread sound([&] {
+        for (int i = 0; i < kBuffers; ++i) {
+            device.out->Write(block.data());
+            device.sink->AdvanceClock(waveouttest::kBlockSeconds);
+        }
+        std::lock_guard hold(lock);
+        played = true;
+        changed.notify_all();
+    });
+    bool playedWhileStopping = false;
+    {
+        std::unique_lock hold(lock);
+        playedWhileStopping = changed.wait_for(hold, testsupport::Scaled(acq_test::kPatience), [&] { return played; });
+    }
+    const bool stillStopping = board_->Playback().IsStopping();
+    clock.Release();
+    stopper.join();
+    sound.join();
+
+    EXPECT_TRUE(stopping) << "the stop never began";
+    EXPECT_TRUE(playedWhileStopping) << "the device's thread waited for the stop";
+    EXPECT_TRUE(stillStopping) << "the stop was not held while the device played";
+    EXPECT_FALSE(board_->Playback().IsPlaying());
+    EXPECT_EQ(listener.Calls(), kBuffers);
+    const double longest = listener.LongestMicroseconds();
+    RecordProperty("longest_listener_call_us", std::to_string(longest));
+    std::printf("longest listener call while playback stopped: %.1f us over %d calls\n", longest,
+                listener.Calls());
+    device.out->Close();
 }
 
 }  // namespace
