@@ -19,6 +19,7 @@
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/local/tolvane_out_local.h"
 #include "engine/control/status.h"
+#include "engine/dsp/demod/demodulator.h"
 #include "engine/dsp/filters/sin_cos_table.h"
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/notifier.h"
@@ -32,7 +33,7 @@ struct HarnessSetup {
     int rateIndex = 0;              // 0..4: 125 x 2^r kS/s
     int centerHz = 14000000;        // CenterFreq
     int offsetHz = 0;               // FreqOffset: tuned = CenterFreq - offset
-    int mode = 1;                   // DemIdx (CDspDemodulator's numbering; 1 = USB)
+    int mode = CDspDemodulator::kUsb;  // DemIdx (CDspDemodulator's numbering)
     int bandwidthIndex = 2;         // class t of the mode's group
     int cwPitchHz = 700;
     int attenuatorIdx = 0;          // 0..3: 0, 10, 20, 30 dB

@@ -3,7 +3,12 @@
 // the displays it drives.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "engine/acceptance/tests/acceptance_rig.h"
+#include "engine/dsp/demod/demodulator.h"
+#include "testsupport/dsp_measure.h"
 
 namespace acceptance {
 namespace {
@@ -19,16 +24,24 @@ TEST(EngineHarness, FailedStartUpNamesItsStepAndShutsDownCleanly) {
     harness.Shutdown();  // twice is harmless, as the destructor runs it again
 }
 
+// The default setup listens in USB: a carrier 1 kHz above the tuned 14 MHz is heard as a
+// 1 kHz tone (a synchronous AM detector would lock to it and give silence).
 TEST(EngineHarness, StartUpStreamsAudioAndSpectraThenStopsInTheExitOrder) {
     platform::SimScene scene;
     scene.carriers.push_back({14001000.0, -30.0});
     AcceptanceRig rig(&scene);
     HarnessSetup setup;
+    ASSERT_EQ(setup.mode, CDspDemodulator::kUsb);
     ASSERT_EQ(rig.harness->Start(setup), 1) << rig.harness->FailedStep();
     EXPECT_TRUE(rig.harness->Board().IsRunning());
     EXPECT_TRUE(rig.sim->State(0).streaming);
-    EXPECT_TRUE(rig.harness->WaitForAudio(4096));
+    constexpr std::size_t kSamples = 16384;  // 0.52 s at 31.25 kS/s
+    ASSERT_TRUE(rig.harness->WaitForAudio(kSamples));
     EXPECT_TRUE(rig.harness->WaitForMainSpectra(2));
+    const std::vector<double> audio = rig.harness->Audio();
+    const auto tone = testsupport::measureTone(std::span<const double>(audio).last(kSamples / 2), 31250.0);
+    EXPECT_NEAR(tone.frequencyHz, 1000.0, 0.05);
+    EXPECT_GT(tone.levelDb, -40.0);
     rig.harness->Shutdown();
     EXPECT_FALSE(rig.sim->State(0).streaming);
     EXPECT_EQ(LibTable().Open, nullptr);  // the library was freed
