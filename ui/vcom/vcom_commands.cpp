@@ -15,11 +15,50 @@ namespace {
 
 bool FileMode(const CStatus& s) { return s.FileMode > 0; }
 
-// A name a client may give a recording: bare (no folder part), not "." or "..", and short
-// enough to be a file name.
+// Whether the name is UTF-8 text without control characters (C0, DEL and C1): what a name
+// typed into the recording dialog can be. Overlong forms, surrogates and code points above
+// U+10FFFF are not UTF-8; a byte such as 0xFF never is.
+bool IsPrintableUtf8(const std::string& name) {
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t c = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (name.size() - i < static_cast<std::size_t>(length)) return false;
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = c << 6 | (next & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c <= 0x9F) return false;  // C1 controls, U+0080..U+009F
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+// A name a client may give a recording: bare (no folder part), not "." or "..", short
+// enough to be a file name, and printable text.
 bool IsBareFileName(const std::string& name) {
     return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
-           name.find('/') == std::string::npos;
+           name.find('/') == std::string::npos && IsPrintableUtf8(name);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The receiver program's serial control port as a CAT program uses it: AGC codes and CW/RTTY
 // reversal that mean on the line what they do on screen, a refused recording answered at
-// once, and a port that stays with the copy that published it first.
+// once, recording names with control bytes refused, and a port that stays with the copy
+// that published it first.
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "ui/app/tests/app_fixture.h"
 
@@ -89,6 +90,36 @@ TEST_F(ProgramTest, ARecordingThatCannotStartIsRefusedAtOnceWithoutAMessage) {
     EXPECT_EQ(ReadAll(first), "someone else's");
     // The port goes on answering.
     EXPECT_EQ(civ.Ask({0x03}).size(), 6u);
+}
+
+// Names with control bytes, or bytes that are not text, are refused on the line and create
+// no file; a plain name then records.
+TEST_F(ProgramTest, ARecordingNameWithControlBytesIsRefused) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    ASSERT_EQ(w.Settings().InputSource, CMainWnd::kSourceReceiver);
+    const fs::path folder = w.RecordingsFolder();
+    CivLine civ(PortLink(home));
+    ASSERT_TRUE(civ.IsOpen());
+    const auto ask = [&](const std::string& name) {
+        Bytes request{0x70, 0x02};
+        for (char c : name) request.push_back(static_cast<std::uint8_t>(c));
+        request.push_back(0x00);
+        return civ.Ask(request);
+    };
+    for (const std::string name : {"rec\x01.wav", "rec\xFF.wav", "rec\x1B[2J.wav"}) {
+        EXPECT_EQ(ask(name), kNgAnswer) << name;
+        EXPECT_FALSE(w.IsRecording()) << name;
+    }
+    std::error_code ignored;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder, ignored)) ++files;
+    EXPECT_EQ(files, 0u);
+    EXPECT_TRUE(gui.boxes.empty());
+    EXPECT_EQ(ask("rec.wav"), kOkAnswer);
+    EXPECT_TRUE(w.IsRecording());
+    EXPECT_EQ(civ.Ask({0x70, 0x03}), kOkAnswer);
 }
 
 TEST_F(AppTest, ASecondCopyLeavesTheControlPortToTheFirst) {

@@ -1,6 +1,7 @@
 // Bytes from the serial line into the control port's parser and commands, against a main
 // window in a state taken from the first bytes. Checks beyond "no crash": every write is a
-// whole frame FE FE .. FD, and a frequency the port accepted reads back unchanged.
+// whole frame FE FE .. FD, a frequency the port accepted reads back unchanged, and a recording
+// starts only under a name without control bytes, leaving no file behind.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,5 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!back || *back != tuned) std::abort();
     std::error_code ignored;
     if (!std::filesystem::is_empty(owner.recordings, ignored)) std::abort();
+    for (const std::string& call : owner.calls) {
+        if (call.rfind("StartRecording ", 0) != 0) continue;
+        for (const unsigned char c : call) {
+            if (c < 0x20 || c == 0x7F || c == 0xFF) std::abort();
+        }
+    }
     return 0;
 }

@@ -143,7 +143,9 @@ protected:
 
 TEST_F(RecordingsFolder, StartsWithABareNewNameAndLeavesNoFileBehind) {
     EXPECT_EQ(Start("night"), kOk);
-    EXPECT_EQ(owner_.calls, std::vector<std::string>{"StartRecording " + (folder_ / "night").string()});
+    EXPECT_EQ(Start("nuit d\xC3\xA9t\xC3\xA9 \xE2\x80\x94 40m"), kOk);  // UTF-8 text
+    EXPECT_EQ(owner_.calls, (std::vector<std::string>{"StartRecording " + (folder_ / "night").string(),
+                                                      "StartRecording " + (folder_ / "nuit d\xC3\xA9t\xC3\xA9 \xE2\x80\x94 40m").string()}));
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
@@ -158,11 +160,18 @@ TEST_F(RecordingsFolder, RefusesNamesThatAreNotBareOrNotNew) {
         {"sub/night", true}, {"../night", true}, {"/tmp/night", true}, {"..", true},
         {".", true},         {"night", false},   {"taken", true},      {"sub", true},
         {"", true},
+        // Control characters, and bytes that are not UTF-8 text.
+        {"rec\x01.wav", true}, {"rec\xFF.wav", true}, {"a\tb", true}, {"night\n", true},
+        {"del\x7F", true}, {"c1\xC2\x85", true}, {"cut\xC3", true}, {"long\xC0\xAE", true},
+        {"surrogate\xED\xA0\x80", true},
     };
     for (const NameCase& c : cases) {
         EXPECT_EQ(Start(c.name, c.terminated), kNg) << c.name;
     }
     EXPECT_TRUE(owner_.calls.empty());
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder_)) ++entries;
+    EXPECT_EQ(entries, 2u) << "only the file and folder the test made";
     std::ifstream in(folder_ / "taken");
     std::string text;
     std::getline(in, text);
