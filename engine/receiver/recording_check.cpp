@@ -46,6 +46,10 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
     if (info.converterOffsetHz < -kRecordingMaxConverterHz ||
         info.converterOffsetHz > kRecordingMaxConverterHz)
         return std::nullopt;
+    // The centre must be one the receiver tunes behind this converter: 1000 MHz without a
+    // converter lies in the range above, yet no receiver could have recorded it.
+    const std::int64_t receiverHz = ToTunerFrequency(info.centerFreqHz, info.converterOffsetHz);
+    if (receiverHz < 0 || receiverHz > kAcqMaxReceiverHz) return std::nullopt;
     info.converterGainMilliDb = GetSigned32(h, 66);
 
     const std::int64_t inFile =

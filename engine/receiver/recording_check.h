@@ -43,7 +43,8 @@ constexpr int kRecordingMaxCentreHz = kRecordingMaxConverterHz + kAcqMaxReceiver
 // The header's values, or nothing when the file is not one the player can use: no "rcvr"
 // chunk at 36, a rate index outside 0..4, an attenuator index outside 0..3, not 2 channels,
 // bits other than 16 and 24 with their block alignment (4 or 6), or a centre frequency or
-// converter LO offset no receiver could have written (above). `header` holds
+// converter LO offset no receiver could have written (above), or a centre the receiver
+// cannot tune (0..40 MHz) behind the header's converter. `header` holds
 // kRecordingHeaderBytes; `fileBytes` is the file's length.
 std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* header, std::uint64_t fileBytes);
 

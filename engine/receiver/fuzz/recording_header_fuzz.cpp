@@ -1,7 +1,8 @@
 // Feeds any bytes to the playback's header check as a recording's first 86 bytes, the input
 // length standing for the file's. Whatever it accepts must be playable: a rate index of 0..4,
 // 16 or 24 bits, front-end values in range, a data size that fits the file in whole frames,
-// and a centre and converter offset a receiver can write.
+// and a centre and converter offset a receiver can write, the centre one the receiver tunes
+// behind that converter.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info->dataBytes < 0 || info->dataBytes > inFile) std::abort();
     if (info->centerFreqHz < kRecordingMinCentreHz || info->centerFreqHz > kRecordingMaxCentreHz) std::abort();
     if (std::abs(std::int64_t{info->converterOffsetHz}) > kRecordingMaxConverterHz) std::abort();
+    const std::int64_t receiverHz = ToTunerFrequency(info->centerFreqHz, info->converterOffsetHz);
+    if (receiverHz < 0 || receiverHz > kAcqMaxReceiverHz) std::abort();
     if (std::memcmp(header + 36, "rcvr", 4) != 0) std::abort();
     return 0;
 }

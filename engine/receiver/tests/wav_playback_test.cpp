@@ -114,6 +114,7 @@ TEST(UsbBlock, ConvertsFullScaleMirrorsAndMarksOverload) {
 TEST_F(WavPlaybackTest, CopiesTheRecordingsSettingsBroughtIntoRange) {
     CStatus recorded = recorder_test::GoldenSettings();
     recorded.AttenuatorIdx = 2;
+    recorded.CenterFreq = 113100000;  // 7.1 MHz behind the 106 MHz converter
     RecordingHeader header = BuildRecordingHeader(recorded, 24, 1000000, recorder_test::kGoldenStart);
     header[58] = 5;
     std::ofstream(At("g.wav"), std::ios::binary).write(reinterpret_cast<const char*>(header.data()), header.size());
@@ -122,7 +123,7 @@ TEST_F(WavPlaybackTest, CopiesTheRecordingsSettingsBroughtIntoRange) {
     CStatus settings;
     settings.ExtDCOffsetIdx = 2;
     ASSERT_EQ(1, playback_.Open(At("g.wav"), &settings));
-    EXPECT_EQ(7100000, settings.CenterFreq);
+    EXPECT_EQ(113100000, settings.CenterFreq);
     EXPECT_EQ(3, settings.DdcSamplingRateIdx);
     EXPECT_DOUBLE_EQ(1000.0, settings.CurrentRateKsps);
     EXPECT_EQ(recorder_test::kGoldenStart, settings.PlaybackStartTime);
@@ -185,6 +186,13 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
         {"converter 0x80000000", 24, 2, 62, SignedWord(INT32_MIN), -1, 3, 0, kNotOurs, {}},
         {"converter 960 MHz + 1 Hz", 24, 2, 62, SignedWord(960000001), -1, 3, 0, kNotOurs, {}},
         {"converter -960 MHz - 1 Hz", 24, 2, 62, SignedWord(-960000001), -1, 3, 0, kNotOurs, {}},
+        // Centres the receiver cannot tune (0..40 MHz) behind the header's converter; the
+        // header's centre is 7.1 MHz where only the converter changes.
+        {"centre 1000 MHz without a converter", 24, 2, 44, SignedWord(1000000000), -1, 3, 0, kNotOurs, {}},
+        {"centre 40 MHz + 1 Hz without a converter", 24, 2, 44, SignedWord(40000001), -1, 3, 0, kNotOurs, {}},
+        {"centre -1 Hz without a converter", 24, 2, 44, SignedWord(-1), -1, 3, 0, kNotOurs, {}},
+        {"converter 10 MHz: the receiver at -2.9 MHz", 24, 2, 62, SignedWord(10000000), -1, 3, 0, kNotOurs, {}},
+        {"converter -50 MHz: the receiver at 42.9 MHz", 24, 2, 62, SignedWord(-50000000), -1, 3, 0, kNotOurs, {}},
         {"short header", 24, 2, 0, {}, -1, 3, 50, "Can't read wav header", {}},
         {"attenuator 3", 24, 2, 56, {3, 0}, -1, 3, 0, nullptr, {0, 1, 2, 0, 1}},
         // The data end 100 bytes into a block: that block is never played.

@@ -51,7 +51,9 @@ TEST_F(AppTest, ARecordingWithFrequenciesNoReceiverWritesIsRefusedAndTheExtremes
     const struct {
         int centreHz;
         int converterHz;
-    } refused[] = {{INT_MIN, INT_MIN}, {INT_MAX, 0}, {7100000, 960000001}, {-40000001, -1000000}};
+    } refused[] = {{INT_MIN, INT_MIN}, {INT_MAX, 0}, {7100000, 960000001}, {-40000001, -1000000},
+                   // In range, but beyond the receiver's 40 MHz behind the converter given.
+                   {1000000000, 0}, {7100000, 10000000}};
     for (const auto& c : refused) {
         SCOPED_TRACE(::testing::Message() << c.centreHz << " " << c.converterHz);
         gui.boxes.clear();
