@@ -313,7 +313,7 @@ endfunction()
 # aborts on a finding (a failed check beyond "no crash" calls abort() too), and may define
 # LLVMFuzzerInitialize. The committed seed corpus is CORPUS, by default
 # fuzz/<name>_corpus/ beside the calling CMakeLists.txt: one file per input, each a small
-# valid input the parser accepts.
+# valid input the parser accepts, and the empty input "empty".
 # Builds executable <name>_fuzz:
 #   - in the fuzz preset (clang, TOLVANE_FUZZ) a libFuzzer binary, linked with
 #     -fsanitize=fuzzer,address,undefined; scripts/fuzz <name> <seconds> runs it;
@@ -349,6 +349,7 @@ function(tolvane_fuzz_target name)
         set_tests_properties(Fuzz.${name}.ReplaysSeedCorpus PROPERTIES LABELS fuzz)
     endif()
     set_property(GLOBAL APPEND PROPERTY TOLVANE_FUZZ_TARGETS ${exe})
+    set_property(GLOBAL APPEND PROPERTY TOLVANE_FUZZ_CORPORA ${corpus})
     # scripts/fuzz finds the executable and its seeds here.
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
          CONTENT "$<TARGET_FILE:${exe}>\n${corpus}\n")
@@ -356,11 +357,20 @@ endfunction()
 
 # tolvane_fuzz_umbrella()
 # Target fuzz_targets builds every fuzz target; the fuzz build preset names only this.
+# Test Fuzz.EveryCorpusKeepsAnEmptyInput fails when a seed corpus has no empty file "empty".
 function(tolvane_fuzz_umbrella)
     get_property(exes GLOBAL PROPERTY TOLVANE_FUZZ_TARGETS)
     add_custom_target(fuzz_targets)
     if(exes)
         add_dependencies(fuzz_targets ${exes})
+    endif()
+    get_property(corpora GLOBAL PROPERTY TOLVANE_FUZZ_CORPORA)
+    if(corpora)
+        string(JOIN "|" joined ${corpora})
+        add_test(NAME Fuzz.EveryCorpusKeepsAnEmptyInput
+                 COMMAND ${CMAKE_COMMAND} -DCORPORA=${joined}
+                         -P ${PROJECT_SOURCE_DIR}/cmake/check-fuzz-corpora.cmake)
+        set_tests_properties(Fuzz.EveryCorpusKeepsAnEmptyInput PROPERTIES LABELS fuzz)
     endif()
 endfunction()
 

@@ -3,12 +3,18 @@
 // fails when there is none. An argument that names a folder stands for each regular file in
 // it, in name order; arguments that start with '-' (libFuzzer options) are ignored. A
 // finding aborts the process, as it would under libFuzzer.
+//
+// Each input is handed over as libFuzzer hands it: in a heap block of exactly its size, so
+// that AddressSanitizer sees a read past its end, and never as a null pointer, also when the
+// input is empty (a zero-sized block).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +48,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot read %s\n", path.c_str());
             return 1;
         }
-        const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
+        const std::vector<uint8_t> read{std::istreambuf_iterator<char>(in),
                                         std::istreambuf_iterator<char>()};
-        LLVMFuzzerTestOneInput(data.data(), data.size());
+        const std::unique_ptr<uint8_t[]> data(new uint8_t[read.size()]);
+        if (!read.empty()) std::memcpy(data.get(), read.data(), read.size());
+        LLVMFuzzerTestOneInput(data.get(), read.size());
     }
     std::printf("replayed %zu inputs\n", inputs.size());
     return 0;

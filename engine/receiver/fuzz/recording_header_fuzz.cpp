@@ -11,8 +11,9 @@
 #include "engine/receiver/recording_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // An empty input may come without a buffer: nothing is copied from it then.
     std::uint8_t header[kRecordingHeaderBytes] = {};
-    std::memcpy(header, data, size < sizeof header ? size : sizeof header);
+    if (size > 0) std::memcpy(header, data, size < sizeof header ? size : sizeof header);
     const auto info = CheckRecordingHeader(header, size);
     if (!info) return 0;
     const std::int64_t inFile = size > sizeof header ? static_cast<std::int64_t>(size - sizeof header) : 0;

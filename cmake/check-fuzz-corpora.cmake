@@ -1,0 +1,22 @@
+# cmake -DCORPORA=<folder>|<folder>|... -P check-fuzz-corpora.cmake
+# Fails unless every fuzz target's seed corpus keeps an empty input, the file "empty": each
+# replay then runs its target on an empty input, in every preset.
+string(REPLACE "|" ";" corpora "${CORPORA}")
+set(missing "")
+foreach(corpus IN LISTS corpora)
+    set(empty "${corpus}/empty")
+    if(NOT EXISTS "${empty}")
+        list(APPEND missing "${empty}")
+    else()
+        file(SIZE "${empty}" bytes)
+        if(NOT bytes EQUAL 0)
+            list(APPEND missing "${empty} (${bytes} bytes)")
+        endif()
+    endif()
+endforeach()
+if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "fuzz corpora without an empty input:\n  ${text}")
+endif()
+list(LENGTH corpora count)
+message(STATUS "${count} fuzz corpora each keep an empty input")
