@@ -226,7 +226,9 @@ void CTolvaneApp::StartHelper() {
 
 void CTolvaneApp::ShowFirst() {
     if (window_->Settings().WinMaximized != 0) {
-        window_->ShowMaximized();
+        // Maximised up to 2560 x 1440; on a larger work area placed at its top-left at most
+        // that large, and shown either way.
+        window_->OnMaximizeIn(services_.workArea ? services_.workArea() : platform::gui::WorkArea());
         return;
     }
     window_->Move(window_->GetStartRect());

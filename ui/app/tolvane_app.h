@@ -71,7 +71,8 @@ struct AppServices {
     FontServices fonts;
     // The window's receiver objects (the sound card by default).
     CMainWnd::ReceiverOptions receiver;
-    // The desktop's work area for the default window position.
+    // The desktop's work area: for the default window position, and for the first show of a
+    // window stored maximised.
     std::function<platform::gui::Rect()> workArea;
     // Ends the program's event loop once the window has gone.
     std::function<void()> quit;

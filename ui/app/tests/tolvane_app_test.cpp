@@ -3,6 +3,7 @@
 #include "ui/app/tests/app_fixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "platform/gui/testbench/gui_bench.h"
@@ -119,6 +120,41 @@ TEST_F(AppTest, ControlPortIsPublishedWhileTheProgramRuns) {
         EXPECT_FALSE(fs::is_symlink(link));
     }
     EXPECT_FALSE(fs::exists(link));
+}
+
+TEST_F(AppTest, AStartStoredMaximisedShowsTheWindowOnEveryScreen) {
+    // Up to 2560 x 1440 the window is maximised; on a larger work area it is placed at the
+    // area's top-left at 2560 x 1440 at most (outer size) and stays "normal".
+    const struct {
+        platform::gui::Rect work;
+        bool maximised;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, true},
+        {{0, 0, 2560, 1440}, true},
+        {{0, 0, 2560, 1600}, false},
+        {{0, 0, 3840, 2160}, false},
+        {{100, 50, 3100, 1250}, false},  // wider only, and not at the origin
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.work.Width()) + " x " + std::to_string(c.work.Height());
+        fs::create_directories(home.SettingsFile().parent_path());
+        std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nWinMaximized=1\n";
+        AppServices services = Services();
+        services.workArea = [&c] { return c.work; };
+        CTolvaneApp app(std::move(services));
+        ASSERT_EQ(app.InitInstance(), 1) << what;
+        CMainWnd& w = *app.MainWnd();
+        EXPECT_TRUE(w.IsVisible()) << what;
+        EXPECT_EQ(w.IsMaximizedMark(), c.maximised) << what;
+        if (!c.maximised) {
+            const int f = w.FrameWidth();
+            const platform::gui::Rect outer{c.work.left, c.work.top, c.work.left + std::min(c.work.Width(), 2560),
+                                            c.work.top + std::min(c.work.Height(), 1440)};
+            EXPECT_EQ(w.WindowRect(), (platform::gui::Rect{outer.left + f, outer.top + f, outer.right - f,
+                                                           outer.bottom - f}))
+                << what;
+        }
+    }
 }
 
 TEST_F(AppTest, StartupLogHoldsOneDateLineAfterTwoStarts) {
