@@ -62,6 +62,10 @@ AppServices AppServices::System() {
         return static_cast<int>(vspSelectCpuVariant());
     };
     s.libInit = [] { return LibInit(); };
+    s.libInitError = [] {
+        const char* why = TolvaneLibInitError();
+        return std::string(why != nullptr ? why : "");
+    };
     s.libOpen = [] { return LibOpen(); };
     s.libClose = [] { return LibClose(); };
     s.libFree = [] {
@@ -151,6 +155,7 @@ int CTolvaneApp::Initialize() {
     CloseLog(WriteStartupLog(services_.paths.dataFolder));
     // 7.
     if (services_.libInit() != 1) {
+        LogLibraryFailure();
         Box(kLibraryErrorText, BoxIcon::kError);
         return 0;
     }
@@ -209,6 +214,14 @@ void CTolvaneApp::ShowRefusedSettings() {
         text.append(kSettingsKeptText).append("\n\n").append(s.RefusedSettingsKeptAs);
     }
     Box(text, BoxIcon::kWarning);
+}
+
+void CTolvaneApp::LogLibraryFailure() {
+    std::string why = services_.libInitError ? services_.libInitError() : std::string();
+    if (why.empty()) why = "it gave no reason";
+    const std::string line = "the receiver library did not start: " + why;
+    if (services_.log) services_.log(line);
+    AppendStartupLog(services_.paths.dataFolder, line);
 }
 
 void CTolvaneApp::StartHelper() {

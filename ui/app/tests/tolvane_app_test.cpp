@@ -66,6 +66,31 @@ TEST_F(AppTest, StartupFailuresSayWhyAndLeaveNothingOpen) {
     }
 }
 
+TEST_F(AppTest, ALibraryThatDoesNotStartSaysWhyOnStandardErrorAndInTheStartupLog) {
+    init = 0;
+    libraryError = "TOLVANE_USB=libusb: no receiver is attached. Install the udev rule.";
+    {
+        CTolvaneApp app(Services());
+        EXPECT_EQ(app.InitInstance(), 0);
+    }
+    const std::string line = "the receiver library did not start: " + libraryError;
+    EXPECT_EQ(logLines, std::vector<std::string>{line});
+    // The box keeps its own words.
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].text, kLibraryErrorText);
+    const std::string log = ReadAll(home.DataFolder() / "tolvanelf.log");
+    // The date line, then the reason.
+    ASSERT_GT(log.size(), 10u);
+    EXPECT_TRUE(std::regex_match(log.substr(0, 10), std::regex(R"(\d\d/\d\d/\d\d\r\n)"))) << log;
+    EXPECT_EQ(log.substr(10), line + "\r\n");
+    // Without a reason from the library the line says so.
+    libraryError.clear();
+    logLines.clear();
+    CTolvaneApp again(Services());
+    EXPECT_EQ(again.InitInstance(), 0);
+    EXPECT_EQ(logLines, std::vector<std::string>{"the receiver library did not start: it gave no reason"});
+}
+
 TEST_F(AppTest, WithoutReceiverTheProgramStartsOnTheWavSource) {
     CTolvaneApp app(Services());
     ASSERT_EQ(app.InitInstance(), 1);
