@@ -554,6 +554,7 @@ private:
     std::unique_ptr<ui::lists::MainWndLists> lists_;
 
     platform::gui::GuiFont buttonFont_;
+    platform::gui::GuiFont narrowButtonFont_;
     platform::gui::GuiFont labelFont_;
     platform::gui::GuiFont modeFont_;
     platform::gui::GuiFont statusFont_;
