@@ -47,9 +47,14 @@ const GuiFont* FittingFont(std::string_view text, int width, const GuiFont* font
 bool CaptionFits(std::string_view text, int width, const GuiFont& font) {
     const QFontMetrics metrics(font.Font());
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    // Centred as DrawText centres: by the advance, the ink then lying where the glyphs put it.
+    // Centred as DrawText centres: by the advance, blanks included (" 6 kHz"); the ink is that
+    // of the glyphs between the blanks, where the leading blanks put it.
     const int left = (width - metrics.horizontalAdvance(s)) / 2;
-    const QRect ink = metrics.boundingRect(s);
+    qsizetype blanks = 0;
+    while (blanks < s.size() && s[blanks] == QLatin1Char(' ')) ++blanks;
+    const QString glyphs = s.mid(blanks).trimmed();
+    if (glyphs.isEmpty()) return true;
+    const QRect ink = metrics.boundingRect(glyphs).translated(metrics.horizontalAdvance(s.left(blanks)), 0);
     return left + ink.left() >= kFaceEdge && left + ink.right() < width - kFaceEdge;
 }
 

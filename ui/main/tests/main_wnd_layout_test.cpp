@@ -154,7 +154,7 @@ TEST_F(MainWndLayout, EveryCaptionIsDrawnWholeInsideItsFace) {
         ASSERT_NE(font, nullptr) << caption;
         EXPECT_EQ(font->CellHeight(), 10) << caption;
     }
-    EXPECT_LE(narrow, 8);  // the rest keep the button font
+    EXPECT_LE(narrow, 5);  // with "Labels"; the rest keep the button font
 }
 
 TEST_F(MainWndLayout, PaintsSkin422AtTheBaseSizeExceptTheTwoPatchedStrips) {
