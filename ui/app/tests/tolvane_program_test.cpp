@@ -8,10 +8,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/receiver/lib_functions.h"
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
 #include "platform/gui/testbench/gui_bench.h"
-#include "engine/receiver/lib_functions.h"
 #include "ui/display/spectrum_trace.h"
 
 namespace ui::app::testing {
