@@ -22,4 +22,12 @@ void CloseLog(std::FILE* file) {
     if (file != nullptr) std::fclose(file);
 }
 
+void AppendStartupLog(const std::filesystem::path& folder, std::string_view line) {
+    if (folder.empty()) return;
+    std::FILE* file = std::fopen((folder / kStartupLogName).c_str(), "ab");
+    WriteText(line, file);
+    WriteText("\r\n", file);
+    CloseLog(file);
+}
+
 }  // namespace ui::app

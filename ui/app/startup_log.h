@@ -1,6 +1,7 @@
 #pragma once
 // The start-up log "tolvanelf.log" in the user's data folder: created anew at each start,
-// holding one line, the local date as "MM/DD/YY" and CR LF.
+// holding one line, the local date as "MM/DD/YY" and CR LF; a start that fails for a reason
+// the user must act on adds that reason as a second line.
 
 #include <cstdio>
 #include <ctime>
@@ -18,5 +19,7 @@ std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::time_t now 
 void WriteText(std::string_view text, std::FILE* file);
 // Closes the file; nothing for null.
 void CloseLog(std::FILE* file);
+// Adds one line (CR LF appended) to the log in folder; nothing when it cannot be opened.
+void AppendStartupLog(const std::filesystem::path& folder, std::string_view line);
 
 }  // namespace ui::app

@@ -62,6 +62,10 @@ AppServices AppServices::System() {
         return static_cast<int>(vspSelectCpuVariant());
     };
     s.libInit = [] { return LibInit(); };
+    s.libInitError = [] {
+        const char* why = TolvaneLibInitError();
+        return std::string(why != nullptr ? why : "");
+    };
     s.libOpen = [] { return LibOpen(); };
     s.libClose = [] { return LibClose(); };
     s.libFree = [] {
@@ -151,6 +155,7 @@ int CTolvaneApp::Initialize() {
     CloseLog(WriteStartupLog(services_.paths.dataFolder));
     // 7.
     if (services_.libInit() != 1) {
+        LogLibraryFailure();
         Box(kLibraryErrorText, BoxIcon::kError);
         return 0;
     }
@@ -211,6 +216,14 @@ void CTolvaneApp::ShowRefusedSettings() {
     Box(text, BoxIcon::kWarning);
 }
 
+void CTolvaneApp::LogLibraryFailure() {
+    std::string why = services_.libInitError ? services_.libInitError() : std::string();
+    if (why.empty()) why = "it gave no reason";
+    const std::string line = "the receiver library did not start: " + why;
+    if (services_.log) services_.log(line);
+    AppendStartupLog(services_.paths.dataFolder, line);
+}
+
 void CTolvaneApp::StartHelper() {
     const std::filesystem::path path = services_.installFolder / kHelperName;
     switch (services_.runHelper ? services_.runHelper(path, kHelperArgument) : HelperResult::kMissing) {
@@ -226,7 +239,9 @@ void CTolvaneApp::StartHelper() {
 
 void CTolvaneApp::ShowFirst() {
     if (window_->Settings().WinMaximized != 0) {
-        window_->ShowMaximized();
+        // Maximised up to 2560 x 1440; on a larger work area placed at its top-left at most
+        // that large, and shown either way.
+        window_->OnMaximizeIn(services_.workArea ? services_.workArea() : platform::gui::WorkArea());
         return;
     }
     window_->Move(window_->GetStartRect());

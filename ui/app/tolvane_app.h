@@ -56,6 +56,8 @@ struct AppServices {
     std::function<int()> selectCpuVariant;
     // The receiver library: init 1, open 1 (a receiver answered), firmware 0 on success.
     std::function<int()> libInit;
+    // Why the last libInit failed, with what the user can do; empty when it gave no reason.
+    std::function<std::string()> libInitError;
     std::function<int()> libOpen;
     std::function<int()> libClose;
     std::function<int()> libFree;
@@ -71,7 +73,8 @@ struct AppServices {
     FontServices fonts;
     // The window's receiver objects (the sound card by default).
     CMainWnd::ReceiverOptions receiver;
-    // The desktop's work area for the default window position.
+    // The desktop's work area: for the default window position, and for the first show of a
+    // window stored maximised.
     std::function<platform::gui::Rect()> workArea;
     // Ends the program's event loop once the window has gone.
     std::function<void()> quit;
@@ -107,6 +110,8 @@ private:
     void Fail();
     // The box that says a settings file was refused at load and where it is.
     void ShowRefusedSettings();
+    // The receiver library's reason for not starting, on standard error and in the start-up log.
+    void LogLibraryFailure();
     void StartHelper();
     void ShowFirst();
 

@@ -1,5 +1,10 @@
 #include "ui/controls/dlg_slider.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
+#include "resources/skin/skin_painter.h"
 #include "resources/skin/skin_store.h"
 
 namespace ui::controls {
@@ -15,6 +20,9 @@ using platform::gui::WParam;
 
 constexpr const char* kBackgroundName = "BKGDLGSLIDER";  // 92 x 168
 constexpr int kBackground = 2300;                        // the painted area under the slider
+// The slider's place on the 92-pixel-wide background.
+constexpr int kSliderX = 25;
+constexpr int kSliderY = 10;
 
 DialogTemplate SliderTemplate() {
     const MemDC bk = resources::skin::LoadSkinBitmap(kBackgroundName);
@@ -37,7 +45,15 @@ int CDlgSlider::Open(std::string_view caption, int messageId, double valueAtBott
     if (!CreateModeless(parent)) return 0;
     messageId_ = messageId;
     SetTitle(caption);
-    if (slider_.Create(kInnerSlider, 25, 10, "Slider", kTrackBitmap, this, nullptr) != 1) return 0;
+    // As wide as a window manager's title bar needs to show the caption beside its icon and
+    // buttons; the background is painted across the width and the slider keeps its place
+    // relative to the middle.
+    const platform::gui::Size base = Template().size;
+    const int width = std::max(base.cx, platform::gui::DialogTitleWidth(caption));
+    Widget()->setFixedSize(width, base.cy);
+    Item(kBackground)->setGeometry(0, 0, width, base.cy);
+    const int sliderX = kSliderX + (width - base.cx) / 2;
+    if (slider_.Create(kInnerSlider, sliderX, kSliderY, "Slider", kTrackBitmap, this, nullptr) != 1) return 0;
     slider_.SetRange(valueAtBottom, valueAtTop);
     slider_.SetValue(initialValue);
     return 1;
@@ -45,8 +61,8 @@ int CDlgSlider::Open(std::string_view caption, int messageId, double valueAtBott
 
 void CDlgSlider::OnPaintArea(int id, MemDC& dc) {
     if (id != kBackground) return;
-    const MemDC bk = resources::skin::LoadSkinBitmap(kBackgroundName);
-    dc.BitBlt(0, 0, bk.Width(), bk.Height(), bk, 0, 0);
+    // The background's painter draws at any size; at the skin's own size it gives the skin.
+    resources::skin::PaintSliderDialog(dc);
 }
 
 void CDlgSlider::OnSliderMoved() {

@@ -60,6 +60,7 @@ int CSMeter::Create(Wnd* parent, const Rect& r, CMainWndOwner* owner) {
 }
 
 int CSMeter::ScaleSpan() const { return ClientRect().Width() - 18; }
+int CSMeter::ClickSpan() const { return ClientRect().Width() - 24; }
 
 int CSMeter::TenthsToX(int tenths) const {
     const std::int64_t c = ScaleSpan();
@@ -136,9 +137,11 @@ void CSMeter::MoveBy(int dx, int dy) {
     Invalidate(false);
 }
 
-// The inverse of TenthsToX over the same span, so that a mark lands on the pixel clicked.
+// Clicks read the scale over the client width less 24 (280 pixels on the main window's
+// meter), 6 pixels fewer than the drawn scale spans: the scale's minimum is still at x = 10,
+// its maximum at x = 290, and a mark is drawn up to 6 pixels right of where it was clicked.
 double CSMeter::XToLevel(int x) const {
-    return static_cast<double>(scale_.maxDbm - scale_.minDbm) * (x - kScaleLeft) / ScaleSpan() +
+    return static_cast<double>(scale_.maxDbm - scale_.minDbm) * (x - kScaleLeft) / ClickSpan() +
            scale_.minDbm;
 }
 

@@ -67,7 +67,8 @@ public:
     // The squelch's on flag; its level in tenths of a dB goes to levelTenths.
     int GetSquelch(int* levelTenths) const;
     void MoveBy(int dx, int dy);
-    // The level in dBm under client x of the scale.
+    // The level in dBm a click at client x sets: (max - min) x (x - 10) / (client width - 24)
+    // + min.
     double XToLevel(int x) const;
 
     const SMeterScale& Scale() const { return scale_; }
@@ -99,6 +100,8 @@ private:
     void DrawMeter();
     // Pixels of the scale: the drawing width (the client width + 6) less 24.
     int ScaleSpan() const;
+    // Pixels that clicks read the scale over: the client width less 24.
+    int ClickSpan() const;
 
     CMainWndOwner* owner_ = nullptr;
     platform::gui::Point origin_;

@@ -1,7 +1,12 @@
 #include "ui/controls/skinned_buttons.h"
 
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
+
 #include <string>
 
+#include "platform/gui/gui_font.h"
 #include "platform/gui/gui_system.h"
 #include "resources/skin/skin_store.h"
 
@@ -31,7 +36,27 @@ void DrawCaption(MemDC& dc, std::string_view text, const Rect& r, unsigned forma
 constexpr unsigned kCentredLine =
     platform::gui::kDtCenter | platform::gui::kDtVCenter | platform::gui::kDtSingleLine;
 
+// The button's font, or the narrow one when the caption would not fit in it.
+const GuiFont* FittingFont(std::string_view text, int width, const GuiFont* font, const GuiFont* narrow) {
+    if (font == nullptr || narrow == nullptr || CaptionFits(text, width, *font)) return font;
+    return narrow;
+}
+
 }  // namespace
+
+bool CaptionFits(std::string_view text, int width, const GuiFont& font) {
+    const QFontMetrics metrics(font.Font());
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // Centred as DrawText centres: by the advance, blanks included (" 6 kHz"); the ink is that
+    // of the glyphs between the blanks, where the leading blanks put it.
+    const int left = (width - metrics.horizontalAdvance(s)) / 2;
+    qsizetype blanks = 0;
+    while (blanks < s.size() && s[blanks] == QLatin1Char(' ')) ++blanks;
+    const QString glyphs = s.mid(blanks).trimmed();
+    if (glyphs.isEmpty()) return true;
+    const QRect ink = metrics.boundingRect(glyphs).translated(metrics.horizontalAdvance(s.left(blanks)), 0);
+    return left + ink.left() >= kFaceEdge && left + ink.right() < width - kFaceEdge;
+}
 
 // ---- C3SButton
 
@@ -93,7 +118,18 @@ void CChkButton::DrawItem(MemDC& dc, bool pressed) {
         dc.LineTo(r.right - 5, r.top + 5);
         text.remove_prefix(1);
     }
-    DrawCaption(dc, text, r, format, font_, enabled_ ? textColour_ : disabledColour_);
+    const GuiFont* font = (format & platform::gui::kDtCenter) != 0 ? FittingFont(text, r.Width(), font_, narrowFont_)
+                                                                   : font_;
+    DrawCaption(dc, text, r, format, font, enabled_ ? textColour_ : disabledColour_);
+}
+
+const GuiFont* CChkButton::CaptionFont() const {
+    Rect r = ClientRect();
+    unsigned format = 0;
+    GetTextLayout(r, format);
+    std::string_view text = caption_;
+    if (!text.empty() && text.front() == '/') text.remove_prefix(1);
+    return (format & platform::gui::kDtCenter) != 0 ? FittingFont(text, r.Width(), font_, narrowFont_) : font_;
 }
 
 void CChkButton::SetCheck(bool checked) {
@@ -147,8 +183,11 @@ void CIconButton::DrawItem(MemDC& dc, bool pressed) {
     const PushFace face = SelectIconFace(pressed, enabled_, faces_[2].Width() != 0);
     Blit(dc, faces_[static_cast<int>(face)]);
     if (font_ == nullptr) return;
-    DrawCaption(dc, caption_, ClientRect(), kCentredLine, font_,
-                enabled_ ? textColour_ : dimmedColour_);
+    DrawCaption(dc, caption_, ClientRect(), kCentredLine, CaptionFont(), enabled_ ? textColour_ : dimmedColour_);
+}
+
+const GuiFont* CIconButton::CaptionFont() const {
+    return FittingFont(caption_, ClientRect().Width(), font_, narrowFont_);
 }
 
 void CIconButton::SetEnabled(bool enabled) {

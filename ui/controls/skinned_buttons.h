@@ -25,6 +25,14 @@ using platform::gui::Rect;
 // The interval check and icon buttons set while focused, in ms.
 constexpr int kFocusedDoubleClickMs = 50;
 
+// A face's outline and bevel take this many pixels on each side; a centred caption's ink
+// stays inside them.
+constexpr int kFaceEdge = 2;
+
+// Whether text drawn centred across width pixels in font keeps its ink inside the face's
+// edges.
+bool CaptionFits(std::string_view text, int width, const GuiFont& font);
+
 // Three-state push button (transport): U, D, G. The press does not change the face; the down
 // flag does. A disabled button shows G and ignores presses.
 class C3SButton : public SkinnedButton {
@@ -61,6 +69,11 @@ public:
         Invalidate(false);
     }
     const std::string& Caption() const { return caption_; }
+    // A narrower font (borrowed) for a centred caption whose ink would reach the face's
+    // edges in the button's own font; none: the caption is always drawn in that font.
+    void SetNarrowFont(const GuiFont* font) { narrowFont_ = font; }
+    // The font the caption is drawn in.
+    const GuiFont* CaptionFont() const;
     void MoveBy(int dx, int dy) { MoveFromOrigin(dx, dy); }
 
 protected:
@@ -73,6 +86,7 @@ protected:
 
     std::string caption_;
     const GuiFont* font_ = nullptr;
+    const GuiFont* narrowFont_ = nullptr;
     ColorRef textColour_ = 0;
     ColorRef disabledColour_ = 0;
     bool enabled_ = true;
@@ -102,6 +116,9 @@ public:
     bool IsEnabledButton() const { return enabled_; }
     void SetText(std::string_view text);
     const std::string& Text() const { return caption_; }
+    // As CChkButton's: a narrower font for a caption that would not fit the face.
+    void SetNarrowFont(const GuiFont* font) { narrowFont_ = font; }
+    const GuiFont* CaptionFont() const;
     void MoveBy(int dx, int dy) { MoveFromOrigin(dx, dy); }
 
 protected:
@@ -112,6 +129,7 @@ protected:
 
     std::string caption_;
     const GuiFont* font_ = nullptr;  // none: no caption is drawn
+    const GuiFont* narrowFont_ = nullptr;
     ColorRef textColour_ = 0;
     ColorRef dimmedColour_ = 0;
     bool enabled_ = true;

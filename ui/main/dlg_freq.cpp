@@ -1,6 +1,7 @@
 #include "ui/main/dlg_freq.h"
 
 #include <QLineEdit>
+#include <QWidget>
 
 #include <cmath>
 #include <cstddef>
@@ -86,6 +87,10 @@ CDlgFreq::CDlgFreq(FreqDialogOwner& owner, CStatus& status)
 
 bool CDlgFreq::Create(Wnd* parent) {
     if (!CreateModeless(parent)) return false;
+    // The keys take no keyboard focus: the field being typed into keeps it, and so keeps its
+    // selection for the next key to type over (a text field drops its selection when it
+    // loses the focus).
+    for (int id = kIdDigit0; id <= kIdBack; ++id) Item(id)->setFocusPolicy(Qt::NoFocus);
     FillConverterFields();
     EnableRows(status_.ExtDCOffsetIdx);
     return true;

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 #include "engine/control/tolvane_dsp.h"
 #include "ui/main/main_wnd_net.h"
 #include "ui/main/window_moves.h"
@@ -47,12 +49,14 @@ bool CMainWnd::CreateButton(const ControlSpec& c) {
         }
         case ControlKind::kIconText: {
             auto b = std::make_unique<CIconButton>();
+            b->SetNarrowFont(&narrowButtonFont_);
             ok = b->CreateWithText(c.skin, c.caption, &buttonFont_, kCaptionColour, c.x, c.y, this, c.id);
             buttons_.push_back(std::move(b));
             break;
         }
         case ControlKind::kCheck: {
             auto b = std::make_unique<CChkButton>();
+            b->SetNarrowFont(&narrowButtonFont_);
             ok = b->Create(c.skin, c.caption, &buttonFont_, kCaptionColour, c.x, c.y, this, c.id);
             buttons_.push_back(std::move(b));
             break;
@@ -71,6 +75,7 @@ bool CMainWnd::CreateButton(const ControlSpec& c) {
         }
         case ControlKind::kDrop: {
             auto b = std::make_unique<CChkButtonDrop>();
+            b->SetNarrowFont(&narrowButtonFont_);
             ok = b->Create(c.skin, c.caption, &buttonFont_, kCaptionColour, c.x, c.y, this, c.id, this);
             buttons_.push_back(std::move(b));
             break;
@@ -166,6 +171,9 @@ int CMainWnd::Create() {
     });
     // 2. Button and label fonts.
     buttonFont_ = GuiFont::Create(12, 0, 500, "Terminal");
+    // A size smaller (5 pixels a character instead of 6) for the captions that would reach
+    // the edges of their 39-pixel faces in the button font ("Tolvane", "Palette", "CWPeak").
+    narrowButtonFont_ = GuiFont::Create(10, 0, 500, "Terminal");
     labelFont_ = GuiFont::Create(16, 0, 500, "Terminal");
     // 3.-5. The control table, with the other children between its rows.
     for (const ControlSpec& c : ControlTable()) {
@@ -212,7 +220,9 @@ int CMainWnd::Create() {
                              wr.top + 30 + dlgAutoNotch_->ClientRect().Height()});
     dlgCwPeak_ = std::make_unique<ui::controls::CDlgSlider>();
     dlgCwPeak_->Open("CWPeak", kCwPeakMessage, -4, -1, -3, this);
-    dlgCwPeak_->Move(Rect{wr.left + 300, wr.top + 30, wr.left + 300 + dlgCwPeak_->ClientRect().Width(),
+    // At 300, or beside "AutoNotch" where that is wider than 92 to show its title.
+    const int cwPeakX = std::max(300, 208 + dlgAutoNotch_->ClientRect().Width());
+    dlgCwPeak_->Move(Rect{wr.left + cwPeakX, wr.top + 30, wr.left + cwPeakX + dlgCwPeak_->ClientRect().Width(),
                           wr.top + 30 + dlgCwPeak_->ClientRect().Height()});
     // 11. The network messages window, hidden, at the bottom right of the stored size.
     netmsg_ = std::make_unique<ui::lists::CDlgNetmsg>();

@@ -237,7 +237,8 @@ public:
     CTolvaneDsp* RemoteDsp() const { return remoteDsp_; }
     // Chooses where samples come from: kSourceReceiver, kSourceWav or kSourceNetwork. The
     // receiver falls back to the WAV source when no receiver is present. start: the
-    // receiver's input and AGC are started again. 1.
+    // receiver's input and AGC are started again. 1, or 0 when the receiver or WAV source
+    // could not apply the settings (the rate's configuration failed, and said so).
     int SelectSource(int source, bool start);
     // The rate buttons: rate index 0..4 (125 x 2^index kS/s); the tuned frequency becomes
     // the centre.
@@ -553,6 +554,7 @@ private:
     std::unique_ptr<ui::lists::MainWndLists> lists_;
 
     platform::gui::GuiFont buttonFont_;
+    platform::gui::GuiFont narrowButtonFont_;
     platform::gui::GuiFont labelFont_;
     platform::gui::GuiFont modeFont_;
     platform::gui::GuiFont statusFont_;

@@ -73,6 +73,9 @@ void CMainWnd::OnMaximizeIn(const Rect& workArea) {
             const int f = FrameWidth();
             Move(Rect{a.placement.left + f, a.placement.top + f, a.placement.right - f, a.placement.bottom - f});
             Invalidate(true);
+            // The first show of a window stored maximised comes this way on a large screen:
+            // placed, it must also be shown, as maximising would have shown it.
+            if (!IsVisible()) Show(ShowCmd::kShow);
         }
     } else {
         Show(ShowCmd::kRestore);

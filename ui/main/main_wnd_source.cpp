@@ -114,6 +114,9 @@ int CMainWnd::SelectSource(int source, bool start) {
     if (source < kSourceReceiver || source > kSourceNetwork) return 0;
     const int old = status_.InputSource;
     int target = source;
+    // The result of the preparation: 0 when the settings could not be applied (the rate's
+    // configuration failed and has said so), which ends a start-up.
+    int prepared = 1;
     // 1. What leaving the old source needs, by the source asked for.
     switch (source) {
         case kSourceReceiver:
@@ -128,7 +131,7 @@ int CMainWnd::SelectSource(int source, bool start) {
                     status_.CenterFreq = input->GetCenterFrequency();
                 status_.FreqOffset = 0;
             }
-            ApplySettings();
+            prepared = ApplySettings();
             if (netmsg_) netmsg_->Show(platform::gui::ShowCmd::kHide);
             if (receiverPresent_) {
                 Icon(213)->SetEnabled(false);
@@ -147,7 +150,7 @@ int CMainWnd::SelectSource(int source, bool start) {
                 StopInput(remoteDsp_);
                 MakeActive(localDsp_);
             }
-            ApplySettings();
+            prepared = ApplySettings();
             if (netmsg_) netmsg_->Show(platform::gui::ShowCmd::kHide);
             Icon(213)->SetEnabled(true);
             EnableFrontEndButtons(false);
@@ -161,7 +164,7 @@ int CMainWnd::SelectSource(int source, bool start) {
     }
     // 2.
     ShowSourceButtons(target);
-    if (target == old) return 1;
+    if (target == old) return prepared;
     // 3. Common to every new source.
     status_.InputSource = target;
     status_.FileMode = target == kSourceWav ? 1 : 0;
@@ -267,7 +270,7 @@ int CMainWnd::SelectSource(int source, bool start) {
         StopInput(localDsp_);
         MakeActive(remoteDsp_);
     }
-    return 1;
+    return prepared;
 }
 
 // ---- Rate ----

@@ -74,6 +74,14 @@ bool CMainWnd::TuneTo(double kHz) {
         retuning_ = true;
         if (display_.IsCreated()) display_.Refresh();
         retuning_ = false;
+        // The pan keeps its view a hertz inside the recorded span and pulls the tuned
+        // frequency into that view, which moves a frequency at the span's edge (both edges
+        // belong to the span) by a hertz. The frequency asked for was accepted: it stands,
+        // against the centre the pan chose.
+        if (GetTunedFrequency() != *hz) {
+            SetFrequencyOffset(ClampHzToInt(std::int64_t{status_.CenterFreq} - *hz));
+            if (display_.IsCreated()) display_.UpdateFilterMarks();
+        }
         return true;
     }
     // A live receiver is always centred on the target.

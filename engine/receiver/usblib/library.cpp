@@ -1,7 +1,9 @@
 #include "engine/receiver/usblib/library.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "engine/receiver/usblib/arrival_watcher.h"
 #include "engine/receiver/usblib/device_context.h"
@@ -31,6 +33,28 @@ struct Library {
 
 std::mutex g_lock;
 std::unique_ptr<Library> g_library;
+// Why the last LibraryInit failed, with what the user can do about it; empty after a success.
+std::string g_initError;
+
+// What the README says to do when a real receiver cannot be reached.
+constexpr const char* kUdevRemedy =
+    "Without root a receiver is opened through a udev rule: install "
+    "platform/usb/udev/60-tolvane-receiver.rules for each vendor:product pair of the receiver "
+    "(README, \"The receiver and the simulated receiver\"), then plug the receiver in again.";
+
+int InitFailed(std::string why) {
+    g_initError = std::move(why);
+    return 0;
+}
+
+// The backend's reason, with the udev remedy unless the reason is a TOLVANE_USB value that
+// names no backend (its text says what to use instead).
+std::string BackendError(const std::string& error) {
+    platform::UsbBackendKind kind;
+    std::string ignored;
+    if (!platform::ParseUsbBackendChoice(std::getenv("TOLVANE_USB"), kind, ignored)) return error;
+    return (error.empty() ? std::string("no USB backend is available") : error) + ". " + kUdevRemedy;
+}
 
 void FillTable(LibFunctionTable* table) {
     if (table == nullptr) return;
@@ -87,12 +111,13 @@ int LibraryInit(const LibraryOptions& options, LibFunctionTable* table) {
     std::lock_guard<std::mutex> hold(g_lock);
     FillTable(table);
     if (g_library) return 1;
+    g_initError.clear();
     auto lib = std::make_unique<Library>();
     lib->backend = options.backend;
     if (!lib->backend) {
         std::string error;
         lib->backend = platform::CreateUsbBackend(BuiltInFirmwareSegments(), error);
-        if (!lib->backend) return 0;
+        if (!lib->backend) return InitFailed(BackendError(error));
     }
     const bool simulated = std::string_view(lib->backend->Name()) == "sim";
     const std::string name = options.tableName ? *options.tableName
@@ -100,14 +125,22 @@ int LibraryInit(const LibraryOptions& options, LibFunctionTable* table) {
                                                : CUsbSlotTable::DefaultName();
     std::string error;
     lib->table = CUsbSlotTable::Attach(name, error);
-    if (!lib->table) return 0;
+    if (!lib->table) {
+        if (name.empty()) return InitFailed("the table of receivers could not be made in memory (" + error + ")");
+        return InitFailed("the table of receivers in shared memory could not be had (" + error + "). It is /dev/shm" +
+                          name + ", kept with mode 0600 for one user: a file of that name that another user "
+                          "owns, or that is damaged, can be removed while no program of this user runs.");
+    }
     int slot;
     {
         auto lock = lib->table->Hold();
         lib->table->ReclaimDeadOwners();
         slot = lib->table->FirstFreeSlot();
     }
-    if (slot < 0) return 0;
+    if (slot < 0) {
+        return InitFailed("all " + std::to_string(CUsbSlotTable::kSlots) +
+                          " receiver slots of this user are held by running programs: end one of them.");
+    }
     lib->env.backend = lib->backend.get();
     lib->env.table = lib->table.get();
     lib->env.watcher = &lib->watcher;
@@ -122,6 +155,16 @@ int LibraryInit(const LibraryOptions& options, LibFunctionTable* table) {
     lib->context = std::make_unique<CUsbDeviceContext>(lib->env, slot, false);
     g_library = std::move(lib);
     return 1;
+}
+
+std::string InitError() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_initError;
+}
+
+const char* InitErrorText() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_initError.c_str();
 }
 
 int LibraryFree() {

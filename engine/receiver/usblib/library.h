@@ -43,6 +43,11 @@ inline constexpr const char* kSettingsTitle = "Tolvane USB";
 
 int LibraryInit(const LibraryOptions& options, LibFunctionTable* table);
 int LibraryFree();
+// Why the last LibraryInit returned 0, in words for the user with what they can do about
+// it; empty after a success. InitErrorText is the same text, valid until the next
+// LibraryInit.
+std::string InitError();
+const char* InitErrorText();
 
 // The entries; tolvaneusb.h says what each returns.
 int Open();

@@ -54,6 +54,10 @@ typedef struct LibFunctionTable {
    slot. 1 success; 0 when no USB backend is available, the table cannot be had or all
    eight slots are in use. */
 TOLVANEUSB_API int TolvaneLibInit(LibFunctionTable* table);
+/* Why the last TolvaneLibInit returned 0 (no USB access, no receiver, the shared table), with
+   what the user can do about it, as one line of text; empty after a success. Valid until the
+   next TolvaneLibInit. Not in LibFunctionTable. */
+TOLVANEUSB_API const char* TolvaneLibInitError(void);
 /* Closes the receiver if still open, stops the library's thread, leaves the table. 1. */
 TOLVANEUSB_API int TolvaneLibFree(void);
 

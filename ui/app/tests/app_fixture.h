@@ -202,6 +202,7 @@ struct AppTest : ::testing::Test {
     bool network = true;
     int cpu = 0;
     int init = 1;
+    std::string libraryError;
     int open = 0;
     int firmware = 0;
     HelperResult helper = HelperResult::kMissing;
@@ -224,6 +225,7 @@ struct AppTest : ::testing::Test {
             calls.push_back("libInit");
             return init;
         };
+        s.libInitError = [this] { return libraryError; };
         s.libOpen = [this] {
             calls.push_back("libOpen");
             return open;

@@ -1,7 +1,7 @@
 // Tuning the receiver program while it records, on the simulated receiver: inside the recorded
 // span the audio stays where the readout says while the receiver itself stays on the
 // recording's centre; outside it the request is refused; after STOP the receiver goes where
-// the readout says.
+// the readout says. Both edges of the recorded span belong to it.
 #include <chrono>
 #include <cmath>
 #include <span>
@@ -11,6 +11,8 @@
 #include "engine/receiver/wave_out_loop.h"
 #include "testsupport/dsp_measure.h"
 #include "ui/app/tests/app_fixture.h"
+#include "ui/main/dlg_freq.h"
+#include "ui/main/tests/person_clicks.h"
 
 namespace ui::app::testing {
 namespace {
@@ -115,8 +117,9 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     ASSERT_NE(board, nullptr);
     const std::uint32_t tuningWord = board->GetControlBlock().tuningWord;
 
-    // Anywhere inside the recorded span (the centre +-50 kHz): the readout where asked, the
-    // tone where the readout puts it, the receiver where the recording began.
+    // Anywhere inside the recorded span (the centre +-50 kHz at 125 kS/s: 0.4 x the rate on
+    // either side, both edges included): the readout where asked, the tone where the readout
+    // puts it, the receiver where the recording began.
     struct Step {
         int hz;
         bool audible;
@@ -125,6 +128,8 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
                           {kUsbCarrierHz - 500, true},
                           {kUsbCarrierHz + 45000, false},
                           {kUsbCarrierHz - 45000, false},
+                          {kUsbCarrierHz + 50000, false},
+                          {kUsbCarrierHz - 50000, false},
                           {kUsbCarrierHz + 300, true}};
     for (const Step& step : steps) {
         ASSERT_EQ(tune(step.hz), ok) << step.hz;
@@ -137,12 +142,25 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
         EXPECT_EQ(board->GetControlBlock().tuningWord, tuningWord) << step.hz;
         EXPECT_EQ(board->GetCenterFrequency(), kUsbCarrierHz) << step.hz;
     }
-    // Outside it: refused, nothing moves.
-    EXPECT_EQ(tune(kUsbCarrierHz + 60000), ng);
-    EXPECT_EQ(tune(kUsbCarrierHz - 60000), ng);
+    // Outside it, by a hertz or more: refused, nothing moves.
+    for (int hz : {kUsbCarrierHz + 50001, kUsbCarrierHz - 50001, kUsbCarrierHz + 60000, kUsbCarrierHz - 60000})
+        EXPECT_EQ(tune(hz), ng) << hz;
     EXPECT_EQ(readout(), kUsbCarrierHz + 300);
 
+    // The keypad, clicked as a person clicks it, reaches the top edge too: "14060" kHz.
+    bench::DoubleClick(w.FreqReadout(), bench::Button::kLeft, platform::gui::Point{30, 10});
+    ui::mainwnd::CDlgFreq* keypad = w.FreqDialog();
+    ASSERT_TRUE(keypad != nullptr && keypad->IsVisible());
+    for (int key : {4, 7, ui::mainwnd::CDlgFreq::kIdDigit0, 9, ui::mainwnd::CDlgFreq::kIdDigit0,
+                    ui::mainwnd::CDlgFreq::kIdKhz})
+        ui::mainwnd::testing::ClickAsAPerson(keypad->Item(key));
+    EXPECT_EQ(readout(), kUsbCarrierHz + 50000);
+    EXPECT_EQ(keypad->ItemText(ui::mainwnd::CDlgFreq::kIdEntry), "");
+    keypad->ClickItem(platform::gui::kIdCancel);
+    EXPECT_EQ(board->GetCenterFrequency(), kUsbCarrierHz);
+
     // STOP: the receiver goes where the readout says.
+    ASSERT_EQ(tune(kUsbCarrierHz + 300), ok);
     w.SendCommand(390, kBnClicked);
     ASSERT_FALSE(w.IsRecording());
     EXPECT_EQ(readout(), kUsbCarrierHz + 300);

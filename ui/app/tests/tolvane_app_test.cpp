@@ -3,6 +3,7 @@
 #include "ui/app/tests/app_fixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "platform/gui/testbench/gui_bench.h"
@@ -65,6 +66,31 @@ TEST_F(AppTest, StartupFailuresSayWhyAndLeaveNothingOpen) {
     }
 }
 
+TEST_F(AppTest, ALibraryThatDoesNotStartSaysWhyOnStandardErrorAndInTheStartupLog) {
+    init = 0;
+    libraryError = "TOLVANE_USB=libusb: no receiver is attached. Install the udev rule.";
+    {
+        CTolvaneApp app(Services());
+        EXPECT_EQ(app.InitInstance(), 0);
+    }
+    const std::string line = "the receiver library did not start: " + libraryError;
+    EXPECT_EQ(logLines, std::vector<std::string>{line});
+    // The box keeps its own words.
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].text, kLibraryErrorText);
+    const std::string log = ReadAll(home.DataFolder() / "tolvanelf.log");
+    // The date line, then the reason.
+    ASSERT_GT(log.size(), 10u);
+    EXPECT_TRUE(std::regex_match(log.substr(0, 10), std::regex(R"(\d\d/\d\d/\d\d\r\n)"))) << log;
+    EXPECT_EQ(log.substr(10), line + "\r\n");
+    // Without a reason from the library the line says so.
+    libraryError.clear();
+    logLines.clear();
+    CTolvaneApp again(Services());
+    EXPECT_EQ(again.InitInstance(), 0);
+    EXPECT_EQ(logLines, std::vector<std::string>{"the receiver library did not start: it gave no reason"});
+}
+
 TEST_F(AppTest, WithoutReceiverTheProgramStartsOnTheWavSource) {
     CTolvaneApp app(Services());
     ASSERT_EQ(app.InitInstance(), 1);
@@ -119,6 +145,41 @@ TEST_F(AppTest, ControlPortIsPublishedWhileTheProgramRuns) {
         EXPECT_FALSE(fs::is_symlink(link));
     }
     EXPECT_FALSE(fs::exists(link));
+}
+
+TEST_F(AppTest, AStartStoredMaximisedShowsTheWindowOnEveryScreen) {
+    // Up to 2560 x 1440 the window is maximised; on a larger work area it is placed at the
+    // area's top-left at 2560 x 1440 at most (outer size) and stays "normal".
+    const struct {
+        platform::gui::Rect work;
+        bool maximised;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, true},
+        {{0, 0, 2560, 1440}, true},
+        {{0, 0, 2560, 1600}, false},
+        {{0, 0, 3840, 2160}, false},
+        {{100, 50, 3100, 1250}, false},  // wider only, and not at the origin
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.work.Width()) + " x " + std::to_string(c.work.Height());
+        fs::create_directories(home.SettingsFile().parent_path());
+        std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nWinMaximized=1\n";
+        AppServices services = Services();
+        services.workArea = [&c] { return c.work; };
+        CTolvaneApp app(std::move(services));
+        ASSERT_EQ(app.InitInstance(), 1) << what;
+        CMainWnd& w = *app.MainWnd();
+        EXPECT_TRUE(w.IsVisible()) << what;
+        EXPECT_EQ(w.IsMaximizedMark(), c.maximised) << what;
+        if (!c.maximised) {
+            const int f = w.FrameWidth();
+            const platform::gui::Rect outer{c.work.left, c.work.top, c.work.left + std::min(c.work.Width(), 2560),
+                                            c.work.top + std::min(c.work.Height(), 1440)};
+            EXPECT_EQ(w.WindowRect(), (platform::gui::Rect{outer.left + f, outer.top + f, outer.right - f,
+                                                           outer.bottom - f}))
+                << what;
+        }
+    }
 }
 
 TEST_F(AppTest, StartupLogHoldsOneDateLineAfterTwoStarts) {

@@ -5,8 +5,10 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
 #include <mutex>
 
+#include "engine/receiver/lib_functions.h"
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
 #include "platform/gui/testbench/gui_bench.h"
@@ -152,6 +154,38 @@ TEST(TolvaneProgram, ARecordingThatReachesTheFileSizeLimitEndsAsOnAFullDiskAndTh
     ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }, 20000));
     EXPECT_NE(ReadAll(home.SettingsFile()).find("CenterFreq="), std::string::npos);
     EXPECT_EQ(gui.boxes.size(), 1u);
+}
+
+// A stored rate whose converter configuration cannot be loaded: its box, then the program
+// ends, before the helper program and the first show, and saves nothing.
+TEST_F(ProgramTest, StartupEndsAfterTheBoxWhenTheRatesConfigurationIsMissing) {
+    fs::create_directories(home.SettingsFile().parent_path());
+    std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nDdcSamplingRateIdx=1\nCenterFreq=7100000\n";
+    const std::string stored = ReadAll(home.SettingsFile());
+    AppServices services = Services();
+    services.libInit = [] {
+        const int result = LibInit();
+        // The library answers as it does when the bitstream file is not beside the program.
+        LibTable().FpgaConfig = [](const char*, const unsigned char*) { return 1; };
+        return result;
+    };
+    int helpers = 0;
+    services.runHelper = [&helpers](const fs::path&, const std::string&) {
+        ++helpers;
+        return HelperResult::kStarted;
+    };
+    app = std::make_unique<CTolvaneApp>(std::move(services));
+    EXPECT_EQ(app->InitInstance(), 0);
+    EXPECT_EQ(app->MainWnd(), nullptr);
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].text,
+              "FPGA Bitstream file tolvane250k24v21 not found.\nPlease check that all the installation files "
+              "are in the Tolvane folder.");
+    EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5 - Unrecoverable Error");
+    EXPECT_EQ(helpers, 0);
+    app.reset();
+    EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
+    EXPECT_EQ(quits, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gui/testbench/golden.h"
@@ -30,7 +31,13 @@ TEST_F(SliderDialogFixture, OpensHiddenWithItsCaptionAndInitialValue) {
     EXPECT_EQ(dialog.Title(), "AutoNotch");
     const double pixel = 2.8 / 128;
     EXPECT_NEAR(dialog.GetValue(), -2.0, pixel / 2 + 1e-12);
-    EXPECT_EQ(dialog.Slider().WindowRect().left - dialog.ClientToScreen(Point{0, 0}).x, 25);
+    // Wide enough for a title bar to show the caption; the slider 25 pixels in on the
+    // background's 92, as far from the middle on a wider one.
+    const int width = std::max(92, platform::gui::DialogTitleWidth("AutoNotch"));
+    EXPECT_GT(width, 92);
+    EXPECT_EQ(dialog.ClientRect().Width(), width);
+    EXPECT_EQ(dialog.ClientRect().Height(), 168);
+    EXPECT_EQ(dialog.Slider().WindowRect().left - dialog.ClientToScreen(Point{0, 0}).x, 25 + (width - 92) / 2);
     EXPECT_EQ(dialog.Slider().WindowRect().top - dialog.ClientToScreen(Point{0, 0}).y, 10);
 }
 
@@ -74,7 +81,7 @@ TEST_F(SliderDialogFixture, LooksRight) {
     dialog.ShowDialog();
     platform::gui::bench::Pump();
     const QImage shot = dialog.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shot.width(), 92);
+    ASSERT_EQ(shot.width(), std::max(92, platform::gui::DialogTitleWidth("AutoNotch")));
     ASSERT_EQ(shot.height(), 168);
     EXPECT_MATCHES_GOLDEN(shot, "slider-dialog");
 }

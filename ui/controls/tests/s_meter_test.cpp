@@ -112,34 +112,56 @@ TEST_F(SMeterFixture, KeepsTheLevelInTruncatedTenths) {
     EXPECT_EQ(meter.BarEnd(), 296);
 }
 
-TEST_F(SMeterFixture, ClicksSetAndClearTheMarks) {
-    const int s9x = meter.TenthsToX(-730);
-    Click(meter, Button::kLeft, Point{76, 40});   // -100 dBm: below S9, the squelch
-    Click(meter, Button::kLeft, Point{200, 40});  // -43.6 dBm: the upper mute
-    Click(meter, Button::kLeft, Point{5, 40});    // left of the scale: nothing
-    Click(meter, Button::kLeft, Point{300, 40});  // right of it: nothing
-    Click(meter, Button::kLeft, Point{296, 40});  // the scale's last pixel is 0 dBm
-    EXPECT_EQ(owner.calls, (std::vector<Call>{{"SetSquelch", 1, -100},
-                                              {"SetUpperMute", 1, -43},
-                                              {"SetUpperMute", 1, 0}}));
-    int squelchTenths = 0;
-    EXPECT_EQ(meter.GetSquelch(&squelchTenths), 1);
-    EXPECT_EQ(squelchTenths, -1000);
-    EXPECT_EQ(meter.UpperMuteTenths(), 0);
-    EXPECT_NEAR(meter.XToLevel(s9x), -73.0, 130.0 / 286);
+TEST_F(SMeterFixture, LeftClicksSetTheMarksOnTheClickScale) {
+    // A click at x reads (max - min) x (x - 10) / (client width - 24) + min dBm: over 280
+    // pixels of this 304-pixel meter, -130 at x 10 and 0 at x 290. Below S9 (-73) it sets the
+    // squelch mark, from S9 up the upper mute, outside [-130, 0] nothing; the mark keeps
+    // tenths of a dB (truncated), the window is told whole dBm (tenths / 10, truncated).
+    const struct {
+        int x;
+        std::vector<Call> calls;
+        int squelchTenths, upperMuteTenths;  // afterwards
+    } cases[] = {
+        {76, {{"SetSquelch", 1, -99}}, -993, 0},         // -99.36 dBm
+        {200, {{"SetUpperMute", 1, -41}}, -993, -417},   // -41.79 dBm
+        {132, {{"SetSquelch", 1, -73}}, -733, -417},     // -73.36 dBm, just below S9
+        {133, {{"SetUpperMute", 1, -72}}, -733, -728},   // -72.89 dBm
+        {10, {{"SetSquelch", 1, -130}}, -1300, -728},    // the scale's minimum
+        {290, {{"SetUpperMute", 1, 0}}, -1300, 0},       // its maximum
+        {9, {}, -1300, 0},                               // -130.46 dBm: left of the scale
+        {291, {}, -1300, 0},                             // 0.46 dBm: right of it
+        {296, {}, -1300, 0},                             // 2.79 dBm, the drawn scale's end
+    };
+    for (const auto& c : cases) {
+        owner.calls.clear();
+        Click(meter, Button::kLeft, Point{c.x, 40});
+        EXPECT_EQ(owner.calls, c.calls) << c.x;
+        EXPECT_EQ(meter.SquelchTenths(), c.squelchTenths) << c.x;
+        EXPECT_EQ(meter.UpperMuteTenths(), c.upperMuteTenths) << c.x;
+    }
+    EXPECT_EQ(platform::gui::Wnd::GetCapture(), nullptr);
+}
 
-    // The marks are drawn where they were clicked: the squelch's vertical edge at its x, the
-    // upper mute's at its x.
+TEST_F(SMeterFixture, MarksAreDrawnOnTheDrawnScaleAndRightClicksSwitchThemOff) {
+    Click(meter, Button::kLeft, Point{76, 40});   // squelch -99.3 dBm
+    Click(meter, Button::kLeft, Point{200, 40});  // upper mute -41.7 dBm
+    // Drawn at x = 10 + (tenths + 1300) x 286 / 130 / 10: 77 and 204, their vertical edges
+    // black in the bar's rows.
+    EXPECT_EQ(meter.TenthsToX(-993), 77);
+    EXPECT_EQ(meter.TenthsToX(-417), 204);
     meter.SetLevel(0, 0, -140.0);
-    EXPECT_EQ(meter.Bitmap().GetPixel(76, 40), 0u);
-    EXPECT_EQ(meter.Bitmap().GetPixel(296, 40), 0u);
+    EXPECT_EQ(meter.Bitmap().GetPixel(77, 40), 0u);
+    EXPECT_EQ(meter.Bitmap().GetPixel(204, 40), 0u);
+    EXPECT_EQ(meter.Bitmap().GetPixel(76, 38), CSMeter::kSand);  // the squelch's triangle lies right
+    EXPECT_EQ(meter.Bitmap().GetPixel(205, 38), CSMeter::kSand);  // the upper mute's left
 
     owner.calls.clear();
     Click(meter, Button::kRight, Point{2, 40});    // outside, left: still the squelch goes off
     Click(meter, Button::kRight, Point{303, 40});  // outside, right: the upper mute goes off
-    EXPECT_EQ(owner.calls, (std::vector<Call>{{"SetSquelch", 0, -100}, {"SetUpperMute", 0, 0}}));
+    EXPECT_EQ(owner.calls, (std::vector<Call>{{"SetSquelch", 0, -99}, {"SetUpperMute", 0, -41}}));
+    int squelchTenths = 0;
     EXPECT_EQ(meter.GetSquelch(&squelchTenths), 0);
-    EXPECT_EQ(squelchTenths, -1000);  // switched off, not moved
+    EXPECT_EQ(squelchTenths, -993);  // switched off, not moved
     EXPECT_EQ(meter.UpperMuteOn(), 0);
     EXPECT_EQ(platform::gui::Wnd::GetCapture(), nullptr);
 }
@@ -155,8 +177,9 @@ TEST_F(SMeterFixture, ConverterSwitchMovesS9AndClearsBothMarksThroughTheOwner) {
     EXPECT_EQ(owner.calls, (std::vector<Call>{{"SetUpperMute", 0, -50}, {"SetSquelch", 0, -110}}));
     EXPECT_EQ(meter.GetSquelch(nullptr), 0);
     EXPECT_EQ(meter.UpperMuteOn(), 0);
-    // On the converter scale a click at S9's pixel reads -93 dBm.
-    EXPECT_NEAR(meter.XToLevel(meter.TenthsToX(-930)), -93.0, 130.0 / 286);
+    // On the converter scale a click reads -150 at x 10, -20 at x 290.
+    EXPECT_DOUBLE_EQ(meter.XToLevel(10), -150.0);
+    EXPECT_DOUBLE_EQ(meter.XToLevel(290), -20.0);
     meter.SetConverterScale(0);
     EXPECT_EQ(meter.Scale().s9Dbm, -73);
 }

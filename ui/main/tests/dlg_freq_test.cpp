@@ -11,6 +11,7 @@
 
 #include "platform/gui/testbench/golden.h"
 #include "ui/main/dlg_freq.h"
+#include "ui/main/tests/person_clicks.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -47,6 +48,8 @@ struct FreqDialogTest : ::testing::Test {
     }
     void TearDown() override { dlg.Destroy(); }
     void Click(int id) { dlg.OnCommand(id, kBnClicked); }
+    // A click on a control of the dialog as a person's reaches it.
+    void Press(int id) { ClickAsAPerson(dlg.Item(id)); }
     bool Enabled(int id) { return dlg.Item(id)->isEnabled(); }
 };
 
@@ -86,21 +89,52 @@ const KeyCase kKeyCases[] = {
 };
 
 TEST_F(FreqDialogTest, KeypadEditsTheTargetAndLimitsItToNineCharacters) {
+    // The person clicks into the entry, selects part of its text and clicks a key.
+    Press(CDlgFreq::kIdEntry);
     for (const auto& c : kKeyCases) {
         dlg.SetItemText(CDlgFreq::kIdEntry, c.text);
         dlg.SetEditSelection(CDlgFreq::kIdEntry, c.start, c.end);
         owner.beeps = 0;
-        Click(c.key);
+        Press(c.key);
         EXPECT_EQ(dlg.ItemText(CDlgFreq::kIdEntry), c.want) << c.what;
         EXPECT_EQ(owner.beeps, c.wantBeeps) << c.what;
     }
     // At the end the caret stays at the end.
     dlg.SetItemText(CDlgFreq::kIdEntry, "7");
     dlg.SetEditSelection(CDlgFreq::kIdEntry, 1, 1);
-    Click(CDlgFreq::kIdPoint);
-    Click(CDlgFreq::kIdDigit0);
+    Press(CDlgFreq::kIdPoint);
+    Press(CDlgFreq::kIdDigit0);
     EXPECT_EQ(dlg.ItemText(CDlgFreq::kIdEntry), "7.0");
     EXPECT_EQ(dlg.EditSelection(CDlgFreq::kIdEntry), (std::pair<int, int>{3, 3}));
+}
+
+TEST_F(FreqDialogTest, KeysTypeOverWhatIsSelectedAsAPersonUsesThem) {
+    // Typed on the keyboard, selected with Ctrl+A, typed over by a key.
+    Press(CDlgFreq::kIdEntry);
+    QTest::keyClicks(dlg.Item(CDlgFreq::kIdEntry), "abc");
+    QTest::keyClick(dlg.Item(CDlgFreq::kIdEntry), Qt::Key_A, Qt::ControlModifier);
+    Press(5);  // "2"
+    Press(CDlgFreq::kIdPoint);
+    Press(CDlgFreq::kIdDigit0);
+    EXPECT_EQ(dlg.ItemText(CDlgFreq::kIdEntry), "2.0");
+    // A letter-typed entry that "kHz" refuses stays selected for correction: the next key
+    // replaces it.
+    dlg.SetItemText(CDlgFreq::kIdEntry, "x");
+    Press(CDlgFreq::kIdKhz);
+    EXPECT_EQ(owner.beeps, 1);
+    Press(12);  // "9"
+    EXPECT_EQ(dlg.ItemText(CDlgFreq::kIdEntry), "9");
+    // Converter 2's radio selects its LO "116.000000"; the keypad types a new LO over it and
+    // "Save" stores it (RF<LO stays checked: the LO above the signal).
+    owner.beeps = 0;
+    Press(CDlgFreq::kIdNone + 2);
+    ASSERT_EQ(dlg.KeypadTarget(), CDlgFreq::kIdLo1 + 1);
+    for (int key : {11, CDlgFreq::kIdPoint, 8})  // "8" "." "5"
+        Press(key);
+    EXPECT_EQ(dlg.ItemText(CDlgFreq::kIdLo1 + 1), "8.5");
+    EXPECT_EQ(owner.beeps, 0);
+    Press(CDlgFreq::kIdSave);
+    EXPECT_EQ(s.ExtDCOffset[1], -8500000);
 }
 
 struct TuneCase {

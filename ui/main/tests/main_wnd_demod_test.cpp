@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/main/audio_stage.h"
+#include "ui/main/tests/person_clicks.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -170,6 +171,20 @@ TEST_F(DemodTest, AutoNotchShowsItsSliderInPlaceAndAppliesItsValue) {
     w->SetAutoNotch(0);
     EXPECT_FALSE(d->IsVisible());
     EXPECT_EQ(LastDspCall("SetAutoNotch"), "SetAutoNotch(0)");
+}
+
+// Clicks on the window's S-meter (client 304 wide) set the squelch below S9 and the upper
+// mute above it, at (max - min) x (x - 10) / (304 - 24) + min dBm, told to the controller in
+// whole dBm; a click beyond the scale's 0 dBm (x above 290) sets nothing.
+TEST_F(DemodTest, SMeterClicksSetTheSquelchAndTheUpperMuteInTheController) {
+    QWidget* meter = w->SMeter().Widget();
+    ClickAsAPerson(meter, QPoint(76, 40));  // -99.36 dBm
+    EXPECT_EQ(LastDspCall("SetSquelch"), "SetSquelch(1, -99)");
+    ClickAsAPerson(meter, QPoint(200, 40));  // -41.79 dBm
+    EXPECT_EQ(LastDspCall("SetMuteAbove"), "SetMuteAbove(1, -41)");
+    Clear();
+    ClickAsAPerson(meter, QPoint(293, 40));  // 1.39 dBm
+    EXPECT_EQ(dsp->log.Count("SetSquelch") + dsp->log.Count("SetMuteAbove"), 0);
 }
 
 }  // namespace

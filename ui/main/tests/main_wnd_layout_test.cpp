@@ -3,8 +3,13 @@
 // window system, and the maximise toggle.
 #include "ui/main/tests/main_wnd_fixture.h"
 
+#include <QImage>
+
+#include <algorithm>
 #include <string>
 
+#include "platform/gui/dialog.h"
+#include "platform/gui/gui_font.h"
 #include "resources/skin/skin_store.h"
 
 namespace ui::mainwnd::testing {
@@ -86,13 +91,70 @@ TEST_F(MainWndLayout, CreatesEveryControlOfTheTableAtItsPlaceWithItsClassSkinAnd
     const Rect wr = w->WindowRect();
     EXPECT_EQ(w->AutoNotchDialog()->WindowRect().left, wr.left + 208);
     EXPECT_EQ(w->AutoNotchDialog()->WindowRect().top, wr.top + 30);
-    EXPECT_EQ(w->CwPeakDialog()->WindowRect().left, wr.left + 300);
+    // "CWPeak" at 300, or beside "AutoNotch" when that is wider than 92 to show its title.
+    EXPECT_EQ(w->CwPeakDialog()->WindowRect().left,
+              wr.left + std::max(300, 208 + w->AutoNotchDialog()->ClientRect().Width()));
+    EXPECT_EQ(w->AutoNotchDialog()->ClientRect().Width(),
+              std::max(92, platform::gui::DialogTitleWidth(w->AutoNotchDialog()->Title())));
+    EXPECT_EQ(w->CwPeakDialog()->ClientRect().Width(),
+              std::max(92, platform::gui::DialogTitleWidth(w->CwPeakDialog()->Title())));
     EXPECT_EQ(w->NetMessages()->WindowRect().left, wr.left + s.W - 426);
     EXPECT_EQ(w->NetMessages()->WindowRect().top, wr.top + s.H - 164);
     EXPECT_FALSE(w->AutoNotchDialog()->IsVisible());
     EXPECT_FALSE(w->CwPeakDialog()->IsVisible());
     EXPECT_FALSE(w->NetMessages()->IsVisible());
     EXPECT_FALSE(w->PaletteDialog().IsVisible());
+}
+
+TEST_F(MainWndLayout, EveryCaptionIsDrawnWholeInsideItsFace) {
+    // A caption's pixels (its colour, or the disabled one) never fall on the 2-pixel outline
+    // and bevel at the face's sides, nor on its bottom outline: a caption too wide for its
+    // face would be cut at the button's edges, and one that only just fits would lie on them.
+    // The captions of 7 characters, and those of 6 whose letters fill their cells, take the
+    // narrow font.
+    const auto isCaption = [](QRgb p) {
+        const QRgb c = p & 0xFFFFFF;
+        // Captions and mode captions, enabled and disabled.
+        return c == 0xC48000 || c == 0x624000 || c == 0x101000 || c == 0x646464;
+    };
+    int narrow = 0;
+    for (const ControlSpec& c : ControlTable()) {
+        if (c.caption[0] == '\0') continue;
+        platform::gui::Wnd* b = w->ChildById(c.id);
+        ASSERT_NE(b, nullptr) << c.id;
+        for (bool enabled : {true, false}) {
+            if (auto* i = dynamic_cast<CIconButton*>(b)) i->SetEnabled(enabled);
+            if (auto* k = dynamic_cast<CChkButton*>(b)) k->SetEnabled(enabled);
+            const QImage face = b->PaintNow().Image();
+            // Check buttons draw below their lamp (rows 8 on), icon buttons over the whole face.
+            const int top = dynamic_cast<CChkButton*>(b) != nullptr ? 8 : 0;
+            int pixels = 0;
+            for (int y = top; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x) {
+                    if (!isCaption(face.pixel(x, y))) continue;
+                    ++pixels;
+                    EXPECT_TRUE(x >= 2 && x < face.width() - 2 && y < face.height() - 1)
+                        << "\"" << c.caption << "\" at " << x << "," << y;
+                }
+            EXPECT_GT(pixels, 0) << c.caption;
+        }
+        const platform::gui::GuiFont* font = nullptr;
+        if (auto* i = dynamic_cast<CIconButton*>(b)) font = i->CaptionFont();
+        if (auto* k = dynamic_cast<CChkButton*>(b)) font = k->CaptionFont();
+        if (font != nullptr && font->CellHeight() < 12) ++narrow;
+    }
+    for (const char* caption : {"Tolvane", "Palette", "PeakSrc", "CWPeak"}) {
+        const platform::gui::GuiFont* font = nullptr;
+        for (const ControlSpec& c : ControlTable()) {
+            if (std::string(c.caption) != caption) continue;
+            platform::gui::Wnd* b = w->ChildById(c.id);
+            if (auto* i = dynamic_cast<CIconButton*>(b)) font = i->CaptionFont();
+            if (auto* k = dynamic_cast<CChkButton*>(b)) font = k->CaptionFont();
+        }
+        ASSERT_NE(font, nullptr) << caption;
+        EXPECT_EQ(font->CellHeight(), 10) << caption;
+    }
+    EXPECT_LE(narrow, 5);  // with "Labels"; the rest keep the button font
 }
 
 TEST_F(MainWndLayout, PaintsSkin422AtTheBaseSizeExceptTheTwoPatchedStrips) {
