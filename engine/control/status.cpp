@@ -204,10 +204,6 @@ int Fit(std::int64_t v, std::int64_t lo, std::int64_t hi) {
     return static_cast<int>(std::clamp(v, lo, std::max(lo, hi)));
 }
 
-// The window at least at the base size and at most the work area's (and at most the widest
-// it may be); then inside the work area, or at its top-left corner where it is larger than
-// the area, so that the title band with its buttons is always on screen. A work area at
-// most as wide as the window puts it at that corner whatever was stored.
 // The start of a window of the given size centred between lo and hi, in 64 bits: the area
 // comes from the display system as it is.
 int Centred(int lo, int hi, int size) {
@@ -216,6 +212,10 @@ int Centred(int lo, int hi, int size) {
                                                      std::numeric_limits<int>::max()));
 }
 
+// The window at least at the base size and at most the work area's (and at most the widest
+// it may be); then inside the work area, or at its top-left corner where it is larger than
+// the area, so that the title band with its buttons is always on screen. A work area at
+// most as wide as the window puts it at that corner whatever was stored.
 void PlaceWindow(CStatus& s, const CStatus::ScreenArea& area) {
     const auto coordinate = [](int v) { return std::clamp<std::int64_t>(v, -kScreenLimit, kScreenLimit); };
     const std::int64_t left = coordinate(area.left);
