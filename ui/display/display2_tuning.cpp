@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <mutex>
 
+#include "engine/receiver/acq_board_tables.h"
 #include "platform/gui/gui_thread.h"
 #include "ui/display/display2.h"
 #include "ui/display/display_sec.h"
@@ -21,15 +21,9 @@ namespace {
 
 std::int64_t Hz(double kHz) { return std::llround(1000.0 * kHz); }
 
-// A frequency in Hz held to an int's range, for the settings and the controller.
-int ToInt(std::int64_t hz) {
-    return static_cast<int>(std::clamp<std::int64_t>(hz, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
-}
-
 // True when the input accepts hz; a frequency beyond an int no input accepts.
 bool Accepts(CTolvaneDsp* dsp, std::int64_t hz) {
-    return hz == ToInt(hz) && display::InputAccepts(dsp, static_cast<int>(hz));
+    return hz == ClampHzToInt(hz) && display::InputAccepts(dsp, static_cast<int>(hz));
 }
 
 // The tuned frequency, centre - offset, in Hz.
@@ -134,7 +128,7 @@ void CDisplay2::OnPlotMouseMove(unsigned flags, int x, int) {
     if (BinToX(t) < 1 || BinToX(t) > width_ - 1) return;
     if (!Accepts(dsp_.load(), Hz(PixelToFreq(t)))) return;
     dragColumn_ = x;
-    ApplyOffset(ToInt(settings_->FreqOffset - Hz(PixelToFreq(t) - PixelToFreq(tuneBin_))), true);
+    ApplyOffset(ClampHzToInt(settings_->FreqOffset - Hz(PixelToFreq(t) - PixelToFreq(tuneBin_))), true);
     tuneBin_ = t;
     UpdateFilterMarks();
 }
@@ -147,14 +141,14 @@ void CDisplay2::OnPlotDoubleClick(unsigned, int x, int) {
     CTolvaneDsp* dsp = dsp_.load();
     if (!Accepts(dsp, Hz(f))) return;
     if (s.TuneMode == 1) {
-        if (source_ == 1) s.CenterFreq = ToInt(Hz(f));
+        if (source_ == 1) s.CenterFreq = ClampHzToInt(Hz(f));
         s.FreqOffset = 0;
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(f);
         UpdateScale();
     } else if (source_ == 1) {
         // The IF view is centred on the tuned frequency: the offset moves, the view follows.
         const double tuned = PixelToFreq(bins_ / 2) - s.ModeShift / 1000.0;
-        const int offset = ToInt(std::llround(dsp->GetFrequencyOffset() + 1000.0 * (tuned - f)));
+        const int offset = ClampHzToInt(std::llround(dsp->GetFrequencyOffset() + 1000.0 * (tuned - f)));
         dsp->SetFrequencyOffset(offset);
         s.FreqOffset = offset;
         SetViewOffset((s.ModeShift - s.FreqOffset) / 1000.0);
@@ -162,7 +156,7 @@ void CDisplay2::OnPlotDoubleClick(unsigned, int x, int) {
     } else {
         const int col = BinToX(FreqToPixel(f));
         if (col < 3 || col > width_ - 3) return;
-        ApplyOffset(ToInt(std::llround(s.CenterFreq - 1000.0 * f)), true);
+        ApplyOffset(ClampHzToInt(std::llround(s.CenterFreq - 1000.0 * f)), true);
         tuneBin_ = XToBin(x);
         UpdateFilterMarks();
     }
@@ -206,7 +200,7 @@ void CDisplay2::OnSlideMove(int knob, unsigned flags) {
         s.FreqOffset = 0;
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(e);
     } else {
-        ApplyOffset(ToInt(Hz(g) - Hz(e)), false);
+        ApplyOffset(ClampHzToInt(Hz(g) - Hz(e)), false);
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(g);
         bar_.SetScale(g, step_, centre_);
     }
@@ -226,8 +220,8 @@ void CDisplay2::PanView(int knob) {
     if (col < 1 || col > width_ - 1 || source_ == 1) return;
     if (owner_ != nullptr) owner_->RestartFadeIn();
     const std::int64_t centre = Hz(f);
-    ApplyOffset(ToInt(centre - TunedHz(s)), false);
-    if (owner_ != nullptr) owner_->SetCenterFrequency(ToInt(centre), false);
+    ApplyOffset(ClampHzToInt(centre - TunedHz(s)), false);
+    if (owner_ != nullptr) owner_->SetCenterFrequency(ClampHzToInt(centre), false);
     bar_.SetScale(static_cast<double>(centre) / 1000.0, step_, centre_);
     UpdateScale();
     UpdateFilterMarks();
@@ -256,14 +250,14 @@ void CDisplay2::KeepTuning(double distanceBins, int width, bool centreOutside) {
             else
                 tuned = tuned - g <= -m ? g - m : g + m;
         }
-        ApplyOffset(ToInt(g - tuned), false);
+        ApplyOffset(ClampHzToInt(g - tuned), false);
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(static_cast<double>(g) / 1000.0);
     } else {
         if (Accepts(dsp, g)) {
             s.CenterFreq = static_cast<int>(g);
-            s.FreqOffset = ToInt(-distance);
+            s.FreqOffset = ClampHzToInt(-distance);
         } else {
-            s.CenterFreq = ToInt(tuned);
+            s.CenterFreq = ClampHzToInt(tuned);
             s.FreqOffset = 0;
         }
         dsp->SetFrequencyOffset(s.FreqOffset);
