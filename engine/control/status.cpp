@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/status_checks.h"
+#include "engine/receiver/recording_check.h"
 #include "platform/profile_store.h"
 
 namespace {
@@ -16,6 +18,7 @@ enum Flags : unsigned {
     kPlain = 0,
     kAllDefault = 1,  // takes part in the all-default flag
     kLoadOnly = 2,    // read by Load, never written by Save
+    kWindow = 4,      // the window's place and size: repaired together after the others
 };
 
 constexpr int kPalBright[CStatus::kPalettes] = {197, 92, 185, 57,  197, 75,
@@ -41,88 +44,124 @@ constexpr int kDemAgcIdx[CStatus::kDemodulatorGroups] = {2, 1, 1, 1, 0, 2, 2};
 constexpr int kMainSizes[] = {262144, 131072, 65536, 32768, 16384, 8192, 4096, 2048, 1024};
 constexpr int kIfSizes[] = {32768, 16384, 8192, 4096, 2048, 1024};
 
+// The ranges of the values the program computes with. A value outside one came from
+// somewhere else than the program (a file edited by hand or by another program); the
+// window, the displays and the engine rely on these, so that no sum of theirs can wrap.
+//
+// The centre the receiver shows: 0..40 MHz behind a down-converter LO of up to 960 MHz
+// either way, as a recording's header holds it.
+constexpr int kMinCentreHz = kRecordingMinCentreHz;
+constexpr int kMaxCentreHz = kRecordingMaxCentreHz;
+// The tuned frequency lies inside the band shown around the centre, and no band is wider
+// than the highest sample rate, 2000 kS/s.
+constexpr int kMaxFreqOffsetHz = 2000000;
+// A down-converter's LO, either way (negative when the LO lies above the signal).
+constexpr int kMaxConverterHz = kRecordingMaxConverterHz;
+// The passband's edges lie within +-0.5 of the widest IF rate, 62500 Hz.
+constexpr int kMaxPassbandWidthHz = 62500;
+constexpr int kMaxPassbandCentreHz = kMaxPassbandWidthHz / 2;
+// The reference level's arrows keep it within these, dB.
+constexpr int kRefLevelBottom = -150;
+constexpr int kRefLevelTop = 20;
+// The user palette's points: beyond a million pixels every point gives the same palette.
+constexpr int kPalettePointLimit = 1 << 20;
+// The ADC clock, Hz: 80 MHz, or what one calibration made of it (the nominal clock times a
+// whole kHz over the centre's kHz, at least 0.5 kHz: at most twice, and more than half).
+constexpr int kMinAdcClockHz = 40000000;
+constexpr int kMaxAdcClockHz = 160000000;
+// The connect to a server waits this long at most, s (the window waits with it).
+constexpr int kMaxConnectSeconds = 60;
+
 std::string Indexed(std::string_view stem, int i) { return std::string(stem) + std::to_string(i); }
 std::string Indexed(std::string_view stem, int i, int j) {
     return Indexed(stem, i) + std::to_string(j);
 }
 
 // Every integer value of the store with its field, default, check and flags, in load order.
-// Record is CStatus or const CStatus; visit(name, field, default, check, flags).
+// Record is CStatus or const CStatus; visit(name, field, default, check, flags). The
+// ranges of the software settings dialog, the sliders and the network dialogs are the
+// checks of the values they edit.
 template <class Record, class Visit>
 void ForEachIntValue(Record& s, int xDefault, int yDefault, Visit&& visit) {
-    visit("X", s.X, xDefault, Unchecked, kPlain);
-    visit("Y", s.Y, yDefault, Unchecked, kPlain);
-    visit("W", s.W, 1024, Unchecked, kAllDefault);
-    visit("H", s.H, 620, Unchecked, kAllDefault);
-    visit("WinMaximized", s.WinMaximized, 0, Unchecked, kAllDefault);
+    visit("X", s.X, xDefault, Unchecked, kWindow);
+    visit("Y", s.Y, yDefault, Unchecked, kWindow);
+    visit("W", s.W, CStatus::kWindowBaseWidth, Unchecked, kWindow);
+    visit("H", s.H, CStatus::kWindowBaseHeight, Unchecked, kWindow);
+    visit("WinMaximized", s.WinMaximized, 0, Switch, kAllDefault);
     visit("MainFFTPhasesIdx", s.MainFFTPhasesIdx, 2, IndexOr<3>, kAllDefault);
     visit("SnapIdx", s.SnapIdx, 3, IndexOr<4>, kAllDefault);
     visit("ClientVideoRate", s.ClientVideoRate, 80, Clamped<10, 100>, kPlain);
     visit("DisplayMainRefreshRate", s.DisplayMainRefreshRate, 2, IndexOr<3>, kPlain);
-    visit("WFVel", s.WFVel, 127, Unchecked, kAllDefault);
+    visit("WFVel", s.WFVel, 127, Clamped<0, 255>, kAllDefault);
     visit("WFAgc", s.WFAgc, 2, IndexOr<3>, kAllDefault);
-    visit("PalUserX1", s.PalUserX1, 162, Unchecked, kPlain);
-    visit("PalUserY1", s.PalUserY1, 144, Unchecked, kPlain);
-    visit("PalUserX2", s.PalUserX2, 150, Unchecked, kPlain);
-    visit("PalUserY2", s.PalUserY2, 0, Unchecked, kPlain);
+    visit("PalUserX1", s.PalUserX1, 162, Clamped<-kPalettePointLimit, kPalettePointLimit>, kPlain);
+    visit("PalUserY1", s.PalUserY1, 144, Clamped<-kPalettePointLimit, kPalettePointLimit>, kPlain);
+    visit("PalUserX2", s.PalUserX2, 150, Clamped<-kPalettePointLimit, kPalettePointLimit>, kPlain);
+    visit("PalUserY2", s.PalUserY2, 0, Clamped<-kPalettePointLimit, kPalettePointLimit>, kPlain);
+    // Kept for the file's sake; the program does not use it.
     visit("ShowOptDlg", s.ShowOptDlg, 0, Unchecked, kPlain);
-    visit("RecTime0125K", s.RecTime0125K, 15, Unchecked, kPlain);
-    visit("RecTime0250K", s.RecTime0250K, 15, Unchecked, kPlain);
-    visit("RecTime0500K", s.RecTime0500K, 15, Unchecked, kPlain);
-    visit("RecTime1000K", s.RecTime1000K, 10, Unchecked, kPlain);
-    visit("RecTime2000K", s.RecTime2000K, 5, Unchecked, kPlain);
-    visit("AMPostAGC", s.AMPostAGC, 0, Unchecked, kPlain);
-    visit("AvgMainEnable", s.AvgMainEnable, 1, Unchecked, kPlain);
-    visit("AvgSecEnable", s.AvgSecEnable, 0, Unchecked, kPlain);
-    visit("NREnable", s.NREnable, 0, Unchecked, kPlain);
-    visit("NBEnable", s.NBEnable, 0, Unchecked, kPlain);
-    visit("AFCEnable", s.AFCEnable, 0, Unchecked, kPlain);
-    visit("RevWF", s.RevWF, 1, Unchecked, kPlain);
-    visit("ShowdBs", s.ShowdBs, 1, Unchecked, kPlain);
-    visit("PeakSrc", s.PeakSrc, 0, Unchecked, kPlain);
+    visit("RecTime0125K", s.RecTime0125K, 15, Clamped<1, 80>, kPlain);
+    visit("RecTime0250K", s.RecTime0250K, 15, Clamped<1, 40>, kPlain);
+    visit("RecTime0500K", s.RecTime0500K, 15, Clamped<1, 20>, kPlain);
+    visit("RecTime1000K", s.RecTime1000K, 10, Clamped<1, 10>, kPlain);
+    visit("RecTime2000K", s.RecTime2000K, 5, Clamped<1, 8>, kPlain);
+    visit("AMPostAGC", s.AMPostAGC, 0, Switch, kPlain);
+    visit("AvgMainEnable", s.AvgMainEnable, 1, Switch, kPlain);
+    visit("AvgSecEnable", s.AvgSecEnable, 0, Switch, kPlain);
+    visit("NREnable", s.NREnable, 0, Switch, kPlain);
+    visit("NBEnable", s.NBEnable, 0, Switch, kPlain);
+    visit("AFCEnable", s.AFCEnable, 0, Switch, kPlain);
+    visit("RevWF", s.RevWF, 1, Switch, kPlain);
+    visit("ShowdBs", s.ShowdBs, 1, Switch, kPlain);
+    visit("PeakSrc", s.PeakSrc, 0, Switch, kPlain);
     visit("LevelBarPos", s.LevelBarPos, 0, IndexOr<3>, kPlain);
     visit("MkrUnits", s.MkrUnits, 0, IndexOr<2>, kPlain);
     visit("MkrLogInterval", s.MkrLogInterval, 3, IndexOr<6>, kPlain);
     for (int n = 0; n < CStatus::kDownConverters; ++n) {
-        visit(Indexed("ExtDCOffset", n + 1), s.ExtDCOffset[n], 0, AtMost<960000000>, kPlain);
+        visit(Indexed("ExtDCOffset", n + 1), s.ExtDCOffset[n], 0,
+              Clamped<-kMaxConverterHz, kMaxConverterHz>, kPlain);
     }
     for (int n = 0; n < CStatus::kDownConverters; ++n) {
         visit(Indexed("ExtDCGain", n + 1), s.ExtDCGain[n], 0, Unchecked, kPlain);
     }
     visit("ExtDCOffsetIdx", s.ExtDCOffsetIdx, 0, IndexOr<CStatus::kDownConverters + 1>, kPlain);
-    visit("AGCDrakeMode", s.AGCDrakeMode, 0, Unchecked, kPlain);
-    visit("AGCThreshold", s.AGCThreshold, 7, AtMost<1000>, kPlain);
+    visit("AGCDrakeMode", s.AGCDrakeMode, 0, Switch, kPlain);
+    visit("AGCThreshold", s.AGCThreshold, 7, Clamped<0, 1000>, kPlain);
     visit("AGCRiseTime_ms", s.AGCRiseTime_ms, 25, Clamped<5, 100>, kPlain);
     visit("AMHighPass", s.AMHighPass, 100, Clamped<20, 500>, kPlain);
     visit("CWPitch", s.CWPitch, 600, Clamped<300, 3000>, kPlain);
     visit("RTTYPitch", s.RTTYPitch, 1360, Clamped<300, 3000>, kPlain);
     visit("VBFilterTaps", s.VBFilterTaps, 128, FilterTaps, kPlain);
-    visit("AudioLatency", s.AudioLatency, 9, Unchecked, kPlain);
-    visit("AdcSamplingRate", s.AdcSamplingRate, 80000000, Unchecked, kPlain);
+    visit("AudioLatency", s.AudioLatency, 9, Clamped<4, 20>, kPlain);
+    visit("AdcSamplingRate", s.AdcSamplingRate, 80000000, Clamped<kMinAdcClockHz, kMaxAdcClockHz>,
+          kPlain);
     visit("DdcSamplingRateIdx", s.DdcSamplingRateIdx, 2, IndexOr<CStatus::kSampleRates>,
           kAllDefault);
     visit("MainFFTIdx", s.MainFFTIdx, 8, IndexOr<9>, kAllDefault);
     visit("CFStepIdx", s.CFStepIdx, 7, IndexOr<12>, kPlain);
-    visit("CenterFreq", s.CenterFreq, 14000000, Unchecked, kAllDefault);
-    visit("FreqOffset", s.FreqOffset, 0, Unchecked, kAllDefault);
-    visit("RefLevel", s.RefLevel, 0, Unchecked, kPlain);
+    visit("CenterFreq", s.CenterFreq, 14000000, Clamped<kMinCentreHz, kMaxCentreHz>, kAllDefault);
+    visit("FreqOffset", s.FreqOffset, 0, Clamped<-kMaxFreqOffsetHz, kMaxFreqOffsetHz>,
+          kAllDefault);
+    visit("RefLevel", s.RefLevel, 0, Clamped<kRefLevelBottom, kRefLevelTop>, kPlain);
     visit("RefScaleIdx", s.RefScaleIdx, 3, IndexOr<5>, kPlain);
     visit("AttenuatorIdx", s.AttenuatorIdx, 0, IndexOr<4>, kPlain);
     visit("PaletteIDX", s.PaletteIDX, 11, IndexOr<CStatus::kPalettes>, kAllDefault);
     for (int i = 0; i < CStatus::kPalettes; ++i) {
-        visit(Indexed("PalBright", i), s.PalBright[i], kPalBright[i], Unchecked, kPlain);
+        visit(Indexed("PalBright", i), s.PalBright[i], kPalBright[i], Clamped<0, 255>, kPlain);
     }
     for (int i = 0; i < CStatus::kPalettes; ++i) {
-        visit(Indexed("PalContrast", i), s.PalContrast[i], kPalContrast[i], Unchecked, kPlain);
+        visit(Indexed("PalContrast", i), s.PalContrast[i], kPalContrast[i], Clamped<0, 255>, kPlain);
     }
     visit("MemListIdx", s.MemListIdx, 1, IndexOr<5>, kPlain);
-    visit("Preselector", s.Preselector, 1, Unchecked, kAllDefault);
-    visit("AdcPreamp", s.AdcPreamp, 0, Unchecked, kAllDefault);
-    visit("AdcDither", s.AdcDither, 1, Unchecked, kPlain);
+    visit("Preselector", s.Preselector, 1, Switch, kAllDefault);
+    visit("AdcPreamp", s.AdcPreamp, 0, Switch, kAllDefault);
+    visit("AdcDither", s.AdcDither, 1, Switch, kPlain);
     for (int g = 0; g < CStatus::kDemodulatorGroups; ++g) {
         for (int i = 0; i < CStatus::kBandwidthIndices; ++i) {
-            visit(Indexed("FltBw", g, i), s.FltBw[g][i], kFltBw[g][i], Unchecked, kAllDefault);
-            visit(Indexed("FltFc", g, i), s.FltFc[g][i], 0, Unchecked, kAllDefault);
+            visit(Indexed("FltBw", g, i), s.FltBw[g][i], kFltBw[g][i],
+                  Clamped<0, kMaxPassbandWidthHz>, kAllDefault);
+            visit(Indexed("FltFc", g, i), s.FltFc[g][i], 0,
+                  Clamped<-kMaxPassbandCentreHz, kMaxPassbandCentreHz>, kAllDefault);
         }
     }
     visit("DemIdx", s.DemIdx, 4, IndexOr<CStatus::kDemodulators>, kAllDefault);
@@ -138,21 +177,61 @@ void ForEachIntValue(Record& s, int xDefault, int yDefault, Visit&& visit) {
     }
     visit("DispFnIdx", s.DispFnIdx, 0, IndexOr<2>, kPlain);
     visit("SecDispFnIdx", s.SecDispFnIdx, 0, IndexOr<2>, kPlain);
-    visit("TuneMode", s.TuneMode, 1, Unchecked, kPlain);
+    visit("TuneMode", s.TuneMode, 1, Switch, kPlain);
     visit("SmtrMode", s.SmtrMode, 0, IndexOr<2>, kPlain);
-    visit("MainAvgVal", s.MainAvgVal, 80, Unchecked, kAllDefault);
-    visit("SecAvgVal", s.SecAvgVal, 100, Unchecked, kAllDefault);
-    visit("NBVal", s.NBVal, -130, Unchecked, kPlain);
+    visit("MainAvgVal", s.MainAvgVal, 80, Clamped<50, 800>, kAllDefault);
+    visit("SecAvgVal", s.SecAvgVal, 100, Clamped<50, 800>, kAllDefault);
+    visit("NBVal", s.NBVal, -130, Clamped<-200, -50>, kPlain);
     visit("NBType", s.NBType, 0, IndexOr<3>, kPlain);
-    visit("NRVal", s.NRVal, 130, Unchecked, kPlain);
-    visit("VolVal", s.VolVal, -100, Unchecked, kAllDefault);
-    visit("VComPort", s.VComPort, 10, Unchecked, kPlain);
-    visit("MouseWheelReverse", s.MouseWheelReverse, 0, Unchecked, kPlain);
+    visit("NRVal", s.NRVal, 130, Clamped<100, 200>, kPlain);
+    visit("VolVal", s.VolVal, -100, Clamped<-500, 0>, kAllDefault);
+    visit("VComPort", s.VComPort, 10, WithinOr<1, 256>, kPlain);
+    visit("MouseWheelReverse", s.MouseWheelReverse, 0, Switch, kPlain);
     visit("StrDelayIdx", s.StrDelayIdx, 1, IndexOr<6>, kPlain);
-    visit("FMDeEmphTau", s.FMDeEmphTau, 50, Unchecked, kPlain);
-    visit("ClientPort", s.ClientPort, 8014, Unchecked, kPlain);
-    visit("ServerLastPort", s.ServerLastPort, 8014, Unchecked, kPlain);
-    visit("NetConnTimeOut", s.NetConnTimeOut, 5, Unchecked, kLoadOnly);
+    visit("FMDeEmphTau", s.FMDeEmphTau, 50, Clamped<50, 300>, kPlain);
+    visit("ClientPort", s.ClientPort, 8014, WithinOr<5000, 65535>, kPlain);
+    visit("ServerLastPort", s.ServerLastPort, 8014, WithinOr<5000, 65535>, kPlain);
+    visit("NetConnTimeOut", s.NetConnTimeOut, 5, Clamped<1, kMaxConnectSeconds>, kLoadOnly);
+}
+
+// A screen coordinate beyond which no screen reaches (the window system's own limit on a
+// window's size). A work area past it comes from a broken display system: held here, the
+// window's right and bottom edges stay far inside int.
+constexpr std::int64_t kScreenLimit = std::int64_t{1} << 24;
+
+// v held to lo..hi; lo when hi < lo.
+int Fit(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return static_cast<int>(std::clamp(v, lo, std::max(lo, hi)));
+}
+
+// The start of a window of the given size centred between lo and hi, in 64 bits: the area
+// comes from the display system as it is.
+int Centred(int lo, int hi, int size) {
+    const std::int64_t start = lo + (std::int64_t{hi} - lo - size) / 2;
+    return static_cast<int>(std::clamp<std::int64_t>(start, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// The window at least at the base size and at most the work area's (and at most the widest
+// it may be); then inside the work area, or at its top-left corner where it is larger than
+// the area, so that the title band with its buttons is always on screen. A work area at
+// most as wide as the window puts it at that corner whatever was stored.
+void PlaceWindow(CStatus& s, const CStatus::ScreenArea& area) {
+    const auto coordinate = [](int v) { return std::clamp<std::int64_t>(v, -kScreenLimit, kScreenLimit); };
+    const std::int64_t left = coordinate(area.left);
+    const std::int64_t top = coordinate(area.top);
+    const std::int64_t right = coordinate(area.right);
+    const std::int64_t bottom = coordinate(area.bottom);
+    s.W = Fit(s.W, CStatus::kWindowBaseWidth,
+              std::min<std::int64_t>(right - left, CStatus::kWindowMaxWidth));
+    s.H = Fit(s.H, CStatus::kWindowBaseHeight, bottom - top);
+    if (right - left <= CStatus::kWindowBaseWidth) {
+        s.X = static_cast<int>(left);
+        s.Y = static_cast<int>(top);
+        return;
+    }
+    s.X = Fit(s.X, left, right - s.W);
+    s.Y = Fit(s.Y, top, bottom - s.H);
 }
 
 // Every text value with its field and default.
@@ -179,15 +258,12 @@ CStatus::CStatus()
                     });
 }
 
-int CStatus::Load(std::string_view applicationTitle, int desktopWidth, int desktopHeight) {
+int CStatus::Load(std::string_view applicationTitle, const ScreenArea& workArea) {
     const platform::ProfileStore store(kCompanyKey, applicationTitle);
     NoteRefusedFile(store);
-    // Centred on the desktop; a desktop no wider than the window puts it at the corner.
-    // The sizes come from the display system as they are: a height near INT_MIN would
-    // overflow the subtraction in int, so it is done in 64 bits and clamped back.
-    const bool narrowDesktop = desktopWidth <= 1024;
-    const int xDefault = narrowDesktop ? 0 : CentredOffset(desktopWidth, 1024);
-    const int yDefault = narrowDesktop ? 0 : CentredOffset(desktopHeight, 620);
+    // Centred in the work area; PlaceWindow then keeps the window inside it.
+    const int xDefault = Centred(workArea.left, workArea.right, kWindowBaseWidth);
+    const int yDefault = Centred(workArea.top, workArea.bottom, kWindowBaseHeight);
 
     ForEachIntValue(
         *this, xDefault, yDefault,
@@ -196,7 +272,8 @@ int CStatus::Load(std::string_view applicationTitle, int desktopWidth, int deskt
             // Compared after the repair: the flag describes the record.
             if ((flags & kAllDefault) && field != defaultValue) AllDefault = 0;
         });
-    if (narrowDesktop) X = Y = 0;
+    PlaceWindow(*this, workArea);
+    if (W != kWindowBaseWidth || H != kWindowBaseHeight) AllDefault = 0;
 
     const int reverse = store.GetProfileInt(kSection, "RTTYCWRev", 0);
     RttyReverse = reverse & 1;

@@ -49,15 +49,34 @@ public:
     static constexpr int kDownConverters = 4;
     static constexpr int kSampleRates = 5;
 
+    // The main window: its size at the skin's own scale, the least it may have, and the
+    // widest it may be. It has no frame, so its outer rectangle is its client area.
+    static constexpr int kWindowBaseWidth = 1024;
+    static constexpr int kWindowBaseHeight = 620;
+    static constexpr int kWindowMaxWidth = 2560;
+
+    // The part of the screen a window may take, in pixels (right and bottom excluded).
+    struct ScreenArea {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+
     // Stored values at their defaults (window position 0, 0), run-time state as below,
     // empty texts.
     CStatus();
 
     // Fills the record from the settings store of the program called applicationTitle.
-    // Missing values take their defaults; the window position defaults to the centre of a
-    // desktop of the given size. Every value that later code uses as an index is brought
-    // into its range here. Result 0.
-    int Load(std::string_view applicationTitle, int desktopWidth, int desktopHeight);
+    // Missing values take their defaults; the window is centred in the screen's work area
+    // by default. Every value is brought into the range the program can use (see
+    // status.cpp); the window's size into the base size .. the work area, and its place into
+    // the work area, so that its title band and buttons are on screen. Result 0.
+    int Load(std::string_view applicationTitle, const ScreenArea& workArea);
+    // The same with a work area at the screen's top-left corner.
+    int Load(std::string_view applicationTitle, int desktopWidth, int desktopHeight) {
+        return Load(applicationTitle, ScreenArea{0, 0, desktopWidth, desktopHeight});
+    }
 
     // Writes every stored value back (all but "NetConnTimeOut", which is only read, and
     // "StrDelayEn", which only this writes) and replaces the store's file in one step.
@@ -101,12 +120,13 @@ public:
     int CWPitch, RTTYPitch;      // Hz, 300..3000
     int VBFilterTaps;            // even, 32..512
     int AudioLatency;            // sound output buffers
-    int AdcSamplingRate;         // Hz
+    int AdcSamplingRate;         // Hz, 40..160 MHz
     int DdcSamplingRateIdx;      // 0..4: 125, 250, 500, 1000, 2000 kS/s
     int MainFFTIdx;              // 0..8
     int CFStepIdx;               // 0..11
-    int CenterFreq, FreqOffset;  // Hz; tuned frequency = CenterFreq - FreqOffset
-    int RefLevel;
+    // Hz, -40 MHz .. 1000 MHz and +-2 MHz; tuned frequency = CenterFreq - FreqOffset.
+    int CenterFreq, FreqOffset;
+    int RefLevel;       // dB, -150..20
     int RefScaleIdx;    // 0..4
     int AttenuatorIdx;  // 0..3: 0, 10, 20, 30 dB
     int PaletteIDX;     // 0..11, 11 the user palette

@@ -31,6 +31,18 @@ int IndexOr(int value, int defaultValue) {
     return value >= 0 && value < Count ? value : defaultValue;
 }
 
+// For values that name something rather than measure it (a port number): one outside
+// Lo..Hi names nothing the program can open, and the nearest edge would name something
+// else, so it falls back to the default.
+template <int Lo, int Hi>
+int WithinOr(int value, int defaultValue) {
+    return value >= Lo && value <= Hi ? value : defaultValue;
+}
+
+// A switch: any value but 0 is on, and on is stored as 1, so that code that compares with 1
+// and code that compares with 0 agree.
+inline int Switch(int value, int) { return value != 0 ? 1 : 0; }
+
 // Passband filter length: even (rounded down), 32..512 taps.
 inline int FilterTaps(int value, int) { return std::clamp(value & ~1, 32, 512); }
 

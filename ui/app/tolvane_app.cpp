@@ -147,7 +147,7 @@ int CTolvaneApp::Initialize() {
     // 4.-5. The icon comes with the window; the window object with its settings.
     window_ = std::make_unique<CMainWnd>(services_.paths);
     const platform::gui::Rect desk = services_.workArea ? services_.workArea() : platform::gui::Rect{};
-    window_->LoadSettings(desk.Width(), desk.Height());
+    window_->LoadSettings(desk);
     ShowRefusedSettings();
     window_->SetIntelProcessor(processorFlag == 1);
     // 6. Closed before the receiver library is touched.

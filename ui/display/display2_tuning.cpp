@@ -1,11 +1,15 @@
 // CDisplay2's tuning by mouse and bar, and keeping the tuning line on screen (GUI thread).
 //
 // Frequencies in kHz become whole hertz by rounding to the nearest hertz: a truncated
-// 1000 x f that lands just below its integer would tune 1 Hz low.
+// 1000 x f that lands just below its integer would tune 1 Hz low. Sums and differences of
+// frequencies run in 64 bits and come back into an int only to be stored: a centre and an
+// offset may each lie anywhere in an int, and their difference need not.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
+#include "engine/receiver/acq_board_tables.h"
 #include "platform/gui/gui_thread.h"
 #include "ui/display/display2.h"
 #include "ui/display/display_sec.h"
@@ -15,7 +19,15 @@ using namespace platform::gui;
 
 namespace {
 
-int Hz(double kHz) { return static_cast<int>(std::lround(1000.0 * kHz)); }
+std::int64_t Hz(double kHz) { return std::llround(1000.0 * kHz); }
+
+// True when the input accepts hz; a frequency beyond an int no input accepts.
+bool Accepts(CTolvaneDsp* dsp, std::int64_t hz) {
+    return hz == ClampHzToInt(hz) && display::InputAccepts(dsp, static_cast<int>(hz));
+}
+
+// The tuned frequency, centre - offset, in Hz.
+std::int64_t TunedHz(const CStatus& s) { return std::int64_t{s.CenterFreq} - s.FreqOffset; }
 
 // Snap steps in kHz by SnapIdx 1..6; other values do not snap.
 double Snapped(double fKHz, int snapIdx) {
@@ -45,7 +57,8 @@ void CDisplay2::ApplyOffset(int hz, bool toOwner) {
 }
 
 bool CDisplay2::IsFrequencyVisible(int offsetHz) {
-    const int x = BinToX(FreqToPixel((settings_->CenterFreq - offsetHz) / 1000.0));
+    const std::int64_t tunedHz = std::int64_t{settings_->CenterFreq} - offsetHz;
+    const int x = BinToX(FreqToPixel(static_cast<double>(tunedHz) / 1000.0));
     return x >= 2 && x <= width_ - 3;
 }
 
@@ -63,7 +76,7 @@ void CDisplay2::UpdateFilterMarks() {
 }
 
 void CDisplay2::SetFilterMarks(double lowKHz, double highKHz) {
-    const double t = (settings_->CenterFreq - settings_->FreqOffset) / 1000.0;
+    const double t = static_cast<double>(TunedHz(*settings_)) / 1000.0;
     lowEdgeBin_ = FreqToPixel(t + lowKHz);
     highEdgeBin_ = FreqToPixel(t + highKHz);
     tuneBin_ = FreqToPixel(t);
@@ -113,9 +126,9 @@ void CDisplay2::OnPlotMouseMove(unsigned flags, int x, int) {
     if (!dragging_) return;
     const int t = tuneBin_ + (x - dragColumn_);
     if (BinToX(t) < 1 || BinToX(t) > width_ - 1) return;
-    if (!display::InputAccepts(dsp_.load(), Hz(PixelToFreq(t)))) return;
+    if (!Accepts(dsp_.load(), Hz(PixelToFreq(t)))) return;
     dragColumn_ = x;
-    ApplyOffset(settings_->FreqOffset - Hz(PixelToFreq(t) - PixelToFreq(tuneBin_)), true);
+    ApplyOffset(ClampHzToInt(settings_->FreqOffset - Hz(PixelToFreq(t) - PixelToFreq(tuneBin_))), true);
     tuneBin_ = t;
     UpdateFilterMarks();
 }
@@ -126,16 +139,16 @@ void CDisplay2::OnPlotDoubleClick(unsigned, int x, int) {
     double f = PixelToFreq(XToBin(x));
     if (source_ != 1 && s.DemIdx != 2 && s.DemIdx != 8) f = Snapped(f, s.SnapIdx);
     CTolvaneDsp* dsp = dsp_.load();
-    if (!display::InputAccepts(dsp, Hz(f))) return;
+    if (!Accepts(dsp, Hz(f))) return;
     if (s.TuneMode == 1) {
-        if (source_ == 1) s.CenterFreq = Hz(f);
+        if (source_ == 1) s.CenterFreq = ClampHzToInt(Hz(f));
         s.FreqOffset = 0;
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(f);
         UpdateScale();
     } else if (source_ == 1) {
         // The IF view is centred on the tuned frequency: the offset moves, the view follows.
         const double tuned = PixelToFreq(bins_ / 2) - s.ModeShift / 1000.0;
-        const int offset = static_cast<int>(std::lround(dsp->GetFrequencyOffset() + 1000.0 * (tuned - f)));
+        const int offset = ClampHzToInt(std::llround(dsp->GetFrequencyOffset() + 1000.0 * (tuned - f)));
         dsp->SetFrequencyOffset(offset);
         s.FreqOffset = offset;
         SetViewOffset((s.ModeShift - s.FreqOffset) / 1000.0);
@@ -143,7 +156,7 @@ void CDisplay2::OnPlotDoubleClick(unsigned, int x, int) {
     } else {
         const int col = BinToX(FreqToPixel(f));
         if (col < 3 || col > width_ - 3) return;
-        ApplyOffset(static_cast<int>(std::lround(s.CenterFreq - 1000.0 * f)), true);
+        ApplyOffset(ClampHzToInt(std::llround(s.CenterFreq - 1000.0 * f)), true);
         tuneBin_ = XToBin(x);
         UpdateFilterMarks();
     }
@@ -176,10 +189,10 @@ void CDisplay2::OnSlideMove(int knob, unsigned flags) {
     CTolvaneDsp* dsp = dsp_.load();
     const double e = PixelToFreq(tuneBin_ + knob - centre_);  // comes to lie under the tuning line
     const double g = PixelToFreq(knob);                       // the new centre
-    if (!display::InputAccepts(dsp, Hz(e))) return;
+    if (!Accepts(dsp, Hz(e))) return;
     if (owner_ != nullptr && owner_->IsFileModeActive()) {
         if (!ViewInsideSpan(g)) return;
-    } else if (!display::InputAccepts(dsp, Hz(g))) {
+    } else if (!Accepts(dsp, Hz(g))) {
         return;
     }
     if (source_ == 1) return;
@@ -187,7 +200,7 @@ void CDisplay2::OnSlideMove(int knob, unsigned flags) {
         s.FreqOffset = 0;
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(e);
     } else {
-        ApplyOffset(Hz(g) - Hz(e), false);
+        ApplyOffset(ClampHzToInt(Hz(g) - Hz(e)), false);
         if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(g);
         bar_.SetScale(g, step_, centre_);
     }
@@ -200,16 +213,16 @@ void CDisplay2::PanView(int knob) {
     const double f = PixelToFreq(knob);
     if (owner_ != nullptr && owner_->IsFileModeActive()) {
         if (!ViewInsideSpan(f)) return;
-    } else if (!display::InputAccepts(dsp_.load(), Hz(f))) {
+    } else if (!Accepts(dsp_.load(), Hz(f))) {
         return;
     }
     const int col = BinToX(tuneBin_) + centre_ - knob;
     if (col < 1 || col > width_ - 1 || source_ == 1) return;
     if (owner_ != nullptr) owner_->RestartFadeIn();
-    const int centre = Hz(f);
-    ApplyOffset(centre - (s.CenterFreq - s.FreqOffset), false);
-    if (owner_ != nullptr) owner_->SetCenterFrequency(centre, false);
-    bar_.SetScale(centre / 1000.0, step_, centre_);
+    const std::int64_t centre = Hz(f);
+    ApplyOffset(ClampHzToInt(centre - TunedHz(s)), false);
+    if (owner_ != nullptr) owner_->SetCenterFrequency(ClampHzToInt(centre), false);
+    bar_.SetScale(static_cast<double>(centre) / 1000.0, step_, centre_);
     UpdateScale();
     UpdateFilterMarks();
 }
@@ -222,11 +235,11 @@ void CDisplay2::KeepTuning(double distanceBins, int width, bool centreOutside) {
     dsp->SetMainSpectrumZoom(s.MainWidthIdx - s.MainFFTIdx);
     const int n = kMainSizes[static_cast<size_t>(std::clamp(s.MainWidthIdx, 0, 8))];
     const double hzPerBin = dsp->GetMainSpectrumRate() / n * 1000.0;
-    const int distance = static_cast<int>(std::lround(hzPerBin * distanceBins));  // Hz from the centre
-    int tuned = s.CenterFreq - s.FreqOffset;
-    int g = tuned - distance;  // the centre that keeps the line in its column
+    const std::int64_t distance = std::llround(hzPerBin * distanceBins);  // Hz from the centre
+    std::int64_t tuned = TunedHz(s);
+    std::int64_t g = tuned - distance;  // the centre that keeps the line in its column
     if (owner_ != nullptr && owner_->IsFileModeActive()) {
-        const int m = static_cast<int>(std::lround(hzPerBin * width * 0.5));  // half the view
+        const std::int64_t m = std::llround(hzPerBin * width * 0.5);  // half the view
         int lo = 0, hi = 0;
         display::InputSpan(dsp, lo, hi);
         if (g - m < lo) g = lo + m + 1;
@@ -237,14 +250,14 @@ void CDisplay2::KeepTuning(double distanceBins, int width, bool centreOutside) {
             else
                 tuned = tuned - g <= -m ? g - m : g + m;
         }
-        ApplyOffset(g - tuned, false);
-        if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(g / 1000.0);
+        ApplyOffset(ClampHzToInt(g - tuned), false);
+        if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(static_cast<double>(g) / 1000.0);
     } else {
-        if (display::InputAccepts(dsp, g)) {
-            s.CenterFreq = g;
-            s.FreqOffset = -distance;
+        if (Accepts(dsp, g)) {
+            s.CenterFreq = static_cast<int>(g);
+            s.FreqOffset = ClampHzToInt(-distance);
         } else {
-            s.CenterFreq = tuned;
+            s.CenterFreq = ClampHzToInt(tuned);
             s.FreqOffset = 0;
         }
         dsp->SetFrequencyOffset(s.FreqOffset);

@@ -242,6 +242,10 @@ int CMainWnd::Create() {
     return 1;
 }
 
+// The settings load keeps the stored window inside the work area by these sizes.
+static_assert(CStatus::kWindowBaseWidth == kBaseWidth && CStatus::kWindowBaseHeight == kBaseHeight &&
+              CStatus::kWindowMaxWidth == kMaxOuterWidth);
+
 Rect CMainWnd::GetStartRect() const {
     const int f = FrameWidth();
     return {status_.X, status_.Y, status_.X + status_.W + 2 * f, status_.Y + status_.H + 2 * f};

@@ -309,8 +309,9 @@ public:
     // port, stops recording, playback and both inputs, closes the receiver and frees the
     // library, then destroys the window.
     void OnExit();
-    // The settings record from and to the settings store of "Tolvane V5".
-    int LoadSettings(int desktopWidth, int desktopHeight);
+    // The settings record from and to the settings store of "Tolvane V5"; the window's stored
+    // place and size are brought inside the screen's work area.
+    int LoadSettings(const Rect& workArea);
     int SaveSettings();
     // What the exit closes that start-up opened (the receiver, the library, the network);
     // empty members do nothing.

@@ -122,8 +122,9 @@ int CMainWnd::CreateReceiverObjects() {
     return 1;
 }
 
-int CMainWnd::LoadSettings(int desktopWidth, int desktopHeight) {
-    return status_.Load(kApplicationTitle, desktopWidth, desktopHeight);
+int CMainWnd::LoadSettings(const Rect& workArea) {
+    return status_.Load(kApplicationTitle,
+                        CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
 }
 
 int CMainWnd::SaveSettings() { return status_.Save(kApplicationTitle); }

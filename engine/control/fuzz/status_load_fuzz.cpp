@@ -78,6 +78,56 @@ void CheckRanges(const CStatus& s) {
     InRange("RttyReverse", s.RttyReverse, 0, 1);
     InRange("CwReverse", s.CwReverse, 0, 1);
     InRange("FMDeEmphEnable", s.FMDeEmphEnable, 0, 1);
+    // The window inside the 1920 x 1080 desktop, at least at the base size.
+    InRange("W", s.W, 1024, 1920);
+    InRange("H", s.H, 620, 1080);
+    InRange("X", s.X, 0, 1920 - s.W);
+    InRange("Y", s.Y, 0, 1080 - s.H);
+    // The ranges the program computes with.
+    InRange("CenterFreq", s.CenterFreq, -40000000, 1000000000);
+    InRange("FreqOffset", s.FreqOffset, -2000000, 2000000);
+    InRange("RefLevel", s.RefLevel, -150, 20);
+    for (int n = 0; n < CStatus::kDownConverters; ++n) {
+        InRange("ExtDCOffset", s.ExtDCOffset[n], -960000000, 960000000);
+    }
+    InRange("ConverterOffset", s.ConverterOffset, -960000000, 960000000);
+    for (int g = 0; g < CStatus::kDemodulatorGroups; ++g) {
+        for (int i = 0; i < CStatus::kBandwidthIndices; ++i) {
+            InRange("FltBw", s.FltBw[g][i], 0, 62500);
+            InRange("FltFc", s.FltFc[g][i], -31250, 31250);
+        }
+    }
+    for (int i = 0; i < CStatus::kPalettes; ++i) {
+        InRange("PalBright", s.PalBright[i], 0, 255);
+        InRange("PalContrast", s.PalContrast[i], 0, 255);
+    }
+    for (const int point : {s.PalUserX1, s.PalUserY1, s.PalUserX2, s.PalUserY2}) {
+        InRange("PalUser", point, -(1 << 20), 1 << 20);
+    }
+    InRange("WFVel", s.WFVel, 0, 255);
+    InRange("AGCThreshold", s.AGCThreshold, 0, 1000);
+    InRange("AudioLatency", s.AudioLatency, 4, 20);
+    InRange("AdcSamplingRate", s.AdcSamplingRate, 40000000, 160000000);
+    InRange("RecTime0125K", s.RecTime0125K, 1, 80);
+    InRange("RecTime0250K", s.RecTime0250K, 1, 40);
+    InRange("RecTime0500K", s.RecTime0500K, 1, 20);
+    InRange("RecTime1000K", s.RecTime1000K, 1, 10);
+    InRange("RecTime2000K", s.RecTime2000K, 1, 8);
+    InRange("FMDeEmphTau", s.FMDeEmphTau, 50, 300);
+    InRange("MainAvgVal", s.MainAvgVal, 50, 800);
+    InRange("SecAvgVal", s.SecAvgVal, 50, 800);
+    InRange("NBVal", s.NBVal, -200, -50);
+    InRange("NRVal", s.NRVal, 100, 200);
+    InRange("VolVal", s.VolVal, -500, 0);
+    InRange("VComPort", s.VComPort, 1, 256);
+    InRange("ClientPort", s.ClientPort, 5000, 65535);
+    InRange("ServerLastPort", s.ServerLastPort, 5000, 65535);
+    InRange("NetConnTimeOut", s.NetConnTimeOut, 1, 60);
+    for (const int on : {s.WinMaximized, s.AMPostAGC, s.AvgMainEnable, s.AvgSecEnable, s.NREnable,
+                         s.NBEnable, s.AFCEnable, s.RevWF, s.ShowdBs, s.PeakSrc, s.AGCDrakeMode,
+                         s.Preselector, s.AdcPreamp, s.AdcDither, s.TuneMode, s.MouseWheelReverse}) {
+        InRange("switch", on, 0, 1);
+    }
 }
 
 std::filesystem::path FileOf(const char* title) {

@@ -100,11 +100,11 @@ std::vector<IntRow> IntRows() {
         ROW(TuneMode, 1, 0, false),
         ROW(SmtrMode, 0, 1, false),
         ROW(MainAvgVal, 80, 81, true),
-        ROW(SecAvgVal, 100, 0, true),
+        ROW(SecAvgVal, 100, 800, true),
         ROW(NBVal, -130, -90, false),
         ROW(NBType, 0, 2, false),
         ROW(NRVal, 130, 200, false),
-        ROW(VolVal, -100, 55, true),
+        ROW(VolVal, -100, -55, true),
         ROW(VComPort, 10, 256, false),
         ROW(MouseWheelReverse, 0, 1, false),
         ROW(StrDelayIdx, 1, 5, false),
@@ -308,7 +308,7 @@ TEST(CStatus, LoadRepairsValuesOutsideTheirRanges) {
         {"MkrLogInterval", -1, 3},
         {"ExtDCOffset1", 960000001, 960000000},
         {"ExtDCOffset4", INT_MAX, 960000000},
-        {"ExtDCOffset2", -960000001, -960000001},
+        {"ExtDCOffset2", -960000001, -960000000},
         {"AGCThreshold", 1001, 1000},
         {"AGCRiseTime_ms", 200, 100},
         {"AGCRiseTime_ms", 4, 5},
@@ -320,6 +320,58 @@ TEST(CStatus, LoadRepairsValuesOutsideTheirRanges) {
         {"VBFilterTaps", 31, 32},
         {"VBFilterTaps", 129, 128},
         {"VBFilterTaps", -5, 32},
+        // The ranges the program computes with: the tuning, the reference level's arrows,
+        // the passband's edges, the software settings dialog, the sliders.
+        {"CenterFreq", 1000000001, 1000000000},
+        {"CenterFreq", -40000001, -40000000},
+        {"FreqOffset", 2000001, 2000000},
+        {"FreqOffset", -2000001, -2000000},
+        {"RefLevel", 21, 20},
+        {"RefLevel", -151, -150},
+        {"FltBw36", 62501, 62500},
+        {"FltBw00", -1, 0},
+        {"FltFc65", 31251, 31250},
+        {"FltFc02", -31251, -31250},
+        {"AGCThreshold", -1, 0},
+        {"AdcSamplingRate", 39999999, 40000000},
+        {"AdcSamplingRate", 160000001, 160000000},
+        {"AudioLatency", 3, 4},
+        {"AudioLatency", 21, 20},
+        {"RecTime0125K", 81, 80},
+        {"RecTime0250K", 41, 40},
+        {"RecTime0500K", 21, 20},
+        {"RecTime1000K", 11, 10},
+        {"RecTime2000K", 9, 8},
+        {"RecTime2000K", 0, 1},
+        {"FMDeEmphTau", 49, 50},
+        {"FMDeEmphTau", 301, 300},
+        {"WFVel", 256, 255},
+        {"WFVel", -1, 0},
+        {"PalBright3", 256, 255},
+        {"PalContrast11", -1, 0},
+        {"MainAvgVal", 49, 50},
+        {"SecAvgVal", 801, 800},
+        {"NBVal", -49, -50},
+        {"NBVal", -201, -200},
+        {"NRVal", 99, 100},
+        {"NRVal", 201, 200},
+        {"VolVal", 1, 0},
+        {"VolVal", -501, -500},
+        {"PalUserX1", (1 << 20) + 1, 1 << 20},
+        {"PalUserY2", -(1 << 20) - 1, -(1 << 20)},
+        // Switches: any value but 0 is on, stored as 1.
+        {"WinMaximized", 5, 1},
+        {"TuneMode", -1, 1},
+        {"AFCEnable", 2, 1},
+        {"Preselector", 7, 1},
+        {"AdcPreamp", -3, 1},
+        {"MouseWheelReverse", 9, 1},
+        // Numbers that name something: outside their range, the default.
+        {"VComPort", 0, 10},
+        {"VComPort", 257, 10},
+        {"ClientPort", 4999, 8014},
+        {"ClientPort", 65536, 8014},
+        {"ServerLastPort", 1, 8014},
         // Indices into tables and lists fall back to their defaults.
         {"DdcSamplingRateIdx", 5, 2},
         {"DdcSamplingRateIdx", -1, 2},
@@ -349,6 +401,53 @@ TEST(CStatus, LoadRepairsValuesOutsideTheirRanges) {
         CStatus s = LoadFromLines(std::string(c.name) + "=" + std::to_string(c.stored) + "\n");
         EXPECT_EQ(RowNamed(rows, c.name).field(s), c.loaded) << c.name << " " << c.stored;
     }
+    // The connect's wait, read only: 1 s .. a minute.
+    EXPECT_EQ(LoadFromLines("NetConnTimeOut=0\n").NetConnTimeOut, 1);
+    EXPECT_EQ(LoadFromLines("NetConnTimeOut=61\n").NetConnTimeOut, 60);
+}
+
+TEST(CStatus, LoadKeepsTheWindowInsideTheWorkAreaAndAtLeastAtTheBaseSize) {
+    struct Case {
+        const char* lines;
+        CStatus::ScreenArea area;
+        int x, y, w, h;
+        int allDefault;
+    };
+    // A work area 1600 x 970 at (100, 30), below a panel and right of another.
+    constexpr CStatus::ScreenArea kArea{100, 30, 1700, 1000};
+    const Case cases[] = {
+        {"", kArea, 100 + 288, 30 + 175, 1024, 620, 1},  // centred
+        {"X=-5000\nY=-5000\n", kArea, 100, 30, 1024, 620, 1},
+        {"X=5000\nY=5000\nW=1200\nH=700\n", kArea, 1700 - 1200, 1000 - 700, 1200, 700, 0},
+        {"X=99\nY=29\n", kArea, 100, 30, 1024, 620, 1},
+        {"X=676\nY=380\n", kArea, 676, 380, 1024, 620, 1},  // the bottom-right corner
+        // Below the base size: the base size, which is the default.
+        {"W=800\nH=300\n", kArea, 388, 205, 1024, 620, 1},
+        // Larger than the area: the area, from its top-left corner.
+        {"X=300\nY=300\nW=3000\nH=5000\n", kArea, 100, 30, 1600, 970, 0},
+        {"W=2147483647\nH=2147483647\nX=2147483647\nY=2147483647\n", kArea, 100, 30, 1600, 970, 0},
+        {"W=-2147483648\nH=-2147483648\nX=-2147483648\nY=-2147483648\n", kArea, 100, 30, 1024, 620, 1},
+        // Never wider than 2560.
+        {"X=100\nY=100\nW=3000\nH=1500\n", {0, 0, 3840, 2160}, 100, 100, 2560, 1500, 0},
+        // An area lower than the window: at its top.
+        {"Y=50\n", {0, 0, 1280, 600}, 128, 0, 1024, 620, 1},
+        // An area no wider than the window: at its top-left corner, whatever was stored.
+        {"X=50\nY=60\nW=1500\nH=900\n", {0, 0, 800, 600}, 0, 0, 1024, 620, 1},
+        {"X=50\nY=60\n", {-1024, 40, 0, 808}, -1024, 40, 1024, 620, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ScopedConfigHome home;
+        WriteFile(home.Path() / "Quillmarsh s.r.l." / "Tolvane V5.ini",
+                  std::string("[v5.0b - V5 alpha version]\n") + c.lines);
+        CStatus s;
+        s.Load(kTitle, c.area);
+        EXPECT_EQ(s.X, c.x);
+        EXPECT_EQ(s.Y, c.y);
+        EXPECT_EQ(s.W, c.w);
+        EXPECT_EQ(s.H, c.h);
+        EXPECT_EQ(s.AllDefault, c.allDefault);
+    }
 }
 
 TEST(CStatus, LoadDerivesRateCalibrationConverterAndWindowPlace) {
@@ -365,16 +464,17 @@ TEST(CStatus, LoadDerivesRateCalibrationConverterAndWindowPlace) {
         {"DdcSamplingRateIdx=1\n", 1920, 1080, 250.0, -4.0, 0, 0.0, 448, 230},
         {"DdcSamplingRateIdx=3\n", 1920, 1080, 1000.0, -4.0, 0, 0.0, 448, 230},
         {"DdcSamplingRateIdx=4\nAdcPreamp=1\n", 1920, 1080, 2000.0, -7.5, 0, 0.0, 448, 230},
+        // Centred: a work area lower than the window puts it at the top.
         {"ExtDCOffsetIdx=2\nExtDCOffset2=106000000\nExtDCGain2=-15500\nExtDCOffset1=5\n", 1025, 600,
-         500.0, -4.0, 106000000, -15.5, 0, -10},
+         500.0, -4.0, 106000000, -15.5, 0, 0},
         {"ExtDCOffsetIdx=0\nExtDCOffset1=106000000\nExtDCGain1=-15500\nX=50\nY=60\n", 1024, 768,
          500.0, -4.0, 0, 0.0, 0, 0},
         {"X=50\nY=60\n", 800, 600, 500.0, -4.0, 0, 0.0, 0, 0},
         {"X=50\nY=60\n", 1280, 1024, 500.0, -4.0, 0, 0.0, 50, 60},
-        // Sizes from a broken display system: no overflow, the offset as it is.
-        {"", 1920, INT_MIN, 500.0, -4.0, 0, 0.0, 448, INT_MIN / 2 - 310},
-        {"", INT_MAX, INT_MIN + 5, 500.0, -4.0, 0, 0.0, (INT_MAX - 1024) / 2,
-         (INT_MIN + 5) / 2 - 310},
+        // Sizes from a broken display system: no overflow, and the window where a screen
+        // can show it (a work area beyond 2^24 pixels ends there).
+        {"", 1920, INT_MIN, 500.0, -4.0, 0, 0.0, 448, 0},
+        {"", INT_MAX, INT_MIN + 5, 500.0, -4.0, 0, 0.0, (1 << 24) - 1024, 0},
     };
     for (const Case& c : cases) {
         const CStatus s = LoadFromLines(c.lines, c.desktopW, c.desktopH);

@@ -1,6 +1,8 @@
 #include "ui/display/tests/tuning_fixture.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/gui/testbench/gui_bench.h"
@@ -422,6 +424,65 @@ TEST_F(MainTuning, KeepTuningVisibleScalesTheDistanceToTheNewWidth) {
         d.KeepTuningVisible(0);  // flag 0: nothing
         EXPECT_EQ(s.CenterFreq, c.centreHz);
     }
+}
+
+// Centres at the top of what the program tunes: 1000 MHz (40 MHz behind a 960 MHz
+// converter) and the top of an int (a server's hello once reached it). The tuned frequency,
+// centre - offset, may then lie beyond an int: the display works it out in 64 bits, so the
+// tuning line, the visible range, a pan, a bar drag and a retune behave as they do at 7 MHz.
+TEST_F(MainTuning, TuningAtTheHighestCentresNeitherWrapsNorMovesTheLine) {
+    const auto tuned = [this] { return std::int64_t{s.CenterFreq} - s.FreqOffset; };
+    for (const int centre : {1000000000, INT_MAX}) {
+        SCOPED_TRACE(centre);
+        // Tuned 4 kHz above the centre: bin 552, column 450; the edges as at any centre.
+        s.CenterFreq = centre;
+        SetOffset(-4000);
+        EXPECT_EQ(d.TuneBin(), 552);
+        EXPECT_EQ(d.LowEdgeBin(), 513);
+        EXPECT_EQ(d.HighEdgeBin(), 591);
+        EXPECT_TRUE(d.IsFrequencyVisible(40800));    // column 2
+        EXPECT_FALSE(d.IsFrequencyVisible(40900));   // column 1
+        EXPECT_TRUE(d.IsFrequencyVisible(-40700));   // column 817
+        EXPECT_FALSE(d.IsFrequencyVisible(-40800));  // column 818
+        EXPECT_FALSE(d.IsFrequencyVisible(INT_MIN));
+        EXPECT_FALSE(d.IsFrequencyVisible(INT_MAX));
+
+        // Ctrl-drag 3 kHz down: the centre follows, the tuned frequency stays.
+        d.PanView(512 - 30);
+        EXPECT_EQ(s.CenterFreq, centre - 3000);
+        EXPECT_EQ(tuned(), centre + std::int64_t{4000});
+        EXPECT_EQ(d.BinToX(d.TuneBin()), 480);
+
+        // The bar 2 kHz down moves centre and tuning together.
+        s.CenterFreq = centre - 10000;
+        SetOffset(-4000);
+        d.OnSlideBegin(512);
+        d.OnSlideMove(492, kMkLButton);
+        EXPECT_EQ(s.CenterFreq, centre - 12000);
+        EXPECT_EQ(tuned(), centre - std::int64_t{8000});
+
+        // A retune to 1 kHz above the centre keeps the line's 40 bins (4 kHz) from the centre.
+        s.CenterFreq = centre;
+        SetOffset(-4000);
+        s.FreqOffset = -1000;
+        host.owner.retuning = true;
+        d.Refresh();
+        host.owner.retuning = false;
+        EXPECT_EQ(s.CenterFreq, centre - 3000);
+        EXPECT_EQ(s.FreqOffset, -4000);
+        EXPECT_EQ(d.TuneBin(), 552);
+    }
+    // Above an int no frequency can be stored: a drag of the bar or of the passband that
+    // would put the centre or the tuning there is refused, and nothing changes.
+    s.CenterFreq = INT_MAX - 1000;
+    SetOffset(-4000);
+    d.OnSlideBegin(512);
+    d.OnSlideMove(532, kMkLButton);
+    d.OnPlotDragStart(kMkLButton, 460, 100);
+    d.OnPlotMouseMove(kMkLButton, 470, 100);
+    EXPECT_EQ(s.CenterFreq, INT_MAX - 1000);
+    EXPECT_EQ(s.FreqOffset, -4000);
+    EXPECT_TRUE(NothingHappened());
 }
 
 }  // namespace
