@@ -133,7 +133,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     const session::ClientConfig config = session::ClientConfig::Read(message);
     const bool legacy = n == session::kLegacyClientConfigBytes;
     settings_->legacyClient.store(legacy ? 1 : 0);
-    if (const auto fault = FindClientConfigFault(config, settings_->ConverterOffset)) {
+    if (const auto fault = FindClientConfigFault(config)) {
         RefuseHandshake(serial, "Client configuration has an invalid " + LogText(*fault),
                         session::ReplyBadClient);
         return false;
