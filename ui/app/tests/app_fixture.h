@@ -1,7 +1,7 @@
 #pragma once
 // The receiver program's start-up in a test: settings and data folders of its own, the
-// message boxes and file dialogs answered by the fake, and services that record their calls
-// and give the answers a case sets.
+// message boxes and file dialogs answered by the fake, services that record their calls and
+// give the answers a case sets, and the tone of what the program plays.
 
 #include <gtest/gtest.h>
 

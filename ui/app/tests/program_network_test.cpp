@@ -56,7 +56,7 @@ int FreeUdpPort() {
 struct NetworkProgramTest : ProgramTest {
     const int udpPort = FreeUdpPort();
 
-    ServerProcess StartServer(const char* address, std::string moreSettings) {
+    ServerProcess MakeServer(const char* address, std::string moreSettings) {
         ServerSettings settings;
         settings.address = address;
         settings.moreSettings = std::move(moreSettings);
@@ -113,8 +113,8 @@ struct NetworkProgramTest : ProgramTest {
 // connect: a server with that pair admits it and one with the default pair drops it at the
 // hello, until the settings hold the default pair, which then holds from the next connect.
 TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEveryConnect) {
-    ServerProcess own = StartServer("127.0.0.41", CipherLines(kOwnPair));
-    ServerProcess plain = StartServer("127.0.0.42", "");
+    ServerProcess own = MakeServer("127.0.0.41", CipherLines(kOwnPair));
+    ServerProcess plain = MakeServer("127.0.0.42", "");
     ASSERT_TRUE(own.Start()) << own.Failure();
     ASSERT_TRUE(plain.Start()) << plain.Failure();
     std::filesystem::create_directories(home.SettingsFile().parent_path());
@@ -162,7 +162,7 @@ TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEvery
 // upper-sideband line once tuned to its carrier.
 TEST_F(NetworkProgramTest, AServerBehindADownConverterAdmitsTheProgramWithItsDefaultSettings) {
     constexpr int kLoHz = 100000000;
-    ServerProcess server = StartServer("127.0.0.43", "ExtDCFreq=" + std::to_string(kLoHz) + "\n");
+    ServerProcess server = MakeServer("127.0.0.43", "ExtDCFreq=" + std::to_string(kLoHz) + "\n");
     ASSERT_TRUE(server.Start()) << server.Failure();
     CMainWnd* started = StartProgram();
     ASSERT_NE(started, nullptr);
