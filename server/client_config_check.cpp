@@ -4,7 +4,6 @@
 
 #include "engine/control/status.h"
 #include "engine/net/cmd_limits.h"
-#include "engine/receiver/acq_board_tables.h"
 
 namespace server {
 
@@ -12,40 +11,31 @@ namespace {
 
 struct Field {
     const char* name;
-    std::int64_t value;    // as the client sent it, for the log
-    std::int64_t checked;  // as the server uses it
+    std::int64_t value;
     std::int64_t lo, hi;
 };
 
 }  // namespace
 
-std::optional<std::string> FindClientConfigFault(const session::ClientConfig& c,
-                                                 int converterOffsetHz) {
+std::optional<std::string> FindClientConfigFault(const session::ClientConfig& c) {
     const auto asInt = [](std::uint32_t v) {
         return static_cast<std::int64_t>(static_cast<std::int32_t>(v));
     };
-    // The centre is checked where the receiver tunes it: behind the converter.
-    const std::int64_t centre = asInt(c.centerFreq);
-    const std::int64_t tunedCentre = ToTunerFrequency(centre, converterOffsetHz);
     const Field fields[] = {
-        {"rate index", c.rateIndex, c.rateIndex, 0, ::CStatus::kSampleRates - 1},
-        {"bandwidth index", c.bandwidthIndex, c.bandwidthIndex, 0, ::CStatus::kBandwidthIndices - 1},
-        {"demodulator", c.demodulator, c.demodulator, 0, ::CStatus::kDemodulators - 1},
-        {"attenuator", c.attenuator, c.attenuator, cmdlimits::kAttenuator.lo,
-         cmdlimits::kAttenuator.hi},
-        {"noise blanker type", c.nbType, c.nbType, cmdlimits::kNoiseBlanker.lo,
-         cmdlimits::kNoiseBlanker.hi},
-        {"AGC index", c.agcIndex, c.agcIndex, cmdlimits::kAgcMode.lo, cmdlimits::kAgcMode.hi},
-        {"FFT index", c.mainFftIndex, c.mainFftIndex, 0, 8},
-        {"AGC rise time", c.agcRiseTime, c.agcRiseTime, cmdlimits::kAgcRiseTimeMs.lo,
+        {"rate index", c.rateIndex, 0, ::CStatus::kSampleRates - 1},
+        {"bandwidth index", c.bandwidthIndex, 0, ::CStatus::kBandwidthIndices - 1},
+        {"demodulator", c.demodulator, 0, ::CStatus::kDemodulators - 1},
+        {"attenuator", c.attenuator, cmdlimits::kAttenuator.lo, cmdlimits::kAttenuator.hi},
+        {"noise blanker type", c.nbType, cmdlimits::kNoiseBlanker.lo, cmdlimits::kNoiseBlanker.hi},
+        {"AGC index", c.agcIndex, cmdlimits::kAgcMode.lo, cmdlimits::kAgcMode.hi},
+        {"FFT index", c.mainFftIndex, 0, 8},
+        {"AGC rise time", c.agcRiseTime, cmdlimits::kAgcRiseTimeMs.lo,
          cmdlimits::kAgcRiseTimeMs.hi},
-        {"S-meter mode", c.smeterMode, c.smeterMode, 0, 1},
-        {"centre frequency", centre, tunedCentre, 0, kHighestCenterFreqHz},
-        {"frequency offset", asInt(c.freqOffset), asInt(c.freqOffset), -kWidestOffsetHz,
-         kWidestOffsetHz},
+        {"S-meter mode", c.smeterMode, 0, 1},
+        {"frequency offset", asInt(c.freqOffset), -kWidestOffsetHz, kWidestOffsetHz},
     };
     for (const Field& f : fields) {
-        if (f.checked < f.lo || f.checked > f.hi)
+        if (f.value < f.lo || f.value > f.hi)
             return std::string(f.name) + " " + std::to_string(f.value);
     }
     if (c.udpPort != 0 && c.udpPort < kLowestClientUdpPort)

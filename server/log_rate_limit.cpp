@@ -10,11 +10,11 @@ constexpr const char* kOverflowSource = "other sources";
 }  // namespace
 
 bool CLogRateLimit::Admit(const std::string& source, std::int64_t nowMs,
-                          std::vector<SuppressedLines>* ended, bool sessionEnd) {
-    std::pair<std::string, bool> key{source, sessionEnd};
+                          std::vector<SuppressedLines>* ended, LineClass lines) {
+    std::pair<std::string, LineClass> key{source, lines};
     if (windows_.size() >= kMaxSources && windows_.find(key) == windows_.end()) {
         for (SuppressedLines& s : TakeEnded(nowMs)) ended->push_back(std::move(s));
-        if (windows_.size() >= kMaxSources) key = {kOverflowSource, false};
+        if (windows_.size() >= kMaxSources) key = {kOverflowSource, lines};
     }
     auto [it, fresh] = windows_.try_emplace(key, Window{nowMs, 0, 0});
     if (!fresh && nowMs - it->second.startMs >= kWindowMs) {
@@ -46,8 +46,14 @@ std::vector<SuppressedLines> CLogRateLimit::TakeEnded(std::int64_t nowMs) {
 }
 
 std::string SuppressedLinesText(const SuppressedLines& s) {
-    std::string text = std::to_string(s.count) + (s.count == 1 ? " line" : " lines") +
-                       (s.sessionEnds ? " about sessions' ends suppressed" : " suppressed");
+    const char* about = "";
+    switch (s.lines) {
+        case LineClass::kOther: break;
+        case LineClass::kSessionEnd: about = " about sessions' ends"; break;
+        case LineClass::kLockOut: about = " about password lock-outs"; break;
+    }
+    std::string text =
+        std::to_string(s.count) + (s.count == 1 ? " line" : " lines") + about + " suppressed";
     if (!s.source.empty()) text += " (" + s.source + ")";
     return text;
 }

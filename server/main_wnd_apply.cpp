@@ -71,7 +71,18 @@ void CMainWnd::ApplySettings() {
 void CMainWnd::ApplyClientConfig(const session::ClientConfig& c) {
     CStatus& s = settings_;
     s.TuneMode = c.tuneMode;
-    s.CenterFreq = static_cast<int>(c.centerFreq);
+    // The receiver program sends its first configuration before it has applied the hello's
+    // down-converter LO, so its centre may lie where the receiver cannot tune: it is placed
+    // at the nearest frequency that can, as every retune is, and the client's own retune
+    // follows once it has the LO.
+    const int askedCentreHz = static_cast<int>(c.centerFreq);
+    s.CenterFreq = input_ ? input_->ClampFrequency(askedCentreHz) : askedCentreHz;
+    if (s.CenterFreq != askedCentreHz) {
+        AddLogLine("Client centre frequency " + std::to_string(askedCentreHz) +
+                       " Hz is out of the receiver's range; tuned to " +
+                       std::to_string(s.CenterFreq) + " Hz",
+                   false);
+    }
     s.FreqOffset = static_cast<int>(c.freqOffset);
     s.DdcSamplingRateIdx = c.rateIndex;
     s.MainFFTIdx = c.mainFftIndex;

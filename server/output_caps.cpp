@@ -18,12 +18,22 @@ ServerModeCaps CapsOfServerMode(int serverMode) {
 }
 
 bool CLineRateCap::Admit(std::int64_t nowUs, std::int64_t intervalUs) {
+    intervalUs = std::max(intervalUs, (kSecondUs + kMostLinesPerSecond - 1) / kMostLinesPerSecond);
     if (!started_) {
         started_ = true;
         dueUs_ = nowUs;
     }
     if (nowUs < dueUs_ - intervalUs / 2) return false;
-    dueUs_ = std::max(dueUs_, nowUs) + intervalUs;
+    // The second's limit: the line that many lines back must have gone out a second ago.
+    const int perSecond = static_cast<int>((kSecondUs - 1) / intervalUs + 1);
+    if (sent_ >= perSecond) {
+        const int back = (next_ - perSecond + kMostLinesPerSecond) % kMostLinesPerSecond;
+        if (nowUs - sentUs_[static_cast<std::size_t>(back)] < kSecondUs) return false;
+    }
+    dueUs_ = std::max(dueUs_, nowUs - kCreditLines * intervalUs) + intervalUs;
+    sentUs_[static_cast<std::size_t>(next_)] = nowUs;
+    next_ = (next_ + 1) % kMostLinesPerSecond;
+    sent_ = std::min(sent_ + 1, kMostLinesPerSecond);
     return true;
 }
 

@@ -11,6 +11,7 @@
 // Times are microseconds of one monotonic clock; bytes are UDP payload bytes (datagram
 // lengths, headers of the network layers not counted).
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 
@@ -25,18 +26,31 @@ struct ServerModeCaps {
 // The caps of a server mode; a mode outside 0..2 gets the tightest ones (GPRS).
 ServerModeCaps CapsOfServerMode(int serverMode);
 
-// Lets lines through at most once per interval on average. A line may come up to half an
-// interval early (a worker's wake-up jitters) without being refused, but the early credit
-// is paid back by the following lines, so over any span T at most T / interval + 2 lines
-// pass. Not locked: one caller at a time.
+// Lets lines through at the interval's rate. A line may come up to half an interval early (a
+// worker's wake-up jitters), and a late line keeps its place in the schedule for up to
+// kCreditLines intervals, so that the line after a frame delayed by a busy machine, which
+// comes close behind it, still goes out: in LAN mode the frames come exactly at the cap's
+// rate, and without the credit each such pair lost a line. Over any span T at most
+// T / interval + kCreditLines + 2 lines pass, and no second holds more lines than a stream
+// at exactly the interval puts into one, ceil(1 s / interval), so a burst after a stall
+// passes only as far as both allow. Intervals are at least 1 s / kMostLinesPerSecond. Not
+// locked: one caller at a time.
 class CLineRateCap {
 public:
+    static constexpr int kCreditLines = 4;
+    static constexpr int kMostLinesPerSecond = 128;
+    static constexpr std::int64_t kSecondUs = 1000000;
+
     // True when a line at nowUs may go out under the interval (which may change per call).
     bool Admit(std::int64_t nowUs, std::int64_t intervalUs);
 
 private:
     std::int64_t dueUs_ = 0;  // when the next line is due
     bool started_ = false;
+    // When the last lines went out, a ring of the last kMostLinesPerSecond.
+    std::array<std::int64_t, kMostLinesPerSecond> sentUs_{};
+    int sent_ = 0;  // lines in the ring
+    int next_ = 0;  // the ring slot of the next line
 };
 
 // A byte budget refilled at bytesPerSecond up to a small reserve: a burst can spend at most

@@ -66,7 +66,20 @@ bool CPasswordGuard::RecordFailure(std::uint32_t address, std::int64_t now) {
     r->blockedUntil = now + kBlockSeconds;
     r->count = 0;
     r->next = 0;
+    r->connectNoted = false;
     return true;
+}
+
+bool CPasswordGuard::NoteBlockedConnect(std::uint32_t address, std::int64_t now) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Record* r = FindLocked(address);
+    if (r == nullptr || r->blockedUntil <= now || r->connectNoted) return false;
+    r->connectNoted = true;
+    return true;
+}
+
+std::string MinutesAndSeconds(std::int64_t seconds) {
+    return std::to_string(seconds / 60) + " min and " + std::to_string(seconds % 60) + " s";
 }
 
 void CPasswordGuard::Clear() {

@@ -23,7 +23,7 @@ thread_local LastSource tLast;
 // The innermost CLogScope of this thread.
 struct ScopeState {
     std::string address;
-    bool sessionEnd = false;
+    LineClass lines = LineClass::kOther;
 };
 thread_local ScopeState tScope;
 
@@ -70,14 +70,18 @@ std::string FirstIpv4Address(std::string_view text) {
 }
 
 CLogScope::CLogScope(std::string address, Lines lines)
-    : outerAddress_(tScope.address), outerSessionEnd_(tScope.sessionEnd) {
+    : outerAddress_(tScope.address), outerLines_(tScope.lines) {
     if (!address.empty()) tScope.address = std::move(address);
-    tScope.sessionEnd = tScope.sessionEnd || lines == Lines::kSessionEnd;
+    switch (lines) {
+        case Lines::kSession: break;
+        case Lines::kSessionEnd: tScope.lines = LineClass::kSessionEnd; break;
+        case Lines::kLockOut: tScope.lines = LineClass::kLockOut; break;
+    }
 }
 
 CLogScope::~CLogScope() {
     tScope.address = std::move(outerAddress_);
-    tScope.sessionEnd = outerSessionEnd_;
+    tScope.lines = outerLines_;
 }
 
 CServerLog::Clock CServerLog::SystemClock() {
@@ -134,7 +138,7 @@ void CServerLog::AddLogLine(std::string_view text, bool highlight) {
     const std::string line = stamp + EscapeLogBytes(text);
     std::vector<SuppressedLines> ended;
     std::lock_guard<std::mutex> guard(lock_);
-    const bool admitted = limit_.Admit(source, nowMs, &ended, tScope.sessionEnd);
+    const bool admitted = limit_.Admit(source, nowMs, &ended, tScope.lines);
     for (const SuppressedLines& s : ended) StoreLocked(stamp + SuppressedLinesText(s), true);
     if (admitted) StoreLocked(line, highlight);
 }

@@ -12,8 +12,9 @@
 // hand-shake, its bad commands, what its commands make the controller log) is charged to its
 // peer. Otherwise a line's source is the first IPv4 address in its text; a line without one
 // belongs to the source of the line logged just before it on the same thread, when that came
-// within kFollowMs, else to the server itself. Lines about how a session ended are logged
-// in a scope that says so and have a budget of their own.
+// within kFollowMs, else to the server itself. Lines about how a session ended, and lines
+// about a password lock-out, are logged in a scope that says so and have a budget of their
+// own.
 
 #include <cstdint>
 #include <ctime>
@@ -86,12 +87,13 @@ private:
 };
 
 // While one lives, the lines this thread logs are charged to a session's peer, and (as
-// kSessionEnd) counted as lines about how a session ended. Scopes nest: an inner scope
-// without an address keeps the address of the scope around it. Not to be moved to another
-// thread.
+// kSessionEnd or kLockOut) counted as lines about how a session ended or about a password
+// lock-out. Scopes nest: an inner scope without an address keeps the address of the scope
+// around it, and an inner kSession scope keeps the outer one's kind of line. Not to be moved
+// to another thread.
 class CLogScope {
 public:
-    enum class Lines { kSession, kSessionEnd };
+    enum class Lines { kSession, kSessionEnd, kLockOut };
 
     // `address` is the peer's dotted address; empty keeps the enclosing scope's.
     explicit CLogScope(std::string address, Lines lines = Lines::kSession);
@@ -101,7 +103,7 @@ public:
 
 private:
     std::string outerAddress_;
-    bool outerSessionEnd_;
+    LineClass outerLines_;
 };
 
 // Every byte outside printable ASCII as "\xHH"; everything else as it stands.

@@ -133,7 +133,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     const session::ClientConfig config = session::ClientConfig::Read(message);
     const bool legacy = n == session::kLegacyClientConfigBytes;
     settings_->legacyClient.store(legacy ? 1 : 0);
-    if (const auto fault = FindClientConfigFault(config, settings_->ConverterOffset)) {
+    if (const auto fault = FindClientConfigFault(config)) {
         RefuseHandshake(serial, "Client configuration has an invalid " + LogText(*fault),
                         session::ReplyBadClient);
         return false;
@@ -150,21 +150,40 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     addressText = platform::Ipv4Text(address);
 
     // Nothing verifies while no password is stored, and the check takes the same time
-    // whatever bytes differ.
+    // whatever bytes differ. An address locked out for guessing gets no check at all, so
+    // its guessing stays stopped; it can only become an unauthenticated session.
+    const std::int64_t nowSeconds = loop_->NowMs() / 1000;
+    const std::int64_t lockedSeconds = passwordGuard_.BlockedSeconds(address, nowSeconds);
     const bool authenticated =
+        lockedSeconds == 0 &&
         settings_->VerifyServerPassword(config.password.data(), config.password.size());
     int slot = -1;
     int replyKind = session::ReplyAuthenticated;
     std::uint32_t secondsLeft = 0;
     if (!authenticated) {
-        // A password that was tried and failed counts toward the address's guess limit; an
-        // empty one (a client asking for an unauthenticated session) does not.
-        if (settings_->HasServerPassword() && !config.password.empty() &&
-            passwordGuard_.RecordFailure(address, loop_->NowMs() / 1000)) {
-            Log("Too many wrong passwords from " + addressText + ": connections refused for " +
-                std::to_string(CPasswordGuard::kBlockSeconds / 60) + " minutes");
+        // The lock-out's lines have room of their own, which the guesser's other lines
+        // cannot use up.
+        const bool allowUnauthenticated = settings_->ServerAllowUnaut == 1;
+        if (lockedSeconds > 0) {
+            if (allowUnauthenticated && !config.password.empty() &&
+                passwordGuard_.NoteBlockedConnect(address, nowSeconds)) {
+                const CLogScope lockOut({}, CLogScope::Lines::kLockOut);
+                Log("Password from " + addressText +
+                    " not checked (too many wrong passwords) for " +
+                    MinutesAndSeconds(lockedSeconds) + "; its sessions are unauthenticated");
+            }
+        } else if (settings_->HasServerPassword() && !config.password.empty() &&
+                   passwordGuard_.RecordFailure(address, nowSeconds)) {
+            // A password that was tried and failed counts toward the address's guess limit;
+            // an empty one (a client asking for an unauthenticated session) does not.
+            const CLogScope lockOut({}, CLogScope::Lines::kLockOut);
+            const std::string minutes = std::to_string(CPasswordGuard::kBlockSeconds / 60);
+            Log("Too many wrong passwords from " + addressText +
+                (allowUnauthenticated ? ": its passwords are not checked for " + minutes +
+                                            " minutes, its sessions unauthenticated"
+                                      : ": connections refused for " + minutes + " minutes"));
         }
-        if (settings_->ServerAllowUnaut != 1) {
+        if (!allowUnauthenticated) {
             RefuseHandshake(serial, "Password mismatch. Unauthenticated session rejected",
                             session::ReplyPasswordRequired);
             return false;

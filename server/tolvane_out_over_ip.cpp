@@ -120,7 +120,11 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
     const std::string peer = "[" + dotted + ":" + std::to_string(d->GetPort()) + "]";
     const CLogScope scope(dotted);
     const std::optional<std::string> rule = blacklist_.FindBlacklistRule(address);
-    const bool guessing = passwordGuard_.BlockedSeconds(address, loop_->NowMs() / 1000) > 0;
+    // An address locked out for guessing passwords gets no password check: where
+    // unauthenticated sessions are allowed it is let in to become one, else it is refused.
+    const std::int64_t nowSeconds = loop_->NowMs() / 1000;
+    const std::int64_t lockedSeconds = passwordGuard_.BlockedSeconds(address, nowSeconds);
+    const bool guessing = lockedSeconds > 0 && settings_->ServerAllowUnaut != 1;
     AddLive(d, serial);
     bool admitted = false;
     {
@@ -136,12 +140,18 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
     }
     if (!admitted) {
         CloseLater(serial);
-        // An address blocked for password guessing was logged once when its block began.
         if (rule) {
             Log("Connection from " + peer + " refused (blacklisted)", true);
             Log("Blacklist rule: \"" + LogText(*rule) + "\"");
         } else if (!guessing) {
             Log("Connection from " + peer + " refused (client already connected)");
+        } else if (passwordGuard_.NoteBlockedConnect(address, nowSeconds)) {
+            // One line per lock-out for the connects it refuses, where the guesser's own
+            // lines cannot crowd it out.
+            const CLogScope lockOut({}, CLogScope::Lines::kLockOut);
+            Log("Connection from " + peer + " refused (too many wrong passwords); " + dotted +
+                " stays locked out for " + MinutesAndSeconds(lockedSeconds) +
+                ", its connects refused without further lines");
         }
         SendReply(serial, session::ReplyRefused, 0, 0, false);
         return 1;

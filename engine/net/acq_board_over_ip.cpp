@@ -77,6 +77,15 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     const auto address = platform::ParseDottedQuad(host);
     if (!address) return 0;
     startError_.clear();
+    // The cipher pair comes from the settings at every connect, so a pair changed there
+    // holds from the next connection on. The last connection's receive thread, which reads
+    // the cipher, is joined first if it is still ending.
+    client_.Disconnect();
+    client_.SetExponents({settings_->CipherExponentE, settings_->CipherExponentD});
+    if (const std::string_view error = client_.CipherError(); !error.empty()) {
+        AddNetMessage(error);
+        return 0;
+    }
     if (input_.Start(settings_->ClientPort, &CAcqBoardOverIp::OnUdpData, this) == 0) {
         // Not a network message: the caller tells the user that the start failed.
         startError_ =

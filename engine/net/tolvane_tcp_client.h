@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "engine/net/session_cipher.h"
@@ -20,7 +21,13 @@ public:
     explicit CTolvaneTcpClient(cipher::ExponentPair exponents = cipher::kDefaultExponents);
     ~CTolvaneTcpClient() override;
 
-    std::string_view CipherError() const { return cipher_.Error(); }
+    // Takes the pair for the next connection (the same rules as the constructor's). Only
+    // while no connection runs and no other thread uses the cipher: between a connection's
+    // end (its receive thread joined) and the next ConnectTo, which starts the thread that
+    // reads it. A pair equal to the one in use keeps the cipher as it is.
+    void SetExponents(cipher::ExponentPair exponents);
+
+    std::string_view CipherError() const { return cipher_->Error(); }
 
     // The record whose serverStamp and clientStamp the headers carry; set once by the owner
     // before the first connect.
@@ -39,7 +46,9 @@ public:
     std::uint16_t NextSequence() const { return sequence_.load(); }
 
 private:
-    SessionCipher cipher_;
+    // Replaced only by SetExponents, under the rule it states.
+    std::unique_ptr<const SessionCipher> cipher_;
+    cipher::ExponentPair exponents_;
     std::atomic<std::uint16_t> sequence_{0};
     CStatus* sessionRecord_ = nullptr;
 };

@@ -37,7 +37,7 @@ bool WholeGoodConfig(const std::vector<std::uint8_t>& plain, std::uint32_t stamp
         return false;
     }
     const session::ClientConfig config = session::ClientConfig::Read(plain.data());
-    return !server::FindClientConfigFault(config, sessionfuzz::Settings().ConverterOffset) &&
+    return !server::FindClientConfigFault(config) &&
            config.udpPort != 0;
 }
 

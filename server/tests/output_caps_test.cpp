@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,58 @@ TEST(OutputCaps, LineCapHoldsTheRateAndToleratesJitter) {
         // Never more than the span allows, plus two.
         EXPECT_LE(passed, spanUs / c.intervalUs + 2);
     }
+}
+
+// Lines at exactly the interval's rate, as a LAN client asks for them (8.192 ms), each
+// delayed as a busy machine delays the worker that makes them: none is lost while the delays
+// stay within the credit, a burst after a longer stall passes only as far as the credit
+// goes, and no second ever holds more than a regular stream at the interval puts into one.
+TEST(OutputCaps, LineCapCarriesCreditForLateLinesAndHoldsEverySecond) {
+    constexpr std::int64_t kIntervalUs = 8192;
+    constexpr int kLines = 2441;         // 20 s
+    constexpr int kMostInASecond = 123;  // ceil(1 s / 8.192 ms)
+    struct Case {
+        const char* name;
+        std::int64_t (*delayUs)(int line);
+        int lostAtMost;
+    };
+    const Case kCases[] = {
+        {"on time", [](int) -> std::int64_t { return 0; }, 0},
+        // Late by most of an interval, so the next line comes close behind.
+        {"every fourth late", [](int k) -> std::int64_t { return k % 4 == 3 ? 7000 : 0; }, 0},
+        {"late by up to three intervals",
+         [](int k) -> std::int64_t { return k == 0 ? 0 : (k * 7919) % 25000; }, 0},
+        // Every 100th line starts a stall of ten intervals, whose frames then come in one
+        // burst: the credit passes part of it, and the second's limit may cost as much
+        // again, but never more lines than the stalls held up.
+        {"stalls of ten intervals",
+         [](int k) -> std::int64_t {
+             return k % 100 > 0 && k % 100 < 10 ? (10 - k % 100) * kIntervalUs : 0;
+         },
+         24 * 10},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CLineRateCap cap;
+        std::vector<std::int64_t> passed;
+        for (int k = 0; k < kLines; ++k) {
+            const std::int64_t t = k * kIntervalUs + c.delayUs(k);
+            if (cap.Admit(t, kIntervalUs)) passed.push_back(t);
+        }
+        EXPECT_GE(static_cast<int>(passed.size()), kLines - c.lostAtMost);
+        std::size_t most = 0;
+        for (std::size_t i = 0, j = 0; i < passed.size(); ++i) {
+            while (j < passed.size() && passed[j] < passed[i] + CLineRateCap::kSecondUs) ++j;
+            most = std::max(most, j - i);
+        }
+        EXPECT_LE(most, static_cast<std::size_t>(kMostInASecond));
+    }
+    // A burst after a long stall passes only as far as the credit goes.
+    CLineRateCap cap;
+    int burst = 0;
+    EXPECT_TRUE(cap.Admit(0, kIntervalUs));
+    for (int k = 0; k < 20; ++k) burst += cap.Admit(1000000, kIntervalUs) ? 1 : 0;
+    EXPECT_EQ(burst, CLineRateCap::kCreditLines + 1);
 }
 
 TEST(OutputCaps, BudgetPassesOnlyWhatTheRateAllowsAndAudioGoesIntoDebt) {

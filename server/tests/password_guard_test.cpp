@@ -26,6 +26,20 @@ TEST(PasswordGuard, FiveFailuresWithinTenMinutesBlockForTenMinutes) {
     EXPECT_TRUE(guard.RecordFailure(kA, t0 + 1204));
 }
 
+TEST(PasswordGuard, OnlyTheFirstConnectOfEachBlockIsNoted) {
+    CPasswordGuard guard;
+    EXPECT_FALSE(guard.NoteBlockedConnect(kA, 0));  // not blocked
+    for (int i = 0; i < 5; ++i) guard.RecordFailure(kA, 10);
+    EXPECT_TRUE(guard.NoteBlockedConnect(kA, 20));
+    EXPECT_FALSE(guard.NoteBlockedConnect(kA, 21));
+    EXPECT_FALSE(guard.NoteBlockedConnect(kA, 609));
+    EXPECT_FALSE(guard.NoteBlockedConnect(kB, 20));
+    EXPECT_FALSE(guard.NoteBlockedConnect(kA, 610));  // the block has ended
+    // The next block is noted afresh.
+    for (int i = 0; i < 5; ++i) guard.RecordFailure(kA, 700);
+    EXPECT_TRUE(guard.NoteBlockedConnect(kA, 701));
+}
+
 TEST(PasswordGuard, FailuresSpreadOverMoreThanTheWindowDoNotBlock) {
     CPasswordGuard guard;
     for (int i = 0; i < 50; ++i) {

@@ -213,6 +213,35 @@ TEST(CServerLog, ASessionsScopeChargesItsPeerAndKeepsRoomForItsEnd) {
               "2026/12/13 02:33:48 5 lines about sessions' ends suppressed (127.0.0.5)");
 }
 
+// A guesser that has used up its share, its session ends' share too, still gets the line of
+// its lock-out logged, in a scope nested inside its session's.
+TEST(CServerLog, ALockOutsLinesHaveRoomOfTheirOwn) {
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    {
+        const server::CLogScope session("127.0.0.6");
+        for (int i = 0; i < 25; ++i) log.AddLogLine("Password mismatch", false);
+        {
+            const server::CLogScope end({}, server::CLogScope::Lines::kSessionEnd);
+            for (int i = 0; i < 25; ++i) log.AddLogLine("Connection dropped", false);
+        }
+        const server::CLogScope lockOut({}, server::CLogScope::Lines::kLockOut);
+        log.AddLogLine("Too many wrong passwords from 127.0.0.6", false);
+        // An inner scope of the ordinary kind keeps the lock-out's room.
+        const server::CLogScope inner("127.0.0.6");
+        log.AddLogLine("Connection from [127.0.0.6:1] refused (too many wrong passwords)", false);
+    }
+    const auto lines = log.Ring().Lines();
+    ASSERT_EQ(lines.size(), 42u);
+    EXPECT_EQ(Text(lines, 40), "2026/12/13 02:33:48 Too many wrong passwords from 127.0.0.6");
+    EXPECT_EQ(Text(lines, 41),
+              "2026/12/13 02:33:48 Connection from [127.0.0.6:1] refused (too "
+              "many wrong passwords)");
+    server::SuppressedLines s{"127.0.0.6", 3, server::LineClass::kLockOut};
+    EXPECT_EQ(server::SuppressedLinesText(s),
+              "3 lines about password lock-outs suppressed (127.0.0.6)");
+}
+
 TEST(CServerLog, TheLoopWritesTheSummaryOnceTheWindowEnds) {
     server::CControlLoop loop(server::CControlLoop::Clock::kManual);
     CServerLog log({[&loop] { return loop.NowMs(); }, [] { return kUtc; }});

@@ -28,12 +28,11 @@ TEST(LogText, EscapesWhatIsNotPrintableAndBoundsTheLength) {
 
 TEST(FindClientConfigFault, ChecksEveryFieldThatBecomesAnIndexDivisorOrRate) {
     const auto base = session::ClientConfig::FromStatus(::CStatus(), 40000, false);
-    EXPECT_FALSE(server::FindClientConfigFault(base, 0));
+    EXPECT_FALSE(server::FindClientConfigFault(base));
     struct Case {
         const char* name;
         std::function<void(session::ClientConfig&)> change;
         const char* fault;  // nullptr: accepted
-        int converterHz = 0;  // the server's down-converter LO
     };
     const Case cases[] = {
         {"rate 4", [](auto& c) { c.rateIndex = 4; }, nullptr},
@@ -47,23 +46,11 @@ TEST(FindClientConfigFault, ChecksEveryFieldThatBecomesAnIndexDivisorOrRate) {
         {"rise 0", [](auto& c) { c.agcRiseTime = 0; }, "AGC rise time 0"},
         {"rise 101", [](auto& c) { c.agcRiseTime = 101; }, "AGC rise time 101"},
         {"s-meter 2", [](auto& c) { c.smeterMode = 2; }, "S-meter mode 2"},
+        // The centre is never refused, wherever it lies: the server clamps it.
         {"centre 40 MHz", [](auto& c) { c.centerFreq = 40000000; }, nullptr},
-        {"centre above", [](auto& c) { c.centerFreq = 40000001; }, "centre frequency 40000001"},
-        {"centre negative", [](auto& c) { c.centerFreq = 0xFFFFFFFF; }, "centre frequency -1"},
-        // Behind a converter the receiver tunes the centre minus the LO (a negative LO lies
-        // above the signal and mirrors the band: it tunes -centre - LO).
-        {"converter 114 MHz", [](auto& c) { c.centerFreq = 114000000; }, nullptr, 100000000},
-        {"converter 100 MHz", [](auto& c) { c.centerFreq = 100000000; }, nullptr, 100000000},
-        {"converter 140 MHz", [](auto& c) { c.centerFreq = 140000000; }, nullptr, 100000000},
-        {"converter above", [](auto& c) { c.centerFreq = 140000001; },
-         "centre frequency 140000001", 100000000},
-        {"converter below", [](auto& c) { c.centerFreq = 99999999; },
-         "centre frequency 99999999", 100000000},
-        {"converter no 14 MHz", [](auto& c) { c.centerFreq = 14000000; },
-         "centre frequency 14000000", 100000000},
-        {"mirrored 10 MHz", [](auto& c) { c.centerFreq = 10000000; }, nullptr, -30000000},
-        {"mirrored 31 MHz", [](auto& c) { c.centerFreq = 31000000; },
-         "centre frequency 31000000", -30000000},
+        {"centre above", [](auto& c) { c.centerFreq = 40000001; }, nullptr},
+        {"centre negative", [](auto& c) { c.centerFreq = 0xFFFFFFFF; }, nullptr},
+        {"centre lowest", [](auto& c) { c.centerFreq = 0x80000000; }, nullptr},
         {"offset -1 MHz", [](auto& c) { c.freqOffset = static_cast<std::uint32_t>(-1000000); },
          nullptr},
         {"offset beyond", [](auto& c) { c.freqOffset = 1000001; }, "frequency offset 1000001"},
@@ -75,7 +62,7 @@ TEST(FindClientConfigFault, ChecksEveryFieldThatBecomesAnIndexDivisorOrRate) {
     for (const Case& c : cases) {
         auto config = base;
         c.change(config);
-        const auto fault = server::FindClientConfigFault(config, c.converterHz);
+        const auto fault = server::FindClientConfigFault(config);
         if (c.fault) {
             EXPECT_EQ(fault.value_or("none"), c.fault) << c.name;
         } else {

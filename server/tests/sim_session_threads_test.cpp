@@ -71,6 +71,32 @@ TEST(SimSession, AServerBehindAConverterAdmitsAClientAboveFortyMegahertz) {
     EXPECT_GT(tone.levelDb, -40.0);
 }
 
+// A first configuration sent before the client applied the LO (its centre below the LO) is
+// admitted; the centre goes to the nearest the receiver tunes, and the log says where.
+TEST(SimSession, AServerBehindAConverterClampsACentreBelowItsLo) {
+    constexpr int kLoHz = 100000000;
+    SimCore sim;
+    sim.core->Settings().SetDownConverter(kLoHz, 0.0);
+    sim.Start();
+    SimClient client;
+    ASSERT_TRUE(IsSessionReply(client.Begin(sim, AmConfig(client.udp.Port(), kCentreHz))));
+    ASSERT_TRUE(
+        sim.log->WaitFor("Client centre frequency 14000000 Hz is out of the receiver's "
+                         "range; tuned to 100000000 Hz"));
+    sim.core->Loop().Flush();
+    EXPECT_EQ(sim.core->Settings().CenterFreq, kLoHz);
+    EXPECT_EQ(sim.library.State().tuningWord, WordOf(0));
+    // The client's retune above the LO then tunes the carrier.
+    client.tcp.Send("1$25$" + std::to_string(kLoHz + kCentreHz) + "=0$2$=zzz=");
+    // A refused command behind the retune tells when it has run.
+    ASSERT_TRUE(sim.log->WaitFor("unable to parse cmd [zzz]"));
+    sim.core->Loop().Flush();
+    EXPECT_EQ(sim.core->Settings().CenterFreq, kLoHz + kCentreHz);
+    EXPECT_EQ(sim.library.State().tuningWord, WordOf(kCentreHz));
+    const auto tone = client.HeardTone(kAmAudioRateHz, 1.0);
+    EXPECT_NEAR(tone.frequencyHz, kAmToneHz, 2.0);
+}
+
 // Between sessions the receiver rests: stream off, 30 dB attenuation, tuned to 0 Hz with the
 // preselector's band for it.
 TEST(SimSession, TheReceiverIsParkedWhenTheClientLeaves) {

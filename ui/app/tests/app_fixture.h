@@ -1,7 +1,7 @@
 #pragma once
 // The receiver program's start-up in a test: settings and data folders of its own, the
-// message boxes and file dialogs answered by the fake, and services that record their calls
-// and give the answers a case sets.
+// message boxes and file dialogs answered by the fake, services that record their calls and
+// give the answers a case sets, and the tone of what the program plays.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,14 +20,17 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/receiver/wave_out_loop.h"
 #include "platform/audio/null_audio_sink.h"
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "primitives/cpu_features.h"
+#include "testsupport/dsp_measure.h"
 #include "ui/app/tolvane_app.h"
 
 namespace ui::app::testing {
@@ -190,6 +195,60 @@ private:
     }
     AudioCapture& capture_;
 };
+
+// How far a tone may lie from expectedHz. A receiver tuned off by a display bin is 50 Hz off.
+// The sound output's loop resamples by up to its integrator's limit (2 %) while it brings its
+// queue back to the target, which on a loaded machine takes tens of seconds after a stall, and
+// that moves every tone by as much: 1.4 % has been seen.
+inline double ToneToleranceHz(double expectedHz) {
+    return 5.0 + CWaveOutLoop::kMaxIntegrator * expectedHz;
+}
+
+// Where the last gap in x ends: a gap is a run of silent samples, played while the output's
+// queue ran dry. 0 when x has none.
+inline std::size_t AfterLastGap(const std::vector<double>& x) {
+    constexpr std::size_t kGapSamples = 4;  // a tone this loud never crosses zero for so long
+    std::size_t run = 0;
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        run = x[i] == 0.0 ? run + 1 : 0;
+        if (run >= kGapSamples) after = i + 1;
+    }
+    return after;
+}
+
+// The strongest tone of 8192 samples of sound without a gap, played from half a second after
+// now on (the chain, the AGC and the output's queue settle first). A gap would move the
+// reading by several hertz, so a window with one starts again after it, within 20 s.
+inline double ToneNowHz(const AudioCapture& audio) {
+    std::size_t first = audio.Size() + CapturingSink::kRateHz / 2;
+    constexpr std::size_t kCount = 8192;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!platform::gui::bench::PumpUntil([&] { return audio.Size() >= first + kCount; }, 20000)) break;
+        const std::vector<double> x = audio.Samples(first, kCount);
+        const std::size_t after = AfterLastGap(x);
+        if (after == 0) {
+            return testsupport::measureTone(std::span<const double>(x), CapturingSink::kRateHz)
+                .frequencyHz;
+        }
+        first += after;
+    }
+    return 0.0;
+}
+
+// The reading of up to three that comes nearest expectedHz. On a loaded machine a transfer
+// dropped inside one reading moves it by several hertz; a receiver tuned wrong moves every
+// reading.
+inline double ToneNearHz(const AudioCapture& audio, double expectedHz) {
+    double nearest = ToneNowHz(audio);
+    for (int reading = 1;
+         reading < 3 && std::abs(nearest - expectedHz) > ToneToleranceHz(expectedHz); ++reading) {
+        const double hz = ToneNowHz(audio);
+        if (std::abs(hz - expectedHz) < std::abs(nearest - expectedHz)) nearest = hz;
+    }
+    return nearest;
+}
 
 struct AppTest : ::testing::Test {
     // The processor selection the fake services leave out.

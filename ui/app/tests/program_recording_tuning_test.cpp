@@ -2,14 +2,8 @@
 // span the audio stays where the readout says while the receiver itself stays on the
 // recording's centre; outside it the request is refused; after STOP the receiver goes where
 // the readout says. Both edges of the recorded span belong to it.
-#include <chrono>
-#include <cmath>
-#include <span>
-
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/acq_board.h"
-#include "engine/receiver/wave_out_loop.h"
-#include "testsupport/dsp_measure.h"
 #include "ui/app/tests/app_fixture.h"
 #include "ui/main/dlg_freq.h"
 #include "ui/main/tests/person_clicks.h"
@@ -23,59 +17,6 @@ using platform::gui::kBnClicked;
 // The simulated receiver's upper-sideband carrier: one line 1 kHz above it.
 constexpr int kUsbCarrierHz = 14010000;
 constexpr double kUsbLineHz = kUsbCarrierHz + 1000.0;
-// How far a tone may lie from expectedHz. A receiver tuned off by a display bin is 50 Hz off.
-// The sound output's loop resamples by up to its integrator's limit (2 %) while it brings its
-// queue back to the target, which on a loaded machine takes tens of seconds after a stall, and
-// that moves every tone by as much: 1.4 % has been seen.
-double ToneToleranceHz(double expectedHz) {
-    return 5.0 + CWaveOutLoop::kMaxIntegrator * expectedHz;
-}
-
-// Where the last gap in x ends: a gap is a run of silent samples, played while the output's
-// queue ran dry. 0 when x has none.
-std::size_t AfterLastGap(const std::vector<double>& x) {
-    constexpr std::size_t kGapSamples = 4;  // a tone this loud never crosses zero for so long
-    std::size_t run = 0;
-    std::size_t after = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        run = x[i] == 0.0 ? run + 1 : 0;
-        if (run >= kGapSamples) after = i + 1;
-    }
-    return after;
-}
-
-// The strongest tone of 8192 samples of sound without a gap, played from half a second after
-// now on (the chain, the AGC and the output's queue settle first). A gap would move the
-// reading by several hertz, so a window with one starts again after it, within 20 s.
-double ToneNowHz(const AudioCapture& audio) {
-    std::size_t first = audio.Size() + CapturingSink::kRateHz / 2;
-    constexpr std::size_t kCount = 8192;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!bench::PumpUntil([&] { return audio.Size() >= first + kCount; }, 20000)) break;
-        const std::vector<double> x = audio.Samples(first, kCount);
-        const std::size_t after = AfterLastGap(x);
-        if (after == 0) {
-            return testsupport::measureTone(std::span<const double>(x), CapturingSink::kRateHz)
-                .frequencyHz;
-        }
-        first += after;
-    }
-    return 0.0;
-}
-
-// The reading of up to three that comes nearest expectedHz. On a loaded machine a transfer
-// dropped inside one reading moves it by several hertz; a receiver tuned wrong moves every
-// reading.
-double ToneNearHz(const AudioCapture& audio, double expectedHz) {
-    double nearest = ToneNowHz(audio);
-    for (int reading = 1;
-         reading < 3 && std::abs(nearest - expectedHz) > ToneToleranceHz(expectedHz); ++reading) {
-        const double hz = ToneNowHz(audio);
-        if (std::abs(hz - expectedHz) < std::abs(nearest - expectedHz)) nearest = hz;
-    }
-    return nearest;
-}
 
 // The centre frequency stored in a recording's header (bytes 44-47).
 std::uint32_t RecordedCentreHz(const fs::path& file) {

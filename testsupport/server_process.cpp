@@ -1,4 +1,4 @@
-#include "server/tests/e2e/server_process.h"
+#include "testsupport/server_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace testsupport {
 
 namespace fs = std::filesystem;
 
@@ -56,9 +56,8 @@ int FreePort(const std::string& address) {
     return port;
 }
 
-fs::path ServerProgramPath() { return TOLVANE_SERVER_PROGRAM; }
-
-ServerProcess::ServerProcess(ServerSettings settings) : settings_(std::move(settings)) {
+ServerProcess::ServerProcess(ServerSettings settings, fs::path program)
+    : settings_(std::move(settings)), program_(std::move(program)) {
     std::string pattern = (fs::temp_directory_path() / "tolvanesvr-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
 }
@@ -102,6 +101,7 @@ bool ServerProcess::Start(std::chrono::milliseconds wait) {
             << "ServerMode=" << settings_.serverMode << "\n"
             << "ServerAllowUnaut=" << settings_.allowUnauthenticated << "\n";
         if (!settings_.password.empty()) ini << "ServerPassword=" << settings_.password << "\n";
+        ini << settings_.moreSettings;
     }
 
     // The environment of the test, with the program's own folders, no display and the
@@ -126,7 +126,7 @@ bool ServerProcess::Start(std::chrono::milliseconds wait) {
     for (std::string& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string program = ServerProgramPath().string();
+    const std::string program = program_.string();
     const std::string output = (root_ / "program-output.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -229,4 +229,4 @@ bool ServerProcess::WaitLog(const std::string& text, int count,
     }
 }
 
-}  // namespace e2e
+}  // namespace testsupport

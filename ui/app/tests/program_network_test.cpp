@@ -1,0 +1,198 @@
+// The receiver program's own network source against the server program on loopback: the
+// program started from its settings on the simulated receiver, the network source and the
+// server's address chosen through its controls and dialogs, and tolvanesvr of this build tree
+// as a child process on a simulated receiver of its own.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/control/cipher_exponents.h"
+#include "engine/control/tolvane_dsp.h"
+#include "engine/receiver/dsp_input.h"
+#include "testsupport/server_process.h"
+#include "ui/app/tests/app_fixture.h"
+#include "ui/netdlg/dlg_cli_settings.h"
+#include "ui/netdlg/dlg_server_address.h"
+
+namespace ui::app::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+using testsupport::ServerProcess;
+using testsupport::ServerSettings;
+
+constexpr int kNetSource = 212;
+constexpr int kAddr = 213;
+// A pair of this test's own, inverse modulo 2^48 - 1 like every valid pair.
+constexpr cipher::ExponentPair kOwnPair{0x1D2C3B4A5967, 0xB545F80E5118};
+static_assert(cipher::IsExponentPair(kOwnPair.e, kOwnPair.d));
+// The simulated scene's upper-sideband carrier, whose line lies 1 kHz above it.
+constexpr int kSceneCarrierHz = 14010000;
+
+std::string CipherLines(cipher::ExponentPair pair) {
+    return "CipherExponentE=" + cipher::FormatExponent(pair.e) +
+           "\nCipherExponentD=" + cipher::FormatExponent(pair.d) + "\n";
+}
+
+// A UDP port nothing holds now, for the program's client port.
+int FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+struct NetworkProgramTest : ProgramTest {
+    const int udpPort = FreeUdpPort();
+
+    ServerProcess MakeServer(const char* address, std::string moreSettings) {
+        ServerSettings settings;
+        settings.address = address;
+        settings.moreSettings = std::move(moreSettings);
+        return ServerProcess(std::move(settings), TOLVANE_SERVER_PROGRAM);
+    }
+
+    // Presses a control of the main window where a person does: the middle of it.
+    static void Click(CMainWnd& w, int id) {
+        platform::gui::Wnd* control = w.ChildById(id);
+        ASSERT_NE(control, nullptr) << id;
+        const platform::gui::Rect r = control->ClientRect();
+        bench::Click(*control, bench::Button::kLeft, {r.right / 2, r.bottom / 2});
+    }
+
+    // "Addr", then the server's address and port typed into its dialog and OK. The first
+    // time the network settings dialog asks for a nickname first, as it asks a user.
+    void ConnectTo(CMainWnd& w, const ServerProcess& server) {
+        gui.runModal = [&](platform::gui::Dialog& d) {
+            if (dynamic_cast<ui::netdlg::CDlgCliSettings*>(&d) != nullptr) {
+                d.SetItemText(ui::netdlg::kCliNickname, "Listener");
+                d.SetItemText(ui::netdlg::kCliPort, std::to_string(udpPort));
+            } else if (dynamic_cast<ui::netdlg::CDlgServerAddress*>(&d) != nullptr) {
+                d.SetItemText(ui::netdlg::kAddrHost, server.Address());
+                d.SetItemText(ui::netdlg::kAddrPort, std::to_string(server.Port()));
+                d.SetItemText(ui::netdlg::kAddrPassword, "");
+            } else {
+                return platform::gui::kIdCancel;
+            }
+            d.ClickItem(platform::gui::kIdOk);
+            return platform::gui::kIdOk;
+        };
+        Click(w, kAddr);
+        gui.runModal = nullptr;
+    }
+
+    static bool Streaming(CMainWnd& w) {
+        CDspInput* input = w.ActiveDsp() != nullptr ? w.ActiveDsp()->GetInput() : nullptr;
+        return input != nullptr && input->IsRunning() == 1;
+    }
+
+    static std::vector<std::string> NetLines(CMainWnd& w) {
+        bench::Pump();
+        std::vector<std::string> lines;
+        for (const auto& l : w.NetMessages()->Panel().DrawnLines()) lines.push_back(l.text);
+        return lines;
+    }
+    static bool Said(CMainWnd& w, const std::string& text) {
+        const auto lines = NetLines(w);
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+};
+
+// The pair in the program's settings is the one its network source enciphers with, at every
+// connect: a server with that pair admits it and one with the default pair drops it at the
+// hello, until the settings hold the default pair, which then holds from the next connect.
+TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEveryConnect) {
+    ServerProcess own = MakeServer("127.0.0.41", CipherLines(kOwnPair));
+    ServerProcess plain = MakeServer("127.0.0.42", "");
+    ASSERT_TRUE(own.Start()) << own.Failure();
+    ASSERT_TRUE(plain.Start()) << plain.Failure();
+    std::filesystem::create_directories(home.SettingsFile().parent_path());
+    {
+        std::ofstream ini(home.SettingsFile());
+        ini << "[" << CStatus::kSection << "]\n"
+            << "ClientNickname=Listener\nClientPort=" << udpPort << "\n"
+            << CipherLines(kOwnPair);
+    }
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    ASSERT_EQ(w.Settings().CipherExponentE, kOwnPair.e);
+    Click(w, kNetSource);
+    ASSERT_EQ(w.Settings().InputSource, CMainWnd::kSourceNetwork);
+
+    ConnectTo(w, own);
+    EXPECT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << own.LogText();
+    EXPECT_TRUE(own.WaitLog("Unauthenticated session accepted"));
+
+    ConnectTo(w, plain);
+    EXPECT_FALSE(Streaming(w));
+    EXPECT_TRUE(plain.WaitLog("] dropped")) << plain.LogText();
+    EXPECT_EQ(plain.CountLog("session accepted"), 0);
+    EXPECT_TRUE(own.WaitLog("] dropped"));  // leaving it ended its session
+
+    w.Settings().CipherExponentE = cipher::kDefaultExponents.e;
+    w.Settings().CipherExponentD = cipher::kDefaultExponents.d;
+    ConnectTo(w, plain);
+    EXPECT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << plain.LogText();
+    EXPECT_TRUE(plain.WaitLog("Unauthenticated session accepted"));
+
+    // A pair that is no pair is told, and nothing connects with it.
+    w.Settings().CipherExponentE = 0;
+    const int accepted = plain.CountLog("] accepted");
+    ConnectTo(w, plain);
+    EXPECT_FALSE(Streaming(w));
+    EXPECT_TRUE(Said(w, std::string(cipher::kBadPairText)));
+    EXPECT_EQ(plain.CountLog("] accepted"), accepted);
+}
+
+// A server behind a 100 MHz down-converter admits the program with its default settings,
+// whose first configuration still carries the centre without the converter (14 MHz); the
+// program then shows the frequencies with the LO added and hears the simulated receiver's
+// upper-sideband line once tuned to its carrier.
+TEST_F(NetworkProgramTest, AServerBehindADownConverterAdmitsTheProgramWithItsDefaultSettings) {
+    constexpr int kLoHz = 100000000;
+    ServerProcess server = MakeServer("127.0.0.43", "ExtDCFreq=" + std::to_string(kLoHz) + "\n");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    ASSERT_EQ(w.Settings().CenterFreq, 14000000);
+    Click(w, kNetSource);
+
+    ConnectTo(w, server);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+    EXPECT_TRUE(Said(w, "Unauthenticated session accepted"))
+        << ::testing::PrintToString(NetLines(w));
+    EXPECT_TRUE(server.WaitLog("Unauthenticated session accepted"));
+    EXPECT_EQ(server.CountLog("invalid"), 0) << server.LogText();
+    EXPECT_TRUE(
+        server.WaitLog("Client centre frequency 14000000 Hz is out of the receiver's range; "
+                       "tuned to 100000000 Hz"));
+    EXPECT_EQ(w.Settings().ConverterOffset, kLoHz);
+    EXPECT_EQ(w.FreqReadout().Frequency(), kLoHz + 14000000);
+
+    // Tuned by the control port, as a station program tunes it, to the carrier above the LO.
+    CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    CivLine::Bytes tune{0x05};
+    const CivLine::Bytes bcd = CivLine::Frequency(kLoHz + kSceneCarrierHz);
+    tune.insert(tune.end(), bcd.begin(), bcd.end());
+    ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+    EXPECT_EQ(w.FreqReadout().Frequency(), kLoHz + kSceneCarrierHz);
+    EXPECT_EQ(w.Settings().DemIdx, 4);  // USB, the default
+    EXPECT_NEAR(ToneNearHz(audio, 1000.0), 1000.0, ToneToleranceHz(1000.0));
+}
+
+}  // namespace
+}  // namespace ui::app::testing
