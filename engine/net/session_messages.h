@@ -82,7 +82,8 @@ struct ServerHello {
     std::string nickName;
     std::string welcomeMsg;
     std::uint8_t protocolVersion = kProtocolVersion;
-    std::uint32_t extDcFreq = 0;        // down-converter LO in Hz, 0 none
+    std::uint32_t extDcFreq = 0;        // down-converter LO in Hz, 0 none; as a signed
+                                        // value, negative when the LO is above the signal
     std::int32_t extDcGain = 0;         // dB x 1000
     std::uint32_t adcSamplingRate = 0;  // Hz, 80000000 nominal
 
