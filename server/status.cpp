@@ -1,5 +1,6 @@
 #include "server/status.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -166,7 +167,10 @@ int CStatus::Load(int desktopWidth, int desktopHeight) {
                             check(store.GetProfileInt(section, name, defaultValue), defaultValue);
                     });
     if (narrowDesktop) X = Y = 0;
-    ExtDCGain = store.GetProfileInt(section, "ExtDCGain", 0) * 0.001;
+    constexpr int kMaxGainThousandths = kMaxConverterGainDb * 1000;
+    ExtDCGain = std::clamp(store.GetProfileInt(section, "ExtDCGain", 0), -kMaxGainThousandths,
+                           kMaxGainThousandths) *
+                0.001;
     StrDelayIdx = IndexOr<kStreamDelaySteps>(
         store.GetProfileInt(kSection, "StrDelayIdx", kDefaultStrDelayIdx), kDefaultStrDelayIdx);
     configuredAdcSamplingRate_ = AdcSamplingRate;
@@ -278,7 +282,10 @@ bool CStatus::VerifyServerPassword(const char* bytes, std::size_t n) const {
 
 void CStatus::SetDownConverter(int loHz, double gainDb) {
     ExtDCFreq = std::clamp(loHz, -kMaxConverterHz, kMaxConverterHz);
-    ExtDCGain = gainDb;
+    // NaN, which no dialog passes, becomes 0 rather than a hello's undefined conversion.
+    ExtDCGain = std::isnan(gainDb)
+                    ? 0.0
+                    : std::clamp<double>(gainDb, -kMaxConverterGainDb, kMaxConverterGainDb);
     ConverterOffset = ExtDCFreq;
     ConverterGain = ExtDCGain;
 }

@@ -41,6 +41,9 @@ public:
     static constexpr int kStreamDelaySteps = 12;
     // Down-converter LO offsets beyond this many Hz either way are brought back to it.
     static constexpr int kMaxConverterHz = 960000000;
+    // Down-converter gains beyond this many dB either way are brought back to it: what the
+    // settings dialog takes, and what a client accepts in the hello.
+    static constexpr int kMaxConverterGainDb = 80;
 
     // Stored values at the server's defaults (window position 0, 0), run-time state as in the
     // receiver program's record, no password. Passwords set later, and those found in the
@@ -84,8 +87,8 @@ public:
 
     // ---- Configuration that the server's own dialog sets. ----
     // The down-converter: LO offset in Hz (clamped to +-kMaxConverterHz; negative when the
-    // LO is above the signal) and gain in dB; also the converter offset and gain of the
-    // base record that the shared blocks read.
+    // LO is above the signal) and gain in dB (clamped to +-kMaxConverterGainDb); also the
+    // converter offset and gain of the base record that the shared blocks read.
     void SetDownConverter(int loHz, double gainDb);
     // The ADC clock in Hz and the stream delay step (0..11), for the session and the store.
     void ConfigureAdcSamplingRate(int hz);

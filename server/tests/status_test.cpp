@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -510,12 +511,28 @@ TEST(ServerStatus, ConverterGainSavesBackAsLoaded) {
         const ProfileStore store("Quillmarsh s.r.l.", "Tolvanesvr");
         EXPECT_EQ(store.GetProfileInt("v2.0a", "ExtDCGain", 0), stored);
     }
+    // Gains past the dialog's 80 dB either way, which no client would take in the hello,
+    // are brought back to it.
+    struct Case {
+        int stored;
+        double loadedDb;
+    };
+    for (const Case c : {Case{80001, 80.0}, {INT_MAX, 80.0}, {-80001, -80.0}, {INT_MIN, -80.0}}) {
+        const auto s = LoadFrom("[v2.0a]\nServerPort=8014\nExtDCGain=" + std::to_string(c.stored) + "\n");
+        EXPECT_DOUBLE_EQ(s->ExtDCGain, c.loadedDb) << c.stored;
+        EXPECT_DOUBLE_EQ(s->ConverterGain, c.loadedDb) << c.stored;
+    }
     // Clamps of the dialog's side.
     auto s = NewRecord();
     s->SetDownConverter(-2000000000, 12.3);
     EXPECT_EQ(s->ExtDCFreq, -960000000);
     EXPECT_EQ(s->ConverterOffset, -960000000);
     EXPECT_DOUBLE_EQ(s->ConverterGain, 12.3);
+    for (const double db : {95.0, -95.0}) {
+        s->SetDownConverter(0, db);
+        EXPECT_DOUBLE_EQ(s->ExtDCGain, std::copysign(80.0, db));
+        EXPECT_DOUBLE_EQ(s->ConverterGain, std::copysign(80.0, db));
+    }
 }
 
 // ---- Password ----
