@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/status_checks.h"
@@ -214,7 +215,8 @@ int CStatus::Load(int desktopWidth, int desktopHeight) {
     // A hash that costs more to check than this server's own would hold every client in the
     // hand-shake for that long: it is not taken, and the record holds no password.
     refusedPasswordHash_ = !passwordHash_.empty() && !IsHashCostWithin(passwordHash_, hashLimits_);
-    if (refusedPasswordHash_) passwordHash_.clear();
+    keptRefusedHash_.clear();
+    if (refusedPasswordHash_) keptRefusedHash_ = std::exchange(passwordHash_, std::string());
     if (rewrite && !store.Save()) result = -1;
     return result;
 }
@@ -245,7 +247,9 @@ int CStatus::Save() const {
     putText("ServerCountry", ServerCountry);
     putText("ServerLong", ServerLong);
     putText("ServerLat", ServerLat);
-    putText("ServerPassword", passwordHash_);
+    // A refused hash stays in the file as it was: it is the owner's, whose server may check
+    // it, and only a new password replaces it.
+    putText("ServerPassword", passwordHash_.empty() ? keptRefusedHash_ : passwordHash_);
     putInt("ServerAllowUnaut", ServerAllowUnaut);
     putText("ServerDomainName", ServerDomainName);
     putInt("ServerTimeoutUnaut", ServerTimeoutUnaut);
@@ -262,11 +266,13 @@ bool CStatus::SetServerPassword(std::string_view password) {
     }
     if (password.empty()) {
         passwordHash_.clear();
+        keptRefusedHash_.clear();
         return true;
     }
     std::optional<std::string> hash = HashPassword(password, hashLimits_);
     if (!hash) return false;
     passwordHash_ = std::move(*hash);
+    keptRefusedHash_.clear();
     return true;
 }
 

@@ -82,7 +82,8 @@ public:
     const std::string& ServerPasswordHash() const { return passwordHash_; }
     // True when the last Load found a stored hash that costs more to check than this record's
     // own hashes (more passes or memory, or more than one lane; IsHashCostWithin) and so
-    // took no password. The next Save stores none.
+    // took no password. Save writes that hash back unchanged until SetServerPassword
+    // replaces (or removes) it.
     bool RefusedPasswordHash() const { return refusedPasswordHash_; }
 
     // ---- Configuration that the server's own dialog sets. ----
@@ -128,6 +129,7 @@ private:
     PasswordHashLimits hashLimits_;
     std::string passwordHash_;
     bool refusedPasswordHash_ = false;
+    std::string keptRefusedHash_;  // the refused stored hash, written back by Save
     int configuredAdcSamplingRate_;
     int configuredStrDelayIdx_;
 };
