@@ -518,7 +518,8 @@ TEST(ServerStatus, ConverterGainSavesBackAsLoaded) {
         double loadedDb;
     };
     for (const Case c : {Case{80001, 80.0}, {INT_MAX, 80.0}, {-80001, -80.0}, {INT_MIN, -80.0}}) {
-        const auto s = LoadFrom("[v2.0a]\nServerPort=8014\nExtDCGain=" + std::to_string(c.stored) + "\n");
+        const auto s =
+            LoadFrom("[v2.0a]\nServerPort=8014\nExtDCGain=" + std::to_string(c.stored) + "\n");
         EXPECT_DOUBLE_EQ(s->ExtDCGain, c.loadedDb) << c.stored;
         EXPECT_DOUBLE_EQ(s->ConverterGain, c.loadedDb) << c.stored;
     }
@@ -679,7 +680,8 @@ TEST(ServerStatus, AStoredHashCostingMoreThanTheServersOwnLoadsAsNoPasswordAndSt
         if (c.taken) continue;
         EXPECT_FALSE(s.VerifyServerPassword("secret12", 8));
         ASSERT_EQ(s.Save(), 0);
-        EXPECT_EQ(ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr").GetProfileString("v2.0a", "ServerPassword", "?"),
+        EXPECT_EQ(ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr")
+                      .GetProfileString("v2.0a", "ServerPassword", "?"),
                   c.hash);
     }
 
@@ -690,7 +692,8 @@ TEST(ServerStatus, AStoredHashCostingMoreThanTheServersOwnLoadsAsNoPasswordAndSt
     ScopedConfigHome home;
     WriteFile(SettingsFile(home), "[v1.1a]\nServerPort=8014\nServerPassword=" + own + "\n");
     const auto stored = [] {
-        return ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr").GetProfileString("v2.0a", "ServerPassword", "?");
+        return ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr")
+            .GetProfileString("v2.0a", "ServerPassword", "?");
     };
     for (int start = 0; start < 2; ++start) {
         auto s = NewRecord();

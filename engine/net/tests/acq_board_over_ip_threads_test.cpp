@@ -104,8 +104,8 @@ TEST(CAcqBoardOverIp, AHelloWithAConverterNoServerCanHaveEndsTheConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        const int result = rig.StartSession({.converterLoHz = c.loHz,
-                                             .converterGainMilliDb = c.gainMilliDb});
+        const int result =
+            rig.StartSession({.converterLoHz = c.loHz, .converterGainMilliDb = c.gainMilliDb});
         EXPECT_EQ(result, c.runs ? 1 : 0);
         EXPECT_EQ(rig.input.IsRunning(), c.runs ? 1 : 0);
         EXPECT_EQ(rig.window.log.Count("ApplyServerConfig"), c.runs ? 1 : 0);
