@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct ServerProbe {
     Watched<bool> closeGate;  // with holdClose, close callbacks wait until it opens
     bool holdClose = false;
     Watched<bool> receiveGate;  // with holdReceive, receive callbacks wait until it opens
-    bool holdReceive = false;
+    std::atomic<bool> holdReceive{false};
 
     static int OnAccept(void* user, CQmConnectionDescriptor* d) {
         auto* p = static_cast<ServerProbe*>(user);
@@ -53,7 +54,7 @@ struct ServerProbe {
     static void OnReceive(void* user, CQmConnectionDescriptor* d, const std::uint8_t* bytes, int count) {
         auto* p = static_cast<ServerProbe*>(user);
         p->state.Update([&](ServerState& s) { s.data.append(reinterpret_cast<const char*>(bytes), count); });
-        if (p->holdReceive) {
+        if (p->holdReceive.load()) {
             EXPECT_TRUE(p->receiveGate.WaitFor([](bool open) { return open; }));
         }
         if (p->echo) d->Server()->Send(d, bytes, count);
