@@ -168,9 +168,8 @@ int CStatus::Load(int desktopWidth, int desktopHeight) {
                             check(store.GetProfileInt(section, name, defaultValue), defaultValue);
                     });
     if (narrowDesktop) X = Y = 0;
-    constexpr int kMaxGainThousandths = kMaxConverterGainDb * 1000;
-    ExtDCGain = std::clamp(store.GetProfileInt(section, "ExtDCGain", 0), -kMaxGainThousandths,
-                           kMaxGainThousandths) *
+    ExtDCGain = std::clamp(store.GetProfileInt(section, "ExtDCGain", 0),
+                           -session::kMaxConverterGainMilliDb, session::kMaxConverterGainMilliDb) *
                 0.001;
     StrDelayIdx = IndexOr<kStreamDelaySteps>(
         store.GetProfileInt(kSection, "StrDelayIdx", kDefaultStrDelayIdx), kDefaultStrDelayIdx);

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "engine/control/status.h"
+#include "engine/net/session_messages.h"
 #include "server/password_hash.h"
 
 namespace server {
@@ -43,7 +44,7 @@ public:
     static constexpr int kMaxConverterHz = 960000000;
     // Down-converter gains beyond this many dB either way are brought back to it: what the
     // settings dialog takes, and what a client accepts in the hello.
-    static constexpr int kMaxConverterGainDb = 80;
+    static constexpr int kMaxConverterGainDb = session::kMaxConverterGainMilliDb / 1000;
 
     // Stored values at the server's defaults (window position 0, 0), run-time state as in the
     // receiver program's record, no password. Passwords set later, and those found in the

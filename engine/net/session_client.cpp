@@ -26,11 +26,9 @@ constexpr std::uint32_t kAdcHighestHz = kAdcNominalHz + kAdcNominalHz / 10;
 
 // The hello's down-converter is what the server's dialog lets its user set: an LO of at most
 // 960 MHz, sent as a signed offset (negative when the LO is above the signal), as a
-// recording's header stores it, and a gain within 80 dB either way, in thousandths. The
-// client shows and tunes through the LO and scales its meter with the gain, so a value past
-// these could only come from a server that is not one of ours.
-constexpr std::int32_t kMaxConverterGainMilliDb = 80000;
-
+// recording's header stores it, and a gain within kMaxConverterGainMilliDb. The client shows
+// and tunes through the LO and scales its meter with the gain, so a value past these could
+// only come from a server that is not one of ours.
 bool IsConverterPossible(std::uint32_t loField, std::int32_t gainMilliDb) {
     const auto lo = static_cast<std::int32_t>(loField);
     return lo >= -kRecordingMaxConverterHz && lo <= kRecordingMaxConverterHz &&

@@ -49,6 +49,10 @@ enum Kind : std::uint16_t {
 enum ServerMode : int { kModeLan = 0, kModeAdsl = 1, kModeGprs = 2 };
 constexpr int kServerModes = 3;
 
+// The largest down-converter gain a hello may name, either way, in thousandths of a dB: the
+// server's settings dialog takes 80 dB.
+constexpr std::int32_t kMaxConverterGainMilliDb = 80000;
+
 // ---- Little-endian fields, byte by byte so that any offset and host order work. ----
 std::uint16_t LoadU16(const std::uint8_t* p);
 std::uint32_t LoadU32(const std::uint8_t* p);
