@@ -240,6 +240,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     // Set on this receive thread before its next receive, after the start was posted: the
     // client's commands reach the loop behind the session start.
     handshakeDone_.store(true);
+    SettleConnection(serial);
     SendReply(serial, replyKind, secondsLeft);
     return true;
 }

@@ -1,10 +1,12 @@
 #include "server/status.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/status_checks.h"
@@ -166,7 +168,9 @@ int CStatus::Load(int desktopWidth, int desktopHeight) {
                             check(store.GetProfileInt(section, name, defaultValue), defaultValue);
                     });
     if (narrowDesktop) X = Y = 0;
-    ExtDCGain = store.GetProfileInt(section, "ExtDCGain", 0) * 0.001;
+    ExtDCGain = std::clamp(store.GetProfileInt(section, "ExtDCGain", 0),
+                           -session::kMaxConverterGainMilliDb, session::kMaxConverterGainMilliDb) *
+                0.001;
     StrDelayIdx = IndexOr<kStreamDelaySteps>(
         store.GetProfileInt(kSection, "StrDelayIdx", kDefaultStrDelayIdx), kDefaultStrDelayIdx);
     configuredAdcSamplingRate_ = AdcSamplingRate;
@@ -210,7 +214,8 @@ int CStatus::Load(int desktopWidth, int desktopHeight) {
     // A hash that costs more to check than this server's own would hold every client in the
     // hand-shake for that long: it is not taken, and the record holds no password.
     refusedPasswordHash_ = !passwordHash_.empty() && !IsHashCostWithin(passwordHash_, hashLimits_);
-    if (refusedPasswordHash_) passwordHash_.clear();
+    keptRefusedHash_.clear();
+    if (refusedPasswordHash_) keptRefusedHash_ = std::exchange(passwordHash_, std::string());
     if (rewrite && !store.Save()) result = -1;
     return result;
 }
@@ -241,7 +246,9 @@ int CStatus::Save() const {
     putText("ServerCountry", ServerCountry);
     putText("ServerLong", ServerLong);
     putText("ServerLat", ServerLat);
-    putText("ServerPassword", passwordHash_);
+    // A refused hash stays in the file as it was: it is the owner's, whose server may check
+    // it, and only a new password replaces it.
+    putText("ServerPassword", passwordHash_.empty() ? keptRefusedHash_ : passwordHash_);
     putInt("ServerAllowUnaut", ServerAllowUnaut);
     putText("ServerDomainName", ServerDomainName);
     putInt("ServerTimeoutUnaut", ServerTimeoutUnaut);
@@ -258,11 +265,13 @@ bool CStatus::SetServerPassword(std::string_view password) {
     }
     if (password.empty()) {
         passwordHash_.clear();
+        keptRefusedHash_.clear();
         return true;
     }
     std::optional<std::string> hash = HashPassword(password, hashLimits_);
     if (!hash) return false;
     passwordHash_ = std::move(*hash);
+    keptRefusedHash_.clear();
     return true;
 }
 
@@ -278,7 +287,10 @@ bool CStatus::VerifyServerPassword(const char* bytes, std::size_t n) const {
 
 void CStatus::SetDownConverter(int loHz, double gainDb) {
     ExtDCFreq = std::clamp(loHz, -kMaxConverterHz, kMaxConverterHz);
-    ExtDCGain = gainDb;
+    // NaN, which no dialog passes, becomes 0 rather than a hello's undefined conversion.
+    ExtDCGain = std::isnan(gainDb)
+                    ? 0.0
+                    : std::clamp<double>(gainDb, -kMaxConverterGainDb, kMaxConverterGainDb);
     ConverterOffset = ExtDCFreq;
     ConverterGain = ExtDCGain;
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "engine/control/status.h"
+#include "engine/net/session_messages.h"
 #include "server/password_hash.h"
 
 namespace server {
@@ -41,6 +42,9 @@ public:
     static constexpr int kStreamDelaySteps = 12;
     // Down-converter LO offsets beyond this many Hz either way are brought back to it.
     static constexpr int kMaxConverterHz = 960000000;
+    // Down-converter gains beyond this many dB either way are brought back to it: what the
+    // settings dialog takes, and what a client accepts in the hello.
+    static constexpr int kMaxConverterGainDb = session::kMaxConverterGainMilliDb / 1000;
 
     // Stored values at the server's defaults (window position 0, 0), run-time state as in the
     // receiver program's record, no password. Passwords set later, and those found in the
@@ -79,13 +83,14 @@ public:
     const std::string& ServerPasswordHash() const { return passwordHash_; }
     // True when the last Load found a stored hash that costs more to check than this record's
     // own hashes (more passes or memory, or more than one lane; IsHashCostWithin) and so
-    // took no password. The next Save stores none.
+    // took no password. Save writes that hash back unchanged until SetServerPassword
+    // replaces (or removes) it.
     bool RefusedPasswordHash() const { return refusedPasswordHash_; }
 
     // ---- Configuration that the server's own dialog sets. ----
     // The down-converter: LO offset in Hz (clamped to +-kMaxConverterHz; negative when the
-    // LO is above the signal) and gain in dB; also the converter offset and gain of the
-    // base record that the shared blocks read.
+    // LO is above the signal) and gain in dB (clamped to +-kMaxConverterGainDb); also the
+    // converter offset and gain of the base record that the shared blocks read.
     void SetDownConverter(int loHz, double gainDb);
     // The ADC clock in Hz and the stream delay step (0..11), for the session and the store.
     void ConfigureAdcSamplingRate(int hz);
@@ -125,6 +130,7 @@ private:
     PasswordHashLimits hashLimits_;
     std::string passwordHash_;
     bool refusedPasswordHash_ = false;
+    std::string keptRefusedHash_;  // the refused stored hash, written back by Save
     int configuredAdcSamplingRate_;
     int configuredStrDelayIdx_;
 };

@@ -312,6 +312,13 @@ void CTolvaneOutOverIp::RequestClose(std::uint64_t serial) {
     }
 }
 
+void CTolvaneOutOverIp::SettleConnection(std::uint64_t serial) {
+    std::lock_guard<std::mutex> guard(liveLock_);
+    for (const Live& l : live_) {
+        if (l.serial == serial) tcpServer_.Settle(l.descriptor);
+    }
+}
+
 void CTolvaneOutOverIp::CloseLater(std::uint64_t serial) {
     if (serial == currentSerial_.load()) closingSerial_.store(serial);
     loop_->SetOneShot(SessionTimerId(serial, TimerRole::kClose), kRefusalCloseMs,

@@ -212,6 +212,9 @@ private:
     int SendReply(std::uint64_t serial, int kind, std::uint32_t secondsLeft = 0,
                   std::uint32_t secondsToRetry = 0, bool stamped = true);
     void RequestClose(std::uint64_t serial);
+    // The connection's hand-shake is done: its address may connect again meanwhile (and be
+    // refused as busy) rather than be closed at once by the TCP server.
+    void SettleConnection(std::uint64_t serial);
     // Closes the connection kRefusalCloseMs from now; its bytes are ignored meanwhile.
     void CloseLater(std::uint64_t serial);
 

@@ -24,7 +24,9 @@ void WriteMessageStamps(std::uint8_t* message, std::uint32_t stamp, std::uint16_
     PutU32(message + 10, peerStamp);
 }
 
-CTolvaneTcpServer::CTolvaneTcpServer(cipher::ExponentPair exponents) : cipher_(exponents) {}
+CTolvaneTcpServer::CTolvaneTcpServer(cipher::ExponentPair exponents) : cipher_(exponents) {
+    SetOnePendingPerAddress(true);
+}
 
 // The callbacks may reach the owner through this object: stop before it goes.
 CTolvaneTcpServer::~CTolvaneTcpServer() { Stop(); }

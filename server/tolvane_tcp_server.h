@@ -32,6 +32,10 @@ struct SessionStamps {
 void WriteMessageStamps(std::uint8_t* message, std::uint32_t stamp, std::uint16_t sequence,
                         std::uint32_t peerStamp);
 
+// An address has at most one connection whose hand-shake is not done (the owner settles a
+// connection once it is): a further connect from it meanwhile is closed at once, so that one
+// address reconnecting in a loop cannot hold both records of the pool and keep every other
+// client from even a refusal.
 class CTolvaneTcpServer : public platform::CQmTcpServer {
 public:
     // A pair that is not inverse modulo 2^48 - 1 is refused: the server then neither starts

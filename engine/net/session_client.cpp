@@ -8,6 +8,7 @@
 
 #include "engine/control/status.h"
 #include "engine/net/tolvane_tcp_client.h"
+#include "engine/receiver/recording_check.h"
 
 namespace {
 
@@ -22,6 +23,17 @@ constexpr std::string_view kUpdateClient = "Please update your client software";
 constexpr std::uint32_t kAdcNominalHz = 80000000;
 constexpr std::uint32_t kAdcLowestHz = kAdcNominalHz - kAdcNominalHz / 10;
 constexpr std::uint32_t kAdcHighestHz = kAdcNominalHz + kAdcNominalHz / 10;
+
+// The hello's down-converter is what the server's dialog lets its user set: an LO of at most
+// 960 MHz, sent as a signed offset (negative when the LO is above the signal), as a
+// recording's header stores it, and a gain within kMaxConverterGainMilliDb. The client shows
+// and tunes through the LO and scales its meter with the gain, so a value past these could
+// only come from a server that is not one of ours.
+bool IsConverterPossible(std::uint32_t loField, std::int32_t gainMilliDb) {
+    const auto lo = static_cast<std::int32_t>(loField);
+    return lo >= -kRecordingMaxConverterHz && lo <= kRecordingMaxConverterHz &&
+           gainMilliDb >= -kMaxConverterGainMilliDb && gainMilliDb <= kMaxConverterGainMilliDb;
+}
 
 const char* ModeName(int mode) {
     static const char* const kNames[kServerModes] = {"LAN", "ADSL", "GPRS"};
@@ -152,10 +164,11 @@ void CSessionClient::Judge(std::uint8_t* message, int count) {
 
 void CSessionClient::OnHello(const std::uint8_t* message) {
     const ServerHello hello = ServerHello::Read(message);
-    // The mode picks a name and a coding by index, and the ADC clock divides downstream: a
-    // hello outside their ranges cannot be applied.
+    // The mode picks a name and a coding by index, the ADC clock divides downstream and the
+    // converter moves every frequency shown: a hello outside their ranges cannot be applied.
     if (hello.serverMode >= kServerModes || hello.adcSamplingRate < kAdcLowestHz ||
-        hello.adcSamplingRate > kAdcHighestHz) {
+        hello.adcSamplingRate > kAdcHighestHz ||
+        !IsConverterPossible(hello.extDcFreq, hello.extDcGain)) {
         Fail(kInvalidConfig, kUpdateClient);
         return;
     }

@@ -49,6 +49,10 @@ enum Kind : std::uint16_t {
 enum ServerMode : int { kModeLan = 0, kModeAdsl = 1, kModeGprs = 2 };
 constexpr int kServerModes = 3;
 
+// The largest down-converter gain a hello may name, either way, in thousandths of a dB: the
+// server's settings dialog takes 80 dB.
+constexpr std::int32_t kMaxConverterGainMilliDb = 80000;
+
 // ---- Little-endian fields, byte by byte so that any offset and host order work. ----
 std::uint16_t LoadU16(const std::uint8_t* p);
 std::uint32_t LoadU32(const std::uint8_t* p);
@@ -82,7 +86,8 @@ struct ServerHello {
     std::string nickName;
     std::string welcomeMsg;
     std::uint8_t protocolVersion = kProtocolVersion;
-    std::uint32_t extDcFreq = 0;        // down-converter LO in Hz, 0 none
+    std::uint32_t extDcFreq = 0;        // down-converter LO in Hz, 0 none; as a signed
+                                        // value, negative when the LO is above the signal
     std::int32_t extDcGain = 0;         // dB x 1000
     std::uint32_t adcSamplingRate = 0;  // Hz, 80000000 nominal
 

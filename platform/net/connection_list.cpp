@@ -27,14 +27,43 @@ CQmConnectionList::CQmConnectionList(int capacity, int spares)
     }
 }
 
-CQmConnectionDescriptor* CQmConnectionList::Take(int socket, const Ipv4Endpoint& peer,
-                                                 CQmTcpServer* server) {
+void CQmConnectionList::SetOnePendingPerAddress(bool on) {
     std::lock_guard<std::mutex> guard(lock_);
+    onePendingPerAddress_ = on;
+}
+
+void CQmConnectionList::SetPeerTest(PeerTest stillConnected) {
+    std::lock_guard<std::mutex> guard(lock_);
+    stillConnected_ = stillConnected;
+}
+
+CQmConnectionDescriptor* CQmConnectionList::Take(int socket, const Ipv4Endpoint& peer,
+                                                 CQmTcpServer* server, Refusal* why,
+                                                 CQmConnectionDescriptor** pending) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto refuse = [why, pending](Refusal r, CQmConnectionDescriptor* in) {
+        if (why) *why = r;
+        if (pending) *pending = in;
+        return static_cast<CQmConnectionDescriptor*>(nullptr);
+    };
+    if (onePendingPerAddress_) {
+        for (int i = 0; i < records_; ++i) {
+            CQmConnectionDescriptor& held = descriptors_[static_cast<std::size_t>(i)];
+            if (held.taken_ && !held.dropped_ && !held.settled_ &&
+                held.address_.load() == peer.address) {
+                const bool gone = stillConnected_ && !stillConnected_(held);
+                return refuse(gone ? Refusal::kPendingPeerGone : Refusal::kAddressPending, &held);
+            }
+        }
+    }
     CQmConnectionDescriptor* d = freeHead_;
-    if (!d || inUse_ >= capacity_) return nullptr;
+    if (!d || inUse_ >= capacity_) return refuse(Refusal::kFull, nullptr);
+    if (why) *why = Refusal::kNone;
     freeHead_ = d->nextFree_;
     d->nextFree_ = nullptr;
+    d->taken_ = true;
     d->dropped_ = false;
+    d->settled_ = false;
     d->socket_.store(socket);
     d->address_.store(peer.address);
     d->port_.store(peer.port);
@@ -45,10 +74,25 @@ CQmConnectionDescriptor* CQmConnectionList::Take(int socket, const Ipv4Endpoint&
 }
 
 void CQmConnectionList::Drop(CQmConnectionDescriptor* descriptor) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        assert(inUse_ > 0 && !descriptor->dropped_);
+        descriptor->dropped_ = true;
+        --inUse_;
+    }
+    dropped_.notify_all();
+}
+
+bool CQmConnectionList::WaitDropped(CQmConnectionDescriptor* descriptor,
+                                    std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return dropped_.wait_for(guard, wait,
+                             [descriptor] { return !descriptor->taken_ || descriptor->dropped_; });
+}
+
+void CQmConnectionList::Settle(CQmConnectionDescriptor* descriptor) {
     std::lock_guard<std::mutex> guard(lock_);
-    assert(inUse_ > 0 && !descriptor->dropped_);
-    descriptor->dropped_ = true;
-    --inUse_;
+    if (descriptor->taken_ && !descriptor->dropped_) descriptor->settled_ = true;
 }
 
 void CQmConnectionList::Release(CQmConnectionDescriptor* descriptor) {
@@ -57,10 +101,13 @@ void CQmConnectionList::Release(CQmConnectionDescriptor* descriptor) {
         assert(inUse_ > 0);
         --inUse_;
     }
+    descriptor->taken_ = false;
     descriptor->dropped_ = false;
+    descriptor->settled_ = false;
     descriptor->Reset();
     descriptor->nextFree_ = freeHead_;
     freeHead_ = descriptor;
+    dropped_.notify_all();
 }
 
 int CQmConnectionList::InUse() const {

@@ -1,6 +1,7 @@
 #include "platform/net/tcp_server.h"
 
 #include <cassert>
+#include <chrono>
 
 #include "platform/net/net_trace.h"
 #include "platform/net/socket_util.h"
@@ -13,9 +14,18 @@ using namespace net_detail;
 namespace {
 // The server whose accept or receive thread this is.
 thread_local const CQmTcpServer* tServingServer = nullptr;
-}
 
-CQmTcpServer::CQmTcpServer() = default;
+// The pool's peer test. The record's socket stays open until it is dropped, and the pool asks
+// only about records not dropped.
+bool PeerStillConnected(const CQmConnectionDescriptor& d) {
+    const int fd = d.Socket();
+    if (fd == -1) return false;
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) == 0;
+}
+}  // namespace
+
+CQmTcpServer::CQmTcpServer() { pool_.SetPeerTest(&PeerStillConnected); }
 
 CQmTcpServer::~CQmTcpServer() {
     assert(!OnOwnThread());
@@ -95,10 +105,24 @@ void CQmTcpServer::Accept() {
             NetTrace("CQmTcpServerAccept ioctlsocket() failed to set Async Mode rc =%d\n", rc);
         }
         const Ipv4Endpoint peer = FromSockaddr(from);
-        CQmConnectionDescriptor* d = pool_.Take(fd, peer, this);
+        CQmConnectionList::Refusal why = CQmConnectionList::Refusal::kNone;
+        CQmConnectionDescriptor* pending = nullptr;
+        CQmConnectionDescriptor* d = pool_.Take(fd, peer, this, &why, &pending);
+        // A client that hung up during its hand-shake and connects again at once: its close
+        // has reached the old socket before this connect could be accepted, but the old
+        // connection's receive thread may not have dropped it yet. It does within one poll,
+        // unless a callback holds it.
+        if (!d && why == CQmConnectionList::Refusal::kPendingPeerGone &&
+            pool_.WaitDropped(pending, std::chrono::milliseconds(kHungUpWaitMs))) {
+            d = pool_.Take(fd, peer, this, &why, &pending);
+        }
         if (!d) {
-            NetTrace("CQmTcpServer: Connection limit reached. Connection from [%s:%d] dropped.\n",
-                     Ipv4Text(peer.address).c_str(), peer.port);
+            NetTrace(
+                why == CQmConnectionList::Refusal::kFull
+                    ? "CQmTcpServer: Connection limit reached. Connection from [%s:%d] dropped.\n"
+                    : "CQmTcpServer: Connection from [%s:%d] dropped: its address has one "
+                      "pending.\n",
+                Ipv4Text(peer.address).c_str(), peer.port);
             close(fd);
             continue;
         }

@@ -2,8 +2,10 @@
 
 // TCP server: listens on one port, accepts connections on an accept thread and runs one
 // receive thread per accepted connection, handing what arrives to three callbacks. The pool
-// bounds the live connections at 2; one more is closed at once, unseen by the callbacks.
-// IPv4 only.
+// bounds the live connections at 2; one more is closed at once, unseen by the callbacks, and
+// so is one from an address that already has a pending connection, when the owner asks for
+// one pending connection per address; a connect from an address whose pending connection's
+// peer has hung up waits up to kHungUpWaitMs for that one to be dropped. IPv4 only.
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +36,10 @@ public:
     static constexpr int kAcceptPollMs = 50;
     static constexpr int kReceivePollMs = 10;
     static constexpr int kSendTimeoutMs = 1000;
+    // Longest wait of the accept thread for a hung-up pending connection to be dropped. Its
+    // receive thread takes one poll at most, but on a loaded machine (a load of 17 on 8
+    // processors) it was seen to take more than 20 ms to be run.
+    static constexpr int kHungUpWaitMs = 250;
 
     CQmTcpServer();
     // Stops. A subclass whose callbacks reach its own members stops in its own destructor.
@@ -45,6 +51,15 @@ public:
     // Set while stopped.
     void SetCallbacks(void* user, AcceptCallback onAccept, CloseCallback onClose,
                       ReceiveCallback onReceive);
+
+    // On: a connection counts as its address's pending one from its accept until the owner
+    // settles it (Settle) or it is dropped, and a further connection from that address
+    // meanwhile is closed at once, unseen by the callbacks (after the wait above when the
+    // pending one's peer has hung up). Off at construction. Set while stopped.
+    void SetOnePendingPerAddress(bool on) { pool_.SetOnePendingPerAddress(on); }
+    // The owner has taken the connection in (its hand-shake is done). Any thread, while the
+    // connection's record is still its own (until its close callback returns).
+    void Settle(CQmConnectionDescriptor* descriptor) { pool_.Settle(descriptor); }
 
     // Listens on the port (0: any free port, see LocalPort) of all local addresses, or of
     // the given dotted address. 1 started; 0 already started or failed (port in use, bad

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -510,12 +511,29 @@ TEST(ServerStatus, ConverterGainSavesBackAsLoaded) {
         const ProfileStore store("Quillmarsh s.r.l.", "Tolvanesvr");
         EXPECT_EQ(store.GetProfileInt("v2.0a", "ExtDCGain", 0), stored);
     }
+    // Gains past the dialog's 80 dB either way, which no client would take in the hello,
+    // are brought back to it.
+    struct Case {
+        int stored;
+        double loadedDb;
+    };
+    for (const Case c : {Case{80001, 80.0}, {INT_MAX, 80.0}, {-80001, -80.0}, {INT_MIN, -80.0}}) {
+        const auto s =
+            LoadFrom("[v2.0a]\nServerPort=8014\nExtDCGain=" + std::to_string(c.stored) + "\n");
+        EXPECT_DOUBLE_EQ(s->ExtDCGain, c.loadedDb) << c.stored;
+        EXPECT_DOUBLE_EQ(s->ConverterGain, c.loadedDb) << c.stored;
+    }
     // Clamps of the dialog's side.
     auto s = NewRecord();
     s->SetDownConverter(-2000000000, 12.3);
     EXPECT_EQ(s->ExtDCFreq, -960000000);
     EXPECT_EQ(s->ConverterOffset, -960000000);
     EXPECT_DOUBLE_EQ(s->ConverterGain, 12.3);
+    for (const double db : {95.0, -95.0}) {
+        s->SetDownConverter(0, db);
+        EXPECT_DOUBLE_EQ(s->ExtDCGain, std::copysign(80.0, db));
+        EXPECT_DOUBLE_EQ(s->ConverterGain, std::copysign(80.0, db));
+    }
 }
 
 // ---- Password ----
@@ -629,9 +647,9 @@ TEST(ServerStatus, VerifiesTheClientsPasswordFieldAgainstTheHash) {
 // A stored hash states its own cost, and checking a client's password pays it on the
 // connection's thread during the hand-shake. A hash that asks more than the server's own
 // (2 passes over 64 MiB, one lane) is not taken: the record holds no password, so nothing is
-// checked against it (at t = 1 000 000 one check would take days), the load says so, and the
-// next save stores no password.
-TEST(ServerStatus, AStoredHashCostingMoreThanTheServersOwnLoadsAsNoPassword) {
+// checked against it (at t = 1 000 000 one check would take days) and the load says so. The
+// file keeps it as it was, through every save, until a new password is set.
+TEST(ServerStatus, AStoredHashCostingMoreThanTheServersOwnLoadsAsNoPasswordAndStaysStored) {
     const std::string tail = "$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g";
     struct Case {
         const char* what;
@@ -662,8 +680,41 @@ TEST(ServerStatus, AStoredHashCostingMoreThanTheServersOwnLoadsAsNoPassword) {
         if (c.taken) continue;
         EXPECT_FALSE(s.VerifyServerPassword("secret12", 8));
         ASSERT_EQ(s.Save(), 0);
-        EXPECT_EQ(ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr").GetProfileString("v2.0a", "ServerPassword", "?"),
-                  "");
+        EXPECT_EQ(ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr")
+                      .GetProfileString("v2.0a", "ServerPassword", "?"),
+                  c.hash);
+    }
+
+    // Kept through two starts, the first of which reads it from the older section; then
+    // replaced by a new password. (A record of the lowest cost refuses the server's own cost,
+    // and hashes the new password quickly.)
+    const std::string own = "$argon2id$v=19$m=65536,t=2,p=1" + tail;
+    ScopedConfigHome home;
+    WriteFile(SettingsFile(home), "[v1.1a]\nServerPort=8014\nServerPassword=" + own + "\n");
+    const auto stored = [] {
+        return ProfileStore("Quillmarsh s.r.l.", "Tolvanesvr")
+            .GetProfileString("v2.0a", "ServerPassword", "?");
+    };
+    for (int start = 0; start < 2; ++start) {
+        auto s = NewRecord();
+        ASSERT_EQ(s->Load(kDesktopW, kDesktopH), 0);
+        EXPECT_TRUE(s->RefusedPasswordHash());
+        EXPECT_FALSE(s->HasServerPassword());
+        ASSERT_EQ(s->Save(), 0);
+        EXPECT_EQ(stored(), own) << start;
+    }
+    // A new password replaces it; so does an empty one, which removes the password.
+    for (const char* password : {"fresh-pw", ""}) {
+        WriteFile(SettingsFile(home), "[v2.0a]\nServerPort=8014\nServerPassword=" + own + "\n");
+        auto s = NewRecord();
+        ASSERT_EQ(s->Load(kDesktopW, kDesktopH), 0);
+        ASSERT_TRUE(s->SetServerPassword(password));
+        ASSERT_EQ(s->Save(), 0);
+        EXPECT_EQ(stored(), s->ServerPasswordHash()) << password;
+        auto again = NewRecord();
+        ASSERT_EQ(again->Load(kDesktopW, kDesktopH), 0);
+        EXPECT_FALSE(again->RefusedPasswordHash());
+        EXPECT_EQ(again->VerifyServerPassword(password, std::strlen(password)), *password != 0);
     }
 }
 

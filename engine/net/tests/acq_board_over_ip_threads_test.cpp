@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,41 @@ TEST(CAcqBoardOverIp, StartReportsEachWayASessionCanFail) {
         EXPECT_TRUE(rig.window.HasMessage("Authenticated session accepted"));
         EXPECT_EQ(rig.window.log.Count("ApplyServerConfig"), 1);
         EXPECT_EQ(rig.input.Start("127.0.0.1"), 1) << "already running";
+    }
+}
+
+// A hostile server's hello: a converter LO or gain that no server of ours can be set to ends
+// the session before anything of the hello is applied; the dialog's own limits still pass.
+TEST(CAcqBoardOverIp, AHelloWithAConverterNoServerCanHaveEndsTheConnection) {
+    struct Case {
+        const char* name;
+        std::int32_t loHz;
+        std::int32_t gainMilliDb;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"LO 2147.483647 MHz", INT32_MAX, -2500, false},
+        {"LO 960.000001 MHz above the signal", -960000001, 0, false},
+        {"gain -2147483.648 dB", 100000000, INT32_MIN, false},
+        {"gain 80.001 dB", 0, 80001, false},
+        {"LO 960 MHz above the signal, gain 80 dB", -960000000, 80000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const int result =
+            rig.StartSession({.converterLoHz = c.loHz, .converterGainMilliDb = c.gainMilliDb});
+        EXPECT_EQ(result, c.runs ? 1 : 0);
+        EXPECT_EQ(rig.input.IsRunning(), c.runs ? 1 : 0);
+        EXPECT_EQ(rig.window.log.Count("ApplyServerConfig"), c.runs ? 1 : 0);
+        if (c.runs) continue;
+        EXPECT_TRUE(rig.window.HasMessage(kDisconnected));
+        EXPECT_EQ(rig.window.messages.Get(),
+                  (std::vector<std::string>{"Invalid server configuration message",
+                                            "Please update your client software",
+                                            "Disconnecting from remote host", kDisconnected}));
+        EXPECT_EQ(rig.status.ReceiverSerial.load(), 0) << "nothing of the hello is kept";
+        EXPECT_TRUE(platform::testing::PeerEnds(rig.peer));
     }
 }
 

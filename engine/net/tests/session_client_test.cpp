@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -131,10 +132,23 @@ TEST(CSessionClient, AMessageIncompleteForTwoSecondsIsJudgedAsItStands) {
     }
 }
 
-TEST(CSessionClient, RefusesHellosWhoseModeOrClockCannotBeApplied) {
+// A converter LO reaches 960 MHz either way (negative: above the signal) and a gain 80 dB
+// either way, as the server's dialog allows them.
+TEST(CSessionClient, RefusesHellosWhoseModeClockOrConverterCannotBeApplied) {
     const HelloFields cases[] = {
-        {.serverMode = 3},       {.serverMode = 0xFFFF}, {.adcHz = 72000000 - 1},
-        {.adcHz = 88000000 + 1}, {.adcHz = 0},
+        {.serverMode = 3},
+        {.serverMode = 0xFFFF},
+        {.adcHz = 72000000 - 1},
+        {.adcHz = 88000000 + 1},
+        {.adcHz = 0},
+        {.converterLoHz = 960000001},
+        {.converterLoHz = -960000001},
+        {.converterLoHz = INT32_MAX},
+        {.converterLoHz = INT32_MIN},
+        {.converterGainMilliDb = 80001},
+        {.converterGainMilliDb = -80001},
+        {.converterGainMilliDb = INT32_MIN},
+        {.converterGainMilliDb = INT32_MAX},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -142,14 +156,27 @@ TEST(CSessionClient, RefusesHellosWhoseModeOrClockCannotBeApplied) {
         EXPECT_EQ(h.reporter.Messages(),
                   (Lines{"Invalid server configuration message",
                          "Please update your client software", kDisconnecting}))
-            << c.serverMode << " " << c.adcHz;
+            << c.serverMode << " " << c.adcHz << " " << c.converterLoHz << " "
+            << c.converterGainMilliDb;
         EXPECT_EQ(h.session.State(), 0);
         EXPECT_TRUE(h.reporter.Hellos().empty());
+        EXPECT_EQ(h.status.serverStamp.load(), 0u) << "nothing stored";
+        EXPECT_EQ(h.status.ReceiverSerial.load(), 0);
     }
-    for (std::uint32_t hz : {72000000u, 88000000u}) {
+    const HelloFields edges[] = {
+        {.serverMode = 2, .adcHz = 72000000},
+        {.serverMode = 2, .adcHz = 88000000},
+        {.converterLoHz = 960000000, .converterGainMilliDb = 80000},
+        {.converterLoHz = -960000000, .converterGainMilliDb = -80000},
+        {.converterLoHz = 0, .converterGainMilliDb = 0},
+    };
+    for (const auto& c : edges) {
         Harness h;
-        h.Feed(Hello({.serverMode = 2, .adcHz = hz}));
-        EXPECT_EQ(h.session.State(), 1) << hz;
+        h.Feed(Hello(c));
+        EXPECT_EQ(h.session.State(), 1) << c.adcHz << " " << c.converterLoHz;
+        ASSERT_EQ(h.reporter.Hellos().size(), 1u);
+        EXPECT_EQ(static_cast<std::int32_t>(h.reporter.Hellos()[0].extDcFreq), c.converterLoHz);
+        EXPECT_EQ(h.reporter.Hellos()[0].extDcGain, c.converterGainMilliDb);
     }
 }
 

@@ -29,6 +29,8 @@ struct HelloFields {
     std::uint32_t peerStamp = 0;
     int serverMode = 0;
     std::uint32_t adcHz = 80000000;
+    std::int32_t converterLoHz = 100000000;
+    std::int32_t converterGainMilliDb = -2500;
 };
 
 inline Bytes Encipher(Bytes b) {
@@ -46,8 +48,8 @@ inline Bytes Hello(const HelloFields& fields = {}) {
     h.nickName = "Alpha";
     h.welcomeMsg = "Welcome to Alpha";
     h.protocolVersion = static_cast<std::uint8_t>(fields.protocolVersion);
-    h.extDcFreq = 100000000;
-    h.extDcGain = -2500;
+    h.extDcFreq = static_cast<std::uint32_t>(fields.converterLoHz);
+    h.extDcGain = fields.converterGainMilliDb;
     h.adcSamplingRate = fields.adcHz;
     Bytes b(session::kHelloBytes);
     h.Write(b.data());

@@ -87,6 +87,21 @@ inline int ConnectedTo(int port) {
     return fd;
 }
 
+// A TCP socket bound to the loopback address `from` (127.0.0.x) and connected to a loopback
+// port, or -1.
+inline int ConnectedFrom(const char* from, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local = Loopback(0);
+    local.sin_addr.s_addr = inet_addr(from);
+    const sockaddr_in a = Loopback(port);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A UDP socket bound to a free loopback port.
 inline int UdpSocket() {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);

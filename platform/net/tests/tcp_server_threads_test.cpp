@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ServerProbe {
     bool echo = false;
     Watched<bool> closeGate;  // with holdClose, close callbacks wait until it opens
     bool holdClose = false;
+    Watched<bool> receiveGate;  // with holdReceive, receive callbacks wait until it opens
+    std::atomic<bool> holdReceive{false};
 
     static int OnAccept(void* user, CQmConnectionDescriptor* d) {
         auto* p = static_cast<ServerProbe*>(user);
@@ -51,6 +54,9 @@ struct ServerProbe {
     static void OnReceive(void* user, CQmConnectionDescriptor* d, const std::uint8_t* bytes, int count) {
         auto* p = static_cast<ServerProbe*>(user);
         p->state.Update([&](ServerState& s) { s.data.append(reinterpret_cast<const char*>(bytes), count); });
+        if (p->holdReceive.load()) {
+            EXPECT_TRUE(p->receiveGate.WaitFor([](bool open) { return open; }));
+        }
         if (p->echo) d->Server()->Send(d, bytes, count);
     }
     void Attach(CQmTcpServer& server) { server.SetCallbacks(this, OnAccept, OnClose, OnReceive); }
@@ -100,6 +106,69 @@ TEST(CQmTcpServer, AThirdConnectionIsDroppedUnseenWhileTwoAreTaken) {
     server.Stop();
     EXPECT_EQ(probe.state.Get().closes, 2);
     for (const int fd : {a, b, c}) close(fd);
+}
+
+// One address reconnecting cannot hold both records: while its connection is pending, its
+// next connect is closed unseen, and another address still gets in. Settled, the connection
+// lets its address connect again; so does its end.
+TEST(CQmTcpServer, WithOnePendingConnectionPerAddressASecondFromItIsDroppedUnseen) {
+    TraceRecorder trace;
+    ServerProbe probe;
+    CQmTcpServer server;
+    server.SetOnePendingPerAddress(true);
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, nullptr), 1);
+    const int port = server.LocalPort();
+    const auto accepts = [&](int n) {
+        return probe.state.WaitFor([n](const ServerState& s) { return s.accepts == n; });
+    };
+    const int first = ConnectedFrom("127.0.0.2", port);
+    ASSERT_TRUE(accepts(1));
+    const int again = ConnectedFrom("127.0.0.2", port);
+    ASSERT_GE(again, 0);
+    EXPECT_TRUE(PeerEnds(again));
+    EXPECT_TRUE(trace.Contains("its address has one pending"));
+    const int other = ConnectedFrom("127.0.0.3", port);
+    ASSERT_TRUE(accepts(2));
+    EXPECT_EQ(probe.state.Get().live.size(), 2u);
+
+    close(other);
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+    server.Settle(probe.state.Get().live.front());
+    const int settledAgain = ConnectedFrom("127.0.0.2", port);
+    ASSERT_TRUE(accepts(3));
+    close(first);
+    close(settledAgain);
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 3; }));
+    const int afterEnd = ConnectedFrom("127.0.0.2", port);
+    ASSERT_TRUE(accepts(4));
+    // A client that hangs up and connects again at once finds its old connection dropped:
+    // the accept thread waits for that. Not when a callback holds the old one's receive
+    // thread past the wait: then the new connect is closed unanswered as well.
+    probe.holdReceive = true;
+    send(afterEnd, "x", 1, MSG_NOSIGNAL);
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.data == "x"; }));
+    close(afterEnd);
+    const int whileHeld = ConnectedFrom("127.0.0.2", port);
+    EXPECT_TRUE(PeerEnds(whileHeld));
+    EXPECT_EQ(probe.state.Get().accepts, 4);
+    probe.receiveGate.Update([](bool& open) { open = true; });
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 4; }));
+    probe.holdReceive = false;
+    for (int k = 0; k < 20; ++k) {
+        const int hungUp = ConnectedFrom("127.0.0.2", port);
+        ASSERT_TRUE(accepts(5 + 2 * k));
+        close(hungUp);
+        const int atOnce = ConnectedFrom("127.0.0.2", port);
+        ASSERT_TRUE(accepts(6 + 2 * k)) << k;
+        close(atOnce);
+        ASSERT_TRUE(
+            probe.state.WaitFor([k](const ServerState& s) { return s.closes == 6 + 2 * k; }));
+    }
+    EXPECT_EQ(server.Stop(), 1);
+    EXPECT_EQ(server.Pool().InUse(), 0);
+    close(whileHeld);
+    close(again);
 }
 
 // A client that reconnects at once after a drop finds room, even while the close callback of

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -228,6 +231,112 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
     EXPECT_TRUE(s.client->Running());
     EXPECT_NEAR(WaitForTone(*s.client, RemoteClient::kToneHz).frequencyHz, RemoteClient::kToneHz,
                 5.0);
+}
+
+// Peers on one address reconnecting in a loop, each waiting for the server's first word (or
+// the close) before it hangs up and connects again.
+class ReconnectLoop {
+public:
+    ReconnectLoop(const std::string& server, int port, int peers) {
+        for (int i = 0; i < peers; ++i) {
+            threads_.emplace_back([this, server, port] { Run(server, port); });
+        }
+    }
+    ~ReconnectLoop() { Stop(); }
+    void Stop() {
+        stop_.store(true);
+        for (auto& t : threads_) {
+            if (t.joinable()) t.join();
+        }
+    }
+    // True once the peers have made n connects between them.
+    bool WaitConnects(int n, std::chrono::milliseconds wait) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return counted_.wait_for(hold, wait, [&] { return connects_ >= n; });
+    }
+    int Connects() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return connects_;
+    }
+
+private:
+    // Each peer's connects are bounded, so that a stop that never comes cannot hang the test.
+    static constexpr int kMostConnects = 20000;
+
+    void Run(const std::string& server, int port) {
+        for (int i = 0; i < kMostConnects && !stop_.load(); ++i) {
+            TestClient peer;
+            if (peer.Connect(port, "127.0.0.2", server.c_str())) {
+                pollfd p{peer.fd(), POLLIN, 0};
+                ::poll(&p, 1, 1000);
+            }
+            std::lock_guard<std::mutex> hold(lock_);
+            ++connects_;
+            counted_.notify_all();
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::condition_variable counted_;
+    int connects_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+// One address reconnecting as fast as it can once held both of the server's connection
+// records, and every other client was closed unanswered. It may hold one record while its
+// hand-shake is not done: another address is answered every time, by the hello or by the
+// refusal of a busy server, and the receiver program's client gets its session.
+TEST(HostileClients, PeersReconnectingFromOneAddressKeepNoOtherClientOut) {
+    // Three peers and one client never fill the listen queue (4 long), which would leave the
+    // client's connect waiting for TCP to try again.
+    constexpr int kPeers = 3;
+    constexpr int kTries = 32;
+    constexpr int kSessionTries = 200;
+    ServerProcess server({.serverMode = 0, .address = "127.0.0.25", .password = kPassword});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    ReconnectLoop loop(server.Address(), server.Port(), kPeers);
+    ASSERT_TRUE(loop.WaitConnects(200, testsupport::Scaled(20000ms)));
+
+    int hellos = 0;
+    int refusals = 0;
+    const auto triesFrom = Clock::now();
+    for (int i = 0; i < kTries; ++i) {
+        TestClient client;
+        ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", server.Address().c_str()));
+        const int kind = client.ReadFirstKind();
+        hellos += kind == session::ServerHelloKind ? 1 : 0;
+        refusals += kind == session::ReplyRefused ? 1 : 0;
+    }
+    const double triesSeconds = SecondsSince(triesFrom);
+    EXPECT_EQ(hellos + refusals, kTries) << hellos << " hellos, " << refusals << " refusals";
+
+    // The receiver program's network input gets its session within a bounded number of tries:
+    // each is admitted when no peer of the loop is at that moment (a tenth to a half of them).
+    RemoteClient client(server.Address(), server.Port(), kPassword);
+    int started = 0;
+    int sessionTries = 0;
+    const auto sessionFrom = Clock::now();
+    const auto sessionDeadline = sessionFrom + testsupport::Scaled(60000ms);
+    while (started != 1 && sessionTries < kSessionTries && Clock::now() < sessionDeadline) {
+        ++sessionTries;
+        started = client.Start();
+    }
+    EXPECT_EQ(started, 1) << server.LogText();
+    const double sessionSeconds = SecondsSince(sessionFrom);
+    const int connects = loop.Connects();
+    loop.Stop();
+    RecordProperty("loop_connects", std::to_string(connects));
+    RecordProperty("hellos", std::to_string(hellos));
+    RecordProperty("refusals", std::to_string(refusals));
+    RecordProperty("tries_seconds", std::to_string(triesSeconds));
+    RecordProperty("session_tries", std::to_string(sessionTries));
+    RecordProperty("session_seconds", std::to_string(sessionSeconds));
+    if (started == 1) {
+        EXPECT_NEAR(WaitForTone(client, RemoteClient::kToneHz).frequencyHz, RemoteClient::kToneHz,
+                    5.0);
+    }
+    EXPECT_TRUE(server.Alive());
 }
 
 TEST(HostileClients, AnIdleConnectionIsDroppedWithinTenSecondsAndTheNextClientGetsIn) {
