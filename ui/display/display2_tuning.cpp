@@ -242,16 +242,27 @@ void CDisplay2::KeepTuning(double distanceBins, int width, bool centreOutside) {
         const std::int64_t m = std::llround(hzPerBin * width * 0.5);  // half the view
         int lo = 0, hi = 0;
         display::InputSpan(dsp, lo, hi);
+        // The view stays strictly inside the span, a hertz from an edge it would cross; where
+        // it is wider than the span (125 kS/s) it rests a hertz below the top edge. A tuned
+        // frequency on an edge of the span then lies a hertz outside the view, yet the span's
+        // edges belong to it: a tuned frequency anywhere in the span stays where it is. One
+        // outside the span is brought into the view, to its nearer edge (after a resize, to
+        // its centre).
         if (g - m < lo) g = lo + m + 1;
         if (g + m > hi) g = hi - m - 1;
-        if (tuned - g <= -m || tuned - g >= m) {
+        const bool inSpan = lo <= tuned && tuned <= hi;
+        if (!inSpan && (tuned - g <= -m || tuned - g >= m)) {
             if (centreOutside)
                 tuned = g;
             else
                 tuned = tuned - g <= -m ? g - m : g + m;
         }
         ApplyOffset(ClampHzToInt(g - tuned), false);
-        if (owner_ != nullptr) owner_->SetCenterFrequencyKhz(static_cast<double>(g) / 1000.0);
+        owner_->SetCenterFrequencyKhz(static_cast<double>(g) / 1000.0);
+        // The input holds the centre within the receiver's range (0 to 40 MHz behind the
+        // converter), which may stop short of g near either end: the offset is then taken
+        // from the centre it holds, so the tuned frequency still stays.
+        if (s.CenterFreq != g) ApplyOffset(ClampHzToInt(std::int64_t{s.CenterFreq} - tuned), true);
     } else {
         if (Accepts(dsp, g)) {
             s.CenterFreq = static_cast<int>(g);

@@ -70,18 +70,11 @@ bool CMainWnd::TuneTo(double kHz) {
         return false;
     if (InFileMode()) {
         SetFrequencyOffset(ClampHzToInt(std::int64_t{status_.CenterFreq} - *hz));
-        // The display pans to keep the tuned frequency in view while the retuning flag is up.
+        // The display pans to keep the tuned frequency in view while the retuning flag is up;
+        // the pan moves the centre and leaves the tuned frequency where it was asked.
         retuning_ = true;
         if (display_.IsCreated()) display_.Refresh();
         retuning_ = false;
-        // The pan keeps its view a hertz inside the recorded span and pulls the tuned
-        // frequency into that view, which moves a frequency at the span's edge (both edges
-        // belong to the span) by a hertz. The frequency asked for was accepted: it stands,
-        // against the centre the pan chose.
-        if (GetTunedFrequency() != *hz) {
-            SetFrequencyOffset(ClampHzToInt(std::int64_t{status_.CenterFreq} - *hz));
-            if (display_.IsCreated()) display_.UpdateFilterMarks();
-        }
         return true;
     }
     // A live receiver is always centred on the target.

@@ -1,7 +1,8 @@
 // Tuning the receiver program while it records, on the simulated receiver: inside the recorded
 // span the audio stays where the readout says while the receiver itself stays on the
 // recording's centre; outside it the request is refused; after STOP the receiver goes where
-// the readout says. Both edges of the recorded span belong to it.
+// the readout says. Both edges of the recorded span belong to it, and zooming or resizing the
+// display moves its view, never the tuned frequency.
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/acq_board.h"
 #include "ui/app/tests/app_fixture.h"
@@ -28,6 +29,17 @@ std::uint32_t RecordedCentreHz(const fs::path& file) {
     return v;
 }
 
+// CI-V `05`: tunes to hz; the answer FB (done) or FA (refused).
+CivLine::Bytes Tune(CivLine& civ, int hz) {
+    CivLine::Bytes request{0x05};
+    const CivLine::Bytes bcd = CivLine::Frequency(hz);
+    request.insert(request.end(), bcd.begin(), bcd.end());
+    return civ.Ask(request);
+}
+
+// CI-V `03`: the tuned frequency.
+std::int64_t Readout(CivLine& civ) { return CivLine::FrequencyOf(civ.Ask({0x03})); }
+
 TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     CMainWnd* started = StartProgram();
     ASSERT_NE(started, nullptr);
@@ -36,13 +48,8 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     ASSERT_TRUE(civ.IsOpen());
     const CivLine::Bytes ok{0xFB};
     const CivLine::Bytes ng{0xFA};
-    const auto tune = [&](int hz) {
-        CivLine::Bytes request{0x05};
-        const CivLine::Bytes bcd = CivLine::Frequency(hz);
-        request.insert(request.end(), bcd.begin(), bcd.end());
-        return civ.Ask(request);
-    };
-    const auto readout = [&] { return CivLine::FrequencyOf(civ.Ask({0x03})); };
+    const auto tune = [&](int hz) { return Tune(civ, hz); };
+    const auto readout = [&] { return Readout(civ); };
 
     // 125 kS/s, USB, tuned to the carrier: the line is a 1 kHz tone.
     w.SendCommand(200, kBnClicked);
@@ -100,6 +107,23 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     keypad->ClickItem(platform::gui::kIdCancel);
     EXPECT_EQ(board->GetCenterFrequency(), kUsbCarrierHz);
 
+    // The Span arrows (in twice, out twice) and a window made wider and back: the view moves,
+    // the tuned frequency stays on either edge.
+    const platform::gui::Rect frame = w.WindowRect();
+    for (int edge : {kUsbCarrierHz + 50000, kUsbCarrierHz - 50000}) {
+        ASSERT_EQ(tune(edge), ok);
+        for (int arrow : {184, 184, 185, 185}) {
+            w.SendCommand(arrow, kBnClicked);
+            EXPECT_EQ(readout(), edge) << "Span arrow " << arrow;
+        }
+        for (int width : {frame.Width() + 300, frame.Width()}) {
+            w.Move({frame.left, frame.top, frame.left + width, frame.bottom});
+            bench::Pump();
+            EXPECT_EQ(readout(), edge) << "width " << width;
+        }
+        EXPECT_EQ(board->GetCenterFrequency(), kUsbCarrierHz);
+    }
+
     // STOP: the receiver goes where the readout says.
     ASSERT_EQ(tune(kUsbCarrierHz + 300), ok);
     w.SendCommand(390, kBnClicked);
@@ -108,6 +132,39 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     EXPECT_NEAR(ToneNearHz(audio, 700.0), 700.0, ToneToleranceHz(700.0));
     EXPECT_EQ(RecordedCentreHz(take.parent_path() / "retune_000.wav"),
               static_cast<std::uint32_t>(kUsbCarrierHz));
+}
+
+// A recording centred on the receiver's highest frequency, 40 MHz, spans 50 kHz above it,
+// where the display's view cannot be centred: the input holds the centre at 40 MHz. Tuned
+// there in a zoomed view, up to the span's top edge, the readout stays where asked.
+TEST_F(ProgramTest, AboveTheReceiversTopARecordingTunesWhereAsked) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    const CivLine::Bytes ok{0xFB};
+    constexpr int kTopHz = 40000000;
+
+    w.SendCommand(200, kBnClicked);  // 125 kS/s: the span is the centre +-50 kHz
+    ASSERT_EQ(Tune(civ, kTopHz), ok);
+    gui.fileAnswers.push_back((fs::path(w.RecordingsFolder()) / "top.wav").string());
+    w.SendCommand(393, kBnClicked);
+    ASSERT_TRUE(w.IsRecording());
+    // Two Span arrows in: a view a quarter as wide as the span.
+    w.SendCommand(184, kBnClicked);
+    w.SendCommand(184, kBnClicked);
+    for (int hz : {kTopHz + 30000, kTopHz + 50000}) {
+        ASSERT_EQ(Tune(civ, hz), ok) << hz;
+        EXPECT_EQ(Readout(civ), hz);
+        EXPECT_LE(w.Settings().CenterFreq, kTopHz) << hz;
+        for (int arrow : {185, 184}) {
+            w.SendCommand(arrow, kBnClicked);
+            EXPECT_EQ(Readout(civ), hz) << "Span arrow " << arrow;
+        }
+    }
+    w.SendCommand(390, kBnClicked);
+    ASSERT_FALSE(w.IsRecording());
 }
 
 }  // namespace
