@@ -14,6 +14,7 @@
 #include "ui/display/playback_position.h"
 #include "ui/display/pointer_probe.h"
 #include "ui/display/waterfall_scales.h"
+#include "ui/plot/plot_lock.h"
 
 using namespace platform::gui;
 
@@ -363,6 +364,7 @@ void CDisplay2::OnTimer(int id) {
     if (id != origin_.x) return;
     CopyWorkerSettings();
     CheckPointerLeft();
+    plot_waits::ReportIfAsked();
 }
 
 LResult CDisplay2::OnMessage(unsigned msg, WParam wp, LParam lp) {

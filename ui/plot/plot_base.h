@@ -16,12 +16,13 @@
 #include "platform/gui/mem_dc.h"
 #include "platform/gui/wnd.h"
 #include "ui/plot/plot_display.h"
+#include "ui/plot/plot_lock.h"
 
 class PlotWndBase : public platform::gui::Wnd {
 public:
     // The lock of the plot's bitmaps and marks; recursive, so a display may hold it across a
     // repaint that calls Draw and Blit.
-    std::recursive_mutex& PlotLock() { return lock_; }
+    PlotMutex& PlotLock() { return lock_; }
 
     // The bitmap that Draw and the display draw into and that is copied to the screen. Hold
     // PlotLock() while using it.
@@ -67,7 +68,7 @@ protected:
     void OnTimer(int id) override;
     platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
 
-    std::recursive_mutex lock_;
+    PlotMutex lock_;
     platform::gui::MemDC drawing_;  // guarded by lock_
     int width_ = 0;                 // guarded by lock_
     int height_ = 0;                // guarded by lock_
