@@ -53,6 +53,7 @@ bool CDisplay2::Create(CStatus* settings, Point origin, const Rect& margins, Siz
 void CDisplay2::Reposition(int dw, int dh) {
     LockSpectrum();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         // The waterfall's lines were drawn at this scale; the plot keeps them at their bins,
         // and Reconfigure redraws them at their frequencies once the new scale is known.
@@ -93,13 +94,13 @@ void CDisplay2::Reconfigure() {
         Handle().Post(kWmReconfigure);  // dropped if the window is gone by then
         return;
     }
-    {
-        std::lock_guard hold(plot_.PlotLock());
-        histogram_.ResetTotal();
-        plot_.SetNoData(true);
-    }
+    plot_.SetNoData(true);
     CTolvaneDsp* dsp = dsp_.load();
-    if (dsp == nullptr || settings_ == nullptr) return;
+    if (dsp == nullptr || settings_ == nullptr) {
+        std::lock_guard frame(frameLock_);
+        histogram_.ResetTotal();
+        return;
+    }
     const CStatus& s = *settings_;
     dsp->LockMainSpectrum();
     int n = 0, z = 0;
@@ -113,7 +114,9 @@ void CDisplay2::Reconfigure() {
     dsp->SetMainSpectrumZoom(z);
     const double step = dsp->GetMainSpectrumRate() / n;
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
+        histogram_.ResetTotal();
         blocks_ = kBlockCounts[static_cast<size_t>(std::clamp(s.MainFFTPhasesIdx, 0, 2))];
         bins_ = n;
         step_ = step;
@@ -161,6 +164,7 @@ void CDisplay2::UpdateScale() {
     const double step = dsp->GetMainSpectrumRate() / n;
     dsp->LockMainSpectrum();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         // N changes only together with the traces' sizes, so the worker never indexes past
         // them; a new N waits for Reconfigure.
@@ -277,6 +281,7 @@ bool CDisplay2::WriteMarkersLog(std::FILE* file, std::int64_t startSeconds, std:
 void CDisplay2::ClearTraces() {
     LockSpectrum();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         for (SpectrumTrace& t : traces_) t.Reset();
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "ui/display/display.h"
 #include "ui/display/display2.h"
@@ -12,18 +13,22 @@ using namespace platform::gui;
 
 void CDisplay2::OnSpectrum(const double* db, int n, double rateKHz) {
     (void)rateKHz;
-    std::lock_guard hold(plot_.PlotLock());
-    // A spectrum of another size was computed before a resize that the queue has not caught
-    // up with; it has no columns here.
-    if (n != traces_[0].Count() || n == 0) return;
-    UpdateTrace(0, db);
-    if (hold_) {
-        traces_[1].state = SpectrumTrace::kDrawn;
-        UpdateTrace(1, db);
-    } else {
-        traces_[1].state = SpectrumTrace::kHidden;
+    std::lock_guard frame(frameLock_);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        // A spectrum of another size was computed before a resize that the queue has not caught
+        // up with; it has no columns here.
+        if (n != traces_[0].Count() || n == 0) return;
+        UpdateTrace(0, db);
+        if (hold_) {
+            traces_[1].state = SpectrumTrace::kDrawn;
+            UpdateTrace(1, db);
+        } else {
+            traces_[1].state = SpectrumTrace::kHidden;
+        }
+        KeepDrawnState();
     }
-    Repaint(true);
+    DrawFrame(true);
 }
 
 void CDisplay2::UpdateTrace(int row, const double* db) {
@@ -132,11 +137,18 @@ CPlotWnd::Readout CDisplay2::LastReadout() {
     return readout_;
 }
 
+void CDisplay2::KeepDrawnState() {
+    drawn_.function = function_;
+    drawn_.markers = markers_;
+    drawn_.mkrUnits = mkrUnits_;
+}
+
 void CDisplay2::DrawPlot(MemDC& dc) {
-    std::lock_guard hold(plot_.PlotLock());
+    // The frame's own origin stays under the display's: the plot's row 0 may lie lower in it.
     const Point oldWindow = dc.SetWindowOrg(centre_, 0);
-    const Point oldViewport = dc.SetViewportOrg(width_ / 2, 0);
-    if (function_ != 1) {
+    const Point oldViewport = dc.SetViewportOrg(0, 0);
+    dc.SetViewportOrg(oldViewport.x + width_ / 2, oldViewport.y);
+    if (drawn_.function != 1) {
         // The usable bins, cut to the plot's columns with one bin to spare at each side, so the
         // lines that leave the plot are drawn as they would be in full.
         const int first = std::max(firstBin_, XToBin(0) - 1);
@@ -147,19 +159,29 @@ void CDisplay2::DrawPlot(MemDC& dc) {
     dc.SetWindowOrg(oldWindow.x, oldWindow.y);
     dc.SetViewportOrg(oldViewport.x, oldViewport.y);
     const Pen pale{false, CDisplay::kPale};
-    display::DrawMarkers(markers_, CDisplay::kPale, pale, *font_, display::kTextLineHeight, {0, 0, width_, height_},
-                         mkrUnits_ ? 1 : 0, dc);
+    std::vector<Rect> drawn;
+    display::DrawMarkers(drawn_.markers, CDisplay::kPale, pale, *font_, display::kTextLineHeight,
+                         {0, 0, width_, height_}, drawn_.mkrUnits ? 1 : 0, dc, &drawn);
+    for (const Rect& r : drawn) plot_.MarkOverWaterfall(r);
 }
 
 void CDisplay2::Repaint(bool newSpectrum) {
-    std::lock_guard hold(plot_.PlotLock());
+    std::lock_guard frame(frameLock_);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        KeepDrawnState();
+    }
+    DrawFrame(newSpectrum);
+}
+
+void CDisplay2::DrawFrame(bool newSpectrum) {
     static constexpr ColorRef kColours[] = {CDisplay::kBackground};
     plot_.Draw(bar_, display::kDivisions, kColours, Pen{false, CDisplay::kGrid}, Pen{false, CDisplay::kOrange},
                Pen{false, CDisplay::kRed});
-    DrawPlot(plot_.DrawingDC());
-    // The line goes into the ring after the frame has taken its copy: it shows from the next
-    // frame on.
-    if (newSpectrum && function_ == 1)
+    DrawPlot(plot_.FrameDC());
+    // The line goes into the ring after the frame has taken the ring's lines: it shows from
+    // the next frame on.
+    if (newSpectrum && drawn_.function == 1)
         plot_.AddWaterfallLine(XToBin(0), XToBin(width_), traces_[0].points);
     plot_.Blit();
 }

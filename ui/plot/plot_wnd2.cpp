@@ -1,12 +1,31 @@
 #include "ui/plot/plot_wnd2.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 using namespace platform::gui;
+
+namespace {
+
+// The tick covers columns 0..9 of the labelled row; the text starts two columns after it, so
+// that no font's first digit can meet the tick, whatever its internal leading.
+constexpr int kTickEnd = 10;  // exclusive
+constexpr int kTextLeft = kTickEnd + 2;
+
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+std::uint32_t* Row(QImage& image, int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }
+const std::uint32_t* Row(const QImage& image, int y) {
+    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+}
+
+}  // namespace
 
 bool CPlotWnd2::Create(Point origin, Size size, Wnd* parent, PlotDisplay2* display, int id) {
     if (!CreatePlot(origin, size, parent, display, id)) return false;
@@ -24,13 +43,14 @@ bool CPlotWnd2::CreateInRect(const Rect& r, Wnd* parent, PlotDisplay2* display, 
 }
 
 void CPlotWnd2::MakeBitmaps(int w, int h) {
-    width_ = w;
-    height_ = h;
-    drawing_.Create(w, h);
+    // Each frame holds the ring twice over, so that any H rows in ring order lie in one piece.
+    MakeFrames(w, h, 2 * h);
     ring_.Create(w, h);
     overlay_.Create(1, 1);
     line_.assign(static_cast<size_t>(w), 0);
     ringRow_ = std::clamp(ringRow_, 0, h - 1);
+    for (auto& d : drawnOver_) d.clear();
+    RingChanged();
 }
 
 Size CPlotWnd2::Resize(int dw, int dh) {
@@ -65,13 +85,14 @@ void CPlotWnd2::ScaleWaterfall(double ratio, double shift) {
     std::vector<std::uint32_t> row(static_cast<size_t>(w));
     QImage& ring = ring_.Image();
     for (int y = 0; y < h; ++y) {
-        auto* pixels = reinterpret_cast<std::uint32_t*>(ring.scanLine(y));
+        std::uint32_t* pixels = Row(ring, y);
         for (int x = 0; x < w; ++x) {
             const int f = from[static_cast<size_t>(x)];
-            row[static_cast<size_t>(x)] = f >= 0 ? pixels[f] : 0xFF000000u;  // opaque black
+            row[static_cast<size_t>(x)] = f >= 0 ? pixels[f] : kOpaqueBlack;
         }
         std::copy(row.begin(), row.end(), pixels);
     }
+    RingChanged();
 }
 
 void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Point> points) {
@@ -87,17 +108,16 @@ void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Poin
         const int index = bin >= 0 && bin < size ? std::clamp(points[static_cast<size_t>(bin)].y, 0, 255) : 0;
         line_[static_cast<size_t>(i)] = colourTable_[static_cast<size_t>(index)];
     }
-    if (n > 0) ring_.SetDIBits32(0, ringRow_, n, 1, line_.data());
+    if (n > 0) {
+        ring_.SetDIBits32(0, ringRow_, n, 1, line_.data());
+        RingRowsChanged(ringRow_, 1);
+    }
 }
 
 void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view text) {
     std::lock_guard hold(lock_);
     if (view_.pause) return;
     const int row = ringRow_, h = height_;
-    // The tick covers columns 0..9 of the row; the text starts two columns after it, so
-    // that no font's first digit can meet the tick, whatever its internal leading.
-    constexpr int kTickEnd = 10;  // exclusive
-    constexpr int kTextLeft = kTickEnd + 2;
     const Pen old = ring_.SelectPen(pen);
     ring_.MoveTo(0, row);
     ring_.LineTo(kTickEnd, row);
@@ -117,11 +137,62 @@ void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view te
         if (row < 11) ring_.TextOut(kTextLeft, h + row, text);
     }
     ring_.SelectFont(nullptr);
+    // The rows a cell's height either side of the tick, across the wrap.
+    const int cell = font.CellHeight();
+    RingRowsChanged((row - cell - 2 + 2 * h) % h, std::min(2 * cell + 5, h));
 }
 
 void CPlotWnd2::ClearWaterfall() {
     std::lock_guard hold(lock_);
     ring_.FillRect({0, 0, ring_.Width(), ring_.Height()}, 0);
+    RingChanged();
+}
+
+void CPlotWnd2::RingRowsChanged(int first, int count) {
+    for (RingCopy& c : ringCopies_) {
+        if (c.whole) continue;
+        for (int k = 0; k < count; ++k) c.rows.push_back((first + k) % height_);
+        // More rows than the ring has: copying it whole is cheaper.
+        if (static_cast<int>(c.rows.size()) > height_) {
+            c.whole = true;
+            c.rows.clear();
+        }
+    }
+}
+
+void CPlotWnd2::RingChanged() {
+    for (RingCopy& c : ringCopies_) {
+        c.whole = true;
+        c.rows.clear();
+    }
+}
+
+int CPlotWnd2::ShownTop() const { return view_.revWF ? (ringRow_ + 1) % height_ : ringRow_; }
+
+void CPlotWnd2::SyncBackFrame() {
+    const int i = BackIndex();
+    QImage& frame = BackFrame().dc.Image();
+    const QImage& ring = ring_.Image();
+    const int w = width_, h = height_;
+    // Frame rows y and y + H both show ring row y.
+    auto copy = [&](int frameRow, int left, int right) {
+        std::memcpy(Row(frame, frameRow) + left, Row(ring, frameRow % h) + left,
+                    static_cast<size_t>(right - left) * sizeof(std::uint32_t));
+    };
+    RingCopy& c = ringCopies_[static_cast<size_t>(i)];
+    if (c.whole) {
+        for (int y = 0; y < 2 * h; ++y) copy(y, 0, w);
+        c.whole = false;
+    } else {
+        for (const Rect& r : drawnOver_[static_cast<size_t>(i)])
+            for (int y = r.top; y < r.bottom; ++y) copy(y, r.left, r.right);
+        for (const int y : c.rows) {
+            copy(y, 0, w);
+            copy(y + h, 0, w);
+        }
+    }
+    c.rows.clear();
+    drawnOver_[static_cast<size_t>(i)].clear();
 }
 
 int CPlotWnd2::WaterfallRow() {

@@ -1,12 +1,19 @@
 #pragma once
-// CPlotWnd2: the plot of the main display. Besides the drawing bitmap it owns the waterfall
-// ring (one bitmap row per spectrum, the newest at ring row WaterfallRow()) and the passband
+// CPlotWnd2: the plot of the main display. Besides its two frames it owns the waterfall ring
+// (one bitmap row per spectrum, the newest at ring row WaterfallRow()) and the passband
 // overlay, and it draws the main layout: waterfall or background, the alpha-blended passband,
 // grid with level labels, border, tuning and cursor lines and the pointer readout.
 //
+// The waterfall is drawn where the frame is made: each frame keeps the ring's rows in the
+// ring's order, twice over (rows H..2H - 1 repeat rows 0..H - 1), so that the H rows from the
+// newest line on lie in one piece, which the frame shows. Making a frame therefore copies only
+// what changed in the ring since that frame was last made (the new lines, a time label) and
+// what was drawn over the waterfall in it then (passband, lines, readout, markers), never the
+// whole history.
+//
 // Threads: as PlotWndBase. The display's view (SetView), the readout values and the marks
-// are copied under the plot's lock, so the spectrum worker reads a consistent set while the
-// GUI thread changes them.
+// are copied under the plot's lock when a frame begins, so the frame is drawn with one
+// consistent set while the GUI thread changes them. The ring is written under the lock.
 
 #include <array>
 #include <cstdint>
@@ -55,7 +62,8 @@ public:
     // bitmaps (overlay 1 x 1). The waterfall keeps its lines: each stays at its bins (column x
     // shows bin view centre + x - W/2, so the lines move by the change of W/2) and at its row
     // from the newest, which stays at the top (at the bottom with RevWF); what no longer fits
-    // goes, and new room is black. Returns the new size. GUI thread.
+    // goes, and new room is black. Returns the new size. GUI thread, while no frame is being
+    // made.
     platform::gui::Size Resize(int dw, int dh);
     // Redraws the waterfall's lines for a new scale: column x takes what column
     // W/2 + (x - W/2) x ratio + shift showed (nearest column; black beyond the old lines).
@@ -63,9 +71,14 @@ public:
     // frequency per bin) or place (shift, old columns).
     void ScaleWaterfall(double ratio, double shift);
 
-    // The main layout into the drawing bitmap (see plot_wnd2_draw.cpp).
+    // Begins a frame in the main layout (see plot_wnd2_draw.cpp), with the view, marks and
+    // readout as they are now; Blit ends it.
     void Draw(SlideBarBase& bar, int divisions, std::span<const platform::gui::ColorRef> colours,
               platform::gui::Pen gridPen, platform::gui::Pen tuningPen, platform::gui::Pen cursorPen);
+    // What the display drew over the waterfall in the frame being made, in plot coordinates:
+    // the waterfall there is drawn again before the frame is made next. The thread making the
+    // frame, between Draw and Blit.
+    void MarkOverWaterfall(const platform::gui::Rect& r);
 
     // One waterfall line: the colour indices (y) of points[firstBin..lastBin], clamped to
     // 0..255 and looked up in the colour table, become the new newest ring row. A line wider
@@ -74,7 +87,7 @@ public:
     void AddWaterfallLine(int firstBin, int lastBin, std::span<const platform::gui::Point> points);
     // A time label at the newest ring row: a tick from column 0 to 10 with pen and, from
     // column 12, the text in white, drawn a second time across the ring's wrap so it
-    // scrolls in one piece.
+    // scrolls in one piece. Nothing while paused.
     void DrawTimeLabels(platform::gui::Pen pen, const platform::gui::GuiFont& font, std::string_view text);
     void ClearWaterfall();
 
@@ -102,17 +115,44 @@ protected:
     bool IgnoresClicks() override { return NoData(); }
 
 private:
+    // What a frame needs of the ring before it is made again (guarded by lock_): nothing yet
+    // (it was not a waterfall frame, or everything changed), or the ring rows written since.
+    struct RingCopy {
+        bool whole = true;
+        std::vector<int> rows;
+    };
+    // What the frame being made is drawn with (the thread making it).
+    struct FrameView {
+        MainPlotView view;
+        bool highlight = true;
+        int cursorLine = 0;
+        int viewCentre = 0;
+        bool noData = true;
+        CPlotWnd::Readout readout;
+        platform::gui::Point pointer{-1, -1};
+        int w = 0, h = 0;
+        int top = 0;  // the frame's row that shows plot row 0
+    };
+
     void MakeBitmaps(int w, int h);
     // The waterfall as shown, newest line at the top (bottom with RevWF), into dc.
     void CopyRing(platform::gui::MemDC& dc);
-    void BlendOverlay();
-    void DrawLevelGrid(SlideBarBase& bar, int divisions);
-    void DrawReadout(SlideBarBase& bar);
+    // The frame row of the newest line's first shown row: the ring row shown at the top.
+    int ShownTop() const;
+    // Brings the back frame up to the ring: what was drawn over its waterfall goes, what
+    // changed in the ring since it was made comes in (lock_ held).
+    void SyncBackFrame();
+    // Ring rows that every waterfall frame must take again (lock_ held).
+    void RingRowsChanged(int first, int count);
+    void RingChanged();
+
+    void BlendOverlay(platform::gui::MemDC& dc);
+    void DrawLevelGrid(platform::gui::MemDC& dc, SlideBarBase& bar, int divisions);
+    void DrawReadout(platform::gui::MemDC& dc, SlideBarBase& bar);
 
     // All guarded by lock_.
     platform::gui::Size size0_;
     platform::gui::MemDC ring_;
-    platform::gui::MemDC overlay_;
     std::vector<std::uint32_t> line_;  // one waterfall row, the plot's width
     std::array<std::uint32_t, 256> colourTable_{};
     int ringRow_ = 0;
@@ -122,5 +162,13 @@ private:
     int cursorLine_ = 0;
     MainPlotView view_;
     CPlotWnd::Readout readout_;
+    std::array<RingCopy, 2> ringCopies_;
+
+    // The thread making frames (and Resize, which makes none meanwhile).
+    FrameView frame_;
+    platform::gui::MemDC overlay_;
+    // Per frame: what was drawn over its waterfall, in its own rows.
+    std::array<std::vector<platform::gui::Rect>, 2> drawnOver_;
+
     std::unique_ptr<platform::gui::GuiFont> labelFont_, textFont_;
 };

@@ -46,7 +46,10 @@ struct Waterfall : ::testing::Test {
         std::lock_guard hold(plot.PlotLock());
         return static_cast<int>(plot.DrawingDC().GetPixel(kW / 2, row) & 0xFF);
     }
-    void DrawFrame() { plot.Draw(bar, 15, kBlack, Pen{false, 0}, Pen{false, 0}, Pen{false, 0}); }
+    void DrawFrame() {
+        plot.Draw(bar, 15, kBlack, Pen{false, 0}, Pen{false, 0}, Pen{false, 0});
+        plot.Blit();
+    }
 };
 
 TEST_F(Waterfall, NewestLineIsAtTheTopAfterTheRingWraps) {
@@ -175,3 +178,4 @@ TEST_F(Waterfall, ScaleWaterfallTakesEachColumnFromWhereItsFrequencyWas) {
 }
 
 }  // namespace
+
