@@ -62,7 +62,9 @@ Size CPlotWnd2::Resize(int dw, int dh) {
     Move({0, 0, s.cx, s.cy});
     std::lock_guard hold(lock_);
     // The lines in the order they are shown; in the new ring the newest is at row 0 (H - 1
-    // with RevWF), where the ring then starts, so ring rows are shown rows.
+    // with RevWF), where the ring then starts, so ring rows are shown rows and every line
+    // keeps its age. The labels are taken off first: they stay at the left edge.
+    LiftLabels();
     const int oldW = width_, oldH = height_;
     MemDC shown(oldW, oldH);
     CopyRing(shown);
@@ -70,6 +72,8 @@ Size CPlotWnd2::Resize(int dw, int dh) {
     const int dy = view_.revWF ? s.cy - oldH : 0;
     ring_.BitBlt(s.cx / 2 - oldW / 2, dy, oldW, oldH, shown, 0, 0);
     ringRow_ = view_.revWF ? s.cy - 1 : 0;
+    DropGoneLabelDots();
+    LayLabels();
     return s;
 }
 
@@ -77,6 +81,7 @@ void CPlotWnd2::ScaleWaterfall(double ratio, double shift) {
     std::lock_guard hold(lock_);
     const int w = width_, h = height_;
     if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(shift)) return;
+    LiftLabels();
     std::vector<int> from(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) {
         const double source = std::round(w / 2 + (x - w / 2) * ratio + shift);
@@ -92,6 +97,7 @@ void CPlotWnd2::ScaleWaterfall(double ratio, double shift) {
         }
         std::copy(row.begin(), row.end(), pixels);
     }
+    LayLabels();
     RingChanged();
 }
 
@@ -100,6 +106,7 @@ void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Poin
     if (view_.pause) return;
     if (view_.revWF) ringRow_ = ringRow_ == height_ - 1 ? 0 : ringRow_ + 1;
     else ringRow_ = ringRow_ == 0 ? height_ - 1 : ringRow_ - 1;
+    ++linesAdded_;
     // The display hands W + 1 bins (XToBin(0)..XToBin(W)); the line keeps the plot's width.
     const int n = std::clamp(lastBin - firstBin + 1, 0, width_);
     const int size = static_cast<int>(points.size());
@@ -112,39 +119,98 @@ void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Poin
         ring_.SetDIBits32(0, ringRow_, n, 1, line_.data());
         RingRowsChanged(ringRow_, 1);
     }
+    DropGoneLabelDots();
 }
 
 void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view text) {
     std::lock_guard hold(lock_);
     if (view_.pause) return;
-    const int row = ringRow_, h = height_;
-    const Pen old = ring_.SelectPen(pen);
-    ring_.MoveTo(0, row);
-    ring_.LineTo(kTickEnd, row);
-    ring_.SelectPen(old);
-    ring_.SelectFont(&font);
-    ring_.SetTextColor(0xFFFFFF);
-    ring_.SetBkMode(kTransparent);
-    // The text reaches over about 10 rows of older lines; where those lie across the ring's
-    // wrap, the second copy draws the rest.
-    if (!view_.revWF) {
-        ring_.SetTextAlign(kTaLeft | kTaTop);
-        ring_.TextOut(kTextLeft, row, text);
-        if (row > h - 10) ring_.TextOut(kTextLeft, row - h, text);
-    } else {
-        ring_.SetTextAlign(kTaLeft | kTaBottom);
-        ring_.TextOut(kTextLeft, row, text);
-        if (row < 11) ring_.TextOut(kTextLeft, h + row, text);
-    }
-    ring_.SelectFont(nullptr);
-    // The rows a cell's height either side of the tick, across the wrap.
+    // The label is drawn once into a bitmap of its own, on a colour that neither the tick nor
+    // the white text has; its other pixels are the label. The tick lies on row `mid`, the
+    // text below it (top-aligned) or, with RevWF, above it (bottom-aligned): over older lines.
     const int cell = font.CellHeight();
-    RingRowsChanged((row - cell - 2 + 2 * h) % h, std::min(2 * cell + 5, h));
+    const int mid = cell + 2;
+    MemDC scratch;
+    scratch.SelectFont(&font);
+    const int width = std::min(kTextLeft + scratch.GetTextExtent(text).cx + cell, width_);
+    if (width <= 0) return;
+    const ColorRef background = pen.color != 0x000000 ? 0x000000 : 0x010101;
+    scratch.Create(width, 2 * mid + 1);
+    scratch.FillRect({0, 0, width, 2 * mid + 1}, background);
+    const Pen old = scratch.SelectPen(pen);
+    scratch.MoveTo(0, mid);
+    scratch.LineTo(kTickEnd, mid);
+    scratch.SelectPen(old);
+    scratch.SetTextColor(0xFFFFFF);
+    scratch.SetBkMode(kTransparent);
+    scratch.SetTextAlign(kTaLeft | (view_.revWF ? kTaBottom : kTaTop));
+    scratch.TextOut(kTextLeft, mid, text);
+    scratch.SelectFont(nullptr);
+
+    TimeLabel label;
+    label.line = linesAdded_;
+    const QImage& image = scratch.Image();
+    const std::uint32_t back = Row(image, 0)[0];
+    for (int y = 0; y < image.height(); ++y) {
+        const int age = view_.revWF ? mid - y : y - mid;
+        const std::uint32_t* pixels = Row(image, y);
+        for (int x = 0; x < width; ++x)
+            if (pixels[x] != back && age >= 0) label.dots.push_back({age, x, pixels[x], 0});
+    }
+    labels_.push_back(std::move(label));
+    LayLabel(labels_.back());
+    DropGoneLabelDots();
+}
+
+std::uint64_t CPlotWnd2::AgeOf(const TimeLabel& label, const TimeLabel::Dot& dot) const {
+    return linesAdded_ - label.line + static_cast<std::uint64_t>(dot.age);
+}
+
+int CPlotWnd2::RowOfAge(std::uint64_t age) const {
+    const int h = height_;
+    const int a = static_cast<int>(age % static_cast<std::uint64_t>(h));
+    return view_.revWF ? (ringRow_ - a + h) % h : (ringRow_ + a) % h;
+}
+
+bool CPlotWnd2::InRing(const TimeLabel& label, const TimeLabel::Dot& dot) const {
+    return dot.x < width_ && AgeOf(label, dot) < static_cast<std::uint64_t>(height_);
+}
+
+void CPlotWnd2::LayLabel(TimeLabel& label) {
+    QImage& ring = ring_.Image();
+    int lastRow = -1;
+    for (TimeLabel::Dot& d : label.dots) {
+        if (!InRing(label, d)) continue;
+        const int y = RowOfAge(AgeOf(label, d));
+        std::uint32_t& p = Row(ring, y)[d.x];
+        d.under = p;
+        p = d.pixel;
+        if (y != lastRow) RingRowsChanged(y, 1);
+        lastRow = y;
+    }
+}
+
+void CPlotWnd2::LiftLabels() {
+    QImage& ring = ring_.Image();
+    for (auto l = labels_.rbegin(); l != labels_.rend(); ++l)
+        for (const TimeLabel::Dot& d : l->dots)
+            if (InRing(*l, d)) Row(ring, RowOfAge(AgeOf(*l, d)))[d.x] = d.under;
+}
+
+void CPlotWnd2::LayLabels() {
+    for (TimeLabel& l : labels_) LayLabel(l);
+}
+
+void CPlotWnd2::DropGoneLabelDots() {
+    const auto h = static_cast<std::uint64_t>(height_);
+    for (TimeLabel& l : labels_) std::erase_if(l.dots, [&](const TimeLabel::Dot& d) { return AgeOf(l, d) >= h; });
+    std::erase_if(labels_, [](const TimeLabel& l) { return l.dots.empty(); });
 }
 
 void CPlotWnd2::ClearWaterfall() {
     std::lock_guard hold(lock_);
     ring_.FillRect({0, 0, ring_.Width(), ring_.Height()}, 0);
+    labels_.clear();
     RingChanged();
 }
 
@@ -203,10 +269,15 @@ int CPlotWnd2::WaterfallRow() {
 void CPlotWnd2::SetWaterfallRow(int row) {
     std::lock_guard hold(lock_);
     ringRow_ = std::clamp(row, 0, height_ - 1);
+    // The lines no longer follow one another from here: the labels stay as they are drawn.
+    labels_.clear();
 }
 
 void CPlotWnd2::SetView(const MainPlotView& view) {
     std::lock_guard hold(lock_);
+    // The other direction takes the ring's rows the other way round: they no longer follow
+    // the lines' ages, and the labels stay as they are drawn.
+    if (view.revWF != view_.revWF) labels_.clear();
     view_ = view;
 }
 

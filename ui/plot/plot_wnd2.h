@@ -62,13 +62,14 @@ public:
     // bitmaps (overlay 1 x 1). The waterfall keeps its lines: each stays at its bins (column x
     // shows bin view centre + x - W/2, so the lines move by the change of W/2) and at its row
     // from the newest, which stays at the top (at the bottom with RevWF); what no longer fits
-    // goes, and new room is black. Returns the new size. GUI thread, while no frame is being
-    // made.
+    // goes, and new room is black. Time labels stay on their lines, at the left edge. Returns
+    // the new size. GUI thread, while no frame is being made.
     platform::gui::Size Resize(int dw, int dh);
     // Redraws the waterfall's lines for a new scale: column x takes what column
     // W/2 + (x - W/2) x ratio + shift showed (nearest column; black beyond the old lines).
-    // The display calls it once the bins it shows have changed width (ratio = new / old
-    // frequency per bin) or place (shift, old columns).
+    // Time labels stay on their lines at the left edge. The display calls it once the bins it
+    // shows have changed width (ratio = new / old frequency per bin) or place (shift, old
+    // columns).
     void ScaleWaterfall(double ratio, double shift);
 
     // Begins a frame in the main layout (see plot_wnd2_draw.cpp), with the view, marks and
@@ -85,9 +86,9 @@ public:
     // than the plot is cut at the plot's width; bins outside points take index 0. Nothing
     // while paused.
     void AddWaterfallLine(int firstBin, int lastBin, std::span<const platform::gui::Point> points);
-    // A time label at the newest ring row: a tick from column 0 to 10 with pen and, from
-    // column 12, the text in white, drawn a second time across the ring's wrap so it
-    // scrolls in one piece. Nothing while paused.
+    // A time label on the newest line: a tick from column 0 to 10 with pen and, from column
+    // 12, the text in white over the older lines below it (above it with RevWF), drawn across
+    // the ring's wrap so it scrolls in one piece. Nothing while paused.
     void DrawTimeLabels(platform::gui::Pen pen, const platform::gui::GuiFont& font, std::string_view text);
     void ClearWaterfall();
 
@@ -115,8 +116,22 @@ protected:
     bool IgnoresClicks() override { return NoData(); }
 
 private:
-    // What a frame needs of the ring before it is made again (guarded by lock_): nothing yet
-    // (it was not a waterfall frame, or everything changed), or the ring rows written since.
+    // A time label, kept so that it can be taken off the ring and put back when the lines
+    // move (a resize) or change scale: its pixels by the age of the line they lie on (lines
+    // since the labelled one) and column, with the ring's pixel each one covers.
+    struct TimeLabel {
+        std::uint64_t line = 0;  // the labelled line, counted as linesAdded_ counts
+        struct Dot {
+            int age = 0;  // lines older than the labelled one
+            int x = 0;
+            std::uint32_t pixel = 0;  // the label's (0xFFRRGGBB)
+            std::uint32_t under = 0;  // the ring's beneath it
+        };
+        std::vector<Dot> dots;  // only those whose lines are still in the ring
+    };
+    // What a frame needs of the ring before it is made again (guarded by lock_): the whole
+    // ring (it was no waterfall frame, or the ring changed throughout), or the rows written
+    // since it was last made.
     struct RingCopy {
         bool whole = true;
         std::vector<int> rows;
@@ -145,6 +160,19 @@ private:
     // Ring rows that every waterfall frame must take again (lock_ held).
     void RingRowsChanged(int first, int count);
     void RingChanged();
+    // Lines between the newest and the one a label's dot lies on now.
+    std::uint64_t AgeOf(const TimeLabel& label, const TimeLabel::Dot& dot) const;
+    // The ring row of the line `age` lines older than the newest.
+    int RowOfAge(std::uint64_t age) const;
+    // True while the dot's line is in the ring and its column on the plot.
+    bool InRing(const TimeLabel& label, const TimeLabel::Dot& dot) const;
+    // Takes every time label off the ring, newest first, and puts them back, oldest first,
+    // around a change of the ring's lines (lock_ held).
+    void LiftLabels();
+    void LayLabels();
+    void LayLabel(TimeLabel& label);
+    // Drops the label dots whose lines the ring no longer holds.
+    void DropGoneLabelDots();
 
     void BlendOverlay(platform::gui::MemDC& dc);
     void DrawLevelGrid(platform::gui::MemDC& dc, SlideBarBase& bar, int divisions);
@@ -163,6 +191,8 @@ private:
     MainPlotView view_;
     CPlotWnd::Readout readout_;
     std::array<RingCopy, 2> ringCopies_;
+    std::uint64_t linesAdded_ = 0;  // lines since creation
+    std::vector<TimeLabel> labels_;
 
     // The thread making frames (and Resize, which makes none meanwhile).
     FrameView frame_;
