@@ -138,6 +138,8 @@ void CDisplay2::Reconfigure() {
 }
 
 void CDisplay2::RescaleWaterfallLines() {
+    // The waterfall's ring is redrawn while no frame is being made.
+    std::lock_guard frame(frameLock_);
     std::lock_guard hold(plot_.PlotLock());
     if (!linesScale_.pending) return;
     linesScale_.pending = false;

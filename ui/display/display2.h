@@ -9,9 +9,10 @@
 //
 // Threads: OnSpectrum, UpdateTrace, DrawPlot and Repaint run on the main spectrum worker,
 // which holds the main queue's lock, then the display's frame lock for the whole frame. It
-// takes the plot's lock only to convert the spectrum into the traces (which readers of the
-// traces hold it for), to copy what the frame is drawn with, and within the plot's own Draw,
-// AddWaterfallLine and Blit; the drawing itself is done without it. Everything else runs on
+// takes the plot's lock only for moments: to copy what it converts and draws with, to swap the
+// converted traces in (readers of the traces hold it) and measure the readout and markers,
+// and within the plot's own Draw, AddWaterfallLine and Blit; the conversion and the drawing
+// are done without it. Everything else runs on
 // the GUI thread. N, the scale, the trace sizes and the update speed change while the queue's
 // lock and the frame lock are held (a controller bound before may still be delivering a
 // frame under a queue lock of its own); the display's own state that the worker reads
@@ -77,8 +78,9 @@ public:
     virtual void UpdateScale();
     virtual void OnSpectrum(const double* db, int n, double rateKHz);
     virtual void DrawPlot(platform::gui::MemDC& dc);
-    // Replaces row's levels (row 0 keeps maxima with hold on; nothing while paused), converts
-    // them to rows or colours, and for row 0 feeds the pointer readout and measures markers.
+    // Row's next levels (row 0 keeps maxima with hold on; the same while paused) and their
+    // rows or colours, beside the trace shown: the worker swaps them in, and then feeds the
+    // pointer readout and measures the markers from trace 0.
     virtual void UpdateTrace(int row, const double* db);
     // The frequency of bin b (kHz) with the centre frequency as the settings record holds it
     // now (GUI thread).
@@ -212,7 +214,7 @@ protected:
     platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
 
 private:
-    void LevelsToColours(int row);
+    void LevelsToColours(SpectrumTrace& t);
     double EstimateNoiseFloor(std::span<const double> values);
     void ReadoutAndMarkers(double calibrationDb);
     // PixelToFreq from the worker's copy of the centre frequency (plot's lock held).
@@ -282,6 +284,19 @@ private:
     int markerDelta_ = 0;
     NoiseFloorHistogram histogram_;
     double smoothedLevel_ = 0.0;  // worker only
+    // What the worker converts the spectrum with, copied under the plot's lock, and the traces
+    // it converts it into (under the frame lock).
+    struct Converting {
+        bool hold = false;
+        bool pause = false;
+        int function = 0;
+        bool network = false;
+        int wfAgc = 0;
+        double brightness = 20.0;
+        double contrast = 2.0;
+        display::LevelSettings levels;
+    } converting_;
+    std::array<SpectrumTrace, 2> next_;
     // The worker's copy of the settings, under the plot's lock.
     display::LevelSettings levels_;
     int wfAgc_ = 0;

@@ -19,48 +19,58 @@ void CDisplay2::OnSpectrum(const double* db, int n, double rateKHz) {
         // A spectrum of another size was computed before a resize that the queue has not caught
         // up with; it has no columns here.
         if (n != traces_[0].Count() || n == 0) return;
-        UpdateTrace(0, db);
-        if (hold_) {
-            traces_[1].state = SpectrumTrace::kDrawn;
-            UpdateTrace(1, db);
-        } else {
-            traces_[1].state = SpectrumTrace::kHidden;
+        converting_ = {hold_, pause_, function_, networkSource_, wfAgc_, brightness_, contrast_, levels_};
+    }
+    // The traces are converted beside the ones shown, without the plot's lock, and swapped in
+    // under it (readers of the traces hold it).
+    UpdateTrace(0, db);
+    if (converting_.hold) UpdateTrace(1, db);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        for (int row = 0; row < (converting_.hold ? 2 : 1); ++row) {
+            SpectrumTrace& t = traces_[static_cast<size_t>(row)];
+            t.values.swap(next_[static_cast<size_t>(row)].values);
+            t.points.swap(next_[static_cast<size_t>(row)].points);
         }
+        traces_[1].state = converting_.hold ? SpectrumTrace::kDrawn : SpectrumTrace::kHidden;
+        ReadoutAndMarkers(converting_.levels.calibrationDb);
         KeepDrawnState();
     }
     DrawFrame(true);
 }
 
 void CDisplay2::UpdateTrace(int row, const double* db) {
-    std::lock_guard hold(plot_.PlotLock());
-    SpectrumTrace& t = traces_[static_cast<size_t>(row)];
-    const int n = t.Count();
-    if (!pause_) {
-        if (hold_ && row == 0) {
-            for (int i = 0; i < n; ++i) t.values[static_cast<size_t>(i)] = std::max(t.values[static_cast<size_t>(i)], db[i]);
-        } else {
-            std::copy(db, db + n, t.values.begin());
+    const SpectrumTrace& shown = traces_[static_cast<size_t>(row)];
+    SpectrumTrace& t = next_[static_cast<size_t>(row)];
+    const int n = shown.Count();
+    if (t.Count() != n) t.Resize(n);
+    if (converting_.pause) {
+        std::copy(shown.values.begin(), shown.values.end(), t.values.begin());
+    } else if (converting_.hold && row == 0) {
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            t.values[k] = std::max(shown.values[k], db[i]);
         }
+    } else {
+        std::copy(db, db + n, t.values.begin());
     }
-    const double calibration = levels_.calibrationDb;
-    if (function_ == 1) LevelsToColours(row);
-    else display::LevelsToRows(t, calibration, height_, levels_.refLevel, levels_.refScaleIdx);
-    if (row == 0) ReadoutAndMarkers(calibration);
+    const display::LevelSettings& l = converting_.levels;
+    if (converting_.function == 1) LevelsToColours(t);
+    else display::LevelsToRows(t, l.calibrationDb, height_, l.refLevel, l.refScaleIdx);
 }
 
-void CDisplay2::LevelsToColours(int row) {
-    SpectrumTrace& t = traces_[static_cast<size_t>(row)];
+void CDisplay2::LevelsToColours(SpectrumTrace& t) {
     const double reference = EstimateNoiseFloor(t.values);
     for (int i = 0; i < t.Count(); ++i) {
         const auto k = static_cast<size_t>(i);
-        t.points[k].y = display::TruncToInt(brightness_ + contrast_ * (t.values[k] - reference));
+        t.points[k].y = display::TruncToInt(converting_.brightness + converting_.contrast * (t.values[k] - reference));
     }
 }
 
 double CDisplay2::EstimateNoiseFloor(std::span<const double> values) {
     const int n = static_cast<int>(values.size());
     int from = firstBin_, to = lastBin_;
-    if (networkSource_ && settings_->legacyServer.load() != 0) {
+    if (converting_.network && settings_->legacyServer.load() != 0) {
         from = (n - kLegacyServerBins) / 2;
         to = (n + kLegacyServerBins) / 2;
     }
@@ -68,10 +78,10 @@ double CDisplay2::EstimateNoiseFloor(std::span<const double> values) {
     from = std::clamp(from, 0, std::max(n - 1, 0));
     to = std::clamp(to, from, std::max(n - 1, 0));
     NoiseFloorHistogram::Inputs in;
-    in.wfAgc = wfAgc_;
-    in.brightness = brightness_;
-    in.contrast = contrast_;
-    in.network = networkSource_;
+    in.wfAgc = converting_.wfAgc;
+    in.brightness = converting_.brightness;
+    in.contrast = converting_.contrast;
+    in.network = converting_.network;
     if (in.wfAgc == 200 && !in.network) {
         CTolvaneDsp* dsp = dsp_.load();
         in.dspNoiseFloor = dsp != nullptr ? dsp->GetNoiseFloor() : 0.0;

@@ -6,8 +6,8 @@
 // Frames: the plot keeps two bitmaps. A frame is made in the back one: the plot's Draw begins
 // it, the display draws its traces and marks into FrameDC(), and Blit ends it by swapping the
 // two, so that the finished frame becomes the front one, which the paint handler shows. Making
-// a frame takes the plot's lock only where it reads what the GUI thread sets (the marks, the
-// view, the waterfall) and to swap; the drawing itself is done without it.
+// a frame takes the plot's lock only for moments: to copy what the GUI thread sets (the marks,
+// the view, what it asked of the waterfall) and to swap; the drawing is done without it.
 //
 // Threads: frames are made by one thread at a time (the spectrum worker, or the GUI thread),
 // and never while the plot is resized: the display keeps them apart with a lock of its own.

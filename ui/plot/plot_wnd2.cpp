@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform::gui;
@@ -61,6 +63,7 @@ Size CPlotWnd2::Resize(int dw, int dh) {
     }
     Move({0, 0, s.cx, s.cy});
     std::lock_guard hold(lock_);
+    TakeRingChanges().Apply(*this);
     // The lines in the order they are shown; in the new ring the newest is at row 0 (H - 1
     // with RevWF), where the ring then starts, so ring rows are shown rows and every line
     // keeps its age. The labels are taken off first: they stay at the left edge.
@@ -72,6 +75,7 @@ Size CPlotWnd2::Resize(int dw, int dh) {
     const int dy = view_.revWF ? s.cy - oldH : 0;
     ring_.BitBlt(s.cx / 2 - oldW / 2, dy, oldW, oldH, shown, 0, 0);
     ringRow_ = view_.revWF ? s.cy - 1 : 0;
+    laid_ = {ringRow_, view_.revWF};
     DropGoneLabelDots();
     LayLabels();
     return s;
@@ -79,6 +83,7 @@ Size CPlotWnd2::Resize(int dw, int dh) {
 
 void CPlotWnd2::ScaleWaterfall(double ratio, double shift) {
     std::lock_guard hold(lock_);
+    TakeRingChanges().Apply(*this);
     const int w = width_, h = height_;
     if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(shift)) return;
     LiftLabels();
@@ -102,10 +107,23 @@ void CPlotWnd2::ScaleWaterfall(double ratio, double shift) {
 }
 
 void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Point> points) {
-    std::lock_guard hold(lock_);
-    if (view_.pause) return;
-    if (view_.revWF) ringRow_ = ringRow_ == height_ - 1 ? 0 : ringRow_ + 1;
-    else ringRow_ = ringRow_ == 0 ? height_ - 1 : ringRow_ - 1;
+    RingChanges changes;
+    int row = 0;
+    {
+        std::lock_guard hold(lock_);
+        changes = TakeRingChanges();
+        if (!view_.pause) {
+            if (view_.revWF) ringRow_ = ringRow_ == height_ - 1 ? 0 : ringRow_ + 1;
+            else ringRow_ = ringRow_ == 0 ? height_ - 1 : ringRow_ - 1;
+            row = ringRow_;
+            lineColours_ = colourTable_;
+        }
+    }
+    // A label asked for before this line goes on the line before it.
+    const bool paused = changes.paused;
+    changes.Apply(*this);
+    if (paused) return;
+    laid_.row = row;
     ++linesAdded_;
     // The display hands W + 1 bins (XToBin(0)..XToBin(W)); the line keeps the plot's width.
     const int n = std::clamp(lastBin - firstBin + 1, 0, width_);
@@ -113,11 +131,11 @@ void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Poin
     for (int i = 0; i < n; ++i) {
         const int bin = firstBin + i;
         const int index = bin >= 0 && bin < size ? std::clamp(points[static_cast<size_t>(bin)].y, 0, 255) : 0;
-        line_[static_cast<size_t>(i)] = colourTable_[static_cast<size_t>(index)];
+        line_[static_cast<size_t>(i)] = lineColours_[static_cast<size_t>(index)];
     }
     if (n > 0) {
-        ring_.SetDIBits32(0, ringRow_, n, 1, line_.data());
-        RingRowsChanged(ringRow_, 1);
+        ring_.SetDIBits32(0, row, n, 1, line_.data());
+        RingRowsChanged(row, 1);
     }
     DropGoneLabelDots();
 }
@@ -125,26 +143,55 @@ void CPlotWnd2::AddWaterfallLine(int firstBin, int lastBin, std::span<const Poin
 void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view text) {
     std::lock_guard hold(lock_);
     if (view_.pause) return;
+    // The labels asked for while no frame was made would all lie on the same line: a few
+    // are enough.
+    constexpr size_t kMostPending = 16;
+    if (pendingLabels_.size() == kMostPending) pendingLabels_.erase(pendingLabels_.begin());
+    pendingLabels_.push_back({pen, &font, std::string(text)});
+}
+
+CPlotWnd2::RingChanges CPlotWnd2::TakeRingChanges() {
+    RingChanges c;
+    c.clear = std::exchange(pendingClear_, false);
+    c.forget = std::exchange(forgetLabels_, false);
+    c.labels.swap(pendingLabels_);
+    c.paused = view_.pause;
+    laid_ = {ringRow_, view_.revWF};
+    return c;
+}
+
+void CPlotWnd2::RingChanges::Apply(CPlotWnd2& plot) {
+    if (forget) plot.labels_.clear();
+    if (clear) {
+        plot.ring_.FillRect({0, 0, plot.ring_.Width(), plot.ring_.Height()}, 0);
+        plot.labels_.clear();
+        plot.RingChanged();
+    }
+    for (const LabelAsked& l : labels) plot.AddTimeLabel(l);
+}
+
+void CPlotWnd2::AddTimeLabel(const LabelAsked& asked) {
     // The label is drawn once into a bitmap of its own, on a colour that neither the tick nor
     // the white text has; its other pixels are the label. The tick lies on row `mid`, the
     // text below it (top-aligned) or, with RevWF, above it (bottom-aligned): over older lines.
+    const GuiFont& font = *asked.font;
     const int cell = font.CellHeight();
     const int mid = cell + 2;
     MemDC scratch;
     scratch.SelectFont(&font);
-    const int width = std::min(kTextLeft + scratch.GetTextExtent(text).cx + cell, width_);
+    const int width = std::min(kTextLeft + scratch.GetTextExtent(asked.text).cx + cell, width_);
     if (width <= 0) return;
-    const ColorRef background = pen.color != 0x000000 ? 0x000000 : 0x010101;
+    const ColorRef background = asked.pen.color != 0x000000 ? 0x000000 : 0x010101;
     scratch.Create(width, 2 * mid + 1);
     scratch.FillRect({0, 0, width, 2 * mid + 1}, background);
-    const Pen old = scratch.SelectPen(pen);
+    const Pen old = scratch.SelectPen(asked.pen);
     scratch.MoveTo(0, mid);
     scratch.LineTo(kTickEnd, mid);
     scratch.SelectPen(old);
     scratch.SetTextColor(0xFFFFFF);
     scratch.SetBkMode(kTransparent);
-    scratch.SetTextAlign(kTaLeft | (view_.revWF ? kTaBottom : kTaTop));
-    scratch.TextOut(kTextLeft, mid, text);
+    scratch.SetTextAlign(kTaLeft | (laid_.revWF ? kTaBottom : kTaTop));
+    scratch.TextOut(kTextLeft, mid, asked.text);
     scratch.SelectFont(nullptr);
 
     TimeLabel label;
@@ -152,7 +199,7 @@ void CPlotWnd2::DrawTimeLabels(Pen pen, const GuiFont& font, std::string_view te
     const QImage& image = scratch.Image();
     const std::uint32_t back = Row(image, 0)[0];
     for (int y = 0; y < image.height(); ++y) {
-        const int age = view_.revWF ? mid - y : y - mid;
+        const int age = laid_.revWF ? mid - y : y - mid;
         const std::uint32_t* pixels = Row(image, y);
         for (int x = 0; x < width; ++x)
             if (pixels[x] != back && age >= 0) label.dots.push_back({age, x, pixels[x], 0});
@@ -169,7 +216,7 @@ std::uint64_t CPlotWnd2::AgeOf(const TimeLabel& label, const TimeLabel::Dot& dot
 int CPlotWnd2::RowOfAge(std::uint64_t age) const {
     const int h = height_;
     const int a = static_cast<int>(age % static_cast<std::uint64_t>(h));
-    return view_.revWF ? (ringRow_ - a + h) % h : (ringRow_ + a) % h;
+    return laid_.revWF ? (laid_.row - a + h) % h : (laid_.row + a) % h;
 }
 
 bool CPlotWnd2::InRing(const TimeLabel& label, const TimeLabel::Dot& dot) const {
@@ -209,9 +256,9 @@ void CPlotWnd2::DropGoneLabelDots() {
 
 void CPlotWnd2::ClearWaterfall() {
     std::lock_guard hold(lock_);
-    ring_.FillRect({0, 0, ring_.Width(), ring_.Height()}, 0);
-    labels_.clear();
-    RingChanged();
+    // The labels asked for before go with the lines.
+    pendingClear_ = true;
+    pendingLabels_.clear();
 }
 
 void CPlotWnd2::RingRowsChanged(int first, int count) {
@@ -233,17 +280,26 @@ void CPlotWnd2::RingChanged() {
     }
 }
 
-int CPlotWnd2::ShownTop() const { return view_.revWF ? (ringRow_ + 1) % height_ : ringRow_; }
+int CPlotWnd2::ShownTop() const { return laid_.revWF ? (laid_.row + 1) % height_ : laid_.row; }
 
 void CPlotWnd2::SyncBackFrame() {
     const int i = BackIndex();
     QImage& frame = BackFrame().dc.Image();
     const QImage& ring = ring_.Image();
     const int w = width_, h = height_;
+    std::uint32_t* const to = reinterpret_cast<std::uint32_t*>(frame.bits());
+    const std::uint32_t* const from = reinterpret_cast<const std::uint32_t*>(ring.constBits());
+    const qsizetype toStride = frame.bytesPerLine() / 4, fromStride = ring.bytesPerLine() / 4;
     // Frame rows y and y + H both show ring row y.
     auto copy = [&](int frameRow, int left, int right) {
-        std::memcpy(Row(frame, frameRow) + left, Row(ring, frameRow % h) + left,
-                    static_cast<size_t>(right - left) * sizeof(std::uint32_t));
+        std::uint32_t* d = to + frameRow * toStride + left;
+        const std::uint32_t* r = from + (frameRow % h) * fromStride + left;
+        // Lines over the waterfall are a pixel or two wide: no call for those.
+        if (right - left <= 4) {
+            for (int x = 0; x < right - left; ++x) d[x] = r[x];
+        } else {
+            std::memcpy(d, r, static_cast<size_t>(right - left) * sizeof(std::uint32_t));
+        }
     };
     RingCopy& c = ringCopies_[static_cast<size_t>(i)];
     if (c.whole) {
@@ -270,14 +326,14 @@ void CPlotWnd2::SetWaterfallRow(int row) {
     std::lock_guard hold(lock_);
     ringRow_ = std::clamp(row, 0, height_ - 1);
     // The lines no longer follow one another from here: the labels stay as they are drawn.
-    labels_.clear();
+    forgetLabels_ = true;
 }
 
 void CPlotWnd2::SetView(const MainPlotView& view) {
     std::lock_guard hold(lock_);
     // The other direction takes the ring's rows the other way round: they no longer follow
     // the lines' ages, and the labels stay as they are drawn.
-    if (view.revWF != view_.revWF) labels_.clear();
+    if (view.revWF != view_.revWF) forgetLabels_ = true;
     view_ = view;
 }
 

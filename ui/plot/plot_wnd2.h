@@ -13,12 +13,16 @@
 //
 // Threads: as PlotWndBase. The display's view (SetView), the readout values and the marks
 // are copied under the plot's lock when a frame begins, so the frame is drawn with one
-// consistent set while the GUI thread changes them. The ring is written under the lock.
+// consistent set while the GUI thread changes them. The ring is the frames' thread's: it alone
+// writes it, without the lock (and the GUI thread while it resizes or rescales the waterfall,
+// when no frame is being made); what the GUI thread asks of it (time labels, a clear) is
+// queued under the lock and done before the next frame or line.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -88,14 +92,16 @@ public:
     void AddWaterfallLine(int firstBin, int lastBin, std::span<const platform::gui::Point> points);
     // A time label on the newest line: a tick from column 0 to 10 with pen and, from column
     // 12, the text in white over the older lines below it (above it with RevWF), drawn across
-    // the ring's wrap so it scrolls in one piece. Nothing while paused.
+    // the ring's wrap so it scrolls in one piece. Nothing while paused. It is drawn before the
+    // next frame or line; font must live as long as the plot.
     void DrawTimeLabels(platform::gui::Pen pen, const platform::gui::GuiFont& font, std::string_view text);
+    // The ring black, with its labels gone, before the next frame or line.
     void ClearWaterfall();
 
     // The newest line's ring row; the display restarts it (H - 1 with RevWF, else 0).
     int WaterfallRow();
     void SetWaterfallRow(int row);
-    // The ring bitmap; hold PlotLock() while using it.
+    // The ring bitmap, while no frame is being made (tests).
     platform::gui::MemDC& RingDC() { return ring_; }
 
     void SetView(const MainPlotView& view);
@@ -129,7 +135,28 @@ private:
         };
         std::vector<Dot> dots;  // only those whose lines are still in the ring
     };
-    // What a frame needs of the ring before it is made again (guarded by lock_): the whole
+    // A time label asked for, to be drawn by the frames' thread.
+    struct LabelAsked {
+        platform::gui::Pen pen;
+        const platform::gui::GuiFont* font = nullptr;
+        std::string text;
+    };
+    // What the GUI thread asked of the ring since the frames' thread last looked, taken under
+    // the lock and done without it: forget the labels (the lines' order changed), clear the
+    // ring, draw labels; and whether lines are paused.
+    struct RingChanges {
+        bool forget = false;
+        bool clear = false;
+        std::vector<LabelAsked> labels;
+        bool paused = false;
+        void Apply(CPlotWnd2& plot);
+    };
+    // The newest line's ring row and the ring's direction, as the frames' thread last took them.
+    struct RingPosition {
+        int row = 0;
+        bool revWF = false;
+    };
+    // What a frame needs of the ring before it is made again (the frames' thread): the whole
     // ring (it was no waterfall frame, or the ring changed throughout), or the rows written
     // since it was last made.
     struct RingCopy {
@@ -152,12 +179,15 @@ private:
     void MakeBitmaps(int w, int h);
     // The waterfall as shown, newest line at the top (bottom with RevWF), into dc.
     void CopyRing(platform::gui::MemDC& dc);
-    // The frame row of the newest line's first shown row: the ring row shown at the top.
+    // The ring row shown at the top (laid_).
     int ShownTop() const;
+    // What the GUI thread asked of the ring, with laid_ taken (lock_ held).
+    RingChanges TakeRingChanges();
+    void AddTimeLabel(const LabelAsked& asked);
     // Brings the back frame up to the ring: what was drawn over its waterfall goes, what
-    // changed in the ring since it was made comes in (lock_ held).
+    // changed in the ring since it was made comes in.
     void SyncBackFrame();
-    // Ring rows that every waterfall frame must take again (lock_ held).
+    // Ring rows that every waterfall frame must take again.
     void RingRowsChanged(int first, int count);
     void RingChanged();
     // Lines between the newest and the one a label's dot lies on now.
@@ -167,7 +197,7 @@ private:
     // True while the dot's line is in the ring and its column on the plot.
     bool InRing(const TimeLabel& label, const TimeLabel::Dot& dot) const;
     // Takes every time label off the ring, newest first, and puts them back, oldest first,
-    // around a change of the ring's lines (lock_ held).
+    // around a change of the ring's lines.
     void LiftLabels();
     void LayLabels();
     void LayLabel(TimeLabel& label);
@@ -178,10 +208,8 @@ private:
     void DrawLevelGrid(platform::gui::MemDC& dc, SlideBarBase& bar, int divisions);
     void DrawReadout(platform::gui::MemDC& dc, SlideBarBase& bar);
 
-    // All guarded by lock_.
+    // Guarded by lock_.
     platform::gui::Size size0_;
-    platform::gui::MemDC ring_;
-    std::vector<std::uint32_t> line_;  // one waterfall row, the plot's width
     std::array<std::uint32_t, 256> colourTable_{};
     int ringRow_ = 0;
     int viewCentre_ = 0;
@@ -190,11 +218,19 @@ private:
     int cursorLine_ = 0;
     MainPlotView view_;
     CPlotWnd::Readout readout_;
+    std::vector<LabelAsked> pendingLabels_;
+    bool pendingClear_ = false;
+    bool forgetLabels_ = false;
+
+    // The frames' thread's (and the GUI thread's while it resizes or rescales, when no frame
+    // is being made).
+    platform::gui::MemDC ring_;
+    RingPosition laid_;
+    std::vector<std::uint32_t> line_;  // one waterfall row, the plot's width
+    std::array<std::uint32_t, 256> lineColours_{};
     std::array<RingCopy, 2> ringCopies_;
     std::uint64_t linesAdded_ = 0;  // lines since creation
     std::vector<TimeLabel> labels_;
-
-    // The thread making frames (and Resize, which makes none meanwhile).
     FrameView frame_;
     platform::gui::MemDC overlay_;
     // Per frame: what was drawn over its waterfall, in its own rows.

@@ -10,6 +10,7 @@ using namespace platform::gui;
 
 void CPlotWnd2::Draw(SlideBarBase& bar, int divisions, std::span<const ColorRef> colours, Pen gridPen,
                      Pen tuningPen, Pen cursorPen) {
+    RingChanges changes;
     {
         std::lock_guard hold(lock_);
         frame_.view = view_;
@@ -21,15 +22,17 @@ void CPlotWnd2::Draw(SlideBarBase& bar, int divisions, std::span<const ColorRef>
         frame_.pointer = PointerPos();
         frame_.w = width_;
         frame_.h = height_;
-        frame_.top = 0;
-        if (view_.waterfall) {
-            frame_.top = ShownTop();
-            SyncBackFrame();
-        } else {
-            // Drawn whole: it no longer holds the ring.
-            ringCopies_[static_cast<size_t>(BackIndex())] = RingCopy{};
-            drawnOver_[static_cast<size_t>(BackIndex())].clear();
-        }
+        changes = TakeRingChanges();
+    }
+    changes.Apply(*this);
+    frame_.top = 0;
+    if (frame_.view.waterfall) {
+        frame_.top = ShownTop();
+        SyncBackFrame();
+    } else {
+        // Drawn whole: it no longer holds the ring.
+        ringCopies_[static_cast<size_t>(BackIndex())] = RingCopy{};
+        drawnOver_[static_cast<size_t>(BackIndex())].clear();
     }
     BeginFrame(frame_.top);
     MemDC& dc = FrameDC();

@@ -93,6 +93,7 @@ TEST_F(Waterfall, TimeLabelNearTheWrapIsDrawnTwice) {
     plot.SetWaterfallRow(kH - 3);  // the next line lands at kH - 4, within 10 rows of the end
     AddLines(1, 1);
     plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+    DrawFrame();  // the label goes in before the frame
     EXPECT_TRUE(WhiteInRows(plot, kH - 4, kH - 1));
     EXPECT_TRUE(WhiteInRows(plot, 0, 3)) << "wrapped copy";
 
@@ -100,6 +101,7 @@ TEST_F(Waterfall, TimeLabelNearTheWrapIsDrawnTwice) {
     plot.SetWaterfallRow(21);  // next line at row 20: one copy, rows 20 and below
     AddLines(1, 1);
     plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+    DrawFrame();  // the label goes in before the frame
     EXPECT_TRUE(WhiteInRows(plot, 20, kH - 1));
     EXPECT_FALSE(WhiteInRows(plot, 0, 19));
     std::lock_guard hold(plot.PlotLock());
@@ -111,6 +113,7 @@ TEST_F(Waterfall, TimeLabelNearTheBottomIsDrawnTwiceWithRevWF) {
     plot.SetWaterfallRow(3);  // next line at row 4: bottom-aligned text reaches over the top
     AddLines(1, 1);
     plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:34:56");
+    DrawFrame();  // the label goes in before the frame
     EXPECT_TRUE(WhiteInRows(plot, 0, 4));
     EXPECT_TRUE(WhiteInRows(plot, kH - 8, kH - 1)) << "wrapped copy";
 }
@@ -126,6 +129,7 @@ TEST_F(Waterfall, TimeLabelTextKeepsClearOfItsTick) {
         AddLines(1, 1);
         const int row = plot.WaterfallRow();  // the newest line, away from the wrap
         plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+        DrawFrame();  // the label goes in before the frame
         std::lock_guard hold(plot.PlotLock());
         const MemDC& ring = plot.RingDC();
         for (int x = 0; x < 10; ++x) EXPECT_EQ(ring.GetPixel(x, row), 0xE8FFE8u) << rev << " " << x;
