@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/gui/gui_system.h"
 
@@ -38,14 +39,15 @@ void PlotWndBase::MakeFrames(int w, int h, int rows) {
     ShowFront();
 }
 
-void PlotWndBase::ShowFront() {
-    const Frame& f = frames_[static_cast<size_t>(front_)];
+void PlotWndBase::ShowFront() { shown_ = ViewOf(frames_[static_cast<size_t>(front_)]); }
+
+MemDC PlotWndBase::ViewOf(const Frame& f) const {
     const QImage& image = f.dc.Image();
     const int top = std::clamp(f.top, 0, std::max(image.height() - height_, 0));
-    // A view of the rows shown, on the frame's own pixels: read-only, so a write through it
-    // would copy them rather than touch the frame.
-    shown_ = MemDC(QImage(image.constScanLine(top), width_, std::min(height_, image.height()),
-                          image.bytesPerLine(), image.format()));
+    // The rows shown, on the frame's own pixels: read-only, so a write through the view would
+    // copy them rather than touch the frame.
+    return MemDC(QImage(image.constScanLine(top), width_, std::min(height_, image.height()), image.bytesPerLine(),
+                        image.format()));
 }
 
 void PlotWndBase::BeginFrame(int top) {
@@ -55,12 +57,16 @@ void PlotWndBase::BeginFrame(int top) {
 
 void PlotWndBase::Blit() {
     WndHandle h;
+    // The view of the finished frame is made before the lock is taken and the one it replaces
+    // goes after it is let go: under the lock only the swap.
+    MemDC view;
+    if (frameBegun_) view = ViewOf(BackFrame());
     {
         std::lock_guard hold(lock_);
         if (frameBegun_) {
             frameBegun_ = false;
             front_ = 1 - front_;
-            ShowFront();
+            std::swap(shown_, view);
             ++framesFinished_;
         }
         h = plotHandle_;

@@ -103,6 +103,8 @@ private:
     void StartDragIfHeld(bool requireOwnCapture);
     // shown_ as a view of the front frame's shown rows (lock_ held).
     void ShowFront();
+    // A view of a frame's shown rows, on its own pixels.
+    platform::gui::MemDC ViewOf(const Frame& f) const;
 
     // The double-click timer's id: the plot's x origin in its display, 0 here.
     static constexpr int kClickTimerId = 0;
