@@ -95,8 +95,10 @@ protected:
     platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
 
     PlotMutex lock_;
-    int width_ = 0;   // guarded by lock_
-    int height_ = 0;  // guarded by lock_
+    // The plot's size: changed under lock_ while no frame is being made, so that the thread
+    // making frames reads it without the lock.
+    int width_ = 0;
+    int height_ = 0;
     PlotDisplay* display_ = nullptr;
 
 private:
