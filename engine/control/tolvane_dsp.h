@@ -134,9 +134,9 @@ public:
     virtual std::uint64_t GetRecordFileLimit() = 0;
 
     // ---- Displays ----
-    // 38. Redraws the main display (under the chain lock); nothing without a main window.
+    // 38. Redraws the main display; nothing without a main window.
     virtual int RefreshMainDisplay() = 0;
-    // 39. Rebuilds the passband display (under the chain lock); nothing without one.
+    // 39. Rebuilds the passband display; nothing without one.
     virtual int RefreshSecDisplay() = 0;
 
     // ---- Notch, CW peak, automatic notch ----
@@ -207,8 +207,11 @@ public:
     virtual int SetMainSpectrumCallback(SpectrumCallback callback, void* user) = 0;
     // 67. The same for passband spectra.
     virtual int SetSecSpectrumCallback(SpectrumCallback callback, void* user) = 0;
-    // 68-71. Enter and leave the main and the passband spectrum queue's lock (taken after the
-    // chain lock, never before it).
+    // 68-71. Enter and leave the main and the passband spectrum queue's lock. The local and
+    // the server's controllers take it before their chain's lock, never after it: a spectrum
+    // worker holds it for a whole frame, which the chain's stream must not wait for. (The
+    // remote controller's chain delivers its spectra itself, on its receive thread under the
+    // chain's lock, and takes the queue's lock after it.)
     virtual int LockMainSpectrum() = 0;
     virtual int UnlockMainSpectrum() = 0;
     virtual int LockSecSpectrum() = 0;

@@ -54,10 +54,18 @@ void CDisplay::SpectrumCallback(const double* db, int n, double rateKHz, void* u
 }
 
 void CDisplay::Repaint() {
-    std::lock_guard hold(plot_.PlotLock());
+    std::lock_guard frame(frameLock_);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        KeepDrawnState();
+    }
+    DrawFrame();
+}
+
+void CDisplay::DrawFrame() {
     static constexpr ColorRef kColours[] = {kBackground};
     plot_.Draw(bar_, display::kDivisions, kColours, Pen{false, kGrid}, Pen{false, kOrange}, Pen{false, kRed});
-    DrawPlot(plot_.DrawingDC());
+    DrawPlot(plot_.FrameDC());
     plot_.Blit();
 }
 
@@ -73,6 +81,7 @@ void CDisplay::UnlockSpectrum() {
 void CDisplay::ClearTraces() {
     LockSpectrum();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         for (SpectrumTrace& t : traces_) t.Reset();
     }

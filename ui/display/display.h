@@ -8,14 +8,18 @@
 // the centre bin. Only the usable bins floor(0.1 N)..floor(0.9 N) are drawn.
 //
 // Threads: SpectrumCallback, OnSpectrum, UpdateTrace, DrawPlot and Repaint run on the worker;
-// everything else on the GUI thread. Trace sizes, N and the scale change only while the feeding
-// queue is locked (LockSpectrum) and the plot's lock is held, in that order, which is the
-// order the worker takes them in. The worker holds the plot's lock for the whole frame and
-// never reads the settings record, which the GUI thread writes: the calibration and reference
-// level it converts with are a copy taken under the plot's lock (ApplyLevels).
+// everything else on the GUI thread. The worker holds the feeding queue's lock and then the
+// display's frame lock for the whole frame, and the plot's lock only to convert the spectrum
+// into the traces and to copy what the frame is drawn with; the drawing is done without it.
+// Trace sizes, N and the scale change only while the feeding queue is locked (LockSpectrum),
+// the frame lock and the plot's lock are held, in that order, which is the order the worker
+// takes them in. The worker never reads the settings record, which the GUI thread writes: the
+// calibration and reference level it converts with are a copy taken under the plot's lock
+// (ApplyLevels).
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "engine/control/status.h"
 #include "engine/control/tolvane_dsp.h"
@@ -92,8 +96,8 @@ public:
     bool IsCreated() const { return settings_ != nullptr; }
     // The queue's callback: user is the display.
     static void SpectrumCallback(const double* db, int n, double rateKHz, void* user);
-    // Background, grid and marks, then DrawPlot, then the frame to the screen; one hold of
-    // the plot's lock across the three.
+    // Background, grid and marks, then DrawPlot, then the frame to the screen; the frame
+    // lock held across the three.
     void Repaint();
     // Both traces back to no data, holding the feeding queue's lock.
     void ClearTraces();
@@ -117,15 +121,23 @@ protected:
     void OnTimer(int id) override;
     void LockSpectrum();
     void UnlockSpectrum();
+    // Copies what the frame is drawn with of the state the GUI thread changes (plot's lock
+    // held); the drawing then reads only the copy.
+    virtual void KeepDrawnState() {}
+    // Repaint's drawing, with the frame lock held and the drawn state kept.
+    void DrawFrame();
 
     SpectrumFeed feed_;
+    // Held across the making of a frame, and by the GUI thread where it changes what frames
+    // are made from (sizes, scale, traces). Recursive.
+    std::recursive_mutex frameLock_;
     CStatus* settings_ = nullptr;
     DisplayOwner* owner_ = nullptr;
     std::atomic<CTolvaneDsp*> dsp_{nullptr};
     platform::gui::Point origin_;
     CPlotWnd plot_;
     CSlideBar bar_;
-    // Scale: written under the queue's and the plot's locks, read on the worker.
+    // Scale: written under the queue's, the frame and the plot's locks, read on the worker.
     int width_ = 0, height_ = 0;
     double step_ = 0.0;  // per bin: kHz on a main-spectrum display, Hz on the passband display
     int bins_ = 0, firstBin_ = 0, lastBin_ = 0, blocks_ = 1;

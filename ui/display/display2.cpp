@@ -14,6 +14,7 @@
 #include "ui/display/playback_position.h"
 #include "ui/display/pointer_probe.h"
 #include "ui/display/waterfall_scales.h"
+#include "ui/plot/plot_lock.h"
 
 using namespace platform::gui;
 
@@ -52,6 +53,7 @@ bool CDisplay2::Create(CStatus* settings, Point origin, const Rect& margins, Siz
 void CDisplay2::Reposition(int dw, int dh) {
     LockSpectrum();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         // The waterfall's lines were drawn at this scale; the plot keeps them at their bins,
         // and Reconfigure redraws them at their frequencies once the new scale is known.
@@ -92,13 +94,13 @@ void CDisplay2::Reconfigure() {
         Handle().Post(kWmReconfigure);  // dropped if the window is gone by then
         return;
     }
-    {
-        std::lock_guard hold(plot_.PlotLock());
-        histogram_.ResetTotal();
-        plot_.SetNoData(true);
-    }
+    plot_.SetNoData(true);
     CTolvaneDsp* dsp = dsp_.load();
-    if (dsp == nullptr || settings_ == nullptr) return;
+    if (dsp == nullptr || settings_ == nullptr) {
+        std::lock_guard frame(frameLock_);
+        histogram_.ResetTotal();
+        return;
+    }
     const CStatus& s = *settings_;
     dsp->LockMainSpectrum();
     int n = 0, z = 0;
@@ -112,7 +114,9 @@ void CDisplay2::Reconfigure() {
     dsp->SetMainSpectrumZoom(z);
     const double step = dsp->GetMainSpectrumRate() / n;
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
+        histogram_.ResetTotal();
         blocks_ = kBlockCounts[static_cast<size_t>(std::clamp(s.MainFFTPhasesIdx, 0, 2))];
         bins_ = n;
         step_ = step;
@@ -134,6 +138,8 @@ void CDisplay2::Reconfigure() {
 }
 
 void CDisplay2::RescaleWaterfallLines() {
+    // The waterfall's ring is redrawn while no frame is being made.
+    std::lock_guard frame(frameLock_);
     std::lock_guard hold(plot_.PlotLock());
     if (!linesScale_.pending) return;
     linesScale_.pending = false;
@@ -160,6 +166,7 @@ void CDisplay2::UpdateScale() {
     const double step = dsp->GetMainSpectrumRate() / n;
     dsp->LockMainSpectrum();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         // N changes only together with the traces' sizes, so the worker never indexes past
         // them; a new N waits for Reconfigure.
@@ -276,6 +283,7 @@ bool CDisplay2::WriteMarkersLog(std::FILE* file, std::int64_t startSeconds, std:
 void CDisplay2::ClearTraces() {
     LockSpectrum();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         for (SpectrumTrace& t : traces_) t.Reset();
     }
@@ -363,6 +371,7 @@ void CDisplay2::OnTimer(int id) {
     if (id != origin_.x) return;
     CopyWorkerSettings();
     CheckPointerLeft();
+    plot_waits::ReportIfAsked();
 }
 
 LResult CDisplay2::OnMessage(unsigned msg, WParam wp, LParam lp) {

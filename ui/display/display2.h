@@ -8,22 +8,28 @@
 // Frequencies are kHz: bin b is at CenterFreq/1000 + V + (b - c) x k, k = rate / N.
 //
 // Threads: OnSpectrum, UpdateTrace, DrawPlot and Repaint run on the main spectrum worker,
-// which holds the main queue's lock and then takes the plot's lock for the whole frame.
-// Everything else runs on the GUI thread. N, the scale, the trace sizes and the update speed
-// change while the queue's lock is held; the display's own state that the worker reads
-// (function, hold, pause, brightness, contrast, markers, histogram) changes under the plot's
-// lock. The worker never reads the settings record, which the GUI thread writes: what it
-// needs of it (calibration, reference level and scale, waterfall AGC, reversed waterfall,
-// marker units, and the centre frequency its markers are measured from) is a copy taken
-// under the plot's lock by ApplySettings and by the 100 ms timer; the centre frequency also
-// by every change of the view's scale (SetViewOffset), so that the markers follow a retune
-// together with the bar. Lock order: queue, then plot.
+// which holds the main queue's lock, then the display's frame lock for the whole frame. It
+// takes the plot's lock only for moments: to copy what it converts and draws with, to swap the
+// converted traces in (readers of the traces hold it) and measure the readout and markers,
+// and within the plot's own Draw, AddWaterfallLine and Blit; the conversion and the drawing
+// are done without it. Everything else runs on
+// the GUI thread. N, the scale, the trace sizes and the update speed change while the queue's
+// lock and the frame lock are held (a controller bound before may still be delivering a
+// frame under a queue lock of its own); the display's own state that the worker reads
+// (function, hold, pause, brightness, contrast, markers) changes under the plot's lock. The
+// worker never reads the settings record, which the GUI thread writes: what it needs of it
+// (calibration, reference level and scale, waterfall AGC, reversed waterfall, marker units,
+// and the centre frequency its markers are measured from) is a copy taken under the plot's
+// lock by ApplySettings and by the 100 ms timer; the centre frequency also by every change of
+// the view's scale (SetViewOffset), so that the markers follow a retune together with the
+// bar. Lock order: queue, then frame, then plot.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "engine/control/status.h"
@@ -72,8 +78,9 @@ public:
     virtual void UpdateScale();
     virtual void OnSpectrum(const double* db, int n, double rateKHz);
     virtual void DrawPlot(platform::gui::MemDC& dc);
-    // Replaces row's levels (row 0 keeps maxima with hold on; nothing while paused), converts
-    // them to rows or colours, and for row 0 feeds the pointer readout and measures markers.
+    // Row's next levels (row 0 keeps maxima with hold on; the same while paused) and their
+    // rows or colours, beside the trace shown: the worker swaps them in, and then feeds the
+    // pointer readout and measures the markers from trace 0.
     virtual void UpdateTrace(int row, const double* db);
     // The frequency of bin b (kHz) with the centre frequency as the settings record holds it
     // now (GUI thread).
@@ -207,7 +214,7 @@ protected:
     platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
 
 private:
-    void LevelsToColours(int row);
+    void LevelsToColours(SpectrumTrace& t);
     double EstimateNoiseFloor(std::span<const double> values);
     void ReadoutAndMarkers(double calibrationDb);
     // PixelToFreq from the worker's copy of the centre frequency (plot's lock held).
@@ -224,8 +231,12 @@ private:
     // trace 0 holds a spectrum just received, whose colours become the waterfall's newest
     // line. Without one (the first frame for a new controller, its traces just reset to row
     // 500, which reads as the colour table's last, brightest colour) the waterfall shows
-    // only the lines it has.
+    // only the lines it has. Takes the frame lock.
     void Repaint(bool newSpectrum);
+    // Repaint's drawing, with the frame lock held and drawn_ taken.
+    void DrawFrame(bool newSpectrum);
+    // What the frame is drawn with of the state the GUI thread changes (plot's lock held).
+    void KeepDrawnState();
     void LockSpectrum();
     void UnlockSpectrum();
     // The centre g (Hz) that keeps the tuning line `distanceBins` from the centre with `width`
@@ -239,6 +250,15 @@ private:
 
     CStatus* settings_ = nullptr;
     DisplayOwner* owner_ = nullptr;
+    // Held across the making of a frame, and by the GUI thread where it changes what frames
+    // are made from (sizes, scale, traces) or resizes the plot. Recursive.
+    std::recursive_mutex frameLock_;
+    // A copy, for the frame being made, of the state it is drawn with (under frameLock_).
+    struct DrawnState {
+        int function = 0;
+        MarkerList markers;
+        bool mkrUnits = false;
+    } drawn_;
     std::atomic<CTolvaneDsp*> dsp_{nullptr};
     platform::gui::Point origin_;
     platform::gui::Size size0_, previousSize_;
@@ -246,7 +266,7 @@ private:
     CSlideBar3 bar_;
     std::unique_ptr<platform::gui::GuiFont> font_;
 
-    // Scale, under the queue's and the plot's locks.
+    // Scale, under the queue's, the frame and the plot's locks.
     int width_ = 0, height_ = 0;
     int bins_ = 0, firstBin_ = 0, lastBin_ = 0, blocks_ = 1, centre_ = 0;
     double step_ = 0.0;        // kHz per bin
@@ -264,6 +284,19 @@ private:
     int markerDelta_ = 0;
     NoiseFloorHistogram histogram_;
     double smoothedLevel_ = 0.0;  // worker only
+    // What the worker converts the spectrum with, copied under the plot's lock, and the traces
+    // it converts it into (under the frame lock).
+    struct Converting {
+        bool hold = false;
+        bool pause = false;
+        int function = 0;
+        bool network = false;
+        int wfAgc = 0;
+        double brightness = 20.0;
+        double contrast = 2.0;
+        display::LevelSettings levels;
+    } converting_;
+    std::array<SpectrumTrace, 2> next_;
     // The worker's copy of the settings, under the plot's lock.
     display::LevelSettings levels_;
     int wfAgc_ = 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "ui/display/display.h"
 #include "ui/display/display2.h"
@@ -12,50 +13,64 @@ using namespace platform::gui;
 
 void CDisplay2::OnSpectrum(const double* db, int n, double rateKHz) {
     (void)rateKHz;
-    std::lock_guard hold(plot_.PlotLock());
-    // A spectrum of another size was computed before a resize that the queue has not caught
-    // up with; it has no columns here.
-    if (n != traces_[0].Count() || n == 0) return;
-    UpdateTrace(0, db);
-    if (hold_) {
-        traces_[1].state = SpectrumTrace::kDrawn;
-        UpdateTrace(1, db);
-    } else {
-        traces_[1].state = SpectrumTrace::kHidden;
+    std::lock_guard frame(frameLock_);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        // A spectrum of another size was computed before a resize that the queue has not caught
+        // up with; it has no columns here.
+        if (n != traces_[0].Count() || n == 0) return;
+        converting_ = {hold_, pause_, function_, networkSource_, wfAgc_, brightness_, contrast_, levels_};
     }
-    Repaint(true);
+    // The traces are converted beside the ones shown, without the plot's lock, and swapped in
+    // under it (readers of the traces hold it).
+    UpdateTrace(0, db);
+    if (converting_.hold) UpdateTrace(1, db);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        for (int row = 0; row < (converting_.hold ? 2 : 1); ++row) {
+            SpectrumTrace& t = traces_[static_cast<size_t>(row)];
+            t.values.swap(next_[static_cast<size_t>(row)].values);
+            t.points.swap(next_[static_cast<size_t>(row)].points);
+        }
+        traces_[1].state = converting_.hold ? SpectrumTrace::kDrawn : SpectrumTrace::kHidden;
+        ReadoutAndMarkers(converting_.levels.calibrationDb);
+        KeepDrawnState();
+    }
+    DrawFrame(true);
 }
 
 void CDisplay2::UpdateTrace(int row, const double* db) {
-    std::lock_guard hold(plot_.PlotLock());
-    SpectrumTrace& t = traces_[static_cast<size_t>(row)];
-    const int n = t.Count();
-    if (!pause_) {
-        if (hold_ && row == 0) {
-            for (int i = 0; i < n; ++i) t.values[static_cast<size_t>(i)] = std::max(t.values[static_cast<size_t>(i)], db[i]);
-        } else {
-            std::copy(db, db + n, t.values.begin());
+    const SpectrumTrace& shown = traces_[static_cast<size_t>(row)];
+    SpectrumTrace& t = next_[static_cast<size_t>(row)];
+    const int n = shown.Count();
+    if (t.Count() != n) t.Resize(n);
+    if (converting_.pause) {
+        std::copy(shown.values.begin(), shown.values.end(), t.values.begin());
+    } else if (converting_.hold && row == 0) {
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            t.values[k] = std::max(shown.values[k], db[i]);
         }
+    } else {
+        std::copy(db, db + n, t.values.begin());
     }
-    const double calibration = levels_.calibrationDb;
-    if (function_ == 1) LevelsToColours(row);
-    else display::LevelsToRows(t, calibration, height_, levels_.refLevel, levels_.refScaleIdx);
-    if (row == 0) ReadoutAndMarkers(calibration);
+    const display::LevelSettings& l = converting_.levels;
+    if (converting_.function == 1) LevelsToColours(t);
+    else display::LevelsToRows(t, l.calibrationDb, height_, l.refLevel, l.refScaleIdx);
 }
 
-void CDisplay2::LevelsToColours(int row) {
-    SpectrumTrace& t = traces_[static_cast<size_t>(row)];
+void CDisplay2::LevelsToColours(SpectrumTrace& t) {
     const double reference = EstimateNoiseFloor(t.values);
     for (int i = 0; i < t.Count(); ++i) {
         const auto k = static_cast<size_t>(i);
-        t.points[k].y = display::TruncToInt(brightness_ + contrast_ * (t.values[k] - reference));
+        t.points[k].y = display::TruncToInt(converting_.brightness + converting_.contrast * (t.values[k] - reference));
     }
 }
 
 double CDisplay2::EstimateNoiseFloor(std::span<const double> values) {
     const int n = static_cast<int>(values.size());
     int from = firstBin_, to = lastBin_;
-    if (networkSource_ && settings_->legacyServer.load() != 0) {
+    if (converting_.network && settings_->legacyServer.load() != 0) {
         from = (n - kLegacyServerBins) / 2;
         to = (n + kLegacyServerBins) / 2;
     }
@@ -63,10 +78,10 @@ double CDisplay2::EstimateNoiseFloor(std::span<const double> values) {
     from = std::clamp(from, 0, std::max(n - 1, 0));
     to = std::clamp(to, from, std::max(n - 1, 0));
     NoiseFloorHistogram::Inputs in;
-    in.wfAgc = wfAgc_;
-    in.brightness = brightness_;
-    in.contrast = contrast_;
-    in.network = networkSource_;
+    in.wfAgc = converting_.wfAgc;
+    in.brightness = converting_.brightness;
+    in.contrast = converting_.contrast;
+    in.network = converting_.network;
     if (in.wfAgc == 200 && !in.network) {
         CTolvaneDsp* dsp = dsp_.load();
         in.dspNoiseFloor = dsp != nullptr ? dsp->GetNoiseFloor() : 0.0;
@@ -132,11 +147,18 @@ CPlotWnd::Readout CDisplay2::LastReadout() {
     return readout_;
 }
 
+void CDisplay2::KeepDrawnState() {
+    drawn_.function = function_;
+    drawn_.markers = markers_;
+    drawn_.mkrUnits = mkrUnits_;
+}
+
 void CDisplay2::DrawPlot(MemDC& dc) {
-    std::lock_guard hold(plot_.PlotLock());
+    // The frame's own origin stays under the display's: the plot's row 0 may lie lower in it.
     const Point oldWindow = dc.SetWindowOrg(centre_, 0);
-    const Point oldViewport = dc.SetViewportOrg(width_ / 2, 0);
-    if (function_ != 1) {
+    const Point oldViewport = dc.SetViewportOrg(0, 0);
+    dc.SetViewportOrg(oldViewport.x + width_ / 2, oldViewport.y);
+    if (drawn_.function != 1) {
         // The usable bins, cut to the plot's columns with one bin to spare at each side, so the
         // lines that leave the plot are drawn as they would be in full.
         const int first = std::max(firstBin_, XToBin(0) - 1);
@@ -147,19 +169,29 @@ void CDisplay2::DrawPlot(MemDC& dc) {
     dc.SetWindowOrg(oldWindow.x, oldWindow.y);
     dc.SetViewportOrg(oldViewport.x, oldViewport.y);
     const Pen pale{false, CDisplay::kPale};
-    display::DrawMarkers(markers_, CDisplay::kPale, pale, *font_, display::kTextLineHeight, {0, 0, width_, height_},
-                         mkrUnits_ ? 1 : 0, dc);
+    std::vector<Rect> drawn;
+    display::DrawMarkers(drawn_.markers, CDisplay::kPale, pale, *font_, display::kTextLineHeight,
+                         {0, 0, width_, height_}, drawn_.mkrUnits ? 1 : 0, dc, &drawn);
+    for (const Rect& r : drawn) plot_.MarkOverWaterfall(r);
 }
 
 void CDisplay2::Repaint(bool newSpectrum) {
-    std::lock_guard hold(plot_.PlotLock());
+    std::lock_guard frame(frameLock_);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        KeepDrawnState();
+    }
+    DrawFrame(newSpectrum);
+}
+
+void CDisplay2::DrawFrame(bool newSpectrum) {
     static constexpr ColorRef kColours[] = {CDisplay::kBackground};
     plot_.Draw(bar_, display::kDivisions, kColours, Pen{false, CDisplay::kGrid}, Pen{false, CDisplay::kOrange},
                Pen{false, CDisplay::kRed});
-    DrawPlot(plot_.DrawingDC());
-    // The line goes into the ring after the frame has taken its copy: it shows from the next
-    // frame on.
-    if (newSpectrum && function_ == 1)
+    DrawPlot(plot_.FrameDC());
+    // The line goes into the ring after the frame has taken the ring's lines: it shows from
+    // the next frame on.
+    if (newSpectrum && drawn_.function == 1)
         plot_.AddWaterfallLine(XToBin(0), XToBin(width_), traces_[0].points);
     plot_.Blit();
 }

@@ -53,6 +53,7 @@ void CDisplaySec::Reconfigure() {
     dsp->LockSecSpectrum();
     ApplyScale();
     {
+        std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         bins_ = kBins;
         for (SpectrumTrace& t : traces_) t.Resize(kBins);
@@ -78,19 +79,29 @@ double CDisplaySec::PixelToFreq(int b) { return settings_->ModeShift + (b - cent
 // ---- Worker ----
 
 void CDisplaySec::OnSpectrum(const double* db, int n, double) {
-    // The whole frame under the plot's lock, under which the GUI thread resizes and resets the
+    // The whole frame under the frame lock, under which the GUI thread resizes and resets the
     // traces, also while it binds another controller.
-    std::lock_guard hold(plot_.PlotLock());
-    // A spectrum of another size belongs to a resize in flight.
-    if (n != traces_[0].Count()) return;
-    UpdateTrace(0, db);
-    Repaint();
+    std::lock_guard frame(frameLock_);
+    {
+        std::lock_guard hold(plot_.PlotLock());
+        // A spectrum of another size belongs to a resize in flight.
+        if (n != traces_[0].Count()) return;
+        UpdateTrace(0, db);
+        KeepDrawnState();
+    }
+    DrawFrame();
+}
+
+void CDisplaySec::KeepDrawnState() {
+    drawn_.bandwidthText = bandwidthText_;
+    drawn_.amRejectLabel = amRejectLabel_;
+    drawn_.centre = centre_;
 }
 
 void CDisplaySec::UpdateTrace(int row, const double* db) { LevelsToRows(row, db); }
 
 void CDisplaySec::DrawPlot(MemDC& dc) {
-    const Point oldWindow = dc.SetWindowOrg(centre_, 0);
+    const Point oldWindow = dc.SetWindowOrg(drawn_.centre, 0);
     const Point oldViewport = dc.SetViewportOrg(width_ / 2, 0);
     traces_[0].Draw(dc, Pen{false, kPale}, firstBin_, lastBin_);
     dc.SetWindowOrg(oldWindow.x, oldWindow.y);
@@ -101,8 +112,8 @@ void CDisplaySec::DrawPlot(MemDC& dc) {
     const ColorRef oldColour = dc.SetTextColor(kAmber);
     const int oldMode = dc.SetBkMode(kTransparent);
     const unsigned oldAlign = dc.SetTextAlign(kTaLeft | kTaTop);
-    if (!bandwidthText_.empty()) dc.TextOut(r.left + 5, r.top + 2, bandwidthText_);
-    if (amRejectLabel_) {
+    if (!drawn_.bandwidthText.empty()) dc.TextOut(r.left + 5, r.top + 2, drawn_.bandwidthText);
+    if (drawn_.amRejectLabel) {
         dc.SetTextAlign(kTaRight | kTaTop);
         dc.TextOut(r.right - 5, r.top + 2, "AMRej");
     }

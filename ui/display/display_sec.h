@@ -10,9 +10,10 @@
 // fractions of the passband rate (cycles per sample); fraction v lies at column
 // col(v) = trunc(N v + W / 2).
 //
-// Threads: OnSpectrum and the repaint run on the passband spectrum worker, holding the plot's
-// lock for the whole frame; everything else on the GUI thread. N, scale and trace sizes change
-// while the passband queue's lock and the plot's lock are held.
+// Threads: OnSpectrum and the repaint run on the passband spectrum worker, holding the frame
+// lock for the whole frame and the plot's lock while it converts the spectrum; everything else
+// on the GUI thread. N, scale and trace sizes change while the passband queue's lock, the frame
+// lock and the plot's lock are held.
 
 #include <string>
 
@@ -102,6 +103,8 @@ protected:
     void OnTimer(int id) override;
     platform::gui::LResult OnMessage(unsigned msg, platform::gui::WParam wp, platform::gui::LParam lp) override;
 
+    void KeepDrawnState() override;
+
 private:
     enum Edge { kNone = -1, kHigh = 0, kLow = 1 };
     bool NotchHandling(unsigned flags) const;
@@ -115,6 +118,12 @@ private:
     // Under the plot's lock: the worker draws them.
     std::string bandwidthText_;
     bool amRejectLabel_ = false;
+    // What the frame being made is drawn with (under the frame lock).
+    struct DrawnState {
+        std::string bandwidthText;
+        bool amRejectLabel = false;
+        int centre = 0;
+    } drawn_;
 
     int notchWidth_ = 10;
     bool notchMode_ = false;

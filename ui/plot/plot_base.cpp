@@ -1,11 +1,16 @@
 #include "ui/plot/plot_base.h"
 
+#include <QImage>
+
+#include <algorithm>
+#include <utility>
+
 #include "platform/gui/gui_system.h"
 
 using namespace platform::gui;
 
 namespace {
-// Posted to the plot by Blit and the setters: repaint from the drawing bitmap.
+// Posted to the plot by Blit and the setters: repaint from the front frame.
 constexpr unsigned kMsgFrameReady = kWmUser + 0x70;
 }  // namespace
 
@@ -18,20 +23,55 @@ bool PlotWndBase::CreatePlot(Point origin, Size size, Wnd* parent, PlotDisplay* 
     SetCursor(Cursor::kCross);
     std::lock_guard hold(lock_);
     plotHandle_ = Handle();
-    width_ = size.cx;
-    height_ = size.cy;
-    drawing_.Create(size.cx, size.cy);
+    MakeFrames(size.cx, size.cy, size.cy);
     return true;
+}
+
+void PlotWndBase::MakeFrames(int w, int h, int rows) {
+    width_ = w;
+    height_ = h;
+    for (Frame& f : frames_) {
+        f.dc.Create(w, std::max(rows, h));
+        f.top = 0;
+    }
+    front_ = 0;
+    frameBegun_ = false;
+    ShowFront();
+}
+
+void PlotWndBase::ShowFront() { shown_ = ViewOf(frames_[static_cast<size_t>(front_)]); }
+
+MemDC PlotWndBase::ViewOf(const Frame& f) const {
+    const QImage& image = f.dc.Image();
+    const int top = std::clamp(f.top, 0, std::max(image.height() - height_, 0));
+    // The rows shown, on the frame's own pixels: read-only, so a write through the view would
+    // copy them rather than touch the frame.
+    return MemDC(QImage(image.constScanLine(top), width_, std::min(height_, image.height()), image.bytesPerLine(),
+                        image.format()));
+}
+
+void PlotWndBase::BeginFrame(int top) {
+    BackFrame().top = top;
+    frameBegun_ = true;
 }
 
 void PlotWndBase::Blit() {
     WndHandle h;
+    // The view of the finished frame is made before the lock is taken and the one it replaces
+    // goes after it is let go: under the lock only the swap.
+    MemDC view;
+    if (frameBegun_) view = ViewOf(BackFrame());
     {
         std::lock_guard hold(lock_);
-        ++framesFinished_;
+        if (frameBegun_) {
+            frameBegun_ = false;
+            front_ = 1 - front_;
+            std::swap(shown_, view);
+            ++framesFinished_;
+        }
         h = plotHandle_;
     }
-    // One update in flight is enough: the paint copies whatever frame is finished by then.
+    // One update in flight is enough: the paint shows whatever frame is in front by then.
     if (h && !updatePosted_.exchange(true)) h.Post(kMsgFrameReady);
 }
 
@@ -56,7 +96,7 @@ LResult PlotWndBase::OnMessage(unsigned msg, WParam wp, LParam lp) {
 void PlotWndBase::OnPaint(MemDC& dc) {
     {
         std::lock_guard hold(lock_);
-        dc.BitBlt(0, 0, drawing_.Width(), drawing_.Height(), drawing_, 0, 0);
+        dc.BitBlt(0, 0, shown_.Width(), shown_.Height(), shown_, 0, 0);
     }
     ++framesPainted_;
     if (display_) display_->SetPlotPainted(1);
@@ -66,14 +106,14 @@ void PlotWndBase::OnPresent(const std::function<void(const MemDC&)>& show) {
     {
         std::unique_lock hold(lock_);
         const Rect client = ClientRect();
-        if (drawing_.Width() != client.Width() || drawing_.Height() != client.Height()) {
-            // Between a resize of the window and that of the bitmap: the surface keeps what
-            // the bitmap does not cover.
+        if (shown_.Width() != client.Width() || shown_.Height() != client.Height()) {
+            // Between a resize of the window and that of the frames: the surface keeps what
+            // the frame does not cover.
             hold.unlock();
             Wnd::OnPresent(show);
             return;
         }
-        show(drawing_);
+        show(shown_);
     }
     ++framesPainted_;
     if (display_) display_->SetPlotPainted(1);

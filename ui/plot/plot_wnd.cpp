@@ -12,7 +12,7 @@ bool CPlotWnd::Create(Point origin, Size size, Wnd* parent, PlotDisplay* display
     textFont_ = std::make_unique<GuiFont>(GuiFont::CreatePoint(68, "Verdana"));
     std::lock_guard hold(lock_);
     second_.Create(size.cx, size.cy);
-    amReject_ = size.cx * 3 / 4;
+    marks_.amReject = size.cx * 3 / 4;
     return true;
 }
 
@@ -22,28 +22,37 @@ bool CPlotWnd::CreateInRect(const Rect& r, Wnd* parent, PlotDisplay* display, in
 
 void CPlotWnd::Draw(SlideBarBase& bar, int divisions, std::span<const ColorRef> colours, Pen gridPen,
                     Pen tuningPen, Pen cursorPen) {
-    std::lock_guard hold(lock_);
-    MemDC& dc = drawing_;
-    const int w = width_, h = height_;
+    Marks m;
+    int w = 0, h = 0;
+    {
+        std::lock_guard hold(lock_);
+        m = marks_;
+        w = width_;
+        h = height_;
+    }
+    BeginFrame(0);
+    MemDC& dc = FrameDC();
+    dc.SetWindowOrg(0, 0);
+    dc.SetViewportOrg(0, 0);
     dc.FillRect({0, 0, w, h}, colours.empty() ? 0 : colours[0]);
     const Pen old = dc.SelectPen(gridPen);
     dc.SetRop2(kR2MergePen);
-    if (highlight_ && high_ > low_) dc.FillRect({low_, 0, high_, h}, kPassbandColour);
+    if (m.highlight && m.high > m.low) dc.FillRect({m.low, 0, m.high, h}, kPassbandColour);
     bar.DrawScale(dc, h);
     plot_marks::DrawDivisions(dc, w, h, divisions);
     plot_marks::DrawBorder(dc, w, h);
-    if (highlight_ && tune_ != 0) plot_marks::DrawVLine(dc, tuningPen, tune_, 0, h);
-    if (cursor_ != 0) plot_marks::DrawVLine(dc, cursorPen, cursor_, 0, h);
-    if (amRejectVisible_) plot_marks::DrawArrowMark(dc, cursorPen, amReject_, h);
-    if (notchVisible_) plot_marks::DrawArrowMark(dc, tuningPen, notch_, h);
+    if (m.highlight && m.tune != 0) plot_marks::DrawVLine(dc, tuningPen, m.tune, 0, h);
+    if (m.cursor != 0) plot_marks::DrawVLine(dc, cursorPen, m.cursor, 0, h);
+    if (m.amRejectVisible) plot_marks::DrawArrowMark(dc, cursorPen, m.amReject, h);
+    if (m.notchVisible) plot_marks::DrawArrowMark(dc, tuningPen, m.notch, h);
     dc.SelectPen(old);
 }
 
 void CPlotWnd::SetPassbandMarks(int high, int low) {
     {
         std::lock_guard hold(lock_);
-        high_ = high;
-        low_ = low;
+        marks_.high = high;
+        marks_.low = low;
     }
     PostUpdate();
 }
@@ -51,7 +60,7 @@ void CPlotWnd::SetPassbandMarks(int high, int low) {
 void CPlotWnd::SetPassbandHigh(int high) {
     {
         std::lock_guard hold(lock_);
-        high_ = high;
+        marks_.high = high;
     }
     PostUpdate();
 }
@@ -59,44 +68,44 @@ void CPlotWnd::SetPassbandHigh(int high) {
 void CPlotWnd::SetPassbandLow(int low) {
     {
         std::lock_guard hold(lock_);
-        low_ = low;
+        marks_.low = low;
     }
     PostUpdate();
 }
 
 void CPlotWnd::SetTuneMark(int x) {
     std::lock_guard hold(lock_);
-    tune_ = x;
+    marks_.tune = x;
 }
 
 void CPlotWnd::SetCursorX(int x) {
     std::lock_guard hold(lock_);
-    cursor_ = x;
+    marks_.cursor = x;
 }
 
 void CPlotWnd::SetNotchMark(int x) {
     std::lock_guard hold(lock_);
-    notch_ = x;
+    marks_.notch = x;
 }
 
 void CPlotWnd::SetNotchVisible(bool visible) {
     std::lock_guard hold(lock_);
-    notchVisible_ = visible;
+    marks_.notchVisible = visible;
 }
 
 void CPlotWnd::SetAmRejectMark(int x) {
     std::lock_guard hold(lock_);
-    amReject_ = x;
+    marks_.amReject = x;
 }
 
 void CPlotWnd::SetAmRejectVisible(bool visible) {
     std::lock_guard hold(lock_);
-    amRejectVisible_ = visible;
+    marks_.amRejectVisible = visible;
 }
 
 void CPlotWnd::SetPassbandHighlight(bool on) {
     std::lock_guard hold(lock_);
-    highlight_ = on;
+    marks_.highlight = on;
 }
 
 void CPlotWnd::SetReadout(const Readout& r) {

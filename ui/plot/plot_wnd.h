@@ -1,7 +1,7 @@
 #pragma once
 // CPlotWnd: the plot of the passband display, drawn in the compact layout (plots up to 500
-// pixels wide; the passband plot is 204). It owns the drawing bitmap, a second bitmap of the
-// same size, its lock, its fonts and the marks it draws over the display's traces.
+// pixels wide; the passband plot is 204). It owns its two frames, a second bitmap of the
+// plot's size, its lock, its fonts and the marks it draws over the display's traces.
 
 #include <memory>
 #include <span>
@@ -23,9 +23,10 @@ public:
     virtual bool CreateInRect(const platform::gui::Rect& inclusive, platform::gui::Wnd* parent,
                               PlotDisplay* display, int id);
 
-    // Background (colours[0]), passband band, grid at the bar's labelled ticks, `divisions`
-    // horizontal divisions, border, tuning and cursor lines, AM-rejection and notch marks.
-    // Leaves the merge-pen raster operation selected for the display's drawing that follows.
+    // Begins a frame: background (colours[0]), passband band, grid at the bar's labelled
+    // ticks, `divisions` horizontal divisions, border, tuning and cursor lines, AM-rejection
+    // and notch marks, with the marks as they are now. Leaves the merge-pen raster operation
+    // selected in FrameDC() for the display's drawing that follows; Blit ends the frame.
     void Draw(SlideBarBase& bar, int divisions, std::span<const platform::gui::ColorRef> colours,
               platform::gui::Pen gridPen, platform::gui::Pen tuningPen, platform::gui::Pen cursorPen);
     bool IsWide() { return PlotSize().cx > 500; }
@@ -63,12 +64,14 @@ public:
 private:
     platform::gui::MemDC second_;  // guarded by lock_
     std::unique_ptr<platform::gui::GuiFont> labelFont_, textFont_;
-    // Marks, guarded by lock_.
-    int tune_ = 0, cursor_ = 0, low_ = 0, high_ = 0;
-    int notch_ = -10;  // off the plot until set
-    bool notchVisible_ = false;
-    int amReject_ = 0;
-    bool amRejectVisible_ = false;
-    bool highlight_ = true;
+    // Marks, as plot columns; guarded by lock_.
+    struct Marks {
+        int tune = 0, cursor = 0, low = 0, high = 0;
+        int notch = -10;  // off the plot until set
+        bool notchVisible = false;
+        int amReject = 0;
+        bool amRejectVisible = false;
+        bool highlight = true;
+    } marks_;
     Readout readout_;
 };

@@ -22,10 +22,13 @@ double CTolvaneDspLocal::GetNoiseFloor() {
 
 // ---- Displays ----
 
+// The displays rebuild themselves under their spectrum queue's lock, and change the chain
+// (the zoom) under the chain's lock inside it: a queue's lock is taken before the chain's,
+// never after it. The refreshes therefore do not hold the chain's lock: the chain's stream
+// would wait on it for a spectrum worker's whole frame, and the two orders could deadlock.
 int CTolvaneDspLocal::RefreshMainDisplay() {
     if (blocks_ == nullptr) return 0;
     if (GetMainWindow() == nullptr) return 1;
-    CDspLockGuard hold(ChainLock());
     GetMainDisplay()->Refresh();
     return 1;
 }
@@ -33,7 +36,6 @@ int CTolvaneDspLocal::RefreshMainDisplay() {
 int CTolvaneDspLocal::RefreshSecDisplay() {
     if (blocks_ == nullptr) return 0;
     if (GetMainWindow() == nullptr) return 1;
-    CDspLockGuard hold(ChainLock());
     GetSecDisplay()->Reconfigure();
     return 1;
 }

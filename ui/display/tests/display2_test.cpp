@@ -282,14 +282,14 @@ TEST_F(MainDisplay, TimeLabelIntervalCoversFortyLines) {
 TEST_F(MainDisplay, TimeLabelsOnlyOverTheWaterfallAtMultiplesOfTheInterval) {
     const std::int64_t noon = 1765627200;
     host.dsp.mainSpectrumInterval = 0.25;  // interval 10 s at full speed
+    // The label goes into the ring before the next frame, on the newest line of the frame
+    // before (a spectrum's frame adds its line after).
     auto ticked = [&](std::int64_t t) {
-        {
-            std::lock_guard hold(d.Plot().PlotLock());
-            d.Plot().RingDC().FillRect({0, 0, 820, 249}, 0);
-        }
+        d.Plot().RingDC().FillRect({0, 0, 820, 249}, 0);
+        const int row = d.Plot().WaterfallRow();
         d.UpdateTimeLabelsAt(t);
-        std::lock_guard hold(d.Plot().PlotLock());
-        return d.Plot().RingDC().GetPixel(0, d.Plot().WaterfallRow()) == CDisplay::kPale;
+        Spectrum(Flat(kN, -300.0));
+        return d.Plot().RingDC().GetPixel(0, row) == CDisplay::kPale;
     };
     host.status.WFVel = 255;
     d.SetWaterfallSpeed(255);

@@ -92,9 +92,10 @@ void BM_WaterfallFrame(benchmark::State& state) {
     const std::vector<Point> trace = Trace(n);
     const ColorRef colours[] = {0};
     for (auto _ : state) {
-        std::lock_guard hold(plot.PlotLock());
         plot.AddWaterfallLine(c - w / 2, c + w / 2, trace);
         plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
+        plot.Blit();
+        std::lock_guard hold(plot.PlotLock());
         benchmark::DoNotOptimize(plot.DrawingDC().Image().constBits());
     }
     state.SetItemsProcessed(state.iterations() * w * h);

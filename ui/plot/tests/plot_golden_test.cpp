@@ -36,6 +36,7 @@ TEST(PlotGolden, CompactLayoutWithAllMarks) {
     plot.SetAmRejectMark(150);
     plot.SetAmRejectVisible(true);
     plot.Draw(bar, 15, kColours, kGrid, kTuning, kCursor);
+    plot.Blit();
     std::lock_guard hold(plot.PlotLock());
     EXPECT_MATCHES_GOLDEN(plot.DrawingDC().Image(), "compact_all_marks");
 }
@@ -84,6 +85,7 @@ TEST(PlotGolden, MainWaterfallWithOverlayAndTimeLabels) {
         if (k == 260) plot.DrawTimeLabels(kPale, plot.TextFont(), "00:00:00");
     }
     plot.Draw(bar, 15, kColours, kGrid, kTuning, kCursor);
+    plot.Blit();
     std::lock_guard hold(plot.PlotLock());
     EXPECT_MATCHES_GOLDEN(plot.DrawingDC().Image(), "main_waterfall");
 }

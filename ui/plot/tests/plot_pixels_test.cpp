@@ -34,6 +34,7 @@ struct CompactPlot : ::testing::Test {
 TEST_F(CompactPlot, PassbandBandIsOredUnderTheGridAndTheBorder) {
     plot.SetPassbandMarks(150, 40);
     plot.Draw(bar, 15, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
+    plot.Blit();
     int gridColumn = -1;
     for (const SlideTick& t : bar.Scale().Ticks())
         if (t.labelled && t.column > 41 && t.column < 148) gridColumn = t.column;
@@ -53,6 +54,7 @@ TEST_F(CompactPlot, NotchAndAmRejectionMarksEndInArrowheads) {
     plot.SetNotchVisible(true);
     plot.SetAmRejectVisible(true);  // at 3/4 of the width until set
     plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
+    plot.Blit();
     const int am = kW * 3 / 4;
     for (const auto& [x, colour] : {std::pair{170, ColorRef{0x0080FF}}, std::pair{am, ColorRef{0x0000FF}}}) {
         EXPECT_EQ(At(x, 50), colour) << x;
@@ -68,10 +70,12 @@ TEST_F(CompactPlot, TuningAndCursorLinesAreDrawnAndColumnZeroIsNot) {
     plot.SetTuneMark(60);
     plot.SetCursorX(0);
     plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
+    plot.Blit();
     EXPECT_EQ(At(60, 30), 0x0080FFu);
     plot.SetCursorX(61);
     plot.SetPassbandHighlight(false);  // the tuning line goes with the highlight
     plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
+    plot.Blit();
     EXPECT_EQ(At(60, 30), 0x000000u);
     EXPECT_EQ(At(61, 30), 0x0000FFu);
 }
@@ -90,7 +94,10 @@ struct MainPlot : ::testing::Test {
         bar.SetScale(7000.0, 0.0, kW / 2);  // no grid
         plot.SetNoData(false);
     }
-    void Draw() { plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor); }
+    void Draw() {
+        plot.Draw(bar, 0, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
+        plot.Blit();
+    }
     MemDC Frame() {
         std::lock_guard hold(plot.PlotLock());
         return MemDC(plot.DrawingDC().Image().copy());
@@ -177,6 +184,7 @@ TEST_F(MainPlot, LevelLabelsCarryAPlusSignAboveZeroAndLieWholeInsideThePlot) {
     v.levelBarPos = 2;
     plot.SetView(v);
     plot.Draw(bar, 5, kPixelColours, kPixelGrid, kPixelTuning, kPixelCursor);
+    plot.Blit();
     const MemDC f = Frame();
     // Lines at rows 0, 20, .. 100 carry +20 .. -30, right-aligned at W - 10 and centred on
     // their lines (11-row cells), the first and the last moved inside the plot.

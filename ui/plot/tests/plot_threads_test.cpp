@@ -39,10 +39,12 @@ void MakeWaterfallPlot(PlotHost& host, CPlotWnd2& plot, CSlideBar3& bar) {
     plot.SetNoData(false);
 }
 
-// The spectrum worker draws a waterfall frame under the plot's lock and blits it, as the main
-// display's repaint does, while the GUI thread paints, resizes the plot, moves the pointer and
-// rescales the bar.
-TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
+// The spectrum worker makes waterfall frames as the main display does: a new line, then the
+// frame drawn into the back bitmap without the plot's lock, then the swap; while the GUI
+// thread paints, resizes the plot, moves the pointer and the marks, labels the waterfall and
+// rescales the bar. Frames are made, and the plot resized, one at a time (the display's frame
+// lock); nothing else keeps the two threads apart.
+TEST(PlotThreads, WorkerSwapsFramesWhileTheGuiThreadPaintsAndResizes) {
     PlotHost host;
     CPlotWnd2 plot;
     CSlideBar3 bar;
@@ -55,6 +57,7 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
     plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "00:00:00");
     plot.ClearWaterfall();
 
+    std::mutex frameLock;
     std::atomic<int> drawn{0};
     std::thread worker([&] {
         std::vector<Point> trace(1024);
@@ -62,11 +65,13 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
         for (int k = 0; k < kFrames; ++k) {
             for (int b = 0; b < 1024; ++b) trace[static_cast<size_t>(b)] = {b, (b + k) % 300};
             {
-                std::lock_guard hold(plot.PlotLock());
+                std::lock_guard frame(frameLock);
                 const int w = plot.PlotSize().cx;
-                plot.AddWaterfallLine(512 - w / 2, 512 + w / 2, trace);
                 plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
-                if (k % 500 == 0) plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:00:00");
+                // The display's marks over the waterfall.
+                plot.FrameDC().FillRect({k % w, 2, k % w + 3, 6}, 0x30C0F0);
+                plot.MarkOverWaterfall({k % w, 2, k % w + 3, 6});
+                plot.AddWaterfallLine(512 - w / 2, 512 + w / 2, trace);
                 plot.Blit();
             }
             ++drawn;
@@ -76,9 +81,15 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
     const bool done = bench::PumpUntil(
         [&] {
             ++step;
-            if (step % 7 == 0) plot.Resize(step % 3 * 8, step % 5 * 4);
+            if (step % 7 == 0) {
+                std::lock_guard frame(frameLock);
+                plot.Resize(step % 3 * 8, step % 5 * 4);
+            }
             if (step % 5 == 0) bench::Move(plot, {step % 90, step % 40});
             if (step % 11 == 0) bar.SetScale(7100.0 + step, 0.977, 512);
+            if (step % 13 == 0) plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:00:00");
+            if (step % 17 == 0) plot.SetPassbandHighlight(step % 34 == 0);
+            if (step % 19 == 0) plot.SetCursorLine(step % 96);
             plot.UpdateNow();
             return drawn.load() == kFrames;
         },
@@ -90,6 +101,46 @@ TEST(PlotThreads, WorkerDrawsAndBlitsWhileTheGuiThreadPaintsAndResizes) {
     EXPECT_EQ(plot.FramesFinished(), static_cast<std::uint64_t>(kFrames));
     EXPECT_GT(plot.FramesPainted(), 0u);
     EXPECT_EQ(host.display.painted.load(), static_cast<int>(plot.FramesPainted()));
+}
+
+// Every paint shows one whole frame: the worker makes frames of one colour each (its own
+// number), and no paint shows two.
+TEST(PlotThreads, EveryPaintShowsOneWholeFrame) {
+    PlotHost host;
+    CPlotWnd2 plot;
+    CSlideBar3 bar;
+    ASSERT_NO_FATAL_FAILURE(MakeWaterfallPlot(host, plot, bar));
+    MainPlotView v = plot.View();
+    v.waterfall = false;
+    plot.SetView(v);
+    std::atomic<int> made{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        const ColorRef colours[] = {0};
+        for (int k = 1; !stop.load() && k < 200000; ++k) {
+            plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
+            plot.FrameDC().FillRect({0, 0, 96, 40}, static_cast<ColorRef>(k));
+            plot.Blit();
+            ++made;
+        }
+    });
+    int paints = 0;
+    bench::PumpUntil(
+        [&] {
+            const QImage shown = plot.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRgb first = shown.pixel(0, 0);
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != first) {
+                        ADD_FAILURE() << "a torn frame at " << x << "," << y;
+                        return true;
+                    }
+            return ++paints >= 200 && made.load() > 200;
+        },
+        kGenerousMs);
+    stop = true;
+    worker.join();
+    EXPECT_GE(paints, 200);
 }
 
 // A paint puts the finished frame itself on the screen: what the window shows is the drawing

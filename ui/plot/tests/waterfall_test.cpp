@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "ui/plot/plot_wnd2.h"
@@ -46,7 +49,10 @@ struct Waterfall : ::testing::Test {
         std::lock_guard hold(plot.PlotLock());
         return static_cast<int>(plot.DrawingDC().GetPixel(kW / 2, row) & 0xFF);
     }
-    void DrawFrame() { plot.Draw(bar, 15, kBlack, Pen{false, 0}, Pen{false, 0}, Pen{false, 0}); }
+    void DrawFrame() {
+        plot.Draw(bar, 15, kBlack, Pen{false, 0}, Pen{false, 0}, Pen{false, 0});
+        plot.Blit();
+    }
 };
 
 TEST_F(Waterfall, NewestLineIsAtTheTopAfterTheRingWraps) {
@@ -87,6 +93,7 @@ TEST_F(Waterfall, TimeLabelNearTheWrapIsDrawnTwice) {
     plot.SetWaterfallRow(kH - 3);  // the next line lands at kH - 4, within 10 rows of the end
     AddLines(1, 1);
     plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+    DrawFrame();  // the label goes in before the frame
     EXPECT_TRUE(WhiteInRows(plot, kH - 4, kH - 1));
     EXPECT_TRUE(WhiteInRows(plot, 0, 3)) << "wrapped copy";
 
@@ -94,6 +101,7 @@ TEST_F(Waterfall, TimeLabelNearTheWrapIsDrawnTwice) {
     plot.SetWaterfallRow(21);  // next line at row 20: one copy, rows 20 and below
     AddLines(1, 1);
     plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+    DrawFrame();  // the label goes in before the frame
     EXPECT_TRUE(WhiteInRows(plot, 20, kH - 1));
     EXPECT_FALSE(WhiteInRows(plot, 0, 19));
     std::lock_guard hold(plot.PlotLock());
@@ -105,6 +113,7 @@ TEST_F(Waterfall, TimeLabelNearTheBottomIsDrawnTwiceWithRevWF) {
     plot.SetWaterfallRow(3);  // next line at row 4: bottom-aligned text reaches over the top
     AddLines(1, 1);
     plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:34:56");
+    DrawFrame();  // the label goes in before the frame
     EXPECT_TRUE(WhiteInRows(plot, 0, 4));
     EXPECT_TRUE(WhiteInRows(plot, kH - 8, kH - 1)) << "wrapped copy";
 }
@@ -120,6 +129,7 @@ TEST_F(Waterfall, TimeLabelTextKeepsClearOfItsTick) {
         AddLines(1, 1);
         const int row = plot.WaterfallRow();  // the newest line, away from the wrap
         plot.DrawTimeLabels(tick, plot.TextFont(), "12:34:56");
+        DrawFrame();  // the label goes in before the frame
         std::lock_guard hold(plot.PlotLock());
         const MemDC& ring = plot.RingDC();
         for (int x = 0; x < 10; ++x) EXPECT_EQ(ring.GetPixel(x, row), 0xE8FFE8u) << rev << " " << x;
@@ -175,3 +185,99 @@ TEST_F(Waterfall, ScaleWaterfallTakesEachColumnFromWhereItsFrequencyWas) {
 }
 
 }  // namespace
+
+namespace waterfall_labels {
+namespace {
+
+using namespace platform::gui;
+
+// Where the pixels of a time label's colours lie, by the age of their line (lines since the
+// newest) and column, with their colours.
+struct LabelDot {
+    int age, x;
+    ColorRef colour;
+    bool operator<(const LabelDot& o) const { return std::tie(age, x, colour) < std::tie(o.age, o.x, o.colour); }
+    bool operator==(const LabelDot& o) const = default;
+};
+
+std::set<LabelDot> LabelDots(CPlotWnd2& plot) {
+    std::lock_guard hold(plot.PlotLock());
+    const MemDC& ring = plot.RingDC();
+    const int h = ring.Height(), r = plot.WaterfallRow();
+    std::set<LabelDot> dots;
+    for (int age = 0; age < h; ++age)
+        for (int x = 0; x < ring.Width(); ++x) {
+            const ColorRef c = ring.GetPixel(x, (r + age) % h);
+            if (c == 0xFFFFFF || c == 0xE8FFE8) dots.insert({age, x, c});
+        }
+    return dots;
+}
+
+// Every pixel of the line `age` lines old that is no label's is the line's own grey or black.
+bool LinesKeepTheirGreys(CPlotWnd2& plot, int lines) {
+    std::lock_guard hold(plot.PlotLock());
+    const MemDC& ring = plot.RingDC();
+    const int h = ring.Height(), r = plot.WaterfallRow();
+    for (int age = 0; age < std::min(lines, h); ++age) {
+        const ColorRef grey = static_cast<ColorRef>(20 + lines - age) * 0x010101u;
+        for (int x = 0; x < ring.Width(); ++x) {
+            const ColorRef c = ring.GetPixel(x, (r + age) % h);
+            if (c != grey && c != 0 && c != 0xFFFFFF && c != 0xE8FFE8) return false;
+        }
+    }
+    return true;
+}
+
+// A resize that changes the plot's size, and a rescale (as after a resize that changes the
+// FFT size), move the lines; their time labels go with them, and stay at the left edge.
+TEST(WaterfallLabels, StayOnTheirLinesAtTheLeftThroughResizesAndRescales) {
+    PlotHost host;
+    CPlotWnd2 plot;
+    ASSERT_TRUE(plot.Create({0, 0}, {120, 60}, &host.top, &host.display, 102));
+    plot.SetColourTable(GreyTable());
+    MainPlotView v;
+    v.waterfall = true;
+    plot.SetView(v);
+    std::vector<Point> trace(400);
+    int lines = 0;
+    auto addLines = [&](int count) {
+        for (; count > 0; --count) {
+            ++lines;
+            for (Point& p : trace) p.y = 20 + lines;  // line k in grey 20 + k
+            plot.AddWaterfallLine(0, 399, trace);
+        }
+    };
+    addLines(10);
+    plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:34:56");
+    addLines(5);
+    const std::set<LabelDot> label = LabelDots(plot);
+    ASSERT_FALSE(label.empty());
+    EXPECT_EQ(label.begin()->age, 5) << "the tick on the labelled line";
+    EXPECT_LT(label.rbegin()->x, 80) << "at the left";
+
+    plot.ScaleWaterfall(0.5, 3.0);
+    EXPECT_EQ(LabelDots(plot), label) << "rescaled";
+    EXPECT_TRUE(LinesKeepTheirGreys(plot, lines));
+    EXPECT_EQ(plot.Resize(50, 20), (Size{170, 80}));
+    EXPECT_EQ(LabelDots(plot), label) << "wider and higher";
+    EXPECT_TRUE(LinesKeepTheirGreys(plot, lines));
+    plot.ScaleWaterfall(2.0, -7.0);
+    EXPECT_EQ(LabelDots(plot), label) << "rescaled at the new size";
+    EXPECT_EQ(plot.Resize(-60, -30), (Size{60, 30}));
+    EXPECT_EQ(LabelDots(plot), label) << "narrower and lower";
+
+    // Lines scroll the label's lower part out of a ring of 30; growing again brings back
+    // black room, not the part that went.
+    addLines(18);
+    std::set<LabelDot> left;
+    for (const LabelDot& d : label)
+        if (d.age + 18 < 30 && d.x < 60) left.insert({d.age + 18, d.x, d.colour});
+    ASSERT_NE(left.size(), label.size());
+    EXPECT_EQ(LabelDots(plot), left);
+    plot.Resize(0, 0);
+    EXPECT_EQ(LabelDots(plot), left) << "back at the size at creation";
+    EXPECT_TRUE(LinesKeepTheirGreys(plot, lines));
+}
+
+}  // namespace
+}  // namespace waterfall_labels
