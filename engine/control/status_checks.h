@@ -19,11 +19,6 @@ int Clamped(int value, int) {
     return std::clamp(value, Lo, Hi);
 }
 
-template <int Max>
-int AtMost(int value, int) {
-    return std::min(value, Max);
-}
-
 // For values that select an entry of a table or a list of Count entries: anything else
 // would read past the table, so it falls back to the default.
 template <int Count>
@@ -48,15 +43,6 @@ inline int FilterTaps(int value, int) { return std::clamp(value & ~1, 32, 512); 
 
 // Sample rate in kS/s of each rate index 0..4.
 inline constexpr double kRateKsps[] = {125.0, 250.0, 500.0, 1000.0, 2000.0};
-
-// (desktop - window) / 2 without overflow, clamped into int: the default window position,
-// centred. The sizes come from the display system as they are, and a height near INT_MIN
-// would overflow the subtraction in int.
-inline int CentredOffset(int desktop, int window) {
-    const std::int64_t offset = (static_cast<std::int64_t>(desktop) - window) / 2;
-    return static_cast<int>(std::clamp<std::int64_t>(offset, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
 
 // ---- The ranges both programs' records hold a shared value to. ----
 // The tuned frequency lies inside the band shown around the centre, and no band is wider
