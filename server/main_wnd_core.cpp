@@ -74,9 +74,7 @@ CMainWnd::~CMainWnd() {
     loop_.Stop();
 }
 
-int CMainWnd::LoadSettings(int desktopWidth, int desktopHeight) {
-    return settings_.Load(desktopWidth, desktopHeight);
-}
+int CMainWnd::LoadSettings(const CStatus::ScreenArea& workArea) { return settings_.Load(workArea); }
 
 int CMainWnd::SaveSettings() { return settings_.Save(); }
 

@@ -147,8 +147,9 @@ public:
     CMainWnd& operator=(const CMainWnd&) = delete;
 
     // ---- Start-up (the application) ----
-    // The settings record's load (server/status.h); desktop size for the default position.
-    int LoadSettings(int desktopWidth, int desktopHeight);
+    // The settings record's load (server/status.h): the window's place inside the screen's
+    // work area.
+    int LoadSettings(const CStatus::ScreenArea& workArea);
     int SaveSettings();
     // The processor-support flag (1 Intel, 0 other) and the receiver's presence.
     void SetProcessorSupport(int flag);

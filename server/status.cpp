@@ -10,6 +10,8 @@
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/status_checks.h"
+#include "engine/net/cmd_limits.h"
+#include "engine/receiver/recording_check.h"
 #include "platform/profile_store.h"
 
 namespace server {
@@ -25,86 +27,110 @@ constexpr int kPalContrast[::CStatus::kPalettes] = {40, 40, 86, 86, 69, 11,
 
 std::string Indexed(std::string_view stem, int i) { return std::string(stem) + std::to_string(i); }
 
+// The ranges of the values the server computes with or hands on; a value outside one came
+// from somewhere else than the server (a file edited by hand or by another program).
+//
+// The centre shown: the receiver's 0..40 MHz behind a down-converter LO of up to 960 MHz
+// either way, as in the receiver program's record.
+constexpr int kMinCentreHz = kRecordingMinCentreHz;
+constexpr int kMaxCentreHz = kRecordingMaxCentreHz;
+// The ADC clock goes to every client in the hello, and a client takes none outside the
+// range a clock command may set (within 10 % of the nominal 80 MHz).
+constexpr int kMinAdcClockHz = cmdlimits::kAdcClockHz.lo;
+constexpr int kMaxAdcClockHz = cmdlimits::kAdcClockHz.hi;
+
+// The server's own switches: on only at 1, which is what its dialog writes and what the
+// server has always acted on (the hand-shake takes sessions without the password, the
+// listener binds to the one address and the directory lists the server only at 1);
+// anything else is off. Read as "any value but 0", a value from elsewhere would let
+// clients in without the password.
+int OnlyAtOne(int value, int) { return value == 1 ? 1 : 0; }
+
 // Every integer value the load reads but "ExtDCGain" and "StrDelayIdx" (which have rules of
 // their own), with its field, default and repair, in load order. Record is CStatus or const
-// CStatus; visit(name, field, default, check).
+// CStatus; visit(name, field, default, check). The repairs of the values shared with the
+// receiver program are that program's, but for the server's AM high-pass and ADC clock;
+// the software settings dialog's, the sliders' and the server settings dialog's ranges are
+// those of the values they edit. The window's place is repaired after the others (Load).
 template <class Record, class Visit>
 void ForEachIntValue(Record& s, int xDefault, int yDefault, Visit&& visit) {
     visit("X", s.X, xDefault, Unchecked);
     visit("Y", s.Y, yDefault, Unchecked);
     visit("MainFFTPhasesIdx", s.MainFFTPhasesIdx, 0, IndexOr<3>);
-    visit("WFVel", s.WFVel, 127, Unchecked);
+    visit("WFVel", s.WFVel, 127, Clamped<0, 255>);
     visit("WFAgc", s.WFAgc, 2, IndexOr<3>);
-    visit("WFMode", s.WFMode, 1, Unchecked);
-    visit("PalUserX1", s.PalUserX1, 158, Unchecked);
-    visit("PalUserY1", s.PalUserY1, 178, Unchecked);
-    visit("PalUserX2", s.PalUserX2, 278, Unchecked);
-    visit("PalUserY2", s.PalUserY2, 6, Unchecked);
+    // The software settings dialog's list "Legacy", "v2.1h".
+    visit("WFMode", s.WFMode, 1, IndexOr<2>);
+    visit("PalUserX1", s.PalUserX1, 158, Clamped<-kPalettePointLimit, kPalettePointLimit>);
+    visit("PalUserY1", s.PalUserY1, 178, Clamped<-kPalettePointLimit, kPalettePointLimit>);
+    visit("PalUserX2", s.PalUserX2, 278, Clamped<-kPalettePointLimit, kPalettePointLimit>);
+    visit("PalUserY2", s.PalUserY2, 6, Clamped<-kPalettePointLimit, kPalettePointLimit>);
+    // Kept as stored: neither program uses it.
     visit("ShowOptDlg", s.ShowOptDlg, 0, Unchecked);
-    visit("RecTime0125K", s.RecTime0125K, 15, Unchecked);
-    visit("RecTime0250K", s.RecTime0250K, 15, Unchecked);
-    visit("RecTime0500K", s.RecTime0500K, 15, Unchecked);
-    visit("RecTime1000K", s.RecTime1000K, 10, Unchecked);
-    visit("RecTime2000K", s.RecTime2000K, 5, Unchecked);
-    visit("AMPostAGC", s.AMPostAGC, 0, Unchecked);
-    visit("AvgMainEnable", s.AvgMainEnable, 1, Unchecked);
-    visit("AvgSecEnable", s.AvgSecEnable, 0, Unchecked);
-    visit("NREnable", s.NREnable, 0, Unchecked);
-    visit("NBEnable", s.NBEnable, 0, Unchecked);
-    visit("AFCEnable", s.AFCEnable, 0, Unchecked);
-    visit("RevWF", s.RevWF, 1, Unchecked);
-    visit("ShowdBs", s.ShowdBs, 1, Unchecked);
-    visit("PeakSrc", s.PeakSrc, 0, Unchecked);
+    visit("RecTime0125K", s.RecTime0125K, 15, Clamped<1, 80>);
+    visit("RecTime0250K", s.RecTime0250K, 15, Clamped<1, 40>);
+    visit("RecTime0500K", s.RecTime0500K, 15, Clamped<1, 20>);
+    visit("RecTime1000K", s.RecTime1000K, 10, Clamped<1, 10>);
+    visit("RecTime2000K", s.RecTime2000K, 5, Clamped<1, 8>);
+    visit("AMPostAGC", s.AMPostAGC, 0, Switch);
+    visit("AvgMainEnable", s.AvgMainEnable, 1, Switch);
+    visit("AvgSecEnable", s.AvgSecEnable, 0, Switch);
+    visit("NREnable", s.NREnable, 0, Switch);
+    visit("NBEnable", s.NBEnable, 0, Switch);
+    visit("AFCEnable", s.AFCEnable, 0, Switch);
+    visit("RevWF", s.RevWF, 1, Switch);
+    visit("ShowdBs", s.ShowdBs, 1, Switch);
+    visit("PeakSrc", s.PeakSrc, 0, Switch);
     visit("LevelBarPos", s.LevelBarPos, 0, IndexOr<3>);
     visit("MkrUnits", s.MkrUnits, 0, IndexOr<2>);
     visit("MkrLogInterval", s.MkrLogInterval, 3, IndexOr<6>);
     visit("ExtDCFreq", s.ExtDCFreq, 0,
           Clamped<-CStatus::kMaxConverterHz, CStatus::kMaxConverterHz>);
-    visit("AGCDrakeMode", s.AGCDrakeMode, 0, Unchecked);
-    visit("AGCThreshold", s.AGCThreshold, 7, AtMost<1000>);
+    visit("AGCDrakeMode", s.AGCDrakeMode, 0, Switch);
+    visit("AGCThreshold", s.AGCThreshold, 7, Clamped<0, 1000>);
     visit("AGCRiseTime_ms", s.AGCRiseTime_ms, 25, Clamped<5, 100>);
     visit("AMHighPass", s.AMHighPass, 100, Clamped<5, 500>);
     visit("CWPitch", s.CWPitch, 600, Clamped<300, 3000>);
     visit("RTTYPitch", s.RTTYPitch, 1360, Clamped<300, 3000>);
     visit("VBFilterTaps", s.VBFilterTaps, 128, FilterTaps);
-    visit("AudioLatency", s.AudioLatency, 9, Unchecked);
-    visit("AdcSamplingRate", s.AdcSamplingRate, 80000000, Unchecked);
+    visit("AudioLatency", s.AudioLatency, 9, Clamped<4, 20>);
+    visit("AdcSamplingRate", s.AdcSamplingRate, 80000000, Clamped<kMinAdcClockHz, kMaxAdcClockHz>);
     visit("DdcSamplingRateIdx", s.DdcSamplingRateIdx, 0, IndexOr<::CStatus::kSampleRates>);
     visit("MainFFTIdx", s.MainFFTIdx, 8, IndexOr<9>);
     visit("CFStepIdx", s.CFStepIdx, 7, IndexOr<12>);
-    visit("CenterFreq", s.CenterFreq, 14150000, Unchecked);
-    visit("FreqOffset", s.FreqOffset, 0, Unchecked);
-    visit("RefLevel", s.RefLevel, 0, Unchecked);
+    visit("CenterFreq", s.CenterFreq, 14150000, Clamped<kMinCentreHz, kMaxCentreHz>);
+    visit("FreqOffset", s.FreqOffset, 0, Clamped<-kMaxFreqOffsetHz, kMaxFreqOffsetHz>);
+    visit("RefLevel", s.RefLevel, 0, Clamped<kRefLevelBottom, kRefLevelTop>);
     visit("RefScaleIdx", s.RefScaleIdx, 3, IndexOr<5>);
     visit("AttenuatorIdx", s.AttenuatorIdx, 3, IndexOr<4>);
     visit("PaletteIDX", s.PaletteIDX, 0, IndexOr<::CStatus::kPalettes>);
     for (int i = 0; i < ::CStatus::kPalettes; ++i) {
-        visit(Indexed("PalBright", i), s.PalBright[i], kPalBright[i], Unchecked);
+        visit(Indexed("PalBright", i), s.PalBright[i], kPalBright[i], Clamped<0, 255>);
     }
     for (int i = 0; i < ::CStatus::kPalettes; ++i) {
-        visit(Indexed("PalContrast", i), s.PalContrast[i], kPalContrast[i], Unchecked);
+        visit(Indexed("PalContrast", i), s.PalContrast[i], kPalContrast[i], Clamped<0, 255>);
     }
     visit("MemListIdx", s.MemListIdx, 1, IndexOr<5>);
-    visit("Preselector", s.Preselector, 1, Unchecked);
-    visit("AdcPreamp", s.AdcPreamp, 0, Unchecked);
-    visit("AdcDither", s.AdcDither, 1, Unchecked);
+    visit("Preselector", s.Preselector, 1, Switch);
+    visit("AdcPreamp", s.AdcPreamp, 0, Switch);
+    visit("AdcDither", s.AdcDither, 1, Switch);
     visit("DemIdx", s.DemIdx, 4, IndexOr<::CStatus::kDemodulators>);
     visit("DispFnIdx", s.DispFnIdx, 0, IndexOr<2>);
     visit("SecDispFnIdx", s.SecDispFnIdx, 0, IndexOr<2>);
-    visit("TuneMode", s.TuneMode, 1, Unchecked);
+    visit("TuneMode", s.TuneMode, 1, Switch);
     visit("SmtrMode", s.SmtrMode, 0, IndexOr<2>);
-    visit("MainAvgVal", s.MainAvgVal, 150, Unchecked);
-    visit("SecAvgVal", s.SecAvgVal, 150, Unchecked);
-    visit("NBVal", s.NBVal, -130, Unchecked);
-    visit("NRVal", s.NRVal, 130, Unchecked);
-    visit("VolVal", s.VolVal, -100, Unchecked);
-    visit("VComPort", s.VComPort, 10, Unchecked);
-    visit("MouseWheelReverse", s.MouseWheelReverse, 0, Unchecked);
+    visit("MainAvgVal", s.MainAvgVal, 150, Clamped<50, 800>);
+    visit("SecAvgVal", s.SecAvgVal, 150, Clamped<50, 800>);
+    visit("NBVal", s.NBVal, -130, Clamped<-200, -50>);
+    visit("NRVal", s.NRVal, 130, Clamped<100, 200>);
+    visit("VolVal", s.VolVal, -100, Clamped<-500, 0>);
+    visit("VComPort", s.VComPort, 10, WithinOr<1, 256>);
+    visit("MouseWheelReverse", s.MouseWheelReverse, 0, Switch);
     visit("ServerMode", s.ServerMode, 1, IndexOr<3>);
-    visit("ServerPort", s.ServerPort, 8014, Unchecked);
-    visit("ServerBindIpAddr", s.ServerBindIpAddr, 0, Unchecked);
-    visit("ServerListOnDir", s.ServerListOnDir, 1, Unchecked);
-    visit("ServerAllowUnaut", s.ServerAllowUnaut, 1, Unchecked);
+    visit("ServerPort", s.ServerPort, 8014, WithinOr<5000, 65535>);
+    visit("ServerBindIpAddr", s.ServerBindIpAddr, 0, OnlyAtOne);
+    visit("ServerListOnDir", s.ServerListOnDir, 1, OnlyAtOne);
+    visit("ServerAllowUnaut", s.ServerAllowUnaut, 1, OnlyAtOne);
     visit("ServerTimeoutUnaut", s.ServerTimeoutUnaut, 10, Clamped<0, 120>);
     visit("ServerTimeoutReconAfter", s.ServerTimeoutReconAfter, 5, Clamped<2, 120>);
 }
@@ -120,6 +146,17 @@ void ForEachTextValue(Record& s, Visit&& visit) {
     visit("ServerLat", s.ServerLat, "");
     visit("ServerDomainName", s.ServerDomainName, "");
     visit("DirectoryHost", s.DirectoryHost, "");
+}
+
+// The window has the skin's size. A work area at most as wide as the receiver program's
+// window puts it at the area's top-left corner, as that program's is.
+void PlaceWindow(CStatus& s, const CStatus::ScreenArea& area) {
+    constexpr WindowLimits kLimits{CStatus::kWindowWidth, CStatus::kWindowHeight,
+                                   CStatus::kWindowWidth, ::CStatus::kWindowBaseWidth};
+    const WindowPlace w = status_checks::PlaceWindow(
+        {s.X, s.Y, CStatus::kWindowWidth, CStatus::kWindowHeight}, area, kLimits);
+    s.X = w.x;
+    s.Y = w.y;
 }
 
 constexpr int kDefaultAdcSamplingRate = 80000000;
@@ -153,21 +190,22 @@ CStatus::CStatus(PasswordHashLimits hashLimits)
     StrDelayIdx = kDefaultStrDelayIdx;
 }
 
-int CStatus::Load(int desktopWidth, int desktopHeight) {
+int CStatus::Load(const ScreenArea& workArea) {
     platform::ProfileStore store(kCompanyKey, kApplicationTitle);
     NoteRefusedFile(store);
     const std::string_view section =
         store.GetProfileInt(kSection, "ServerPort", 0) != 0 ? kSection : kOldSection;
 
-    const bool narrowDesktop = desktopWidth <= 1024;
-    const int xDefault = narrowDesktop ? 0 : CentredOffset(desktopWidth, 1024);
-    const int yDefault = narrowDesktop ? 0 : CentredOffset(desktopHeight, 620);
+    // Centred for a window of the receiver program's base size, as that program's is; then
+    // the window inside the work area.
+    const int xDefault = Centred(workArea.left, workArea.right, kWindowBaseWidth);
+    const int yDefault = Centred(workArea.top, workArea.bottom, kWindowBaseHeight);
     ForEachIntValue(*this, xDefault, yDefault,
                     [&](std::string_view name, int& field, int defaultValue, Check check) {
                         field =
                             check(store.GetProfileInt(section, name, defaultValue), defaultValue);
                     });
-    if (narrowDesktop) X = Y = 0;
+    PlaceWindow(*this, workArea);
     ExtDCGain = std::clamp(store.GetProfileInt(section, "ExtDCGain", 0),
                            -session::kMaxConverterGainMilliDb, session::kMaxConverterGainMilliDb) *
                 0.001;

@@ -54,14 +54,25 @@ public:
     CStatus(const CStatus&) = delete;
     CStatus& operator=(const CStatus&) = delete;
 
+    // The server's window: the size of its skin, which it keeps.
+    static constexpr int kWindowWidth = 550;
+    static constexpr int kWindowHeight = 515;
+
     // Fills the record from the server's settings file (section as above; "StrDelayIdx"
     // always from kSection). Missing values take their defaults; the window position
-    // defaults to the centre of a desktop of the given size. A password found in the clear,
-    // in either section, is replaced by its hash in the file at once, so that the clear text
-    // leaves the disk now rather than at exit. Result 0, or -1 when such a password could
-    // not be hashed (the record then holds no password) or the file not rewritten (the
-    // record holds the hash; the next Save stores it).
-    int Load(int desktopWidth, int desktopHeight);
+    // defaults to where the receiver program's window would be centred in the screen's work
+    // area. Every value is brought into the range the server can use (see status.cpp), and
+    // the window's place into the work area, so that its title band and buttons are on
+    // screen; the file keeps the values the save does not write as they are. A password
+    // found in the clear, in either section, is replaced by its hash in the file at once, so
+    // that the clear text leaves the disk now rather than at exit. Result 0, or -1 when such
+    // a password could not be hashed (the record then holds no password) or the file not
+    // rewritten (the record holds the hash; the next Save stores it).
+    int Load(const ScreenArea& workArea);
+    // The same with a work area at the screen's top-left corner.
+    int Load(int desktopWidth, int desktopHeight) {
+        return Load(ScreenArea{0, 0, desktopWidth, desktopHeight});
+    }
 
     // Writes the server's own configuration to kSection, in a fixed order, and leaves every
     // other value of the file as it was; replaces the file in one step (mode 0600). Result
@@ -99,21 +110,21 @@ public:
     int ConfiguredStrDelayIdx() const { return configuredStrDelayIdx_; }
 
     // ---- Stored values of the server only. ----
-    int WFMode;  // waterfall mode of the server's display
+    int WFMode;  // waterfall mode of the server's display, 0 legacy or 1
     // Down-converter as configured: LO offset in Hz, gain in dB (stored in thousandths).
     // The base record's ConverterOffset and ConverterGain follow them at load and through
     // SetDownConverter; a played recording may replace those, never these.
     int ExtDCFreq;
     double ExtDCGain;
     int ServerMode;  // 0 LAN, 1 ADSL, 2 GPRS
-    int ServerPort;  // TCP
+    int ServerPort;  // TCP, 5000..65535
     std::string ServerNickName;
-    int ServerBindIpAddr;  // 1: bind to ServerIpAddr, else to every address
+    int ServerBindIpAddr;  // 1: bind to ServerIpAddr, else 0: to every address
     std::string ServerIpAddr;
     std::string ServerWelcomeMsg;
-    int ServerListOnDir;  // announce to the directory service
+    int ServerListOnDir;  // 1: announce to the directory service, else 0
     std::string ServerCountry, ServerLong, ServerLat;
-    int ServerAllowUnaut;  // accept sessions without the password
+    int ServerAllowUnaut;  // 1: accept sessions without the password, else 0
     std::string ServerDomainName;
     int ServerTimeoutUnaut;       // minutes, 0..120
     int ServerTimeoutReconAfter;  // minutes, 2..120

@@ -109,7 +109,7 @@ int CTolvaneApp::Initialize() {
         networkStarted_ = false;
     };
     window_ = std::make_unique<CMainWnd>(std::move(windowOptions));
-    window_->LoadSettings(options_.desktopWidth, options_.desktopHeight);
+    window_->LoadSettings(services_.workArea ? services_.workArea() : CStatus::ScreenArea{});
     window_->SetProcessorSupport(processorFlag);
     // A broken exponent pair would let the server listen and then refuse every session.
     const CStatus& s = window_->Settings();

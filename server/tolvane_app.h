@@ -61,15 +61,16 @@ struct AppServices {
     std::function<unsigned()> libVersion;
     // The pause between creating the window and applying the settings.
     std::function<void(std::chrono::milliseconds)> sleep;
+    // The screen's work area: the window's default place is centred in it, and a stored one
+    // is brought inside it. Null (System() leaves it to the program's window): an area of
+    // nothing, which puts the window at the screen's top-left corner.
+    std::function<CStatus::ScreenArea()> workArea;
 
     static AppServices System();
 };
 
 struct AppOptions {
     MainWndOptions window;
-    // For the window's default position when the settings hold none.
-    int desktopWidth = 0;
-    int desktopHeight = 0;
     // Shows the window (between ApplySettings and SelectSource(2)); null: nothing to show.
     std::function<void(CMainWnd& window)> show;
 };

@@ -47,24 +47,18 @@ constexpr int kIfSizes[] = {32768, 16384, 8192, 4096, 2048, 1024};
 // The ranges of the values the program computes with. A value outside one came from
 // somewhere else than the program (a file edited by hand or by another program); the
 // window, the displays and the engine rely on these, so that no sum of theirs can wrap.
+// Those the server's record holds as well (the tuning offset, the reference level, the
+// palette's points) are in status_checks.h.
 //
 // The centre the receiver shows: 0..40 MHz behind a down-converter LO of up to 960 MHz
 // either way, as a recording's header holds it.
 constexpr int kMinCentreHz = kRecordingMinCentreHz;
 constexpr int kMaxCentreHz = kRecordingMaxCentreHz;
-// The tuned frequency lies inside the band shown around the centre, and no band is wider
-// than the highest sample rate, 2000 kS/s.
-constexpr int kMaxFreqOffsetHz = 2000000;
 // A down-converter's LO, either way (negative when the LO lies above the signal).
 constexpr int kMaxConverterHz = kRecordingMaxConverterHz;
 // The passband's edges lie within +-0.5 of the widest IF rate, 62500 Hz.
 constexpr int kMaxPassbandWidthHz = 62500;
 constexpr int kMaxPassbandCentreHz = kMaxPassbandWidthHz / 2;
-// The reference level's arrows keep it within these, dB.
-constexpr int kRefLevelBottom = -150;
-constexpr int kRefLevelTop = 20;
-// The user palette's points: beyond a million pixels every point gives the same palette.
-constexpr int kPalettePointLimit = 1 << 20;
 // The ADC clock, Hz: 80 MHz, or what one calibration made of it (the nominal clock times a
 // whole kHz over the centre's kHz, at least 0.5 kHz: at most twice, and more than half).
 constexpr int kMinAdcClockHz = 40000000;
@@ -194,44 +188,17 @@ void ForEachIntValue(Record& s, int xDefault, int yDefault, Visit&& visit) {
     visit("NetConnTimeOut", s.NetConnTimeOut, 5, Clamped<1, kMaxConnectSeconds>, kLoadOnly);
 }
 
-// A screen coordinate beyond which no screen reaches (the window system's own limit on a
-// window's size). A work area past it comes from a broken display system: held here, the
-// window's right and bottom edges stay far inside int.
-constexpr std::int64_t kScreenLimit = std::int64_t{1} << 24;
-
-// v held to lo..hi; lo when hi < lo.
-int Fit(std::int64_t v, std::int64_t lo, std::int64_t hi) {
-    return static_cast<int>(std::clamp(v, lo, std::max(lo, hi)));
-}
-
-// The start of a window of the given size centred between lo and hi, in 64 bits: the area
-// comes from the display system as it is.
-int Centred(int lo, int hi, int size) {
-    const std::int64_t start = lo + (std::int64_t{hi} - lo - size) / 2;
-    return static_cast<int>(std::clamp<std::int64_t>(start, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
-
 // The window at least at the base size and at most the work area's (and at most the widest
-// it may be); then inside the work area, or at its top-left corner where it is larger than
-// the area, so that the title band with its buttons is always on screen. A work area at
-// most as wide as the window puts it at that corner whatever was stored.
+// it may be), inside the work area (status_checks.h). A work area at most as wide as the
+// window puts it at the area's top-left corner whatever was stored.
 void PlaceWindow(CStatus& s, const CStatus::ScreenArea& area) {
-    const auto coordinate = [](int v) { return std::clamp<std::int64_t>(v, -kScreenLimit, kScreenLimit); };
-    const std::int64_t left = coordinate(area.left);
-    const std::int64_t top = coordinate(area.top);
-    const std::int64_t right = coordinate(area.right);
-    const std::int64_t bottom = coordinate(area.bottom);
-    s.W = Fit(s.W, CStatus::kWindowBaseWidth,
-              std::min<std::int64_t>(right - left, CStatus::kWindowMaxWidth));
-    s.H = Fit(s.H, CStatus::kWindowBaseHeight, bottom - top);
-    if (right - left <= CStatus::kWindowBaseWidth) {
-        s.X = static_cast<int>(left);
-        s.Y = static_cast<int>(top);
-        return;
-    }
-    s.X = Fit(s.X, left, right - s.W);
-    s.Y = Fit(s.Y, top, bottom - s.H);
+    constexpr WindowLimits kLimits{CStatus::kWindowBaseWidth, CStatus::kWindowBaseHeight,
+                                   CStatus::kWindowMaxWidth, CStatus::kWindowBaseWidth};
+    const WindowPlace w = status_checks::PlaceWindow({s.X, s.Y, s.W, s.H}, area, kLimits);
+    s.X = w.x;
+    s.Y = w.y;
+    s.W = w.width;
+    s.H = w.height;
 }
 
 // Every text value with its field and default.

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/control/status_checks.h"
+
 // A run-time value that one thread writes while others read it. Copying the record copies
 // the value, as it stands at that moment.
 template <typename T>
@@ -56,12 +58,7 @@ public:
     static constexpr int kWindowMaxWidth = 2560;
 
     // The part of the screen a window may take, in pixels (right and bottom excluded).
-    struct ScreenArea {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-    };
+    using ScreenArea = status_checks::ScreenArea;
 
     // Stored values at their defaults (window position 0, 0), run-time state as below,
     // empty texts.

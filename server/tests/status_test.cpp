@@ -118,10 +118,10 @@ std::vector<IntRow> IntRows() {
         ROW(TuneMode, 1, 0),
         ROW(SmtrMode, 0, 1),
         ROW(MainAvgVal, 150, 81),
-        ROW(SecAvgVal, 150, 0),
+        ROW(SecAvgVal, 150, 800),
         ROW(NBVal, -130, -90),
         ROW(NRVal, 130, 200),
-        ROW(VolVal, -100, 55),
+        ROW(VolVal, -100, -55),
         ROW(VComPort, 10, 256),
         ROW(MouseWheelReverse, 0, 1),
         ROW(ServerMode, 1, 2),
@@ -326,6 +326,46 @@ TEST(ServerStatus, LoadRepairsValuesOutsideTheirRanges) {
         {"MainFFTPhasesIdx", 3, 0},
         {"DemIdx", 9, 4},
         {"WFAgc", 3, 2},
+        {"WFMode", 2, 1},
+        {"WFMode", -1, 1},
+        // The receiver program's ranges for the values both programs read.
+        {"AGCThreshold", -1, 0},
+        {"CenterFreq", 1000000001, 1000000000},
+        {"CenterFreq", -40000001, -40000000},
+        {"FreqOffset", 2000001, 2000000},
+        {"FreqOffset", -2000001, -2000000},
+        {"RefLevel", 21, 20},
+        {"RefLevel", -151, -150},
+        {"WFVel", 256, 255},
+        {"PalBright3", -1, 0},
+        {"PalContrast11", 256, 255},
+        {"PalUserX1", (1 << 20) + 1, 1 << 20},
+        {"PalUserY2", -(1 << 20) - 1, -(1 << 20)},
+        {"RecTime0125K", 81, 80},
+        {"RecTime2000K", 0, 1},
+        {"AudioLatency", 3, 4},
+        {"AudioLatency", 21, 20},
+        {"MainAvgVal", 49, 50},
+        {"SecAvgVal", 801, 800},
+        {"NBVal", -49, -50},
+        {"NRVal", 99, 100},
+        {"VolVal", 1, 0},
+        {"AdcPreamp", -3, 1},
+        {"TuneMode", 2, 1},
+        {"AMPostAGC", 7, 1},
+        // The ADC clock a client takes in the hello: within 10 % of 80 MHz.
+        {"AdcSamplingRate", 71999999, 72000000},
+        {"AdcSamplingRate", 88000001, 88000000},
+        // Numbers that name something: outside their range, the default.
+        {"VComPort", 0, 10},
+        {"VComPort", 257, 10},
+        {"ServerPort", 4999, 8014},
+        {"ServerPort", 65536, 8014},
+        // The server's own switches are on only at 1.
+        {"ServerAllowUnaut", 2, 0},
+        {"ServerAllowUnaut", -1, 0},
+        {"ServerListOnDir", 2, 0},
+        {"ServerBindIpAddr", 2, 0},
     };
     const std::vector<IntRow> rows = IntRows();
     for (const Case& c : cases) {
@@ -358,8 +398,8 @@ TEST(ServerStatus, LoadDerivesRateCalibrationConverterAndWindowPlace) {
         {"DdcSamplingRateIdx=2\n", 1920, 1080, 500.0, -4.0, 0, 0.0, 448, 230},
         {"DdcSamplingRateIdx=3\n", 1920, 1080, 1000.0, -4.0, 0, 0.0, 448, 230},
         {"DdcSamplingRateIdx=4\nAdcPreamp=1\n", 1920, 1080, 2000.0, -7.5, 0, 0.0, 448, 230},
-        {"ExtDCFreq=-30000000\nExtDCGain=-15500\n", 1025, 600, 125.0, -4.0, -30000000, -15.5, 0,
-         -10},
+        // Centred for the receiver program's window, then inside the desktop.
+        {"ExtDCFreq=-30000000\nExtDCGain=-15500\n", 1025, 600, 125.0, -4.0, -30000000, -15.5, 0, 0},
         {"ExtDCFreq=106000000\nExtDCGain=2500\nX=50\nY=60\n", 1024, 768, 125.0, -4.0, 106000000,
          2.5, 0, 0},
         {"X=50\nY=60\n", 1280, 1024, 125.0, -4.0, 0, 0.0, 50, 60},
@@ -375,6 +415,44 @@ TEST(ServerStatus, LoadDerivesRateCalibrationConverterAndWindowPlace) {
         EXPECT_EQ(s->ConverterOffset, c.converterHz);
         EXPECT_DOUBLE_EQ(s->ConverterGain, c.converterDb);
         EXPECT_DOUBLE_EQ(s->ExtDCGain, c.converterDb);
+        EXPECT_EQ(s->X, c.x);
+        EXPECT_EQ(s->Y, c.y);
+    }
+}
+
+TEST(ServerStatus, LoadKeepsTheWindowInsideTheWorkArea) {
+    struct Case {
+        const char* lines;
+        Record::ScreenArea area;
+        int x, y;
+    };
+    // A work area 1600 x 970 at (100, 30), below a panel and right of another; the window is
+    // 550 x 515.
+    constexpr Record::ScreenArea kArea{100, 30, 1700, 1000};
+    const Case cases[] = {
+        // Where the receiver program's window would be centred.
+        {"", kArea, 100 + 288, 30 + 175},
+        {"X=-5000\nY=-5000\n", kArea, 100, 30},
+        {"X=5000\nY=5000\n", kArea, 1700 - 550, 1000 - 515},
+        {"X=1150\nY=485\n", kArea, 1150, 485},  // the bottom-right corner
+        {"X=2147483647\nY=2147483647\n", kArea, 1150, 485},
+        {"X=-2147483648\nY=-2147483648\n", kArea, 100, 30},
+        // An area lower than the window: at its top.
+        {"X=200\nY=50\n", {0, 0, 1280, 400}, 200, 0},
+        // An area at most 1024 wide: at its top-left corner, whatever was stored.
+        {"X=50\nY=60\n", {0, 0, 1024, 768}, 0, 0},
+        {"X=50\nY=60\n", {-1024, 40, 0, 808}, -1024, 40},
+        // Sizes from a broken display system: no overflow, and the window where a screen
+        // can show it.
+        {"", {0, 0, 1920, INT_MIN}, 448, 0},
+        {"X=2147483647\n", {INT_MIN, 0, INT_MAX, 1080}, (1 << 24) - 550, 230},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ScopedConfigHome home;
+        WriteFile(SettingsFile(home), std::string("[v2.0a]\nServerPort=8014\n") + c.lines);
+        auto s = NewRecord();
+        s->Load(c.area);
         EXPECT_EQ(s->X, c.x);
         EXPECT_EQ(s->Y, c.y);
     }

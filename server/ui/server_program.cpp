@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/gui/gui_system.h"
+#include "resources/skin/skin_store.h"
 
 namespace server {
 
@@ -10,17 +11,30 @@ namespace {
 
 AppOptions ProgramOptions(std::function<void(CMainWnd&)> show) {
     AppOptions options;
-    const platform::gui::Rect desk = platform::gui::WorkArea();
-    options.desktopWidth = desk.Width();
-    options.desktopHeight = desk.Height();
     options.show = std::move(show);
     return options;
 }
 
+// The services with the primary screen's work area, unless they bring one.
+AppServices WithWorkArea(AppServices services) {
+    if (!services.workArea) {
+        services.workArea = [] {
+            const platform::gui::Rect area = platform::gui::WorkArea();
+            return CStatus::ScreenArea{area.left, area.top, area.right, area.bottom};
+        };
+    }
+    return services;
+}
+
+// The settings load keeps the window inside the work area by the skin's size.
+static_assert(CStatus::kWindowWidth == resources::skin::kServerSkinWidth &&
+              CStatus::kWindowHeight == resources::skin::kServerSkinHeight);
+
 }  // namespace
 
 CServerProgram::CServerProgram(AppServices services)
-    : app_(prompt_, std::move(services), ProgramOptions([this](CMainWnd& core) { Show(core); })) {}
+    : app_(prompt_, WithWorkArea(std::move(services)),
+           ProgramOptions([this](CMainWnd& core) { Show(core); })) {}
 
 CServerProgram::~CServerProgram() { Finish(); }
 
