@@ -26,12 +26,18 @@
 #include "platform/profile_store.h"
 #include "server/ui/server_program.h"
 #include "server/ui/tests/program_fixture.h"
+#include "testsupport/settings_repairs.h"
 #include "testsupport/time_scale.h"
 
 namespace server::testing::settings_ends {
 namespace {
 
 namespace bench = platform::gui::bench;
+using testsupport::Clamp;
+using testsupport::Kept;
+using testsupport::OrDefault;
+using testsupport::Repair;
+using testsupport::Switch;
 
 // A work area below a panel and beside another.
 constexpr CStatus::ScreenArea kWorkArea{64, 32, 1664, 1032};
@@ -43,19 +49,6 @@ constexpr int kDefaultPort = 8014;
 
 int WaitMs() { return static_cast<int>(testsupport::Scaled(std::chrono::seconds(10)).count()); }
 
-// What the load makes of a stored value, given the value's default.
-using Repair = std::function<int(int stored, int defaultValue)>;
-
-Repair Clamp(int lo, int hi) {
-    return [lo, hi](int v, int) { return std::clamp(v, lo, hi); };
-}
-// Values that select or name something: outside lo..hi, the default.
-Repair OrDefault(int lo, int hi) {
-    return [lo, hi](int v, int d) { return v >= lo && v <= hi ? v : d; };
-}
-Repair Switch() {
-    return [](int v, int) { return v != 0 ? 1 : 0; };
-}
 // The server's own switches, which open it to clients or to the directory: on only at 1.
 Repair OnlyAtOne() {
     return [](int v, int) { return v == 1 ? 1 : 0; };
@@ -64,9 +57,6 @@ Repair OnlyAtOne() {
 // values.
 Repair PortOr(int defaultPort) {
     return [defaultPort](int v, int) { return v >= 5000 && v <= 65535 ? v : defaultPort; };
-}
-Repair Kept() {
-    return [](int v, int) { return v; };
 }
 
 using Getter = std::function<int(const CStatus&)>;

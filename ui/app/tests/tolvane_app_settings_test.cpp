@@ -12,31 +12,20 @@
 
 #include "engine/control/status.h"
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/settings_repairs.h"
 
 namespace ui::app::testing {
 namespace {
 
 namespace bench = platform::gui::bench;
+using testsupport::Clamp;
+using testsupport::Kept;
+using testsupport::OrDefault;
+using testsupport::Repair;
+using testsupport::Switch;
 
 // A work area below a panel and beside another, smaller than the widest window.
 constexpr platform::gui::Rect kWorkArea{64, 32, 1664, 1032};
-
-// What the load makes of a stored value, given the value's default.
-using Repair = std::function<int(int stored, int defaultValue)>;
-
-Repair Clamp(int lo, int hi) {
-    return [lo, hi](int v, int) { return std::clamp(v, lo, hi); };
-}
-// Values that select or name something: outside lo..hi, the default.
-Repair OrDefault(int lo, int hi) {
-    return [lo, hi](int v, int d) { return v >= lo && v <= hi ? v : d; };
-}
-Repair Switch() {
-    return [](int v, int) { return v != 0 ? 1 : 0; };
-}
-Repair Kept() {
-    return [](int v, int) { return v; };
-}
 
 using Getter = std::function<int(const CStatus&)>;
 

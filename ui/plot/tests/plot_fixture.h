@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gui/mem_dc.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "platform/gui/wnd.h"
 #include "ui/plot/tests/fake_display.h"
@@ -20,6 +21,16 @@ struct PlotHost {
         EXPECT_TRUE(top.Create(nullptr, {0, 0, 1000, 400}, 0, "host", platform::gui::WndStyle::kTopLevel));
     }
 };
+
+// What the displays draw their plots with: the background, the grid, the tuning and cursor
+// lines, and the pale pen of markers and time labels.
+namespace plot_pens {
+inline const platform::gui::ColorRef kColours[] = {0x000000};
+inline constexpr platform::gui::Pen kGrid{false, 0x202020};
+inline constexpr platform::gui::Pen kTuning{false, 0x0080FF};
+inline constexpr platform::gui::Pen kCursor{false, 0x0000FF};
+inline constexpr platform::gui::Pen kPale{false, 0xE8FFE8};
+}  // namespace plot_pens
 
 // Grey colour table: index i is 0x00iiiiii, so a pixel tells the index it came from.
 inline std::array<std::uint32_t, 256> GreyTable() {

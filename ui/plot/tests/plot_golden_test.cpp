@@ -14,12 +14,7 @@
 namespace {
 
 using namespace platform::gui;
-
-const ColorRef kColours[] = {0x000000};
-constexpr Pen kGrid{false, 0x202020};
-constexpr Pen kTuning{false, 0x0080FF};
-constexpr Pen kCursor{false, 0x0000FF};
-constexpr Pen kPale{false, 0xE8FFE8};
+using namespace plot_pens;
 
 TEST(PlotGolden, CompactLayoutWithAllMarks) {
     PlotHost host;

@@ -54,7 +54,7 @@ TEST(PlotThreads, WorkerSwapsFramesWhileTheGuiThreadPaintsAndResizes) {
     // do the same, so the text shaper's one-time set-up (in a library the sanitizer does not
     // see into) happens before the worker starts.
     bar.PaintNow();
-    plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "00:00:00");
+    plot.DrawTimeLabels(plot_pens::kPale, plot.TextFont(), "00:00:00");
     plot.ClearWaterfall();
 
     std::mutex frameLock;
@@ -67,7 +67,7 @@ TEST(PlotThreads, WorkerSwapsFramesWhileTheGuiThreadPaintsAndResizes) {
             {
                 std::lock_guard frame(frameLock);
                 const int w = plot.PlotSize().cx;
-                plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
+                plot.Draw(bar, 15, colours, plot_pens::kGrid, plot_pens::kTuning, plot_pens::kCursor);
                 // The display's marks over the waterfall.
                 plot.FrameDC().FillRect({k % w, 2, k % w + 3, 6}, 0x30C0F0);
                 plot.MarkOverWaterfall({k % w, 2, k % w + 3, 6});
@@ -87,7 +87,7 @@ TEST(PlotThreads, WorkerSwapsFramesWhileTheGuiThreadPaintsAndResizes) {
             }
             if (step % 5 == 0) bench::Move(plot, {step % 90, step % 40});
             if (step % 11 == 0) bar.SetScale(7100.0 + step, 0.977, 512);
-            if (step % 13 == 0) plot.DrawTimeLabels(Pen{false, 0xE8FFE8}, plot.TextFont(), "12:00:00");
+            if (step % 13 == 0) plot.DrawTimeLabels(plot_pens::kPale, plot.TextFont(), "12:00:00");
             if (step % 17 == 0) plot.SetPassbandHighlight(step % 34 == 0);
             if (step % 19 == 0) plot.SetCursorLine(step % 96);
             plot.UpdateNow();
@@ -118,7 +118,7 @@ TEST(PlotThreads, EveryPaintShowsOneWholeFrame) {
     std::thread worker([&] {
         const ColorRef colours[] = {0};
         for (int k = 1; !stop.load() && k < 200000; ++k) {
-            plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
+            plot.Draw(bar, 15, colours, plot_pens::kGrid, plot_pens::kTuning, plot_pens::kCursor);
             plot.FrameDC().FillRect({0, 0, 96, 40}, static_cast<ColorRef>(k));
             plot.Blit();
             ++made;
@@ -160,7 +160,7 @@ TEST(PlotThreads, TheWindowShowsTheFinishedFrame) {
             std::lock_guard hold(plot.PlotLock());
             const int w = plot.PlotSize().cx;
             plot.AddWaterfallLine(512 - w / 2, 512 + w / 2, trace);
-            plot.Draw(bar, 15, colours, Pen{false, 0x202020}, Pen{false, 0x0080FF}, Pen{false, 0x0000FF});
+            plot.Draw(bar, 15, colours, plot_pens::kGrid, plot_pens::kTuning, plot_pens::kCursor);
             plot.Blit();
         }
         bench::Pump();

@@ -20,12 +20,8 @@ namespace waterfall_frames {
 namespace {
 
 using namespace platform::gui;
+using namespace plot_pens;
 
-const ColorRef kColours[] = {0x000000};
-constexpr Pen kGrid{false, 0x202020};
-constexpr Pen kTuning{false, 0x0080FF};
-constexpr Pen kCursor{false, 0x0000FF};
-constexpr Pen kPale{false, 0xE8FFE8};
 constexpr int kBins = 1024, kCentre = kBins / 2;
 constexpr char kMarkerText[] = "Mkr1  : 7100.000  kHz";
 
