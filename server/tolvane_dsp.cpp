@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/control/controller_tables.h"
@@ -105,8 +107,9 @@ int CTolvaneDsp::SetSampleRate(int rateIndex) {
     if (const int t = CurrentBandwidthClass(); t >= 0) SetBandwidthIndex(t);
     StartInput(std::string());
     RefreshSecDisplay();
-    // The tuned frequency becomes the centre, and the input is tuned to it (not to 0 Hz).
-    s.CenterFreq -= s.FreqOffset;
+    // The tuned frequency becomes the centre, and the input is tuned to it (not to 0 Hz); the
+    // input clamps it into the receiver's range.
+    s.CenterFreq = ClampHzToInt(static_cast<std::int64_t>(s.CenterFreq) - s.FreqOffset);
     s.FreqOffset = 0;
     SetFrequencyOffset(0);
     SetFrequency(s.CenterFreq);

@@ -18,11 +18,15 @@ int DemodulatorGroup(int mode);
 // outside the range.
 double IfRateHz(int bandwidthIndex);
 
+// Filter edges lie within +-kMaxEdge of the IF rate, which is at most kMaxIfRateHz.
+constexpr double kMaxEdge = 0.5;
+constexpr double kMaxIfRateHz = 62500.0;
+
 // Stores filter edges low < high (fractions of rateHz, cycles per sample) as the centre and
 // width in Hz of the current demodulator's group and bandwidth class:
 // FltFc = trunc(0.5 (low + high) rateHz), negated for LSB, FltBw = trunc((high - low) rateHz).
-// Returns the width in Hz; nothing is stored (and 0 returned) for a rate of 0 or edges that
-// are not finite.
+// Returns the width in Hz; nothing is stored (and 0 returned) for a rate that is not within
+// 0 < rate <= kMaxIfRateHz or an edge beyond +-kMaxEdge (or not a number).
 int StorePassband(CStatus& settings, double low, double high, double rateHz);
 
 // The edges of a passband of centreHz and widthHz as fractions of rateHz, mirrored for LSB.
