@@ -105,7 +105,8 @@ session::ServerHello CTolvaneOutOverIp::BuildHello(std::uint32_t clientAddress) 
     hello.protocolVersion = session::kProtocolVersion;
     hello.extDcFreq = static_cast<std::uint32_t>(settings_->ExtDCFreq);
     hello.extDcGain = static_cast<std::int32_t>(settings_->ExtDCGain * 1000.0);
-    hello.adcSamplingRate = static_cast<std::uint32_t>(settings_->AdcSamplingRate);
+    // The configured clock: a clock command of an earlier session ended with it.
+    hello.adcSamplingRate = static_cast<std::uint32_t>(settings_->ConfiguredAdcSamplingRate());
     return hello;
 }
 
