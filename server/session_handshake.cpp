@@ -79,6 +79,7 @@ void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint
             // A forged message gets no answer.
             CloseLater(serial);
             Log("Fake client msg received. Connection refused.");
+            AbandonHandshake(serial);
             return;
         case Fault::kKind:
             RefuseHandshake(serial, "Invalid Client configuration received",
@@ -123,9 +124,11 @@ void CTolvaneOutOverIp::OnIdleDeadline(std::uint64_t serial) {
 
 void CTolvaneOutOverIp::RefuseHandshake(std::uint64_t serial, std::string_view logLine,
                                         int replyKind) {
+    const SessionStamps stamps = Stamps();
     CloseLater(serial);
     Log(logLine);
-    SendReply(serial, replyKind);
+    AbandonHandshake(serial);
+    SendReplyAs(&stamps, serial, replyKind);
 }
 
 bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8_t* message,
@@ -191,10 +194,12 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
         int secondsToWait = 0;
         slot = lastConnections_.Admit(address, &secondsToWait);
         if (slot == CLastConnectionsList::kLockedOut || slot == CLastConnectionsList::kTableFull) {
+            const SessionStamps stamps = Stamps();
             CloseLater(serial);
             Log("Session refused");
-            SendReply(serial, session::ReplyTimeout, 0,
-                      static_cast<std::uint32_t>(std::max(secondsToWait, 0)));
+            AbandonHandshake(serial);
+            SendReplyAs(&stamps, serial, session::ReplyTimeout, 0,
+                        static_cast<std::uint32_t>(std::max(secondsToWait, 0)));
             return false;
         }
         if (slot == CLastConnectionsList::kUntimed) {
@@ -220,10 +225,12 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     Log(authenticated ? "Authenticated session accepted" : "Unauthenticated session accepted");
     if (config.udpPort == 0) {
         // The client has then received two replies.
+        const SessionStamps stamps = Stamps();
         CloseLater(serial);
         Log("Connection aborted by the client");
-        SendReply(serial, replyKind, secondsLeft);
-        SendReply(serial, session::ReplyClientAborted);
+        AbandonHandshake(serial);
+        SendReplyAs(&stamps, serial, replyKind, secondsLeft);
+        SendReplyAs(&stamps, serial, session::ReplyClientAborted);
         return false;
     }
     dataOutput_.SetDestination(addressText.c_str(), config.udpPort, local);
@@ -240,6 +247,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     // Set on this receive thread before its next receive, after the start was posted: the
     // client's commands reach the loop behind the session start.
     handshakeDone_.store(true);
+    handshakePenalty_.Clear(address);
     SettleConnection(serial);
     SendReply(serial, replyKind, secondsLeft);
     return true;

@@ -87,7 +87,11 @@ TEST(SessionThreads, ReloadsTheBlacklistWhileClientsConnect) {
     const auto empty = folder / "empty.txt";
     std::ofstream(listed) << "127.0.0.4\n";
     std::ofstream(empty) << "# nothing\n";
-    Rig rig;
+    // The admitted connections end without a hand-shake: without the penalty their address
+    // may connect again at once, and only the blacklist refuses it.
+    Rig::Options options;
+    options.handshakePenalty = false;
+    Rig rig(options);
     std::atomic<bool> done{false};
     std::thread reloader([&] {
         for (int i = 0; i < 2000 && !done.load(); ++i) {
