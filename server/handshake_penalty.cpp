@@ -22,10 +22,9 @@ std::int64_t CHandshakePenalty::RecordFailure(std::uint32_t address, std::int64_
         } else {
             // The penalty that ended longest ago, or failing that the one that ends first: a
             // running penalty goes only when every address has one.
-            r = std::min_element(records_.begin(), records_.end(),
-                                 [](const Record& a, const Record& b) {
-                                     return a.refusedUntil < b.refusedUntil;
-                                 });
+            r = std::min_element(
+                records_.begin(), records_.end(),
+                [](const Record& a, const Record& b) { return a.refusedUntil < b.refusedUntil; });
             *r = Record{};
         }
         r->address = address;

@@ -41,7 +41,7 @@ public:
 private:
     struct Record {
         std::uint32_t address = 0;
-        int failures = 0;              // in a row, without a finished hand-shake between
+        int failures = 0;               // in a row, without a finished hand-shake between
         std::int64_t refusedUntil = 0;  // exclusive
     };
 

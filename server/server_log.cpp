@@ -104,10 +104,10 @@ bool CServerLog::OpenFile(const std::filesystem::path& path) {
     const std::string error = file_.Open(path);
     unwritten_ = 0;
     if (error.empty()) return true;
-    StoreLocked(stamp,
-                stamp + EscapeLogBytes("Log file " + path.string() +
-                                       " could not be opened: " + error),
-                true);
+    StoreLocked(
+        stamp,
+        stamp + EscapeLogBytes("Log file " + path.string() + " could not be opened: " + error),
+        true);
     return false;
 }
 

@@ -353,7 +353,8 @@ int CTolvaneOutOverIp::SendTo(std::uint64_t serial, std::uint8_t* message, int l
                               const SessionStamps* stamps) {
     std::lock_guard<std::mutex> guard(liveLock_);
     for (const Live& l : live_) {
-        if (l.serial == serial) return tcpServer_.SendMessage(l.descriptor, message, length, stamps);
+        if (l.serial == serial)
+            return tcpServer_.SendMessage(l.descriptor, message, length, stamps);
     }
     return 0;
 }

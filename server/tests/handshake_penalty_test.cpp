@@ -11,15 +11,16 @@ constexpr std::uint32_t kB = 0x0200007F;  // 127.0.0.2
 
 TEST(HandshakePenalty, DoublesFromTwoSecondsToFiveMinutesAndAFinishedHandshakeClearsIt) {
     CHandshakePenalty penalty;
-    const std::int64_t expected[] = {2000, 4000, 8000, 16000, 32000, 64000, 128000, 256000,
-                                      300000, 300000};
+    const std::int64_t expected[] = {2000,  4000,   8000,   16000,  32000,
+                                     64000, 128000, 256000, 300000, 300000};
     std::int64_t now = 1000;
     for (const std::int64_t ms : expected) {
         EXPECT_EQ(penalty.RecordFailure(kA, now), ms);
         EXPECT_EQ(penalty.RefusedMs(kA, now), ms);
         EXPECT_EQ(penalty.RefusedMs(kA, now + ms - 1), 1);
         EXPECT_EQ(penalty.RefusedMs(kB, now), 0);  // per address
-        now += ms;  // the next failure comes as the penalty ends
+        // The next failure comes as the penalty ends.
+        now += ms;
         EXPECT_EQ(penalty.RefusedMs(kA, now), 0);
     }
     penalty.Clear(kA);

@@ -116,8 +116,8 @@ struct ChurnCase {
 // it; the penalty keeps the address from taking it again straight away. A connection that
 // sends nothing holds the place for its 10 s: the client asks once its penalty has begun.
 const ChurnCase kChurns[] = {
-    {"reset after the hello", Churn::kResetAfterHello, "127.0.0.140", "Connection to [127.0.3.1:",
-     5},
+    {"reset after the hello", Churn::kResetAfterHello, "127.0.0.140",
+     "Connection to [127.0.3.1:", 5},
     {"forged configuration", Churn::kForgedConfig, "127.0.0.142", "Fake client msg received", 5},
     {"hold until dropped", Churn::kHold, "127.0.0.144", "No client configuration within 10 s", 1},
 };

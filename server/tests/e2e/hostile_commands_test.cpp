@@ -30,8 +30,10 @@ struct CommandShape {
 };
 
 const std::vector<CommandShape>& AllCommands() {
+    // clang-format off
     static const std::vector<CommandShape> kCommands = {
-        {"0$0$", {"3"}}, {"0$1$", {"1"}}, {"0$2$", {}}, {"0$3$", {"0", "1"}}, {"0$4$", {"80000000"}},
+        {"0$0$", {"3"}}, {"0$1$", {"1"}}, {"0$2$", {}}, {"0$3$", {"0", "1"}},
+        {"0$4$", {"80000000"}},
         {"1$0$", {"4"}}, {"1$1$", {"0"}}, {"1$2$", {"0"}}, {"1$3$", {"0.1"}}, {"1$4$", {"0.01"}},
         {"1$5$", {"0.1"}}, {"1$6$", {"0"}}, {"1$7$", {"0"}}, {"1$8$", {"0"}}, {"1$9$", {"0"}},
         {"1$10$", {"-2"}}, {"1$11$", {"-3"}}, {"1$12$", {"0"}}, {"1$13$", {"0.000007"}},
@@ -44,11 +46,12 @@ const std::vector<CommandShape>& AllCommands() {
         {"1$37$", {"0"}, true}, {"1$38$", {"1"}}, {"1$39$", {"0"}}, {"1$40$", {"0"}},
         {"1$41$", {"1"}}, {"1$42$", {"50"}}, {"1$43$", {"0"}},
     };
+    // clang-format on
     return kCommands;
 }
 
-const char* const kHostile[] = {"nan",         "inf",        "-inf", "1e308", "-1e308",
-                                "-2147483648", "2147483647", "0",    "-1",    "3e38",
+const char* const kHostile[] = {"nan",         "inf",        "-inf", "1e308",   "-1e308",
+                                "-2147483648", "2147483647", "0",    "-1",      "3e38",
                                 "-3e38",       "1000",       "3000", "0.000001"};
 // The heavy commands take two a second: their integer arguments get the values that matter to
 // an integer, one argument at a time.

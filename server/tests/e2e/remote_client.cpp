@@ -22,7 +22,8 @@ void AudioSink::Consume() {
         kept_.insert(kept_.end(), x, x + n);
         while (kept_.size() > kKeptSamples) kept_.pop_front();
         const std::size_t room = kFirstSamples - first_.size();
-        first_.insert(first_.end(), x, x + std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+        first_.insert(first_.end(), x,
+                      x + std::min<std::size_t>(room, static_cast<std::size_t>(n)));
         arrivals_.push_back({Clock::now(), n, peak});
     }
     came_.notify_all();
@@ -39,9 +40,9 @@ std::int64_t AudioSink::SamplesSince(Clock::time_point since) const {
 std::vector<std::pair<Clock::time_point, int>> AudioSink::ArrivalsSince(
     Clock::time_point since) const {
     std::lock_guard<std::mutex> guard(lock_);
-    const auto first = std::lower_bound(
-        arrivals_.begin(), arrivals_.end(), since,
-        [](const Arrival& a, Clock::time_point t) { return a.at < t; });
+    const auto first =
+        std::lower_bound(arrivals_.begin(), arrivals_.end(), since,
+                         [](const Arrival& a, Clock::time_point t) { return a.at < t; });
     std::vector<std::pair<Clock::time_point, int>> since_;
     for (auto a = first; a != arrivals_.end(); ++a) since_.emplace_back(a->at, a->samples);
     return since_;

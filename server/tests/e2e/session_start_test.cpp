@@ -45,8 +45,8 @@ TEST(SessionStart, TheAudioDelayIsTheDialogsSeconds) {
         while (client.Sink().LongestQuietSince(from, kQuiet) == 0 && Clock::now() < until) {
             client.Sink().LatestAfter(Clock::now(), kBlock);
         }
-        EXPECT_NEAR(WaitForTone(client, RemoteClient::kToneHz).frequencyHz,
-                    RemoteClient::kToneHz, 5.0);
+        EXPECT_NEAR(WaitForTone(client, RemoteClient::kToneHz).frequencyHz, RemoteClient::kToneHz,
+                    5.0);
         const std::int64_t quiet = client.Sink().LongestQuietSince(from, kQuiet);
         RecordProperty("quiet_samples_" + std::to_string(seconds) + "s", std::to_string(quiet));
         EXPECT_NEAR(static_cast<double>(quiet), RemoteClient::kOutputRateHz * seconds,

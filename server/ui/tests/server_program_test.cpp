@@ -187,8 +187,8 @@ TEST(ServerProgram, ALogFileUnderAFileSizeLimitTurnsThereAndEndsNothing) {
         // pane just before.
         const bool ended = bench::PumpUntil(
             [&] {
-                return (ReadAll(previous) + ReadAll(home.LogFile())).find("its connections are refused") !=
-                       std::string::npos;
+                return (ReadAll(previous) + ReadAll(home.LogFile()))
+                           .find("its connections are refused") != std::string::npos;
             },
             10000);
         setrlimit(RLIMIT_FSIZE, &saved);
