@@ -63,14 +63,6 @@ struct NetworkProgramTest : ProgramTest {
         return ServerProcess(std::move(settings), TOLVANE_SERVER_PROGRAM);
     }
 
-    // Presses a control of the main window where a person does: the middle of it.
-    static void Click(CMainWnd& w, int id) {
-        platform::gui::Wnd* control = w.ChildById(id);
-        ASSERT_NE(control, nullptr) << id;
-        const platform::gui::Rect r = control->ClientRect();
-        bench::Click(*control, bench::Button::kLeft, {r.right / 2, r.bottom / 2});
-    }
-
     // "Addr", then the server's address and port typed into its dialog and OK. The first
     // time the network settings dialog asks for a nickname first, as it asks a user.
     void ConnectTo(CMainWnd& w, const ServerProcess& server) {
