@@ -254,8 +254,11 @@ void CMainWnd::OnExit() {
     if (saveOnExit_ && memList_.IsBankView()) memList_.SaveBankOrWarn();
     // 2.
     CloseControlPort();
-    // 3.-4.
+    // 3.-4. A played file's rate and front end stand in for the receiver's only while the
+    // WAV source is selected: the receiver's own are the ones kept, as leaving the source
+    // would give them back.
     StopRecordAndPlay();
+    if (status_.InputSource == kSourceWav) RestoreFrontEnd();
     if (saveOnExit_) SaveSettings();
     // 5. The double-click time is this program's own setting here: nothing to restore.
     // 6.
