@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/control/status.h"
+#include "engine/control/status_checks.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_lock.h"
 #include "ui/db/db_text.h"
@@ -237,8 +238,12 @@ bool CDbUserMemFreqList::Recall(MemoryBankOwner& owner, CStatus& settings,
     const auto bw = static_cast<std::size_t>(record.bandwidthIndex);
     settings.DemIdx = record.demodulator;
     settings.DemBwIdx[g] = record.bandwidthIndex;
-    settings.FltBw[g][bw] = record.filterBw;
-    settings.FltFc[g][bw] = record.filterFc;
+    // A bank file comes from outside: its passband is held to the range the settings load
+    // holds the same values to.
+    using namespace status_checks;
+    settings.FltBw[g][bw] = Clamped<0, kMaxPassbandWidthHz>(record.filterBw, 0);
+    settings.FltFc[g][bw] =
+        Clamped<-kMaxPassbandCentreHz, kMaxPassbandCentreHz>(record.filterFc, 0);
     owner.SetDemodMode(record.demodulator);
     owner.RefreshDisplays();
     return true;

@@ -85,7 +85,8 @@ public:
              const EditDialog& dialog) const;
     // Copies every field; an empty description becomes "<no name>"; format marker 1.
     static void CopyEntry(MemoryRecord& dest, const MemoryRecord& source);
-    // Tunes to a usable memory and sets its mode, bandwidth and passband in the settings.
+    // Tunes to a usable memory and sets its mode, bandwidth and passband in the settings,
+    // the passband held to the range the settings load holds it to.
     // False when the record is not usable or the owner refuses the frequency (it beeps
     // then and nothing changes).
     static bool Recall(MemoryBankOwner& owner, CStatus& settings, const MemoryRecord& record);

@@ -2,6 +2,7 @@
 // listed after a start and survives every save, two copies sharing the bank files keep each
 // other's memories, and a recalled memory brings its bandwidth to the passband display.
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "testsupport/child_test.h"
@@ -235,6 +236,62 @@ TEST_F(ProgramTest, ARecalledMemoryRedrawsThePassbandDisplayAtItsBandwidth) {
     EXPECT_TRUE(bench::PumpUntil([&] { return HasLevels(PassbandTrace(w)); }, 20000));
     EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
                      PassbandBinHz(5));
+}
+
+// What the program makes of a passband at the ends of int, for USB at bandwidth index 4: the
+// values it computes with and the width the passband display shows.
+struct PassbandSeen {
+    int width = 0;
+    int centre = 0;
+    std::string text;
+};
+PassbandSeen SeenPassband(CMainWnd& w) {
+    return {w.Settings().FltBw[3][4], w.Settings().FltFc[3][4], w.SecDisplay().BandwidthText()};
+}
+
+// A hand-made bank record's passband is brought into the range the settings load brings the
+// same values to (the width to the widest IF, 62.5 kHz, the centre within half of it), both
+// when recalled and in the settings the exit saves.
+TEST_F(ProgramTest, ARecalledMemoryIsBroughtIntoRangeAsTheSettingsLoadBringsTheSameValues) {
+    PassbandSeen loaded;
+    {
+        fs::create_directories(home.SettingsFile().parent_path());
+        std::ofstream(home.SettingsFile())
+            << "[" << CStatus::kSection << "]\nDemIdx=4\nDemBwIdx3=4\n"
+            << "FltBw34=2147483647\nFltFc34=-2147483648\n";
+        CMainWnd* started = StartProgram();
+        ASSERT_NE(started, nullptr);
+        loaded = SeenPassband(*started);
+        app.reset();
+        fs::remove(home.SettingsFile());
+    }
+    EXPECT_EQ(loaded.width, 62500);
+    EXPECT_EQ(loaded.centre, -31250);
+
+    MemoryRecord hostile = StoredMemory(14010000, 4, 4, "HOSTILE");  // USB
+    hostile.filterBw = std::numeric_limits<std::int32_t>::max();
+    hostile.filterFc = std::numeric_limits<std::int32_t>::min();
+    const fs::path bank = home.DataFolder() / "membank1.dat";
+    WriteBankFile(bank, hostile);
+    const std::string bankBytes = ReadAll(bank);
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, kBankButton);
+    bench::DoubleClick(w.ListPanel(), bench::Button::kLeft, {60, 6});
+    ASSERT_EQ(w.Settings().DemIdx, 4);
+    const PassbandSeen recalled = SeenPassband(w);
+    EXPECT_EQ(recalled.width, loaded.width);
+    EXPECT_EQ(recalled.centre, loaded.centre);
+    EXPECT_EQ(recalled.text, loaded.text);
+
+    const int ended = quits;  // the first start's end counts too
+    Click(w, kExitButton);
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits > ended; }));
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nFltBw34=62500\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nFltFc34=-31250\n"), std::string::npos) << saved;
+    EXPECT_EQ(ReadAll(bank), bankBytes);  // the record itself is the file's, unchanged
 }
 
 }  // namespace
