@@ -13,7 +13,6 @@
 #include "engine/net/net_client_window.h"
 #include "engine/net/tolvane_dsp_over_ip.h"
 #include "engine/receiver/acq_board.h"
-#include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
@@ -233,13 +232,12 @@ void CMainWnd::Start() {
         if (display_.IsCreated()) display_.UpdateFilterMarks();
     }
     // 5. The receiver takes its converter again; a server's centre is shown through the
-    // converter offset the server's hello set.
+    // converter offset the server's hello set, which converted it.
     if (s.InputSource == kSourceReceiver) {
         SelectDownConverter(s.ExtDCOffsetIdx);
     } else if (s.InputSource == kSourceNetwork) {
-        const auto shown = ToDisplayFrequency(s.CenterFreq, s.ConverterOffset);
         sMeter_.SetConverterScale(s.ConverterOffset != 0 ? 1 : 0);
-        SetCenterFrequency(static_cast<int>(shown), true);
+        SetCenterFrequency(s.CenterFreq, true);
     }
     // 6.
     if (s.FMDeEmphEnable != 0) SetFmDeemphasisTau(s.FMDeEmphTau);
@@ -254,8 +252,11 @@ void CMainWnd::OnExit() {
     if (saveOnExit_ && memList_.IsBankView()) memList_.SaveBankOrWarn();
     // 2.
     CloseControlPort();
-    // 3.-4.
+    // 3.-4. A played file's rate and front end stand in for the receiver's only while the
+    // WAV source is selected: the receiver's own are the ones kept, as leaving the source
+    // would give them back.
     StopRecordAndPlay();
+    if (status_.InputSource == kSourceWav) RestoreFrontEnd();
     if (saveOnExit_) SaveSettings();
     // 5. The double-click time is this program's own setting here: nothing to restore.
     // 6.

@@ -63,14 +63,6 @@ struct NetworkProgramTest : ProgramTest {
         return ServerProcess(std::move(settings), TOLVANE_SERVER_PROGRAM);
     }
 
-    // Presses a control of the main window where a person does: the middle of it.
-    static void Click(CMainWnd& w, int id) {
-        platform::gui::Wnd* control = w.ChildById(id);
-        ASSERT_NE(control, nullptr) << id;
-        const platform::gui::Rect r = control->ClientRect();
-        bench::Click(*control, bench::Button::kLeft, {r.right / 2, r.bottom / 2});
-    }
-
     // "Addr", then the server's address and port typed into its dialog and OK. The first
     // time the network settings dialog asks for a nickname first, as it asks a user.
     void ConnectTo(CMainWnd& w, const ServerProcess& server) {
@@ -192,6 +184,32 @@ TEST_F(NetworkProgramTest, AServerBehindADownConverterAdmitsTheProgramWithItsDef
     EXPECT_EQ(w.FreqReadout().Frequency(), kLoHz + kSceneCarrierHz);
     EXPECT_EQ(w.Settings().DemIdx, 4);  // USB, the default
     EXPECT_NEAR(ToneNearHz(audio, 1000.0), 1000.0, ToneToleranceHz(1000.0));
+}
+
+// A second connect in the same network session to a server behind a 100 MHz down-converter
+// reads what the first read: the default centre of 14 MHz with the LO added once, 114 MHz,
+// which the exit keeps.
+TEST_F(NetworkProgramTest, ASecondConnectToAServerBehindADownConverterReadsTheSameFrequency) {
+    constexpr int kLoHz = 100000000;
+    constexpr int kShownHz = kLoHz + 14000000;
+    ServerProcess server = MakeServer("127.0.0.100", "ExtDCFreq=" + std::to_string(kLoHz) + "\n");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    ASSERT_EQ(w.Settings().CenterFreq, 14000000);
+    Click(w, kNetSource);
+    for (int connect = 1; connect <= 2; ++connect) {
+        ConnectTo(w, server);
+        ASSERT_TRUE(Streaming(w)) << connect << ::testing::PrintToString(NetLines(w)) << server.LogText();
+        EXPECT_TRUE(server.WaitLog("Unauthenticated session accepted", connect)) << server.LogText();
+        EXPECT_EQ(w.FreqReadout().Frequency(), kShownHz) << connect;
+        EXPECT_EQ(w.Settings().CenterFreq, kShownHz) << connect;
+    }
+    Click(w, 144);  // exit
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nCenterFreq=" + std::to_string(kShownHz) + "\n"), std::string::npos) << saved;
 }
 
 }  // namespace
