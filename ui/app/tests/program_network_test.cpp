@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/dsp_input.h"
 #include "testsupport/server_process.h"
+#include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
 #include "ui/display/display.h"
 #include "ui/display/spectrum_trace.h"
@@ -40,6 +42,9 @@ std::string CipherLines(cipher::ExponentPair pair) {
     return "CipherExponentE=" + cipher::FormatExponent(pair.e) +
            "\nCipherExponentD=" + cipher::FormatExponent(pair.d) + "\n";
 }
+
+// The limit of a wait for what the program shows, grown by the tests' time factor.
+int WaitMs() { return static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count()); }
 
 // A UDP port nothing holds now, for the program's client port.
 int FreeUdpPort() {
@@ -195,7 +200,7 @@ TEST_F(NetworkProgramTest, ASessionRefusedForItsCipherPairSaysWhyAndLeavesNoFroz
     Click(w, kNetSource);
     ConnectTo(w, matching);
     ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << matching.LogText();
-    ASSERT_TRUE(bench::PumpUntil([&] { return TracesShown(w); }, 20000));
+    ASSERT_TRUE(bench::PumpUntil([&] { return TracesShown(w); }, WaitMs()));
 
     ConnectTo(w, other);
     EXPECT_FALSE(Streaming(w));
@@ -207,11 +212,11 @@ TEST_F(NetworkProgramTest, ASessionRefusedForItsCipherPairSaysWhyAndLeavesNoFroz
             const auto lines = NetLines(w);
             return std::search(lines.begin(), lines.end(), told.begin(), told.end()) != lines.end();
         },
-        20000))
+        WaitMs()))
         << ::testing::PrintToString(NetLines(w));
     EXPECT_TRUE(bench::PumpUntil([&] { return TracesHoldNoData(w) && !ShowsTrace(w.MainDisplay().Plot()) &&
                                               !ShowsTrace(w.SecDisplay().Plot()); },
-                                 20000));
+                                 WaitMs()));
 }
 
 // A server behind a 100 MHz down-converter admits the program with its default settings,

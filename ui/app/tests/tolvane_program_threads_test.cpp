@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/time_scale.h"
 #include "ui/display/marker_list.h"
 #include "ui/display/pointer_probe.h"
 #include "ui/display/spectrum_trace.h"
@@ -269,7 +270,9 @@ TEST_F(ProgramThreads, ANewViewStartsItsSmoothingOver) {
         w->SendCommand(c.press, kBnClicked);
         ASSERT_EQ(d.Bins(), bins) << c.what;
         std::optional<TraceLevels> first;
-        ASSERT_TRUE(bench::PumpUntil([&] { return (first = LevelsOfTrace(carrier)).has_value(); }, 20000)) << c.what;
+        const int waitMs = static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count());
+        ASSERT_TRUE(bench::PumpUntil([&] { return (first = LevelsOfTrace(carrier)).has_value(); }, waitMs))
+            << c.what;
         EXPECT_LT(first->atBin, first->median + 20.0) << c.what << ": " << first->atBin << " dB at bin " << carrier
                                                       << " over a median of " << first->median << " dB";
         w->SendCommand(c.back, kBnClicked);
