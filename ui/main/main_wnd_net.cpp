@@ -317,6 +317,10 @@ void CMainWnd::OnServerDisconnectedNow() {
     if (status_.DemIdx == kDrm || status_.DemIdx == kUser) OnModeButton(kAm);
     Check(340 + kDrm)->SetEnabled(false);
     Check(340 + kUser)->SetEnabled(false);
+    // No spectrum follows the session's last one: the displays are emptied rather than left
+    // showing it as if it were live.
+    if (display_.IsCreated()) display_.ClearTracesAndRedraw();
+    if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
 }
 
 }  // namespace ui::mainwnd

@@ -1,12 +1,14 @@
 // The receiver program's own network source against the server program on loopback: the
 // program started from its settings on the simulated receiver, the network source and the
 // server's address chosen through its controls and dialogs, and tolvanesvr of this build tree
-// as a child process on a simulated receiver of its own.
+// as a child process on a simulated receiver of its own. A refused session says why and leaves
+// no spectrum standing.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/dsp_input.h"
 #include "testsupport/server_process.h"
+#include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
+#include "ui/display/display.h"
+#include "ui/display/spectrum_trace.h"
 #include "ui/netdlg/dlg_cli_settings.h"
 #include "ui/netdlg/dlg_server_address.h"
 
@@ -37,6 +42,9 @@ std::string CipherLines(cipher::ExponentPair pair) {
     return "CipherExponentE=" + cipher::FormatExponent(pair.e) +
            "\nCipherExponentD=" + cipher::FormatExponent(pair.d) + "\n";
 }
+
+// The limit of a wait for what the program shows, grown by the tests' time factor.
+int WaitMs() { return static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count()); }
 
 // A UDP port nothing holds now, for the program's client port.
 int FreeUdpPort() {
@@ -99,6 +107,28 @@ struct NetworkProgramTest : ProgramTest {
         const auto lines = NetLines(w);
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
+
+    // Both displays' last frames show a live trace (drawn in its own pale colour).
+    static bool TracesShown(CMainWnd& w) {
+        return ShowsTrace(w.MainDisplay().Plot()) && ShowsTrace(w.SecDisplay().Plot());
+    }
+    static bool ShowsTrace(PlotWndBase& plot) {
+        std::lock_guard hold(plot.PlotLock());
+        const platform::gui::MemDC& shown = plot.DrawingDC();
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = 0; x < shown.Width(); ++x)
+                if (shown.GetPixel(x, y) == CDisplay::kPale) return true;
+        return false;
+    }
+    static bool TracesHoldNoData(CMainWnd& w) {
+        return HoldsNoData(w.MainDisplay().Plot(), w.MainDisplay().Trace(0)) &&
+               HoldsNoData(w.SecDisplay().Plot(), w.SecDisplay().Trace(0));
+    }
+    static bool HoldsNoData(PlotWndBase& plot, const SpectrumTrace& t) {
+        std::lock_guard hold(plot.PlotLock());
+        return std::all_of(t.points.begin(), t.points.end(),
+                           [](const platform::gui::Point& p) { return p.y == SpectrumTrace::kNoRow; });
+    }
 };
 
 // The pair in the program's settings is the one its network source enciphers with, at every
@@ -146,6 +176,39 @@ TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEvery
     EXPECT_FALSE(Streaming(w));
     EXPECT_TRUE(Said(w, std::string(cipher::kBadPairText)));
     EXPECT_EQ(plain.CountLog("] accepted"), accepted);
+}
+
+// A server whose cipher pair differs from the program's: its hello reads as forged. The
+// program says so, names the likely cause, and the spectra of the session it left for that
+// server do not stay on the displays as if they were live.
+TEST_F(NetworkProgramTest, ASessionRefusedForItsCipherPairSaysWhyAndLeavesNoFrozenSpectrum) {
+    ServerProcess matching = MakeServer("127.0.0.180", "");
+    ServerProcess other = MakeServer("127.0.0.181", CipherLines(kOwnPair));
+    ASSERT_TRUE(matching.Start()) << matching.Failure();
+    ASSERT_TRUE(other.Start()) << other.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, kNetSource);
+    ConnectTo(w, matching);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << matching.LogText();
+    ASSERT_TRUE(bench::PumpUntil([&] { return TracesShown(w); }, WaitMs()));
+
+    ConnectTo(w, other);
+    EXPECT_FALSE(Streaming(w));
+    const std::vector<std::string> told = {"Fake server message detected",
+                                           "Likely cause: this program's cipher pair differs from the server's",
+                                           "Disconnecting from remote host"};
+    EXPECT_TRUE(bench::PumpUntil(
+        [&] {
+            const auto lines = NetLines(w);
+            return std::search(lines.begin(), lines.end(), told.begin(), told.end()) != lines.end();
+        },
+        WaitMs()))
+        << ::testing::PrintToString(NetLines(w));
+    EXPECT_TRUE(bench::PumpUntil([&] { return TracesHoldNoData(w) && !ShowsTrace(w.MainDisplay().Plot()) &&
+                                              !ShowsTrace(w.SecDisplay().Plot()); },
+                                 WaitMs()));
 }
 
 // A server behind a 100 MHz down-converter admits the program with its default settings,
