@@ -57,7 +57,13 @@ void Install() {
     // the first.
     for (const int s : kStopSignals) sigaddset(&action.sa_mask, s);
     action.sa_flags = SA_RESTART;
-    for (const int s : kStopSignals) sigaction(s, &action, nullptr);
+    for (const int s : kStopSignals) {
+        // One the program was started to ignore stays ignored: "nohup" ignores SIGHUP, and a
+        // shell without job control ignores SIGINT for what it starts in the background.
+        struct sigaction inherited {};
+        if (sigaction(s, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
 }
 
 }  // namespace

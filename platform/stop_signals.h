@@ -14,7 +14,8 @@
 namespace platform {
 
 // Catches the three stop signals from now on (process-wide; SA_RESTART, so that system calls
-// the signal interrupts resume). The pipe's read end, non-blocking and closed on exec; the
+// the signal interrupts resume), but for one the program was started to ignore (nohup's
+// SIGHUP), which stays ignored. The pipe's read end, non-blocking and closed on exec; the
 // same one from every call. -1 when the pipe could not be made: the signals then keep their
 // default action.
 int CatchStopSignals();

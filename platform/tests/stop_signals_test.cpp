@@ -22,11 +22,13 @@ int ReadByte(int fd, std::chrono::milliseconds wait) {
 
 // A child process catches the stop signals, says so, then waits on the pipe for the first
 // one and reports which it was; it then stays, as a program does while its exit runs, until
-// the second signal ends it.
+// the second signal ends it. A child started to ignore SIGHUP (as "nohup" starts it) goes on
+// ignoring it.
 TEST(StopSignals, TheFirstReachesThePipeAndTheSecondEndsTheProcessAtOnce) {
     const struct {
         int first, second;
-    } kCases[] = {{SIGTERM, SIGTERM}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}};
+        bool hangUpIgnored;
+    } kCases[] = {{SIGTERM, SIGTERM, false}, {SIGINT, SIGTERM, false}, {SIGHUP, SIGINT, false}, {SIGTERM, SIGTERM, true}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(platform::StopSignalName(c.first));
         int report[2];
@@ -35,6 +37,9 @@ TEST(StopSignals, TheFirstReachesThePipeAndTheSecondEndsTheProcessAtOnce) {
         if (child == 0) {
             // Only what is safe in a child of a threaded process until it ends.
             close(report[0]);
+            // As a service manager starts a program, whatever the test runner ignores.
+            for (const int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
+            if (c.hangUpIgnored) signal(SIGHUP, SIG_IGN);
             const int fd = platform::CatchStopSignals();
             const unsigned char ready = fd >= 0 ? 'r' : 'x';
             if (write(report[1], &ready, 1) != 1) _exit(2);
@@ -50,6 +55,8 @@ TEST(StopSignals, TheFirstReachesThePipeAndTheSecondEndsTheProcessAtOnce) {
         ASSERT_GT(child, 0);
         close(report[1]);
         const bool ready = ReadByte(report[0], std::chrono::seconds(20)) == 'r';
+        // An ignored SIGHUP comes first and changes nothing: the next signal is still the first.
+        if (ready && c.hangUpIgnored) kill(child, SIGHUP);
         const bool first = ready && kill(child, c.first) == 0 &&
                            ReadByte(report[0], std::chrono::seconds(20)) == c.first;
         // Sent whatever came before, so that the child never outlives the case.
