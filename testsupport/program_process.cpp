@@ -79,7 +79,8 @@ bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
     // Of two entries with one name, the later one counts.
     for (std::size_t i = 0; i < own.size(); ++i) {
         bool later = false;
-        for (std::size_t j = i + 1; j < own.size(); ++j) later = later || NameOf(own[j]) == NameOf(own[i]);
+        for (std::size_t j = i + 1; j < own.size(); ++j)
+            later = later || NameOf(own[j]) == NameOf(own[i]);
         if (!later) entries.push_back(own[i]);
     }
     std::vector<char*> envp;
@@ -90,7 +91,8 @@ bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
     const std::string output = (root_ / "program-output.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     // The stop signals at their default action, as a service manager or a terminal starts a
@@ -104,7 +106,8 @@ bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
     status_.reset();
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int rc =
+        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -34,7 +34,8 @@ public:
 
     // Starts the program with the test's environment, HOME at the root, the folders above,
     // QT_QPA_PLATFORM=offscreen and TOLVANE_USB=sim; `environment` ("NAME=value" each) adds to
-    // that or replaces it. SIGTERM, SIGINT and SIGHUP start at their default action. False (with the reason in Failure()) when it could not be started.
+    // that or replaces it. SIGTERM, SIGINT and SIGHUP start at their default action. False (with
+    // the reason in Failure()) when it could not be started.
     bool Launch(const std::vector<std::string>& environment = {});
     const std::string& Failure() const { return failure_; }
 

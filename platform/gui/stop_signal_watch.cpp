@@ -23,7 +23,8 @@ bool g_delivered = false;
 // True while a modal window or menu is open, or a modal loop runs inside the program's own
 // (the main loop is level 1).
 bool InsideModalLoop() {
-    return QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr ||
+    return QApplication::activePopupWidget() != nullptr ||
+           QApplication::activeModalWidget() != nullptr ||
            QThread::currentThread()->loopLevel() > 1;
 }
 

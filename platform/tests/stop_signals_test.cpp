@@ -28,7 +28,10 @@ TEST(StopSignals, TheFirstReachesThePipeAndTheSecondEndsTheProcessAtOnce) {
     const struct {
         int first, second;
         bool hangUpIgnored;
-    } kCases[] = {{SIGTERM, SIGTERM, false}, {SIGINT, SIGTERM, false}, {SIGHUP, SIGINT, false}, {SIGTERM, SIGTERM, true}};
+    } kCases[] = {{SIGTERM, SIGTERM, false},
+                  {SIGINT, SIGTERM, false},
+                  {SIGHUP, SIGINT, false},
+                  {SIGTERM, SIGTERM, true}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(platform::StopSignalName(c.first));
         int report[2];

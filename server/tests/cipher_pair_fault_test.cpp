@@ -24,11 +24,15 @@ TEST(CipherPairFault, NamesTheValueAtFault) {
         {"3", d, "CipherExponentE \"3\" shares a factor with 2^48 - 1, so no exponent undoes it"},
         {"0", "0", "CipherExponentE \"0\" shares a factor with 2^48 - 1, so no exponent undoes it"},
         {e, "0x1", "CipherExponentD \"0x1\" is not 1 to 12 hexadecimal digits"},
-        {e, "1", "CipherExponentD \"1\" is not the inverse of CipherExponentE \"" + e + "\" modulo 2^48 - 1"},
+        {e, "1",
+         "CipherExponentD \"1\" is not the inverse of CipherExponentE \"" + e +
+             "\" modulo 2^48 - 1"},
         // A long text is shown cut.
-        {std::string(40, 'x'), d, "CipherExponentE \"" + std::string(24, 'x') + "...\" is not 1 to 12 hexadecimal digits"},
+        {std::string(40, 'x'), d,
+         "CipherExponentE \"" + std::string(24, 'x') + "...\" is not 1 to 12 hexadecimal digits"},
     };
-    for (const Case& c : kCases) EXPECT_EQ(server::CipherPairFault(c.e, c.d), c.fault) << c.e << " " << c.d;
+    for (const Case& c : kCases)
+        EXPECT_EQ(server::CipherPairFault(c.e, c.d), c.fault) << c.e << " " << c.d;
 }
 
 }  // namespace

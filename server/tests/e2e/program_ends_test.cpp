@@ -4,7 +4,6 @@
 // on standard error and in its log, and ends with a non-zero status where no one can answer
 // its box.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <string>
@@ -16,7 +15,9 @@
 namespace e2e {
 namespace {
 
-std::string Settings(ServerProcess& server) { return testsupport::ReadWholeFile(server.SettingsFile()); }
+std::string Settings(ServerProcess& server) {
+    return testsupport::ReadWholeFile(server.SettingsFile());
+}
 
 // The value of one name of the settings file ("" when missing).
 std::string Value(const std::string& settings, const std::string& name) {
@@ -66,12 +67,13 @@ TEST(ProgramEnds, AStopSignalEndsTheServerThroughItsExit) {
 // A full section whose port is 0: the server listens on the default port, 8014, and its exit
 // saves the port it uses and every other value as it was, the password's hash included.
 TEST(ProgramEnds, APortOfZeroTakesTheDefaultPortAndTheExitKeepsTheOtherValues) {
-    ServerProcess server({.serverMode = 0,
-                          .address = "127.0.0.123",
-                          .nickName = "Harbour",
-                          .password = "opensesame",
-                          .allowUnauthenticated = 1,
-                          .moreSettings = "ServerWelcomeMsg=Seventy-three\nServerTimeoutUnaut=45\nServerPort=0\n"});
+    ServerProcess server(
+        {.serverMode = 0,
+         .address = "127.0.0.123",
+         .nickName = "Harbour",
+         .password = "opensesame",
+         .allowUnauthenticated = 1,
+         .moreSettings = "ServerWelcomeMsg=Seventy-three\nServerTimeoutUnaut=45\nServerPort=0\n"});
     ASSERT_TRUE(server.Start()) << server.Failure();
     const std::string hash = Value(Settings(server), "ServerPassword");
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
@@ -97,14 +99,23 @@ TEST(ProgramEnds, AServerThatCannotStartSaysWhyAndEnds) {
         std::string settings;
         std::string why;
     } kCases[] = {
-        {"127.0.0.124", {"TOLVANE_USB=nothing"}, "",
-         "Not started: Tolvane drivers not detected. The receiver library did not start: TOLVANE_USB=nothing is "
+        {"127.0.0.124",
+         {"TOLVANE_USB=nothing"},
+         "",
+         "Not started: Tolvane drivers not detected. The receiver library did not start: "
+         "TOLVANE_USB=nothing is "
          "not understood: use sim, libusb or auto"},
-        {"127.0.0.125", {}, "CipherExponentE=12345G\n",
-         "Not started: the cipher exponents in the settings are not a valid pair: CipherExponentE \"12345G\" is "
+        {"127.0.0.125",
+         {},
+         "CipherExponentE=12345G\n",
+         "Not started: the cipher exponents in the settings are not a valid pair: CipherExponentE "
+         "\"12345G\" is "
          "not 1 to 12 hexadecimal digits"},
-        {"127.0.0.126", {}, "CipherExponentD=1\n",
-         "Not started: the cipher exponents in the settings are not a valid pair: CipherExponentD \"1\" is not "
+        {"127.0.0.126",
+         {},
+         "CipherExponentD=1\n",
+         "Not started: the cipher exponents in the settings are not a valid pair: CipherExponentD "
+         "\"1\" is not "
          "the inverse of CipherExponentE \"9E03DEDA7161\" modulo 2^48 - 1"},
     };
     for (const auto& c : kCases) {
@@ -118,7 +129,8 @@ TEST(ProgramEnds, AServerThatCannotStartSaysWhyAndEnds) {
                               .environment = c.environment});
         ASSERT_TRUE(server.Launch()) << server.Failure();
         EXPECT_EQ(server.WaitForExit(), 1) << server.Output();
-        EXPECT_NE(server.Output().find("tolvanesvr: " + c.why + "\n"), std::string::npos) << server.Output();
+        EXPECT_NE(server.Output().find("tolvanesvr: " + c.why + "\n"), std::string::npos)
+            << server.Output();
         EXPECT_EQ(server.CountLog(c.why), 1) << server.LogText();
         EXPECT_EQ(server.CountLog("Server started"), 0);
     }

@@ -18,7 +18,8 @@ namespace bench = platform::gui::bench;
 // The stated size at a header offset (little-endian).
 std::uint32_t StatedBytes(const std::string& file, int offset) {
     std::uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(file[static_cast<std::size_t>(offset + b)]);
+    for (int b = 3; b >= 0; --b)
+        v = v << 8 | static_cast<std::uint8_t>(file[static_cast<std::size_t>(offset + b)]);
     return v;
 }
 
@@ -33,7 +34,8 @@ TEST(TolvaneProgramProcess, AStopSignalSavesTheSettingsAndClosesTheRecordingWhol
         << program.Failure();
     // The control port is published during the start-up, before the event loop runs.
     const fs::path link = program.RuntimeFolder() / "tolvane-vcom10";
-    ASSERT_TRUE(bench::PumpUntil([&] { return fs::exists(link) || !program.Alive(); }, 60000)) << program.Output();
+    ASSERT_TRUE(bench::PumpUntil([&] { return fs::exists(link) || !program.Alive(); }, 60000))
+        << program.Output();
     CivLine civ(link);
     ASSERT_TRUE(civ.IsOpen()) << program.Output();
 
@@ -48,20 +50,25 @@ TEST(TolvaneProgramProcess, AStopSignalSavesTheSettingsAndClosesTheRecordingWhol
     ASSERT_TRUE(bench::PumpUntil(
         [&] {
             std::error_code ec;
-            return fs::file_size(take, ec) > static_cast<std::uintmax_t>(kRecordingHeaderBytes) + 1024 * 6 * 8;
+            return fs::file_size(take, ec) >
+                   static_cast<std::uintmax_t>(kRecordingHeaderBytes) + 1024 * 6 * 8;
         },
         20000));
 
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 0) << program.Output();
-    EXPECT_NE(program.Output().find("tolvane: SIGTERM received: exiting"), std::string::npos) << program.Output();
+    EXPECT_NE(program.Output().find("tolvane: SIGTERM received: exiting"), std::string::npos)
+        << program.Output();
 
-    const std::string settings = ReadAll(program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane V5.ini");
-    EXPECT_EQ(SavedInt(settings, "CenterFreq") + SavedInt(settings, "FreqOffset"), 7050000) << settings;
+    const std::string settings =
+        ReadAll(program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane V5.ini");
+    EXPECT_EQ(SavedInt(settings, "CenterFreq") + SavedInt(settings, "FreqOffset"), 7050000)
+        << settings;
     // A recording of whole blocks whose header states the sizes the file has.
     const std::string file = ReadAll(take);
     ASSERT_GT(file.size(), static_cast<std::size_t>(kRecordingHeaderBytes));
-    const auto info = CheckRecordingHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    const auto info =
+        CheckRecordingHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
     ASSERT_TRUE(info);
     EXPECT_GT(info->dataBytes, 0);
     EXPECT_EQ(info->dataBytes % info->BlockBytes(), 0);

@@ -1,7 +1,5 @@
 // The markers log from the main window's MkrLog button when the disk refuses a line (here the
 // file-size limit, "ulimit -f", as a full disk would).
-#include "ui/main/tests/main_wnd_fixture.h"
-
 #include <sys/resource.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/process.h"
 #include "ui/display/markers_log.h"
+#include "ui/main/tests/main_wnd_fixture.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -49,7 +48,8 @@ TEST_F(MainWndTest, AMarkersLineTheDiskRefusesStopsTheLogWithItsWholeLinesAndSay
     EXPECT_FALSE(w->TimerPeriodMs(CMarkersLog::kTimerId).has_value());
     ASSERT_EQ(gui.boxes.size(), 2u);
     EXPECT_EQ(gui.boxes[1].text,
-              "Can't write file markers.log: File too large. Logging stopped; the file keeps the lines written "
+              "Can't write file markers.log: File too large. Logging stopped; the file keeps the "
+              "lines written "
               "before.");
     EXPECT_EQ(gui.boxes[1].caption, "Markers Log");
     EXPECT_EQ(MarkersFile(file), whole);
