@@ -276,7 +276,7 @@ void CStatus::NoteRefusedFile(const platform::ProfileStore& store) {
     }
 }
 
-int CStatus::Save(std::string_view applicationTitle) const {
+int CStatus::Save(std::string_view applicationTitle, std::string* why) const {
     platform::ProfileStore store(kCompanyKey, applicationTitle);
     ForEachIntValue(*this, 0, 0,
                     [&](std::string_view name, const int& field, int, Check, unsigned flags) {
@@ -290,7 +290,7 @@ int CStatus::Save(std::string_view applicationTitle) const {
     });
     store.WriteProfileString(kSection, "CipherExponentE", cipher::FormatExponent(CipherExponentE));
     store.WriteProfileString(kSection, "CipherExponentD", cipher::FormatExponent(CipherExponentD));
-    return store.Save() ? 0 : -1;
+    return store.Save(why) ? 0 : -1;
 }
 
 void CStatus::ChooseFFTSizes(int displayWidth) {

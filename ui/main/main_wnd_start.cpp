@@ -14,6 +14,7 @@
 #include "engine/net/tolvane_dsp_over_ip.h"
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/dsp_input.h"
+#include "platform/gui/boxes.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/main_wnd_net.h"
@@ -126,7 +127,17 @@ int CMainWnd::LoadSettings(const Rect& workArea) {
                         CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
 }
 
-int CMainWnd::SaveSettings() { return status_.Save(kApplicationTitle); }
+int CMainWnd::SaveSettings() {
+    std::string why;
+    if (status_.Save(kApplicationTitle, &why) == 0) return 0;
+    if (exitServices_.log) exitServices_.log("settings not saved: " + why);
+    // The exit waits for the box; where no one can answer it, its text goes to standard
+    // error instead (platform/gui/boxes.h).
+    platform::gui::ShowMessageBox(this, std::string(kSettingsNotSavedText) + "\n\n" + why,
+                                  kApplicationTitle, platform::gui::BoxButtons::kOk,
+                                  platform::gui::BoxIcon::kWarning);
+    return -1;
+}
 
 int CMainWnd::ApplySettings() {
     CStatus& s = status_;
