@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace platform {
@@ -328,6 +329,11 @@ void ProfileStore::Set(std::string_view section, std::string_view entry, std::st
     }
 }
 
+bool ProfileStore::HasSection(std::string_view section) const {
+    const auto s = sectionIndex_.find(FoldedName(section));
+    return s != sectionIndex_.end() && !sections_[s->second].entries.empty();
+}
+
 int ProfileStore::GetProfileInt(std::string_view section, std::string_view entry,
                                 int defaultValue) const {
     const std::string* text = Find(section, entry);
@@ -400,11 +406,23 @@ std::string ProfileStore::Format() const {
     return out;
 }
 
-bool ProfileStore::Save() const {
-    if (!path_) return false;
-    if (refused_ && refused_->keptAs.empty()) return false;
+bool ProfileStore::Save(std::string* why) const {
+    // The failing step with the path and errno's text (errno taken first).
+    const auto fail = [why](const char* what, const fs::path& path) {
+        const int error = errno;
+        if (why != nullptr) *why = std::string(what) + " " + path.string() + ": " + std::strerror(error);
+        return false;
+    };
+    if (!path_) {
+        if (why != nullptr) *why = "no settings folder is known (HOME and XDG_CONFIG_HOME are unset)";
+        return false;
+    }
+    if (refused_ && refused_->keptAs.empty()) {
+        if (why != nullptr) *why = path_->string() + " was too large to read and could not be moved aside";
+        return false;
+    }
     const fs::path dir = path_->parent_path();
-    if (!MakeFolders(dir)) return false;
+    if (!MakeFolders(dir)) return fail("cannot make the folder", dir);
     RemoveStaleTemporaries(*path_);
     const std::string text = Format();
 
@@ -412,13 +430,14 @@ bool ProfileStore::Save() const {
     // system.
     std::string temp = (dir / (TemporaryPrefix(*path_) + "XXXXXX")).string();
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), path_->c_str()) == 0;
-    if (!ok) {
+    if (fd < 0) return fail("cannot create a file in", dir);
+    bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written || rename(temp.c_str(), path_->c_str()) != 0) {
+        const int error = errno;
         unlink(temp.c_str());
-        return false;
+        errno = error;
+        return fail(written ? "cannot replace" : "cannot write", *path_);
     }
     SyncFolder(dir);
     return true;

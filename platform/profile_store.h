@@ -74,6 +74,9 @@ public:
     // Set when this store found its file too large to read.
     const std::optional<RefusedProfile>& Refused() const { return refused_; }
 
+    // True when the section holds at least one value (a header without values holds none).
+    bool HasSection(std::string_view section) const;
+
     // The stored value, or defaultValue when it is missing or not a decimal 32-bit integer.
     int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
     std::string GetProfileString(std::string_view section, std::string_view entry,
@@ -89,8 +92,9 @@ public:
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
     // are created with mode 0700. False when the file could not be replaced; the old file
     // is then unchanged. False, writing nothing, while a file refused at load could not be
-    // moved aside.
-    bool Save() const;
+    // moved aside. On failure `why`, when given, says what failed, with the path and the
+    // system's reason ("cannot write ...: No space left on device").
+    bool Save(std::string* why = nullptr) const;
 
 private:
     struct Entry {

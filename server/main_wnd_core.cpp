@@ -76,7 +76,19 @@ CMainWnd::~CMainWnd() {
 
 int CMainWnd::LoadSettings(const CStatus::ScreenArea& workArea) { return settings_.Load(workArea); }
 
-int CMainWnd::SaveSettings() { return settings_.Save(); }
+int CMainWnd::SaveSettings() {
+    std::string why;
+    if (settings_.Save(&why) == 0) return 0;
+    const std::string line = "Settings not saved (" + why + "); the file keeps the settings it held";
+    AddLogLine(line, true);
+    if (options_.log) options_.log(line);
+    return -1;
+}
+
+void CMainWnd::LogStartFailure(std::string_view text) {
+    if (!log_.FileOpen() && !options_.logPath.empty()) log_.OpenFile(options_.logPath);
+    AddLogLine(text, true);
+}
 
 void CMainWnd::LogSettingsRefusals() {
     // The kept name holds the file's own; log lines are cut at 255 characters.

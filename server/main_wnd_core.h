@@ -107,6 +107,9 @@ struct MainWndOptions {
     std::function<void()> closeReceiver;
     std::function<void()> freeLibrary;
     std::function<void()> stopNetwork;
+    // One line for whoever runs the server, beside the log: a save that failed (null: the
+    // log only).
+    std::function<void(const std::string&)> log;
 };
 
 // The values of the server settings dialog.
@@ -150,7 +153,11 @@ public:
     // The settings record's load (server/status.h): the window's place inside the screen's
     // work area.
     int LoadSettings(const CStatus::ScreenArea& workArea);
+    // 0, or -1 when the settings file could not be written: the log (and the options' log)
+    // says why, and that the file keeps what it held.
     int SaveSettings();
+    // A start that failed before Create: the line goes to the log file, opened for it.
+    void LogStartFailure(std::string_view text);
     // The processor-support flag (1 Intel, 0 other) and the receiver's presence.
     void SetProcessorSupport(int flag);
     void SetReceiverPresent(bool present);

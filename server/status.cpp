@@ -13,6 +13,7 @@
 #include "engine/net/cmd_limits.h"
 #include "engine/receiver/recording_check.h"
 #include "platform/profile_store.h"
+#include "server/cipher_pair_fault.h"
 
 namespace server {
 
@@ -194,8 +195,10 @@ CStatus::CStatus(PasswordHashLimits hashLimits)
 int CStatus::Load(const ScreenArea& workArea) {
     platform::ProfileStore store(kCompanyKey, kApplicationTitle);
     NoteRefusedFile(store);
-    const std::string_view section =
-        store.GetProfileInt(kSection, "ServerPort", 0) != 0 ? kSection : kOldSection;
+    // The older section only stands in for a missing one: a current section whose port is
+    // 0 or not a number takes the default port with every other value of its own, which the
+    // exit's save then writes back as they were.
+    const std::string_view section = store.HasSection(kSection) ? kSection : kOldSection;
 
     // Centred for a window of the receiver program's base size, as that program's is; then
     // the window inside the work area.
@@ -217,13 +220,13 @@ int CStatus::Load(const ScreenArea& workArea) {
     ForEachTextValue(*this, [&](std::string_view name, std::string& field, const char* def) {
         field = store.GetProfileString(section, name, def);
     });
-    const auto exponent = [&](std::string_view name, std::uint64_t defaultValue) {
-        const std::string text =
-            store.GetProfileString(section, name, cipher::FormatExponent(defaultValue));
-        return cipher::ParseExponent(text).value_or(0);
-    };
-    CipherExponentE = exponent("CipherExponentE", cipher::kDefaultExponents.e);
-    CipherExponentD = exponent("CipherExponentD", cipher::kDefaultExponents.d);
+    const std::string eText = store.GetProfileString(section, "CipherExponentE",
+                                                     cipher::FormatExponent(cipher::kDefaultExponents.e));
+    const std::string dText = store.GetProfileString(section, "CipherExponentD",
+                                                     cipher::FormatExponent(cipher::kDefaultExponents.d));
+    CipherExponentE = cipher::ParseExponent(eText).value_or(0);
+    CipherExponentD = cipher::ParseExponent(dText).value_or(0);
+    cipherPairFault_ = server::CipherPairFault(eText, dText);
 
     ConverterOffset = ExtDCFreq;
     ConverterGain = ExtDCGain;
@@ -259,7 +262,7 @@ int CStatus::Load(const ScreenArea& workArea) {
     return result;
 }
 
-int CStatus::Save() const {
+int CStatus::Save(std::string* why) const {
     platform::ProfileStore store(kCompanyKey, kApplicationTitle);
     const auto putInt = [&](std::string_view name, int value) {
         store.WriteProfileInt(kSection, name, value);
@@ -295,7 +298,7 @@ int CStatus::Save() const {
     putText("CipherExponentE", cipher::FormatExponent(CipherExponentE));
     putText("CipherExponentD", cipher::FormatExponent(CipherExponentD));
     putText("DirectoryHost", DirectoryHost);
-    return store.Save() ? 0 : -1;
+    return store.Save(why) ? 0 : -1;
 }
 
 bool CStatus::SetServerPassword(std::string_view password) {

@@ -33,7 +33,7 @@ public:
     // The server's settings file is named from this title, in the company key's folder.
     static constexpr std::string_view kApplicationTitle = "Tolvanesvr";
     // Section that the save writes and the load reads, and the older one the load reads
-    // instead when the first holds no "ServerPort" other than 0.
+    // instead when the file has no section of the first's name.
     static constexpr std::string_view kSection = "v2.0a";
     static constexpr std::string_view kOldSection = "v1.1a";
     // Longest password a client can send; VerifyServerPassword looks at no more.
@@ -76,8 +76,9 @@ public:
 
     // Writes the server's own configuration to kSection, in a fixed order, and leaves every
     // other value of the file as it was; replaces the file in one step (mode 0600). Result
-    // 0, or -1 when the file could not be written.
-    int Save() const;
+    // 0, or -1 when the file could not be written (the old file is then unchanged; `why`,
+    // when given, says what failed).
+    int Save(std::string* why = nullptr) const;
 
     // ---- Password. Set only while no session runs (the server's dialog stops the server
     // first); verified on a connection's thread. ----
@@ -97,6 +98,10 @@ public:
     // took no password. Save writes that hash back unchanged until SetServerPassword
     // replaces (or removes) it.
     bool RefusedPasswordHash() const { return refusedPasswordHash_; }
+
+    // Why the loaded cipher exponents are not a valid pair, naming the value at fault
+    // (server/cipher_pair_fault.h); empty when they are one.
+    const std::string& CipherPairFault() const { return cipherPairFault_; }
 
     // ---- Configuration that the server's own dialog sets. ----
     // The down-converter: LO offset in Hz (clamped to +-kMaxConverterHz; negative when the
@@ -147,6 +152,7 @@ private:
     std::string keptRefusedHash_;  // the refused stored hash, written back by Save
     int configuredAdcSamplingRate_;
     int configuredStrDelayIdx_;
+    std::string cipherPairFault_;
 };
 
 }  // namespace server

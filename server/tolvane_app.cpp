@@ -1,6 +1,7 @@
 #include "server/tolvane_app.h"
 
 #include <cstdio>
+#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -32,6 +33,10 @@ AppServices AppServices::System() {
         return static_cast<int>(vspSelectCpuVariant());
     };
     s.libInit = [] { return LibInit(); };
+    s.libInitError = [] {
+        const char* why = TolvaneLibInitError();
+        return std::string(why != nullptr ? why : "");
+    };
     s.libOpen = [] { return LibOpen(); };
     s.libClose = [] { return LibClose(); };
     s.libFree = [] {
@@ -42,6 +47,7 @@ AppServices AppServices::System() {
     s.firmwareDownload = [] { return LibFirmwareDownload(); };
     s.libVersion = [] { return LibGetDLLVersion(); };
     s.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    s.log = [](const std::string& line) { std::cerr << "tolvanesvr: " << line << '\n'; };
     return s;
 }
 
@@ -56,6 +62,7 @@ int CTolvaneApp::InitInstance() {
     platform::IgnoreFileSizeLimitSignal();
     // The settings store keeps the company key's folder itself (platform/profile_store.h).
     if (!services_.startNetwork()) {
+        ReportFailure(kNetworkErrorText);
         prompt_.Warning(kNetworkErrorText);
         return 0;
     }
@@ -83,11 +90,13 @@ int CTolvaneApp::InitProcessorSupport(int& flag) {
         return 1;
     }
     if (result == kCpuUnsupported) {
+        ReportFailure(kCpuNotSupportedText);
         prompt_.Message(kCpuNotSupportedText);
         return 0;
     }
     char text[64];
     std::snprintf(text, sizeof text, kCpuUnexpectedErrorFormat, result);
+    ReportFailure(text);
     prompt_.Message(text);
     return 0;
 }
@@ -98,6 +107,7 @@ int CTolvaneApp::Initialize() {
 
     MainWndOptions windowOptions = options_.window;
     windowOptions.libraryVersion = services_.libVersion;
+    windowOptions.log = services_.log;
     // The window core's exit closes what the start-up opened.
     windowOptions.closeReceiver = [this] { services_.libClose(); };
     windowOptions.freeLibrary = [this] {
@@ -114,30 +124,47 @@ int CTolvaneApp::Initialize() {
     // A broken exponent pair would let the server listen and then refuse every session.
     const CStatus& s = window_->Settings();
     if (!cipher::IsExponentPair(s.CipherExponentE, s.CipherExponentD)) {
+        ReportFailure("the cipher exponents in the settings are not a valid pair: " + s.CipherPairFault());
         prompt_.Error(cipher::kBadPairText);
         return 0;
     }
 
     if (services_.libInit() != 1) {
+        std::string why = services_.libInitError ? services_.libInitError() : std::string();
+        if (why.empty()) why = "it gave no reason";
+        ReportFailure(std::string(kDriversNotDetectedText) + " The receiver library did not start: " + why);
         prompt_.Warning(kDriversNotDetectedText);
         return 0;
     }
     libraryInitialised_ = true;
     // The server never runs without a receiver: ask until one answers or the operator quits.
     while (services_.libOpen() != 1) {
-        if (!prompt_.RetryCancel(kReceiverNotFoundText)) return 0;
+        if (!prompt_.RetryCancel(kReceiverNotFoundText)) {
+            ReportFailure("Tolvane receiver not found or already attached to the client software");
+            return 0;
+        }
     }
     window_->SetReceiverPresent(true);
-    if (services_.firmwareDownload() != 0) {
+    if (const int result = services_.firmwareDownload(); result != 0) {
+        ReportFailure(std::string(kFirmwareErrorText) + " (result " + std::to_string(result) + ")");
         prompt_.Error(kFirmwareErrorText);
         return 0;
     }
-    if (window_->Create() != 1) return 0;
+    if (window_->Create() != 1) {
+        ReportFailure("the receiver's input or its chain could not be set up");
+        return 0;
+    }
     services_.sleep(std::chrono::milliseconds(200));
     window_->ApplySettings();
     if (options_.show) options_.show(*window_);
     window_->SelectSource(kSourceServer);
     return 1;
+}
+
+void CTolvaneApp::ReportFailure(const std::string& why) {
+    const std::string line = "Not started: " + why;
+    if (services_.log) services_.log(line);
+    if (window_) window_->LogStartFailure(line);
 }
 
 void CTolvaneApp::ExitInstance() {

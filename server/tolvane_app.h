@@ -4,7 +4,9 @@
 // check, the settings, the receiver library, the receiver (asked for again until one answers
 // or the operator gives up), its firmware, then the main window's core, which applies the
 // settings and starts the server. The messages go through a prompt interface that the
-// program fills with message boxes; every failure closes what was opened.
+// program fills with message boxes; every failure closes what was opened. A start that fails
+// also says why, in more words than its box, on standard error and in the log file, where an
+// operator of an unattended server looks.
 
 #include <chrono>
 #include <functional>
@@ -54,6 +56,8 @@ struct AppServices {
     std::function<int()> selectCpuVariant;
     // The receiver library: init 1 success; open 1 success; firmware 0 loaded.
     std::function<int()> libInit;
+    // Why the last libInit failed, with what the operator can do; empty when it gave no reason.
+    std::function<std::string()> libInitError;
     std::function<int()> libOpen;
     std::function<int()> libClose;
     std::function<int()> libFree;
@@ -65,6 +69,9 @@ struct AppServices {
     // is brought inside it. Null (System() leaves it to the program's window): an area of
     // nothing, which puts the window at the screen's top-left corner.
     std::function<CStatus::ScreenArea()> workArea;
+    // One line for whoever runs the server, beside its log (standard error by default): why
+    // it did not start, a save that failed.
+    std::function<void(const std::string&)> log;
 
     static AppServices System();
 };
@@ -104,6 +111,9 @@ public:
     void ExitInstance();
 
 private:
+    // "Not started: <why>" on standard error, and in the log once the window core exists.
+    void ReportFailure(const std::string& why);
+
     IStartupPrompt& prompt_;
     AppServices services_;
     AppOptions options_;

@@ -1,24 +1,15 @@
 #include "testsupport/server_process.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "testsupport/time_scale.h"
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -27,17 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(20);
-constexpr auto kExitGrace = std::chrono::seconds(10);
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-bool StartsWithName(const char* entry, const char* name) {
-    const std::size_t n = std::strlen(name);
-    return std::strncmp(entry, name, n) == 0 && entry[n] == '=';
-}
 
 }  // namespace
 
@@ -57,27 +37,16 @@ int FreePort(const std::string& address) {
 }
 
 ServerProcess::ServerProcess(ServerSettings settings, fs::path program)
-    : settings_(std::move(settings)), program_(std::move(program)) {
-    std::string pattern = (fs::temp_directory_path() / "tolvanesvr-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-}
-
-ServerProcess::~ServerProcess() {
-    Stop();
-    if (!root_.empty()) {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-}
+    : settings_(std::move(settings)), process_(std::move(program)) {}
 
 fs::path ServerProcess::SettingsFile() const {
-    return root_ / "config" / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
+    return process_.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
 }
 
-fs::path ServerProcess::LogFile() const { return root_ / "data" / "tolvane" / "tolvanesvrlog.txt"; }
+fs::path ServerProcess::LogFile() const { return process_.DataFolder() / "tolvane" / "tolvanesvrlog.txt"; }
 
-bool ServerProcess::Start(std::chrono::milliseconds wait) {
-    if (root_.empty()) {
+bool ServerProcess::Launch() {
+    if (process_.Root().empty()) {
         failure_ = "no temporary folder";
         return false;
     }
@@ -87,9 +56,6 @@ bool ServerProcess::Start(std::chrono::milliseconds wait) {
         return false;
     }
     fs::create_directories(SettingsFile().parent_path());
-    fs::create_directories(root_ / "data");
-    fs::create_directories(root_ / "runtime");
-    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     {
         std::ofstream ini(SettingsFile());
         ini << "[v2.0a]\n"
@@ -103,96 +69,37 @@ bool ServerProcess::Start(std::chrono::milliseconds wait) {
         if (!settings_.password.empty()) ini << "ServerPassword=" << settings_.password << "\n";
         ini << settings_.moreSettings;
     }
-
-    // The environment of the test, with the program's own folders, no display and the
-    // simulated receiver.
-    const std::vector<std::pair<const char*, std::string>> own = {
-        {"HOME", root_.string()},
-        {"XDG_CONFIG_HOME", (root_ / "config").string()},
-        {"XDG_DATA_HOME", (root_ / "data").string()},
-        {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
-        {"XDG_CACHE_HOME", (root_ / "cache").string()},
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"TOLVANE_USB", "sim"},
-    };
-    std::vector<std::string> entries;
-    for (char** e = environ; *e != nullptr; ++e) {
-        bool replaced = false;
-        for (const auto& [name, value] : own) replaced = replaced || StartsWithName(*e, name);
-        if (!replaced) entries.emplace_back(*e);
-    }
-    for (const auto& [name, value] : own) entries.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string program = program_.string();
-    const std::string output = (root_ / "program-output.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
-        failure_ = "cannot start " + program + ": " + std::strerror(rc);
+    if (!process_.Launch(settings_.environment)) {
+        failure_ = process_.Failure();
         return false;
     }
+    return true;
+}
 
+bool ServerProcess::Start(std::chrono::milliseconds wait) {
+    if (!Launch()) return false;
     const auto deadline = std::chrono::steady_clock::now() + testsupport::Scaled(wait);
     while (std::chrono::steady_clock::now() < deadline) {
         if (CountLog("Server started") > 0) return true;
         if (!Alive()) break;
         std::this_thread::sleep_for(kPoll);
     }
-    failure_ = "the server did not start; its log:\n" + LogText() + "\nits output:\n" +
-               ReadFile(output);
+    failure_ = "the server did not start; its log:\n" + LogText() + "\nits output:\n" + Output();
     return false;
 }
 
-bool ServerProcess::Alive() {
-    if (pid_ < 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-    }
-    return true;
-}
-
-void ServerProcess::Stop() {
-    if (pid_ < 0) return;
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::Scaled(kExitGrace);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(kPoll);
-    }
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
-
-std::string ServerProcess::LogText() const { return ReadFile(LogFile()); }
+std::string ServerProcess::LogText() const { return ReadWholeFile(LogFile()); }
 
 std::vector<std::string> ServerProcess::ThreadNames() const {
-    const fs::path tasks = fs::path("/proc") / std::to_string(pid_) / "task";
+    const pid_t pid = process_.Pid();
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& task : fs::directory_iterator(tasks, error)) {
-        std::string name = ReadFile(task.path() / "comm");
+        std::string name = ReadWholeFile(task.path() / "comm");
         if (name.empty()) continue;  // ended meanwhile
         name.pop_back();             // the line's end
-        const bool first = task.path().filename() == std::to_string(pid_);
+        const bool first = task.path().filename() == std::to_string(pid);
         names.insert(first ? names.begin() : names.end(), name);
     }
     return names;

@@ -8,12 +8,13 @@
 // tests read of the server. Every wait below grows by the tests' time factor
 // (testsupport/time_scale.h).
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "testsupport/program_process.h"
 
 namespace testsupport {
 
@@ -24,8 +25,11 @@ struct ServerSettings {
     std::string password;      // stored as the operator typed it; hashed by the program
     int allowUnauthenticated = 1;
     // Further lines of the settings' section, each "Name=value\n" (a down-converter's LO, a
-    // cipher pair).
+    // cipher pair; a later line replaces an earlier one of the same name).
     std::string moreSettings = {};
+    // Further "NAME=value" of the program's environment (TOLVANE_USB=... replaces the
+    // simulated receiver).
+    std::vector<std::string> environment = {};
 };
 
 class ServerProcess {
@@ -33,7 +37,7 @@ public:
     // program: the server program to start, the one built beside the tests.
     ServerProcess(ServerSettings settings, std::filesystem::path program);
     // Ends the program (SIGTERM, then SIGKILL after a grace period) and removes the folders.
-    ~ServerProcess();
+    ~ServerProcess() = default;
 
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -41,12 +45,23 @@ public:
     // Writes the settings, starts the program and waits until its log says the server
     // listens. False (with the reason in Failure()) when it does not within the wait.
     bool Start(std::chrono::milliseconds wait = std::chrono::seconds(60));
+    // Writes the settings and starts the program, without waiting for it to listen.
+    bool Launch();
     const std::string& Failure() const { return failure_; }
 
     const std::string& Address() const { return settings_.address; }
     int Port() const { return port_; }
     // True while the child has not ended.
-    bool Alive();
+    bool Alive() { return process_.Alive(); }
+    // Sends a signal to the running program; false when none runs.
+    bool Signal(int signal) { return process_.Signal(signal); }
+    // The program's exit status once it has ended (128 + n for signal n); nothing when it
+    // still runs after the wait.
+    std::optional<int> WaitForExit(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
+        return process_.WaitForExit(wait);
+    }
+    // What it wrote on its standard output and error.
+    std::string Output() const { return process_.Output(); }
 
     // The log file as it stands, and its number of lines.
     std::string LogText() const;
@@ -63,13 +78,9 @@ public:
     std::filesystem::path SettingsFile() const;
 
 private:
-    void Stop();
-
     ServerSettings settings_;
-    std::filesystem::path program_;
-    std::filesystem::path root_;
+    ProgramProcess process_;
     int port_ = 0;
-    pid_t pid_ = -1;
     std::string failure_;
 };
 

@@ -48,7 +48,7 @@ constexpr int kIfSizes[] = {32768, 16384, 8192, 4096, 2048, 1024};
 // somewhere else than the program (a file edited by hand or by another program); the
 // window, the displays and the engine rely on these, so that no sum of theirs can wrap.
 // Those the server's record holds as well (the tuning offset, the reference level, the
-// palette's points) are in status_checks.h.
+// palette's points) and the passband, which a memory holds too, are in status_checks.h.
 //
 // The centre the receiver shows: 0..40 MHz behind a down-converter LO of up to 960 MHz
 // either way, as a recording's header holds it.
@@ -56,9 +56,6 @@ constexpr int kMinCentreHz = kRecordingMinCentreHz;
 constexpr int kMaxCentreHz = kRecordingMaxCentreHz;
 // A down-converter's LO, either way (negative when the LO lies above the signal).
 constexpr int kMaxConverterHz = kRecordingMaxConverterHz;
-// The passband's edges lie within +-0.5 of the widest IF rate, 62500 Hz.
-constexpr int kMaxPassbandWidthHz = 62500;
-constexpr int kMaxPassbandCentreHz = kMaxPassbandWidthHz / 2;
 // The ADC clock, Hz: 80 MHz, or what one calibration made of it (the nominal clock times a
 // whole kHz over the centre's kHz, at least 0.5 kHz: at most twice, and more than half).
 constexpr int kMinAdcClockHz = 40000000;
@@ -279,7 +276,7 @@ void CStatus::NoteRefusedFile(const platform::ProfileStore& store) {
     }
 }
 
-int CStatus::Save(std::string_view applicationTitle) const {
+int CStatus::Save(std::string_view applicationTitle, std::string* why) const {
     platform::ProfileStore store(kCompanyKey, applicationTitle);
     ForEachIntValue(*this, 0, 0,
                     [&](std::string_view name, const int& field, int, Check, unsigned flags) {
@@ -293,7 +290,7 @@ int CStatus::Save(std::string_view applicationTitle) const {
     });
     store.WriteProfileString(kSection, "CipherExponentE", cipher::FormatExponent(CipherExponentE));
     store.WriteProfileString(kSection, "CipherExponentD", cipher::FormatExponent(CipherExponentD));
-    return store.Save() ? 0 : -1;
+    return store.Save(why) ? 0 : -1;
 }
 
 void CStatus::ChooseFFTSizes(int displayWidth) {

@@ -77,8 +77,9 @@ public:
 
     // Writes every stored value back (all but "NetConnTimeOut", which is only read, and
     // "StrDelayEn", which only this writes) and replaces the store's file in one step.
-    // Result 0, or -1 when the file could not be written.
-    int Save(std::string_view applicationTitle) const;
+    // Result 0, or -1 when the file could not be written (the old file is then unchanged;
+    // `why`, when given, says what failed: platform/profile_store.h).
+    int Save(std::string_view applicationTitle, std::string* why = nullptr) const;
 
     // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.
     void ChooseFFTSizes(int displayWidth);

@@ -53,6 +53,10 @@ inline constexpr int kRefLevelBottom = -150;
 inline constexpr int kRefLevelTop = 20;
 // The user palette's points: beyond a million pixels every point gives the same palette.
 inline constexpr int kPalettePointLimit = 1 << 20;
+// The passband's edges lie within +-0.5 of the widest IF rate, 62500 Hz: its width and its
+// centre, Hz (a memory holds them too).
+inline constexpr int kMaxPassbandWidthHz = 62500;
+inline constexpr int kMaxPassbandCentreHz = kMaxPassbandWidthHz / 2;
 
 // ---- The window's place: the work-area rule of both programs. ----
 

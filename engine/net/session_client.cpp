@@ -16,6 +16,8 @@ using namespace session;
 
 constexpr std::string_view kHeaderNotValid = "Server message header is not valid";
 constexpr std::string_view kInvalidConfig = "Invalid server configuration message";
+constexpr std::string_view kCipherPairsDiffer =
+    "Likely cause: this program's cipher pair differs from the server's";
 constexpr std::string_view kUpdateClient = "Please update your client software";
 
 // The hello's ADC clock must lie within 10 % of the nominal 80 MHz: the client divides by it
@@ -142,7 +144,9 @@ void CSessionClient::Judge(std::uint8_t* message, int count) {
     const MessageHeader h = MessageHeader::Read(message);
     if (state_.load() == 0) {
         if (h.peerStamp != 0) {
-            Fail("Fake server message detected");
+            // A hello deciphered with another pair than the server's reads as garbage, and
+            // its peer stamp is then almost never 0: that is the likely cause, so say it.
+            Fail("Fake server message detected", kCipherPairsDiffer);
         } else if (h.kind == ServerHelloKind) {
             // Only a whole hello is read: its fields run to byte 114.
             if (h.length != kHelloBytes || count < kHelloBytes) {

@@ -4,14 +4,17 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/gui/wnd.h"
+#include "platform/stop_signals.h"
 
 namespace platform::gui {
 namespace {
@@ -21,6 +24,10 @@ GuiHooks g_hooks;
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 int RealMessageBox(Wnd* parent, const MessageBoxCall& c) {
+    if (NoOneToAnswer()) {
+        std::fprintf(stderr, "%s: %s\n", c.caption.c_str(), c.text.c_str());
+        return c.buttons == BoxButtons::kOk ? kIdOk : kIdCancel;
+    }
     QMessageBox box(parent ? parent->Widget() : nullptr);
     box.setWindowTitle(Q(c.caption));
     box.setText(Q(c.text));
@@ -72,6 +79,12 @@ int RealPopupMenu(Wnd* parent, const PopupMenuCall& c) {
 }
 
 }  // namespace
+
+bool NoOneToAnswer() {
+    if (platform::StopSignalNumber() != 0) return true;
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
 
 GuiHooks SetGuiHooks(GuiHooks hooks) { return std::exchange(g_hooks, std::move(hooks)); }
 const GuiHooks& CurrentGuiHooks() { return g_hooks; }

@@ -61,8 +61,14 @@ struct GuiHooks {
 GuiHooks SetGuiHooks(GuiHooks hooks);
 const GuiHooks& CurrentGuiHooks();
 
+// A box waits for its answer, unless no one can give one: on a platform without a screen
+// (QT_QPA_PLATFORM offscreen or minimal), or once a stop signal has come
+// (platform/stop_signals.h), its caption and text go to standard error instead and it
+// answers as its Escape would: kIdOk for an OK box, else kIdCancel.
 int ShowMessageBox(Wnd* parent, std::string_view text, std::string_view caption,
                    BoxButtons buttons = BoxButtons::kOk, BoxIcon icon = BoxIcon::kNone);
+// True when no one can answer a box (above).
+bool NoOneToAnswer();
 // The chosen path, or nothing when cancelled. The process's current folder is left as it was.
 std::optional<std::string> ShowFileDialog(Wnd* parent, const FileDialogCall& call);
 // The chosen item's id, or 0 when the menu was dismissed.

@@ -1,6 +1,7 @@
 #include "platform/gui/wnd.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -156,6 +157,15 @@ void Wnd::Show(ShowCmd cmd) {
         case ShowCmd::kMaximize: widget_->showMaximized(); break;
         case ShowCmd::kRestore: widget_->showNormal(); break;
     }
+}
+
+bool Wnd::Close() {
+    if (!widget_) return false;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(widget_, &close);
+    if (!close.isAccepted()) return false;
+    if (widget_) widget_->hide();
+    return true;
 }
 
 bool Wnd::IsVisible() const { return widget_ && widget_->isVisible(); }

@@ -102,6 +102,9 @@ public:
     Point ScreenToClient(Point p) const;
 
     void Show(ShowCmd cmd);
+    // The window system's close, as its close button asks for it: OnClose decides, and a
+    // window it lets go is hidden. True when it was let go.
+    bool Close();
     bool IsVisible() const;
     bool IsZoomed() const;
     bool IsIconic() const;

@@ -235,7 +235,9 @@ TEST(ProfileStoreSave, FailureToReplaceTheFileIsReportedAndLeavesNoTemporary) {
     ProfileStore store(kCompany, kTitle);
     EXPECT_EQ(store.GetProfileInt(kSection, "Value", 3), 3);
     store.WriteProfileInt(kSection, "Value", 4);
-    EXPECT_FALSE(store.Save());
+    std::string why;
+    EXPECT_FALSE(store.Save(&why));
+    EXPECT_EQ(why, "cannot replace " + (home.Path() / kCompany / "Probe V1.ini").string() + ": Is a directory");
     EXPECT_EQ(CountFilesIn(home.Path() / kCompany), 1);
 }
 

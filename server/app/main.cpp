@@ -1,11 +1,17 @@
 // tolvanesvr: the server program. Starts the server with its window and runs until the
-// window's exit button.
+// window's exit button, its close, or a stop signal (SIGTERM, SIGINT, SIGHUP), which all end
+// it through the same exit.
 #include <QApplication>
 
 #include "platform/gui/gui_system.h"
+#include "platform/gui/stop_signal_watch.h"
+#include "platform/stop_signals.h"
 #include "server/ui/server_program.h"
 
 int main(int argc, char** argv) {
+    // From the start on, a first stop signal waits for the exit below instead of ending the
+    // server on the spot; a second one still does.
+    platform::CatchStopSignals();
     QApplication qt(argc, argv);
     // The window goes only through its exit, which saves the settings first.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -13,6 +19,7 @@ int main(int argc, char** argv) {
 
     server::CServerProgram program;
     if (program.Start() != 1) return 1;
+    platform::gui::CallOnStopSignal([&program](int signal) { program.OnStopSignal(signal); });
     const int result = QApplication::exec();
     program.Finish();
     return result;

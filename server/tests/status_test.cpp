@@ -234,29 +234,31 @@ TEST(ServerStatus, FreshFileLoadsTheServerDefaultsAndWritesNothing) {
     EXPECT_EQ(fresh->CurrentRateKsps, 500.0);
 }
 
-TEST(ServerStatus, ReadsTheNewSectionOnlyWhenItHoldsAServerPort) {
+TEST(ServerStatus, ReadsTheOlderSectionOnlyWhenTheNewOneIsMissing) {
     struct Case {
-        const char* newSection;  // lines of "v2.0a" besides StrDelayIdx
+        const char* newSection;  // after the older section; nullptr: none
         bool fromOld;
+        int port;
     };
     const Case cases[] = {
-        {"ServerPort=9001\n", false}, {"ServerPort=-1\n", false},  {"", true},
-        {"ServerPort=0\n", true},     {"ServerPort=junk\n", true},
+        {"[v2.0a]\nServerPort=9001\n", false, 9001},
+        {"[v2.0a]\nServerPort=0\n", false, 8014},
+        {"[v2.0a]\nServerPort=junk\n", false, 8014},
+        {"[v2.0a]\nStrDelayIdx=9\n", false, 8014},
+        {"[v2.0a]\n", true, 9000},
+        {nullptr, true, 9000},
     };
     const std::vector<IntRow> rows = IntRows();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.newSection);
+        SCOPED_TRACE(c.newSection ? c.newSection : "none");
         ScopedConfigHome home;
         {
             ProfileStore store("Quillmarsh s.r.l.", "Tolvanesvr");
             PutChangedValues(store, "v1.1a");
             store.WriteProfileInt("v1.1a", "StrDelayIdx", 4);
-            store.WriteProfileInt("v2.0a", "StrDelayIdx", 9);
             ASSERT_TRUE(store.Save());
         }
-        std::string text = ReadFile(SettingsFile(home));
-        text += std::string("[v2.0a]\n") + c.newSection;
-        WriteFile(SettingsFile(home), text);
+        WriteFile(SettingsFile(home), ReadFile(SettingsFile(home)) + (c.newSection ? c.newSection : ""));
 
         auto s = NewRecord();
         s->Load(kDesktopW, kDesktopH);
@@ -267,9 +269,38 @@ TEST(ServerStatus, ReadsTheNewSectionOnlyWhenItHoldsAServerPort) {
         for (const TextRow& t : kTextRows) {
             EXPECT_EQ((*s).*t.field, c.fromOld ? t.changed : t.defaultValue) << t.name;
         }
+        EXPECT_EQ(s->ServerPort, c.port);
         // The stream delay step comes from the new section either way.
-        EXPECT_EQ(s->StrDelayIdx, 9);
+        EXPECT_EQ(s->StrDelayIdx, std::string(c.newSection ? c.newSection : "").find("StrDelayIdx=9") !=
+                                              std::string::npos
+                                      ? 9
+                                      : 1);
     }
+}
+
+// A port of 0 (which no listener takes) in a full section: the default port, and every other
+// value of the section loaded and saved back as it was.
+TEST(ServerStatus, APortOfZeroTakesTheDefaultPortAndKeepsTheRestOfItsSection) {
+    ScopedConfigHome home;
+    const std::vector<IntRow> rows = IntRows();
+    {
+        ProfileStore store("Quillmarsh s.r.l.", "Tolvanesvr");
+        PutChangedValues(store, "v2.0a");
+        store.WriteProfileInt("v2.0a", "ServerPort", 0);
+        store.WriteProfileString("v2.0a", "ServerPassword", "opensesame");
+        ASSERT_TRUE(store.Save());
+    }
+    {
+        // The load stores the password's hash; the exit's save keeps it.
+        auto first = NewRecord();
+        ASSERT_EQ(first->Load(kDesktopW, kDesktopH), 0);
+        ASSERT_EQ(first->Save(), 0);
+    }
+    auto s = NewRecord();
+    ASSERT_EQ(s->Load(kDesktopW, kDesktopH), 0);
+    for (const IntRow& r : rows) EXPECT_EQ(r.field(*s), r.name == "ServerPort" ? 8014 : r.changed) << r.name;
+    for (const TextRow& t : kTextRows) EXPECT_EQ((*s).*t.field, t.changed) << t.name;
+    EXPECT_TRUE(s->VerifyServerPassword("opensesame", 10));
 }
 
 TEST(ServerStatus, FirstSaveAfterAFallbackMakesTheNewSectionTheOneRead) {

@@ -42,6 +42,8 @@ struct FakeSystem {
             ++inits;
             return initWorks ? 1 : 0;
         };
+        s.libInitError = [] { return std::string("no USB backend is available"); };
+        s.log = [this](const std::string& line) { errorLines.push_back(line); };
         s.libOpen = [this] {
             ++openAttempts;
             if (openAttempts <= openFailures) return 0;
@@ -70,24 +72,31 @@ struct FakeSystem {
 
     int networkStarts = 0, networkStops = 0, inits = 0, openAttempts = 0, opens = 0, closes = 0,
         frees = 0, slept = 0;
+    // What the start-up said on standard error.
+    std::vector<std::string> errorLines;
 };
 
 const std::string kNotFound = std::string("retry/cancel: ") + server::kReceiverNotFoundText;
 
-TEST(TolvaneApp, StartUpFailuresShowTheirMessageAndCloseWhatWasOpened) {
+// Each failure shows its box, and says why in a line on standard error; once the window core
+// exists (from the cipher check on) the same line goes to the log file, where an operator of
+// an unattended server looks.
+TEST(TolvaneApp, StartUpFailuresShowTheirMessageSayWhyAndCloseWhatWasOpened) {
     struct Case {
         const char* name;
         void (*arrange)(FakeSystem&, CoreRig&, RecordingPrompt&);
         std::vector<std::string> shown;
         int inits;
+        std::string why;  // the line after "Not started: "
+        bool logged;
     };
     const Case kCases[] = {
         {"network", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.networkWorks = false; },
-         {"warning: Can't initialize network operations"}, 0},
+         {"warning: Can't initialize network operations"}, 0, "Can't initialize network operations", false},
         {"unsupported processor", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.cpuResult = 36; },
-         {"message: This CPU is not supported"}, 0},
+         {"message: This CPU is not supported"}, 0, "This CPU is not supported", false},
         {"unexpected selection", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.cpuResult = 7; },
-         {"message: Init: unexpected error 7"}, 0},
+         {"message: Init: unexpected error 7"}, 0, "Init: unexpected error 7", false},
         {"cipher pair",
          [](FakeSystem&, CoreRig&, RecordingPrompt&) {
              platform::ProfileStore store("Quillmarsh s.r.l.", "Tolvanesvr");
@@ -95,23 +104,29 @@ TEST(TolvaneApp, StartUpFailuresShowTheirMessageAndCloseWhatWasOpened) {
              store.WriteProfileString("v2.0a", "CipherExponentE", "2");
              ASSERT_TRUE(store.Save());
          },
-         {"error: " + std::string(cipher::kBadPairText)}, 0},
+         {"error: " + std::string(cipher::kBadPairText)}, 0,
+         "the cipher exponents in the settings are not a valid pair: CipherExponentD \"0283DB305853\" is not "
+         "the inverse of CipherExponentE \"2\" modulo 2^48 - 1",
+         true},
         {"library", [](FakeSystem& f, CoreRig&, RecordingPrompt&) { f.initWorks = false; },
-         {"warning: Tolvane drivers not detected."}, 1},
+         {"warning: Tolvane drivers not detected."}, 1,
+         "Tolvane drivers not detected. The receiver library did not start: no USB backend is available", true},
         {"receiver, cancelled",
          [](FakeSystem& f, CoreRig&, RecordingPrompt& p) {
              f.openFailures = 3;
              p.retries = 2;
          },
-         {kNotFound, kNotFound, kNotFound}, 1},
+         {kNotFound, kNotFound, kNotFound}, 1,
+         "Tolvane receiver not found or already attached to the client software", true},
         {"firmware",
          [](FakeSystem& f, CoreRig&, RecordingPrompt& p) {
              f.openFailures = 1;
              p.retries = 1;
              f.firmwareResult = 2;
          },
-         {kNotFound, "error: Firmware download error"}, 1},
-        {"acquisition", [](FakeSystem&, CoreRig& r, RecordingPrompt&) { r.inputWorks = false; }, {}, 1},
+         {kNotFound, "error: Firmware download error"}, 1, "Firmware download error (result 2)", true},
+        {"acquisition", [](FakeSystem&, CoreRig& r, RecordingPrompt&) { r.inputWorks = false; }, {}, 1,
+         "the receiver's input or its chain could not be set up", true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +153,9 @@ TEST(TolvaneApp, StartUpFailuresShowTheirMessageAndCloseWhatWasOpened) {
         // A failed start writes no settings.
         EXPECT_EQ(std::string(c.name) == "cipher pair",
                   std::filesystem::exists(rig.home.Path() / "Quillmarsh s.r.l." / "Tolvanesvr.ini"));
+        EXPECT_EQ(system.errorLines, std::vector<std::string>{"Not started: " + c.why});
+        const std::string log = platform::testing::ReadFile(rig.options.logPath);
+        EXPECT_EQ(log.find("Not started: " + c.why) != std::string::npos, c.logged) << log;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/gui/gui_system.h"
+#include "platform/stop_signals.h"
 #include "resources/skin/skin_store.h"
 
 namespace server {
@@ -55,6 +56,11 @@ void CServerProgram::Show(CMainWnd& core) {
 int CServerProgram::Start() {
     if (app_.InitInstance() != 1) return 0;
     return window_ ? 1 : 0;
+}
+
+void CServerProgram::OnStopSignal(int signal) {
+    if (CMainWnd* core = Core()) core->AddLogLine(std::string(platform::StopSignalName(signal)) + " received", true);
+    if (window_) window_->Close();
 }
 
 void CServerProgram::Finish() {

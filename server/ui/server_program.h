@@ -25,6 +25,9 @@ public:
     // Starts the server with its window shown. 1 running, 0 when the start-up gave up (its
     // message has been shown) or the window could not be made.
     int Start();
+    // A stop signal (platform/stop_signals.h): the log says which, then the window closes as
+    // the window system's close makes it, through the same exit as its exit button.
+    void OnStopSignal(int signal);
     // True once the window's exit has shut the server down; the event loop is then asked to
     // end.
     bool Closed() const { return closed_; }

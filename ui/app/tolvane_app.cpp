@@ -177,6 +177,7 @@ int CTolvaneApp::Initialize() {
         networkStarted_ = false;
     };
     exit.quit = services_.quit;
+    exit.log = services_.log;
     window_->SetExitServices(std::move(exit));
     if (window_->Create() != 1 || window_->CreateReceiverObjects() != 1) return 0;
     window_->OpenControlPort();

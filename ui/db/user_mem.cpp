@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "engine/control/status.h"
+#include "engine/control/status_checks.h"
 #include "platform/exclusive_file.h"
+#include "platform/file_lock.h"
 #include "ui/db/db_text.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +29,18 @@ int CompareWithoutCase(std::string_view a, std::string_view b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// How long a save waits for the other copy's save to finish with the file: far beyond the
+// few milliseconds one takes.
+constexpr std::chrono::seconds kLockWait{5};
+
+bool SameBytes(const MemoryRecord& a, const MemoryRecord& b) {
+    std::array<std::uint8_t, MemoryRecord::kBytes> x{};
+    std::array<std::uint8_t, MemoryRecord::kBytes> y{};
+    a.Encode(x.data());
+    b.Encode(y.data());
+    return x == y;
 }
 
 // Writes the bytes as `file` in one step: a new file beside it, flushed, renamed over it.
@@ -70,8 +85,18 @@ fs::path CDbUserMemFreqList::BankFile(const fs::path& folder) const {
     return folder / ui::Format("membank%d.dat", bank_ + 1);
 }
 
+// Under the file's lock, so that a copy starting at the same moment, which may already
+// have saved a memory into the file it made, never has it replaced by an empty one.
 bool CDbUserMemFreqList::CreateEmptyFile(const fs::path& file) {
     if (!ui::EnsureDataFolder(paths_)) return false;
+    platform::FileLock lock;
+    std::vector<std::uint8_t> bytes;
+    if (!lock.Acquire(file, kLockWait) || !lock.Read(bytes, kFileBytes)) return false;
+    if (!bytes.empty()) {
+        DecodeFile(bytes, records_);
+        fileRecords_ = records_;
+        return true;
+    }
     const std::vector<std::uint8_t> zeros(kFileBytes, 0);
     return ReplaceFile(file, zeros.data(), zeros.size());
 }
@@ -83,6 +108,7 @@ bool CDbUserMemFreqList::LoadBank() {
 
 bool CDbUserMemFreqList::ReadBank() {
     records_.fill(MemoryRecord{});
+    fileRecords_ = records_;
     if (paths_.dataFolder.empty()) return false;
     const fs::path file = BankFile(paths_.dataFolder);
     std::error_code error;
@@ -95,32 +121,64 @@ bool CDbUserMemFreqList::ReadBank() {
     if (!in) return false;
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kFileBytes));
     if (in.bad()) return false;
-    for (int i = 0; i < kRecords; ++i) {
-        MemoryRecord& r = records_[static_cast<std::size_t>(i)];
-        r = MemoryRecord::Decode(bytes.data() + static_cast<std::size_t>(i) * MemoryRecord::kBytes);
-        r.description.back() = '\0';
-    }
-    if (records_[0].formatMarker != 1) {
-        for (MemoryRecord& r : records_) r.reserved.fill(0);
-    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    DecodeFile(bytes, records_);
+    fileRecords_ = records_;
     return true;
 }
 
+void CDbUserMemFreqList::DecodeFile(const std::vector<std::uint8_t>& bytes, RecordArray& records) {
+    std::vector<std::uint8_t> image(kFileBytes, 0);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kFileBytes), image.begin());
+    for (int i = 0; i < kRecords; ++i) {
+        MemoryRecord& r = records[static_cast<std::size_t>(i)];
+        r = MemoryRecord::Decode(image.data() + static_cast<std::size_t>(i) * MemoryRecord::kBytes);
+        r.description.back() = '\0';
+    }
+    if (records[0].formatMarker != 1) {
+        for (MemoryRecord& r : records) r.reserved.fill(0);
+    }
+}
+
+bool CDbUserMemFreqList::HasChanges() const {
+    for (int i = 0; i < kRecords; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!SameBytes(records_[k], fileRecords_[k])) return true;
+    }
+    return false;
+}
+
 bool CDbUserMemFreqList::SaveBank() {
+    if (!loaded_) return false;
+    if (!HasChanges()) return true;
     if (!ui::EnsureDataFolder(paths_)) return false;
     return SaveBank(paths_.dataFolder);
 }
 
 bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
     if (folder.empty() || !loaded_) return false;
-    std::vector<std::uint8_t> bytes(kFileBytes);
+    if (!HasChanges()) return true;
+    const fs::path file = BankFile(folder);
+    // Held from the read to the rename: the other copy's save waits, and then reads the file
+    // this one wrote.
+    platform::FileLock lock;
+    std::vector<std::uint8_t> bytes;
+    if (!lock.Acquire(file, kLockWait) || !lock.Read(bytes, kFileBytes)) return false;
+    RecordArray merged;
+    DecodeFile(bytes, merged);
     for (int i = 0; i < kRecords; ++i) {
-        MemoryRecord r = records_[static_cast<std::size_t>(i)];
-        r.formatMarker = 1;
-        r.Encode(bytes.data() + static_cast<std::size_t>(i) * MemoryRecord::kBytes);
+        const auto k = static_cast<std::size_t>(i);
+        if (!SameBytes(records_[k], fileRecords_[k])) merged[k] = records_[k];
     }
-    if (!ReplaceFile(BankFile(folder), bytes.data(), bytes.size())) return false;
-    for (MemoryRecord& r : records_) r.formatMarker = 1;
+    std::vector<std::uint8_t> image(kFileBytes);
+    for (int i = 0; i < kRecords; ++i) {
+        MemoryRecord& r = merged[static_cast<std::size_t>(i)];
+        r.formatMarker = 1;
+        r.Encode(image.data() + static_cast<std::size_t>(i) * MemoryRecord::kBytes);
+    }
+    if (!ReplaceFile(file, image.data(), image.size())) return false;
+    records_ = merged;
+    fileRecords_ = merged;
     return true;
 }
 
@@ -180,8 +238,12 @@ bool CDbUserMemFreqList::Recall(MemoryBankOwner& owner, CStatus& settings,
     const auto bw = static_cast<std::size_t>(record.bandwidthIndex);
     settings.DemIdx = record.demodulator;
     settings.DemBwIdx[g] = record.bandwidthIndex;
-    settings.FltBw[g][bw] = record.filterBw;
-    settings.FltFc[g][bw] = record.filterFc;
+    // A bank file comes from outside: its passband is held to the range the settings load
+    // holds the same values to.
+    using namespace status_checks;
+    settings.FltBw[g][bw] = Clamped<0, kMaxPassbandWidthHz>(record.filterBw, 0);
+    settings.FltFc[g][bw] =
+        Clamped<-kMaxPassbandCentreHz, kMaxPassbandCentreHz>(record.filterFc, 0);
     owner.SetDemodMode(record.demodulator);
     owner.RefreshDisplays();
     return true;

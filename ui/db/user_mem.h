@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/db/db_freq_list.h"
 #include "ui/db/db_paths.h"
@@ -57,14 +58,21 @@ public:
     // Whether the records in memory are the current bank's: the last LoadBank succeeded and
     // no other bank was chosen since.
     bool IsLoaded() const { return loaded_; }
-    // Writes the bank with the format marker 1 in every record to "membank<n>.dat" in the
-    // folder (by default the data folder): a new file in the same folder, flushed to the
-    // disk and renamed over the old one, so that the old bank or the new one survives any
-    // failure. False, leaving the bank in memory and the old file unchanged, when any step
-    // fails, and when the bank was never loaded: records that were not read from the file
-    // (an unreadable file, another bank's records) must never replace what it holds.
+    // Writes the records changed since the bank was loaded or last saved into
+    // "membank<n>.dat" in the folder (by default the data folder); nothing when none
+    // changed. Another copy of the program may share the file: under the file's lock the
+    // file is read again, the changed records are put in its image (the others stay as that
+    // copy left them), and the image, with the format marker 1 in every record, goes to a new
+    // file in the same folder, flushed to the disk and renamed over the old one, so that the
+    // old bank or the new one survives any failure. The records in memory then are the
+    // file's, the other copy's changes included. False, leaving the bank in memory and the
+    // old file unchanged, when any step fails, and when the bank was never loaded: records
+    // that were not read from the file (an unreadable file, another bank's records) must
+    // never replace what it holds.
     bool SaveBank();
     bool SaveBank(const std::filesystem::path& folder);
+    // Whether a record differs from the file's as last loaded or saved.
+    bool HasChanges() const;
 
     // Used (usable) records first, by frequency, then by description without regard to
     // ASCII case; empty records keep their order.
@@ -77,7 +85,8 @@ public:
              const EditDialog& dialog) const;
     // Copies every field; an empty description becomes "<no name>"; format marker 1.
     static void CopyEntry(MemoryRecord& dest, const MemoryRecord& source);
-    // Tunes to a usable memory and sets its mode, bandwidth and passband in the settings.
+    // Tunes to a usable memory and sets its mode, bandwidth and passband in the settings,
+    // the passband held to the range the settings load holds it to.
     // False when the record is not usable or the owner refuses the frequency (it beeps
     // then and nothing changes).
     static bool Recall(MemoryBankOwner& owner, CStatus& settings, const MemoryRecord& record);
@@ -96,13 +105,20 @@ public:
     std::int64_t Now() const { return clock_(); }
 
 private:
+    using RecordArray = std::array<MemoryRecord, kRecords>;
+
     std::filesystem::path BankFile(const std::filesystem::path& folder) const;
     bool ReadBank();
     bool CreateEmptyFile(const std::filesystem::path& file);
+    // The records of a file's bytes (any length), as a load takes them.
+    static void DecodeFile(const std::vector<std::uint8_t>& bytes, RecordArray& records);
 
     ui::DbPaths paths_;
     Clock clock_;
     int bank_ = 0;
     bool loaded_ = false;
-    std::array<MemoryRecord, kRecords> records_{};
+    RecordArray records_{};
+    // The records as the file held them at the last load or save: a record that differs
+    // from its copy here was changed in this program, and only those are written.
+    RecordArray fileRecords_{};
 };

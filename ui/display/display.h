@@ -101,6 +101,12 @@ public:
     void Repaint();
     // Both traces back to no data, holding the feeding queue's lock.
     void ClearTraces();
+    // ClearTraces, and the plot drawn at once without them: for when no spectrum is coming to
+    // redraw it (the session that fed the display has ended).
+    void ClearTracesAndRedraw() {
+        ClearTraces();
+        Repaint();
+    }
     // The rows of trace `index` from levels db (N values) with the copied calibration and
     // reference level.
     void LevelsToRows(int index, const double* db);

@@ -290,6 +290,11 @@ void CDisplay2::ClearTraces() {
     UnlockSpectrum();
 }
 
+void CDisplay2::ClearTracesAndRedraw() {
+    ClearTraces();
+    Repaint(false);
+}
+
 void CDisplay2::SetDisplayFunction(int f) {
     {
         std::lock_guard hold(plot_.PlotLock());

@@ -163,6 +163,9 @@ public:
     // Main-window timer 7: one markers-log line.
     bool WriteMarkersLog(std::FILE* file, std::int64_t startSeconds, std::int64_t elapsedMs);
     void ClearTraces();
+    // ClearTraces, and the plot drawn at once without them: for when no spectrum is coming to
+    // redraw it (the session that fed the display has ended).
+    void ClearTracesAndRedraw();
     // The pointer-leave check (the 100 ms timer): off the plot, the cursor line and readout go,
     // and over the waterfall the passband overlay too.
     void CheckPointerLeft();

@@ -1,7 +1,9 @@
 #include "ui/display/markers_log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -23,9 +25,7 @@ CMarkersLog::CMarkersLog(std::filesystem::path folder, std::function<std::int64_
         };
 }
 
-CMarkersLog::~CMarkersLog() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+CMarkersLog::~CMarkersLog() { CloseFile(); }
 
 std::filesystem::path CMarkersLog::DefaultFolder() { return ui::DefaultDbPaths().dataFolder; }
 
@@ -72,22 +72,51 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
     startTickMs_ = tickMs_();
     const int idx = IntervalIndex(settings.MkrLogInterval);
     const std::string header = Header(startSeconds_, idx, settings.MkrUnits);
-    std::fwrite(header.data(), 1, header.size(), file_);
-    std::fflush(file_);
+    wholeBytes_ = 0;
+    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0) {
+        Fail(window, errno);
+        return false;
+    }
+    wholeBytes_ = header.size();
     window.SetTimer(kTimerId, static_cast<int>(kIntervals[idx] * 1000.0 + 0.5));
     return true;
 }
 
-void CMarkersLog::Tick(CDisplay2& display) {
-    if (file_ == nullptr) return;
-    display.WriteMarkersLog(file_, startSeconds_, tickMs_() - startTickMs_);
+bool CMarkersLog::Tick(Wnd& window, CDisplay2& display) {
+    if (file_ == nullptr) return false;
     // Each line reaches the file at once, so a crash or a pulled plug loses at most one tick.
-    std::fflush(file_);
+    const bool written =
+        display.WriteMarkersLog(file_, startSeconds_, tickMs_() - startTickMs_) && std::fflush(file_) == 0;
+    const int error = errno;
+    const long position = written ? std::ftell(file_) : -1;
+    if (position < 0) {
+        Fail(window, written ? errno : error);
+        return false;
+    }
+    wholeBytes_ = static_cast<std::uintmax_t>(position);
+    return true;
+}
+
+int CMarkersLog::CloseFile() {
+    if (file_ == nullptr) return 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed ? 0 : errno;
+}
+
+void CMarkersLog::Fail(Wnd& window, int error) {
+    window.KillTimer(kTimerId);
+    CloseFile();
+    // A line the disk took only in part goes again: the file ends on a whole line.
+    std::error_code ignored;
+    std::filesystem::resize_file(Path(), wholeBytes_, ignored);
+    ShowMessageBox(&window, std::string(kWriteFailedText) + std::strerror(error) + kWriteFailedEnd, kCaption,
+                   BoxButtons::kOk, BoxIcon::kError);
 }
 
 void CMarkersLog::Stop(Wnd& window) {
+    // Every line was flushed at its tick; a close that still fails has lost some of one.
+    if (const int error = CloseFile(); error != 0) return Fail(window, error);
     window.KillTimer(kTimerId);
-    std::fclose(file_);
-    file_ = nullptr;
     ShowMessageBox(&window, "Markers saved to file markers.log", kCaption);
 }

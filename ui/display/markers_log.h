@@ -19,6 +19,10 @@ public:
     static constexpr int kTimerId = 7;
     static constexpr const char* kFileName = "markers.log";
     static constexpr const char* kCaption = "Markers Log";
+    // A write that failed: this, the system's reason, then kWriteFailedEnd.
+    static constexpr const char* kWriteFailedText = "Can't write file markers.log: ";
+    static constexpr const char* kWriteFailedEnd =
+        ". Logging stopped; the file keeps the lines written before.";
     // Seconds between lines by MkrLogInterval 0..5.
     static constexpr double kIntervals[] = {0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
 
@@ -33,8 +37,10 @@ public:
     // The button: asks, then starts (timer 7 on window at the interval), or stops. Returns
     // whether it is logging afterwards (the button's check state).
     bool OnMarkerLog(platform::gui::Wnd& window, const CStatus& settings);
-    // Timer 7: one line of display's markers.
-    void Tick(CDisplay2& display);
+    // Timer 7: one line of display's markers. A line the disk refuses (full, or at the
+    // file-size limit) stops the logging: the file is cut back to its last whole line and a
+    // box on window says why. Returns whether it is still logging.
+    bool Tick(platform::gui::Wnd& window, CDisplay2& display);
     bool IsLogging() const { return file_ != nullptr; }
 
     // The seven header lines for a start at startSeconds (UTC).
@@ -47,11 +53,17 @@ public:
 private:
     bool Start(platform::gui::Wnd& window, const CStatus& settings);
     void Stop(platform::gui::Wnd& window);
+    // Ends the logging after a write failed with errno `error`, keeping the whole lines.
+    void Fail(platform::gui::Wnd& window, int error);
+    // 0, or errno when the close failed to write what was left.
+    int CloseFile();
 
     std::filesystem::path folder_;
     std::function<std::int64_t()> utcSeconds_;
     std::function<std::int64_t()> tickMs_;
     std::FILE* file_ = nullptr;
+    // Bytes of the file that hold whole lines, all on the disk.
+    std::uintmax_t wholeBytes_ = 0;
     std::int64_t startSeconds_ = 0;
     std::int64_t startTickMs_ = 0;
 };

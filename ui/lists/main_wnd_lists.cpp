@@ -34,6 +34,8 @@ void MainWndLists::SelectFreqList(int index) {
 
 void MainWndLists::OnListButton(int index) {
     if (index == kBankList && panel_.IsBankView()) {
+        // A memory stored by a double-click is only in memory until this write.
+        panel_.SaveBankOrWarn();
         lists_.bank->SetBankIndex(CDbUserMemFreqList::NextBankIndex(lists_.bank->BankIndex()));
         panel_.ResetBankLines();
         panel_.LoadBankOrWarn();

@@ -45,8 +45,8 @@ public:
 
     // Shows list 0..4 in the panel (4: the memory bank); leaving the bank view saves it.
     void SelectFreqList(int index);
-    // A list button pressed: the Bank button pressed again in the bank view moves to the
-    // next bank (reloaded without saving the one shown); the choice is kept in MemListIdx.
+    // A list button pressed: the Bank button pressed again in the bank view saves the bank
+    // shown and moves to the next one; the choice is kept in MemListIdx.
     void OnListButton(int index);
     // The "ALL" button: 1 lists stations off air too.
     void SetShowAllStations(int on);

@@ -137,6 +137,8 @@ void CDlgUserMemBrowser::SortBank() {
 void CDlgUserMemBrowser::SwitchBank(int step) {
     const int index = step > 0 ? CDbUserMemFreqList::NextBankIndex(bank_.BankIndex())
                                : CDbUserMemFreqList::PrevBankIndex(bank_.BankIndex());
+    // A memory stored by a double-click on the panel is only in memory until this write.
+    panel_.SaveBankOrWarn();
     bank_.SetBankIndex(index);
     panel_.LoadBankOrWarn();
     ShowBankTitle();

@@ -1,7 +1,7 @@
 #pragma once
 // CDlgUserMemBrowser: the modeless bank browser. It lists all 100 memories of the bank that
 // the list panel shows, and edits, deletes, sorts, exports and switches banks. Every change
-// is saved at once; switching banks reloads without saving first.
+// is saved at once; switching banks saves the bank shown first.
 
 #include <string>
 

@@ -279,7 +279,8 @@ void CBitmapMemList::Wheel(int delta, unsigned keyFlags) {
 }
 
 bool CBitmapMemList::SaveBankOrWarn() {
-    if (bank_->SaveBank()) return true;
+    // Nothing to write is no failure, even for a bank whose file could not be read.
+    if (!bank_->HasChanges() || bank_->SaveBank()) return true;
     WarnBankFailure();
     return false;
 }

@@ -110,7 +110,8 @@ public:
     };
     std::vector<DrawnLine> DrawnLines() const;
 
-    // Saves the bank into the data folder; a failure is shown to the user. False then.
+    // Writes the bank's changed records into the data folder; a change that cannot be
+    // written is told to the user. False then.
     bool SaveBankOrWarn();
     // Loads the current bank; a failure is shown to the user.
     bool LoadBankOrWarn();

@@ -227,6 +227,11 @@ public:
     // The application title: the settings store's name and the caption of start-up messages.
     static constexpr const char* kApplicationTitle = "Tolvane V5";
     static constexpr const char* kBitstreamErrorCaption = "Tolvane V5 - Unrecoverable Error";
+    // The box of a settings save that failed, followed by the store's reason; the file keeps
+    // the settings of the save before.
+    static constexpr const char* kSettingsNotSavedText =
+        "The settings of this session could not be saved; the settings file keeps those saved "
+        "before. The reason:";
 
     // The receiver objects: the local controller (receiver or recording), the remote one (a
     // server session; may be null) and the output stage that the active one feeds. The local
@@ -310,7 +315,8 @@ public:
     // library, then destroys the window.
     void OnExit();
     // The settings record from and to the settings store of "Tolvane V5"; the window's stored
-    // place and size are brought inside the screen's work area.
+    // place and size are brought inside the screen's work area. A save that fails says why in
+    // a box (and on the exit services' log) and returns -1; the file keeps what it held.
     int LoadSettings(const Rect& workArea);
     int SaveSettings();
     // What the exit closes that start-up opened (the receiver, the library, the network);
@@ -321,6 +327,8 @@ public:
         std::function<void()> stopNetwork;
         // The window is gone: the program's event loop ends.
         std::function<void()> quit;
+        // One line for whoever runs the program (a settings save that failed).
+        std::function<void(const std::string&)> log;
     };
     void SetExitServices(ExitServices services) { exitServices_ = std::move(services); }
     // Timer 2's clock and free-space query; empty members take the system's.

@@ -10,6 +10,7 @@
 
 #include "engine/control/tolvane_dsp.h"
 #include "engine/net/acq_board_over_ip.h"
+#include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
 #include "platform/gui/gui_system.h"
 #include "platform/gui/gui_thread.h"
@@ -287,10 +288,14 @@ void CMainWnd::ApplyServerConfigNow(const session::ServerHello& hello) {
             input != nullptr && hello.adcSamplingRate <= static_cast<std::uint32_t>(INT_MAX))
             input->SetAdcClockHz(static_cast<int>(hello.adcSamplingRate));
     }
-    // The server's down-converter takes the place of any local one.
+    // The server's down-converter takes the place of any local one. The centre is shown
+    // through the converter in use, so it moves from the old LO to the server's here, once:
+    // a second connect to the same server finds it converted already.
+    const std::int64_t receiverHz = ToTunerFrequency(status_.CenterFreq, status_.ConverterOffset);
     status_.ExtDCOffsetIdx = 0;
     status_.ConverterOffset = static_cast<int>(hello.extDcFreq);
     status_.ConverterGain = hello.extDcGain * 0.001;
+    status_.CenterFreq = ClampHzToInt(ToDisplayFrequency(receiverHz, status_.ConverterOffset));
     if (dlgFreq_ && dlgFreq_->IsVisible()) dlgFreq_->Refresh();
     if (secDisplay_.IsCreated()) secDisplay_.HideNotch();
 }
@@ -312,6 +317,10 @@ void CMainWnd::OnServerDisconnectedNow() {
     if (status_.DemIdx == kDrm || status_.DemIdx == kUser) OnModeButton(kAm);
     Check(340 + kDrm)->SetEnabled(false);
     Check(340 + kUser)->SetEnabled(false);
+    // No spectrum follows the session's last one: the displays are emptied rather than left
+    // showing it as if it were live.
+    if (display_.IsCreated()) display_.ClearTracesAndRedraw();
+    if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
 }
 
 }  // namespace ui::mainwnd

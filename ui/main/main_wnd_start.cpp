@@ -13,8 +13,8 @@
 #include "engine/net/net_client_window.h"
 #include "engine/net/tolvane_dsp_over_ip.h"
 #include "engine/receiver/acq_board.h"
-#include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
+#include "platform/gui/boxes.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/main_wnd_net.h"
@@ -127,7 +127,17 @@ int CMainWnd::LoadSettings(const Rect& workArea) {
                         CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
 }
 
-int CMainWnd::SaveSettings() { return status_.Save(kApplicationTitle); }
+int CMainWnd::SaveSettings() {
+    std::string why;
+    if (status_.Save(kApplicationTitle, &why) == 0) return 0;
+    if (exitServices_.log) exitServices_.log("settings not saved: " + why);
+    // The exit waits for the box; where no one can answer it, its text goes to standard
+    // error instead (platform/gui/boxes.h).
+    platform::gui::ShowMessageBox(this, std::string(kSettingsNotSavedText) + "\n\n" + why,
+                                  kApplicationTitle, platform::gui::BoxButtons::kOk,
+                                  platform::gui::BoxIcon::kWarning);
+    return -1;
+}
 
 int CMainWnd::ApplySettings() {
     CStatus& s = status_;
@@ -233,13 +243,12 @@ void CMainWnd::Start() {
         if (display_.IsCreated()) display_.UpdateFilterMarks();
     }
     // 5. The receiver takes its converter again; a server's centre is shown through the
-    // converter offset the server's hello set.
+    // converter offset the server's hello set, which converted it.
     if (s.InputSource == kSourceReceiver) {
         SelectDownConverter(s.ExtDCOffsetIdx);
     } else if (s.InputSource == kSourceNetwork) {
-        const auto shown = ToDisplayFrequency(s.CenterFreq, s.ConverterOffset);
         sMeter_.SetConverterScale(s.ConverterOffset != 0 ? 1 : 0);
-        SetCenterFrequency(static_cast<int>(shown), true);
+        SetCenterFrequency(s.CenterFreq, true);
     }
     // 6.
     if (s.FMDeEmphEnable != 0) SetFmDeemphasisTau(s.FMDeEmphTau);
@@ -254,8 +263,11 @@ void CMainWnd::OnExit() {
     if (saveOnExit_ && memList_.IsBankView()) memList_.SaveBankOrWarn();
     // 2.
     CloseControlPort();
-    // 3.-4.
+    // 3.-4. A played file's rate and front end stand in for the receiver's only while the
+    // WAV source is selected: the receiver's own are the ones kept, as leaving the source
+    // would give them back.
     StopRecordAndPlay();
+    if (status_.InputSource == kSourceWav) RestoreFrontEnd();
     if (saveOnExit_) SaveSettings();
     // 5. The double-click time is this program's own setting here: nothing to restore.
     // 6.

@@ -49,7 +49,7 @@ void CMainWnd::OnTimer(int id) {
             if (status_.InputSource == kSourceNetwork && remoteDsp_ != nullptr) remoteDsp_->KeepAlive();
             break;
         case CMarkersLog::kTimerId:
-            if (display_.IsCreated()) MarkersLog().Tick(display_);
+            if (display_.IsCreated() && !MarkersLog().Tick(*this, display_)) Check(1112)->SetCheck(false);
             break;
         case kTimeLabelTimer:
             if (display_.IsCreated()) display_.UpdateTimeLabels();

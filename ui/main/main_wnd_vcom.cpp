@@ -83,6 +83,9 @@ public:
     void SetFmDeemphasisTau(int microseconds) override { w_.SetFmDeemphasisTau(microseconds); }
     void EnableFmDeemphasis(int on) override { w_.EnableFmDeemphasis(on); }
     void SetSMeterUnits(int units) override { w_.SetSMeterUnits(units); }
+    void ApplyDisplaySettings() override {
+        if (w_.display_.IsCreated()) w_.display_.ApplySettings();
+    }
     void SetAgcRiseTime(int ms) override {
         if (w_.dsp_ != nullptr) w_.dsp_->SetAgcRiseTime(ms);
     }

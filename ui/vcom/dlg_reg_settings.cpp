@@ -213,6 +213,7 @@ void CDlgRegSettings::OnApplyChanges() {
     owner_.SetFmDeemphasisTau(s.FMDeEmphTau);
     owner_.EnableFmDeemphasis(ListIndex(kIdFmDeEmphEnable, s.FMDeEmphEnable) != 0 ? 1 : 0);
     owner_.SetSMeterUnits(s.MkrUnits);
+    owner_.ApplyDisplaySettings();
     owner_.SetDemodMode();
     owner_.SetAgcRiseTime(s.AGCRiseTime_ms);
     owner_.SetAgcThreshold(s.AGCThreshold * 1e-6);

@@ -25,6 +25,10 @@ public:
     // Switches FM de-emphasis and keeps the switch in FMDeEmphEnable.
     virtual void EnableFmDeemphasis(int on) = 0;
     virtual void SetSMeterUnits(int units) = 0;  // 0 dBm, 1 dBuV
+    // The main display takes what it reads from the settings record (the level labels'
+    // place, the units of its labels, readout and markers, the waterfall's AGC) now, not at
+    // the next change of one of its own controls.
+    virtual void ApplyDisplaySettings() = 0;
     // Re-applies the current demodulator (Status().DemIdx), so new pitches and filters count.
     virtual void SetDemodMode() = 0;
     // On the active DSP controller.

@@ -187,11 +187,10 @@ void VCom::SetMode(int code, bool answer) {
         return;
     }
     const int current = m.demod == kCw ? s.CwReverse : m.demod == kRtty ? s.RttyReverse : -1;
-    if (m.reverse >= 0 && (current != 0) != (m.reverse != 0)) {
-        applyReverse();
-        if (answer) ReplyStatus(kOk);
-    }
-    // The same mode again: nothing to do and nothing sent.
+    if (m.reverse >= 0 && (current != 0) != (m.reverse != 0)) applyReverse();
+    // The same mode again changes nothing, and is still answered: a CAT program waits for the
+    // answer to every set command it sends.
+    if (answer) ReplyStatus(kOk);
 }
 
 int VCom::ModeCode() const {

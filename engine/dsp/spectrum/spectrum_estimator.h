@@ -59,6 +59,10 @@ public:
     void SetSmoothing(double s) {
         if (s >= 0.0 && s < 1.0) smoothing_.store(s, std::memory_order_relaxed);
     }
+    // The next frame is delivered unsmoothed and the smoothing grows from there, as after a
+    // new size: a spectrum of another view must not carry over into the new one. Called
+    // where frames are made (under the queue's lock).
+    void RestartSmoothing() { firstFrame_ = 1; }
     // Linear power of the noise floor found in the last frame; any thread may read it.
     double GetNoiseFloor() const { return noiseFloor_.load(std::memory_order_relaxed); }
 

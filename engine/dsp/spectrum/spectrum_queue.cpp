@@ -135,6 +135,10 @@ int CDspFFTQueue::SetFFTSize(int fftSize, int frameBlocks) {
     if (fft_.Init(fftSize, static_cast<const Vsp64fc*>(frame_.GetStorage()), frameBlocks) == 0) {
         return 0;
     }
+    // A display sets the size whenever its view changes (source, span, rate, width): at the
+    // same size too, the smoothed spectrum of the last view would otherwise fade out over
+    // the new one, its carriers measured where the new band has none.
+    fft_.RestartSmoothing();
     if (blockLength_ > 0) blocksPerFrame_ = fftSize * frameBlocks / blockLength_;
     return blocksPerFrame_;
 }

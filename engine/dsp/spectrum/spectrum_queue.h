@@ -68,11 +68,12 @@ public:
     void Flush();
 
     // Frames of `frameBlocks` blocks of `fftSize` points. Drops what is queued and restarts
-    // the frame and the averaging; the display callback may call it too (the new size takes
-    // over from the next block). Returns the number of input blocks per frame, or 0 when
-    // no frame can be computed: a size or block count outside what IsValidSize and
-    // IsValidFrameBlocks accept (nothing is changed then), memory that ran out, no Start yet,
-    // or a frame shorter than one input block.
+    // the frame, the averaging and the estimator's smoothing (at the same size too); the
+    // display callback may call it too (the new size takes over from the next block).
+    // Returns the number of input blocks per frame, or 0 when no frame can be computed: a
+    // size or block count outside what IsValidSize and IsValidFrameBlocks accept (nothing is
+    // changed then), memory that ran out, no Start yet, or a frame shorter than one input
+    // block.
     int SetFFTSize(int fftSize, int frameBlocks);
     // Smoothing strength of the estimator, 0 (off) .. below 1.
     void SetAveraging(double s) { fft_.SetSmoothing(s); }

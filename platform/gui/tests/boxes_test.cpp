@@ -41,6 +41,22 @@ TEST(Boxes, FakesRecordEachCallAndAnswerInOrder) {
     EXPECT_EQ(fake.menus[0].screen, (Point{10, 20}));
 }
 
+// The tests run on the offscreen platform, where no one can answer a real box: it writes its
+// text on standard error and answers as its Escape would, at once.
+TEST(Boxes, WithoutAScreenABoxSaysItsTextOnStandardErrorAndAnswersAtOnce) {
+    ASSERT_TRUE(NoOneToAnswer());
+    const struct {
+        BoxButtons buttons;
+        int answer;
+    } kCases[] = {{BoxButtons::kOk, kIdOk}, {BoxButtons::kOkCancel, kIdCancel}, {BoxButtons::kRetryCancel, kIdCancel}};
+    for (const auto& c : kCases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ShowMessageBox(nullptr, "Tolvane drivers not detected.", "Tolvanesvr", c.buttons, BoxIcon::kWarning),
+                  c.answer);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tolvanesvr: Tolvane drivers not detected.\n");
+    }
+}
+
 TEST(Boxes, OnlyWebAndMailAddressesAreOpened) {
     bench::FakeGui fake;
     EXPECT_TRUE(OpenUrl("https://example.org/receivers"));

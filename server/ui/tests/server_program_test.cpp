@@ -207,5 +207,38 @@ TEST(ServerProgram, ALogFileUnderAFileSizeLimitTurnsThereAndEndsNothing) {
     EXPECT_GT(ReadAll(home.LogFile()).size(), before.size());
 }
 
+// A settings save that fails at the exit (here the file-size limit, "ulimit -f", as a full
+// disk would) says so in the log and on standard error, and leaves the file as it was.
+TEST(ServerProgram, ASaveThatFailsAtTheExitSaysSoAndLeavesTheFileWhole) {
+    ScopedProgramHome home;
+    fs::create_directories(home.SettingsFile().parent_path());
+    const std::string stored = "[v2.0a]\nServerWelcomeMsg=Kept as it was\n";
+    std::ofstream(home.SettingsFile()) << stored;
+    bench::FakeGui fake;
+    AppServices services = AppServices::System();
+    std::vector<std::string> errorLines;
+    services.log = [&](const std::string& line) { errorLines.push_back(line); };
+    CServerProgram program(std::move(services));
+    ASSERT_EQ(program.Start(), 1);
+    CMainWnd& core = *program.Core();
+    {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit tiny{64, saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        bench::Click(*program.Window()->ChildById(CMainWndView::kExitButton), bench::Button::kLeft, {10, 10});
+        const bool closed = bench::PumpUntil([&] { return program.Closed(); }, 10000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        ASSERT_TRUE(closed);
+    }
+    const std::string line = "Settings not saved (cannot write " + home.SettingsFile().string() +
+                             ": File too large); the file keeps the settings it held";
+    EXPECT_TRUE(LogHas(core, line));
+    EXPECT_EQ(errorLines, std::vector<std::string>{line});
+    program.Finish();
+    EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
+    EXPECT_TRUE(fake.boxes.empty());
+}
+
 }  // namespace
 }  // namespace server::testing

@@ -1,11 +1,19 @@
 // tolvane: the receiver program. Starts the receiver with its window and runs until the
-// window's exit; every thread the program started has ended when main returns.
+// window's exit, which its exit button, its close and a stop signal (SIGTERM, SIGINT, SIGHUP)
+// all take; every thread the program started has ended when main returns.
 #include <QApplication>
 
+#include <iostream>
+
 #include "platform/gui/gui_system.h"
+#include "platform/gui/stop_signal_watch.h"
+#include "platform/stop_signals.h"
 #include "ui/app/tolvane_app.h"
 
 int main(int argc, char** argv) {
+    // From the start on, a first stop signal waits for the window's exit instead of ending
+    // the program on the spot; a second one still does.
+    platform::CatchStopSignals();
     QApplication qt(argc, argv);
     // The window closes only through its exit, which saves the settings first.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -14,7 +22,13 @@ int main(int argc, char** argv) {
     int result = 1;
     {
         ui::app::CTolvaneApp app;
-        if (app.InitInstance() == 1) result = QApplication::exec();
+        if (app.InitInstance() == 1) {
+            platform::gui::CallOnStopSignal([&app](int signal) {
+                std::cerr << "tolvane: " << platform::StopSignalName(signal) << " received: exiting\n";
+                if (ui::app::CMainWnd* window = app.MainWnd()) window->Close();
+            });
+            result = QApplication::exec();
+        }
     }
     return result;
 }

@@ -79,6 +79,15 @@ inline std::string ReadAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Presses a control of the main window where a person does: the middle of it.
+inline void Click(CMainWnd& w, int id) {
+    platform::gui::Wnd* control = w.ChildById(id);
+    ASSERT_NE(control, nullptr) << id;
+    const platform::gui::Rect r = control->ClientRect();
+    platform::gui::bench::Click(*control, platform::gui::bench::Button::kLeft,
+                                {r.right / 2, r.bottom / 2});
+}
+
 // Sound outputs without a sound card, paced by the system clock as a card would be.
 inline CMainWnd::ReceiverOptions SilentReceiver() {
     CMainWnd::ReceiverOptions r;

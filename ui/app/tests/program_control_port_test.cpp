@@ -49,8 +49,8 @@ TEST_F(AppTest, ControlPortReversalTurnsTheCwAndRttyShiftAround) {
     CivLine civ(PortLink(home));
     ASSERT_TRUE(civ.IsOpen());
     // From AM each time: the reversed code first (it selects the mode and reverses it), then
-    // the normal one (the same mode, only the reversal changes). The audio is the pitch away
-    // from the carrier, below it when reversed.
+    // the normal one (the same mode, only the reversal changes), then the normal one again.
+    // The audio is the pitch away from the carrier, below it when reversed.
     const struct {
         std::uint8_t reversed, normal;
         int button;
@@ -68,6 +68,10 @@ TEST_F(AppTest, ControlPortReversalTurnsTheCwAndRttyShiftAround) {
         EXPECT_EQ(outputShiftHz(), m.pitchHz) << m.normalCaption;
         EXPECT_EQ(w.Check(m.button)->Caption(), m.normalCaption);
         EXPECT_EQ(civ.Ask({0x04}), (Bytes{0x04, m.normal, 0x00}));
+        // The mode it already has is answered too, and changes nothing.
+        EXPECT_EQ(civ.Ask({0x06, m.normal}), kOkAnswer);
+        EXPECT_EQ(outputShiftHz(), m.pitchHz) << m.normalCaption;
+        EXPECT_EQ(w.Check(m.button)->Caption(), m.normalCaption);
     }
 }
 

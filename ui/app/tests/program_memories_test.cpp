@@ -1,8 +1,12 @@
 // The receiver program's memory banks as a user meets them: the bank kept on disk is the one
-// listed after a start and survives every save, and a recalled memory brings its bandwidth
-// to the passband display.
+// listed after a start and survives every save, two copies sharing the bank files keep each
+// other's memories, and a recalled memory brings its bandwidth to the passband display.
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 
+#include "testsupport/child_test.h"
+#include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
 #include "ui/db/memory_record.h"
 #include "ui/display/spectrum_trace.h"
@@ -16,6 +20,8 @@ using platform::gui::kBnClicked;
 constexpr int kBankButton = 404;
 constexpr int kHfccButton = 400;
 constexpr int kExitButton = 144;
+// The description field of the memory dialog.
+constexpr int kMemoryDescription = 1038;
 
 MemoryRecord StoredMemory(std::uint32_t hz, int demodulator, int bandwidthIndex, const char* text) {
     MemoryRecord r;
@@ -71,6 +77,101 @@ TEST_F(AppTest, TheStoredBankIsListedAfterTheStartAndKeptByEverySave) {
     EXPECT_EQ(kept.frequency, 9500000u);
     EXPECT_EQ(kept.Description(), "KEEP");
     EXPECT_EQ(fs::file_size(file), 10000u);
+    for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
+std::vector<MemoryRecord> RecordsOf(const fs::path& file) {
+    const std::string bytes = ReadAll(file);
+    std::vector<MemoryRecord> records;
+    for (std::size_t at = 0; at + MemoryRecord::kBytes <= bytes.size(); at += MemoryRecord::kBytes) {
+        records.push_back(MemoryRecord::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at));
+    }
+    return records;
+}
+
+std::vector<std::string> PanelLines(CMainWnd& w) {
+    std::vector<std::string> lines;
+    for (const auto& l : w.ListPanel().DrawnLines()) lines.push_back(l.text);
+    return lines;
+}
+
+// A double-click on an empty line (0..5 of the panel) in the bank view stores the receiver's
+// state there, under the description typed into the memory dialog.
+void StoreByDoubleClick(platform::gui::bench::FakeGui& gui, CMainWnd& w, int line, const char* text) {
+    gui.runModal = [text](platform::gui::Dialog& d) {
+        d.SetItemText(kMemoryDescription, text);
+        d.ClickItem(platform::gui::kIdOk);
+        return platform::gui::kIdOk;
+    };
+    bench::DoubleClick(w.ListPanel(), bench::Button::kLeft, {60, 13 * line + 6});
+    gui.runModal = nullptr;
+}
+
+constexpr const char* kSharedDataFolder = "TOLVANE_TEST_SHARED_DATA";
+constexpr const char* kSharedRuntimeFolder = "TOLVANE_TEST_SHARED_RUNTIME";
+
+// The second copy, run by the test below in a process of its own on the first copy's data and
+// runtime folders: it stores memory 003 and leaves the bank view, which writes it, and exits.
+TEST_F(AppTest, DISABLED_SecondCopyStoresMemory003) {
+    const char* data = std::getenv(kSharedDataFolder);
+    const char* runtime = std::getenv(kSharedRuntimeFolder);
+    ASSERT_TRUE(data != nullptr && runtime != nullptr);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    AppServices services = Services();
+    services.paths = {data, {}};
+    CTolvaneApp app(std::move(services));
+    ASSERT_EQ(app.InitInstance(), 1);
+    CMainWnd& w = *app.MainWnd();
+    EXPECT_EQ(w.Title(), "Tolvane #2");
+    Click(w, kBankButton);
+    StoreByDoubleClick(gui, w, 2, "stored by #2");
+    Click(w, kHfccButton);
+    Click(w, kExitButton);
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
+// Two copies side by side on one bank file: each writes only the memories it changed, so a
+// copy that loaded the bank before the other stored a memory never erases it, and a press on
+// Bank writes a memory stored by a double-click before it moves to the next bank.
+TEST_F(AppTest, TwoCopiesSharingABankFileKeepEachOthersMemories) {
+    const fs::path file = home.DataFolder() / "membank1.dat";
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    CMainWnd& w = *app.MainWnd();
+    ASSERT_EQ(w.Title(), "Tolvane #1");
+    Click(w, kBankButton);
+
+    testsupport::ChildTest second("AppTest.DISABLED_SecondCopyStoresMemory003",
+                                  {{kSharedDataFolder, home.DataFolder().string()},
+                                   {kSharedRuntimeFolder, home.RuntimeFolder().string()}});
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(bench::PumpUntil([&] { return second.Ended(); },
+                                 static_cast<int>(testsupport::Scaled(std::chrono::seconds(120)).count())));
+    ASSERT_TRUE(second.Passed()) << second.Output();
+    ASSERT_EQ(RecordsOf(file).at(2).Description(), std::string_view("stored by #2"));
+
+    // This copy leaves its bank view with nothing changed: nothing is written.
+    Click(w, kHfccButton);
+    EXPECT_EQ(RecordsOf(file).at(2).Description(), std::string_view("stored by #2"));
+
+    // A memory stored here, then Bank pressed again: the bank is written before bank 2 shows.
+    Click(w, kBankButton);
+    StoreByDoubleClick(gui, w, 3, "stored by #1");
+    Click(w, kBankButton);
+    ASSERT_EQ(PanelLines(w).at(0), "B2-001 Empty");
+    const std::vector<MemoryRecord> records = RecordsOf(file);
+    ASSERT_EQ(records.size(), 100u);
+    EXPECT_EQ(records[2].Description(), std::string_view("stored by #2"));
+    EXPECT_EQ(records[3].Description(), std::string_view("stored by #1"));
+
+    // Round the six banks to bank 1 again, loaded from its file: both memories.
+    for (int press = 0; press < 5; ++press) Click(w, kBankButton);
+    const std::vector<std::string> lines = PanelLines(w);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "B1-001 Empty");
+    EXPECT_NE(lines[2].find("stored by #2"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("stored by #1"), std::string::npos) << lines[3];
     for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
 }
 
@@ -135,6 +236,62 @@ TEST_F(ProgramTest, ARecalledMemoryRedrawsThePassbandDisplayAtItsBandwidth) {
     EXPECT_TRUE(bench::PumpUntil([&] { return HasLevels(PassbandTrace(w)); }, 20000));
     EXPECT_DOUBLE_EQ(w.SecDisplay().PixelToFreq(1) - w.SecDisplay().PixelToFreq(0),
                      PassbandBinHz(5));
+}
+
+// What the program makes of a passband at the ends of int, for USB at bandwidth index 4: the
+// values it computes with and the width the passband display shows.
+struct PassbandSeen {
+    int width = 0;
+    int centre = 0;
+    std::string text;
+};
+PassbandSeen SeenPassband(CMainWnd& w) {
+    return {w.Settings().FltBw[3][4], w.Settings().FltFc[3][4], w.SecDisplay().BandwidthText()};
+}
+
+// A hand-made bank record's passband is brought into the range the settings load brings the
+// same values to (the width to the widest IF, 62.5 kHz, the centre within half of it), both
+// when recalled and in the settings the exit saves.
+TEST_F(ProgramTest, ARecalledMemoryIsBroughtIntoRangeAsTheSettingsLoadBringsTheSameValues) {
+    PassbandSeen loaded;
+    {
+        fs::create_directories(home.SettingsFile().parent_path());
+        std::ofstream(home.SettingsFile())
+            << "[" << CStatus::kSection << "]\nDemIdx=4\nDemBwIdx3=4\n"
+            << "FltBw34=2147483647\nFltFc34=-2147483648\n";
+        CMainWnd* started = StartProgram();
+        ASSERT_NE(started, nullptr);
+        loaded = SeenPassband(*started);
+        app.reset();
+        fs::remove(home.SettingsFile());
+    }
+    EXPECT_EQ(loaded.width, 62500);
+    EXPECT_EQ(loaded.centre, -31250);
+
+    MemoryRecord hostile = StoredMemory(14010000, 4, 4, "HOSTILE");  // USB
+    hostile.filterBw = std::numeric_limits<std::int32_t>::max();
+    hostile.filterFc = std::numeric_limits<std::int32_t>::min();
+    const fs::path bank = home.DataFolder() / "membank1.dat";
+    WriteBankFile(bank, hostile);
+    const std::string bankBytes = ReadAll(bank);
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, kBankButton);
+    bench::DoubleClick(w.ListPanel(), bench::Button::kLeft, {60, 6});
+    ASSERT_EQ(w.Settings().DemIdx, 4);
+    const PassbandSeen recalled = SeenPassband(w);
+    EXPECT_EQ(recalled.width, loaded.width);
+    EXPECT_EQ(recalled.centre, loaded.centre);
+    EXPECT_EQ(recalled.text, loaded.text);
+
+    const int ended = quits;  // the first start's end counts too
+    Click(w, kExitButton);
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits > ended; }));
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nFltBw34=62500\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nFltFc34=-31250\n"), std::string::npos) << saved;
+    EXPECT_EQ(ReadAll(bank), bankBytes);  // the record itself is the file's, unchanged
 }
 
 }  // namespace

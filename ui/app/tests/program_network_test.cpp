@@ -1,12 +1,14 @@
 // The receiver program's own network source against the server program on loopback: the
 // program started from its settings on the simulated receiver, the network source and the
 // server's address chosen through its controls and dialogs, and tolvanesvr of this build tree
-// as a child process on a simulated receiver of its own.
+// as a child process on a simulated receiver of its own. A refused session says why and leaves
+// no spectrum standing.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/dsp_input.h"
 #include "testsupport/server_process.h"
+#include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
+#include "ui/display/display.h"
+#include "ui/display/spectrum_trace.h"
 #include "ui/netdlg/dlg_cli_settings.h"
 #include "ui/netdlg/dlg_server_address.h"
 
@@ -37,6 +42,9 @@ std::string CipherLines(cipher::ExponentPair pair) {
     return "CipherExponentE=" + cipher::FormatExponent(pair.e) +
            "\nCipherExponentD=" + cipher::FormatExponent(pair.d) + "\n";
 }
+
+// The limit of a wait for what the program shows, grown by the tests' time factor.
+int WaitMs() { return static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count()); }
 
 // A UDP port nothing holds now, for the program's client port.
 int FreeUdpPort() {
@@ -61,14 +69,6 @@ struct NetworkProgramTest : ProgramTest {
         settings.address = address;
         settings.moreSettings = std::move(moreSettings);
         return ServerProcess(std::move(settings), TOLVANE_SERVER_PROGRAM);
-    }
-
-    // Presses a control of the main window where a person does: the middle of it.
-    static void Click(CMainWnd& w, int id) {
-        platform::gui::Wnd* control = w.ChildById(id);
-        ASSERT_NE(control, nullptr) << id;
-        const platform::gui::Rect r = control->ClientRect();
-        bench::Click(*control, bench::Button::kLeft, {r.right / 2, r.bottom / 2});
     }
 
     // "Addr", then the server's address and port typed into its dialog and OK. The first
@@ -106,6 +106,28 @@ struct NetworkProgramTest : ProgramTest {
     static bool Said(CMainWnd& w, const std::string& text) {
         const auto lines = NetLines(w);
         return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    // Both displays' last frames show a live trace (drawn in its own pale colour).
+    static bool TracesShown(CMainWnd& w) {
+        return ShowsTrace(w.MainDisplay().Plot()) && ShowsTrace(w.SecDisplay().Plot());
+    }
+    static bool ShowsTrace(PlotWndBase& plot) {
+        std::lock_guard hold(plot.PlotLock());
+        const platform::gui::MemDC& shown = plot.DrawingDC();
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = 0; x < shown.Width(); ++x)
+                if (shown.GetPixel(x, y) == CDisplay::kPale) return true;
+        return false;
+    }
+    static bool TracesHoldNoData(CMainWnd& w) {
+        return HoldsNoData(w.MainDisplay().Plot(), w.MainDisplay().Trace(0)) &&
+               HoldsNoData(w.SecDisplay().Plot(), w.SecDisplay().Trace(0));
+    }
+    static bool HoldsNoData(PlotWndBase& plot, const SpectrumTrace& t) {
+        std::lock_guard hold(plot.PlotLock());
+        return std::all_of(t.points.begin(), t.points.end(),
+                           [](const platform::gui::Point& p) { return p.y == SpectrumTrace::kNoRow; });
     }
 };
 
@@ -159,6 +181,39 @@ TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEvery
     EXPECT_EQ(plain.CountLog("] accepted"), accepted);
 }
 
+// A server whose cipher pair differs from the program's: its hello reads as forged. The
+// program says so, names the likely cause, and the spectra of the session it left for that
+// server do not stay on the displays as if they were live.
+TEST_F(NetworkProgramTest, ASessionRefusedForItsCipherPairSaysWhyAndLeavesNoFrozenSpectrum) {
+    ServerProcess matching = MakeServer("127.0.0.180", "");
+    ServerProcess other = MakeServer("127.0.0.181", CipherLines(kOwnPair));
+    ASSERT_TRUE(matching.Start()) << matching.Failure();
+    ASSERT_TRUE(other.Start()) << other.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, kNetSource);
+    ConnectTo(w, matching);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << matching.LogText();
+    ASSERT_TRUE(bench::PumpUntil([&] { return TracesShown(w); }, WaitMs()));
+
+    ConnectTo(w, other);
+    EXPECT_FALSE(Streaming(w));
+    const std::vector<std::string> told = {"Fake server message detected",
+                                           "Likely cause: this program's cipher pair differs from the server's",
+                                           "Disconnecting from remote host"};
+    EXPECT_TRUE(bench::PumpUntil(
+        [&] {
+            const auto lines = NetLines(w);
+            return std::search(lines.begin(), lines.end(), told.begin(), told.end()) != lines.end();
+        },
+        WaitMs()))
+        << ::testing::PrintToString(NetLines(w));
+    EXPECT_TRUE(bench::PumpUntil([&] { return TracesHoldNoData(w) && !ShowsTrace(w.MainDisplay().Plot()) &&
+                                              !ShowsTrace(w.SecDisplay().Plot()); },
+                                 WaitMs()));
+}
+
 // A server behind a 100 MHz down-converter admits the program with its default settings,
 // whose first configuration still carries the centre without the converter (14 MHz); the
 // program then shows the frequencies with the LO added and hears the simulated receiver's
@@ -195,6 +250,32 @@ TEST_F(NetworkProgramTest, AServerBehindADownConverterAdmitsTheProgramWithItsDef
     EXPECT_EQ(w.FreqReadout().Frequency(), kLoHz + kSceneCarrierHz);
     EXPECT_EQ(w.Settings().DemIdx, 4);  // USB, the default
     EXPECT_NEAR(ToneNearHz(audio, 1000.0), 1000.0, ToneToleranceHz(1000.0));
+}
+
+// A second connect in the same network session to a server behind a 100 MHz down-converter
+// reads what the first read: the default centre of 14 MHz with the LO added once, 114 MHz,
+// which the exit keeps.
+TEST_F(NetworkProgramTest, ASecondConnectToAServerBehindADownConverterReadsTheSameFrequency) {
+    constexpr int kLoHz = 100000000;
+    constexpr int kShownHz = kLoHz + 14000000;
+    ServerProcess server = MakeServer("127.0.0.100", "ExtDCFreq=" + std::to_string(kLoHz) + "\n");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    ASSERT_EQ(w.Settings().CenterFreq, 14000000);
+    Click(w, kNetSource);
+    for (int connect = 1; connect <= 2; ++connect) {
+        ConnectTo(w, server);
+        ASSERT_TRUE(Streaming(w)) << connect << ::testing::PrintToString(NetLines(w)) << server.LogText();
+        EXPECT_TRUE(server.WaitLog("Unauthenticated session accepted", connect)) << server.LogText();
+        EXPECT_EQ(w.FreqReadout().Frequency(), kShownHz) << connect;
+        EXPECT_EQ(w.Settings().CenterFreq, kShownHz) << connect;
+    }
+    Click(w, 144);  // exit
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nCenterFreq=" + std::to_string(kShownHz) + "\n"), std::string::npos) << saved;
 }
 
 }  // namespace

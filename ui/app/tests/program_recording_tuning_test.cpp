@@ -2,7 +2,8 @@
 // span the audio stays where the readout says while the receiver itself stays on the
 // recording's centre; outside it the request is refused; after STOP the receiver goes where
 // the readout says. Both edges of the recorded span belong to it, and zooming or resizing the
-// display moves its view, never the tuned frequency.
+// display moves its view, never the tuned frequency. A recording played in the WAV source
+// lends the program its rate and attenuator only while that source is selected.
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/acq_board.h"
 #include "ui/app/tests/app_fixture.h"
@@ -165,6 +166,42 @@ TEST_F(ProgramTest, AboveTheReceiversTopARecordingTunesWhereAsked) {
     }
     w.SendCommand(390, kBnClicked);
     ASSERT_FALSE(w.IsRecording());
+}
+
+// The receiver at 500 kS/s behind 30 dB; a 250 kS/s recording made without attenuation
+// opened in the WAV source, and the program left from there: the settings keep the
+// receiver's own rate and attenuator, as leaving the WAV source gives them back.
+TEST_F(ProgramTest, LeavingTheProgramFromTheWavSourceKeepsTheReceiversRateAndAttenuator) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, 201);  // 250 kS/s
+    Click(w, 150);  // 0 dB
+    const fs::path take = fs::path(w.RecordingsFolder()) / "lent.wav";
+    gui.fileAnswers.push_back(take.string());
+    Click(w, 393);
+    ASSERT_TRUE(w.IsRecording());
+    const std::size_t recordedFrom = audio.Size();
+    ASSERT_TRUE(bench::PumpUntil(
+        [&] { return audio.Size() > recordedFrom + CapturingSink::kRateHz / 2; }, 20000));
+    Click(w, 390);
+    ASSERT_FALSE(w.IsRecording());
+
+    Click(w, 202);  // 500 kS/s
+    Click(w, 153);  // 30 dB
+    Click(w, 211);  // Wav
+    gui.fileAnswers.push_back((take.parent_path() / "lent_000.wav").string());
+    Click(w, 213);  // File..
+    ASSERT_EQ(w.Settings().PlaybackOpen, 1);
+    ASSERT_EQ(w.Settings().DdcSamplingRateIdx, 1);
+    ASSERT_EQ(w.Settings().AttenuatorIdx, 0);
+
+    Click(w, 144);  // exit
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nDdcSamplingRateIdx=2\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nAttenuatorIdx=3\n"), std::string::npos) << saved;
+    for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
 }
 
 }  // namespace

@@ -156,6 +156,29 @@ TEST(TolvaneProgram, ARecordingThatReachesTheFileSizeLimitEndsAsOnAFullDiskAndTh
     EXPECT_EQ(gui.boxes.size(), 1u);
 }
 
+// A settings save that fails at the exit (the file-size limit here, as a full disk would)
+// says why in a box and on standard error; the file keeps the settings saved before, whole.
+TEST_F(AppTest, ASaveThatFailsAtTheExitSaysWhyInABoxAndLeavesTheFileWhole) {
+    fs::create_directories(home.SettingsFile().parent_path());
+    const std::string stored = "[v5.0b - V5 alpha version]\nCenterFreq=7100000\n";
+    std::ofstream(home.SettingsFile()) << stored;
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    {
+        ScopedFileSizeLimit limit(64);
+        app.MainWnd()->SendCommand(144, platform::gui::kBnClicked);
+        ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }, 20000));
+    }
+    const std::string why = "cannot write " + home.SettingsFile().string() + ": File too large";
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].text, std::string(CMainWnd::kSettingsNotSavedText) + "\n\n" + why);
+    EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5");
+    EXPECT_EQ(gui.boxes[0].icon, platform::gui::BoxIcon::kWarning);
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_EQ(logLines.back(), "settings not saved: " + why);
+    EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
+}
+
 // A stored rate whose converter configuration cannot be loaded: its box, then the program
 // ends, before the helper program and the first show, and saves nothing.
 TEST_F(ProgramTest, StartupEndsAfterTheBoxWhenTheRatesConfigurationIsMissing) {

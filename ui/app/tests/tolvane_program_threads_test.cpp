@@ -1,17 +1,23 @@
 // The receiver program on the simulated receiver while its spectrum workers draw, and the user
 // on the GUI thread changes the front end and the level scale, retunes, zooms and places
 // markers, or switches between the receiver and a server: every frame is drawn with settings
-// the worker may read, and only the active controller's spectra reach the displays.
+// the worker may read, only the active controller's spectra reach the displays, and a new
+// view shows its own band from its first frame on.
 #include "ui/app/tests/app_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/time_scale.h"
 #include "ui/display/marker_list.h"
 #include "ui/display/pointer_probe.h"
 #include "ui/display/spectrum_trace.h"
@@ -109,6 +115,23 @@ struct ProgramThreads : ::testing::Test {
             ++checked;
         }
         return checked > 0;
+    }
+
+    // The main display's live trace: the level of `bin` and the median over the usable bins,
+    // once a frame has filled it.
+    struct TraceLevels {
+        double atBin = SpectrumTrace::kNoLevelDb;
+        double median = SpectrumTrace::kNoLevelDb;
+    };
+    std::optional<TraceLevels> LevelsOfTrace(int bin) {
+        CDisplay2& d = w->MainDisplay();
+        std::lock_guard hold(d.Plot().PlotLock());
+        const SpectrumTrace& t = d.Trace(0);
+        if (d.LastBin() >= t.Count() || t.values[static_cast<std::size_t>(bin)] <= SpectrumTrace::kNoLevelDb)
+            return std::nullopt;
+        std::vector<double> v(t.values.begin() + d.FirstBin(), t.values.begin() + d.LastBin() + 1);
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return TraceLevels{t.values[static_cast<std::size_t>(bin)], v[v.size() / 2]};
     }
 
     // Both displays' live traces hold no data.
@@ -213,6 +236,46 @@ TEST_F(ProgramThreads, SourceSwitchesWhileSpectraStreamDrawOnlyTheActiveSource) 
         w->SendCommand(210, kBnClicked);
         ASSERT_EQ(w->ActiveDsp(), receiver);
         ASSERT_TRUE(NewFrames()) << round;
+    }
+}
+
+// A narrower span and the IF view keep the transform's size but show another band: the
+// wideband view's strongest carrier, smoothed at the strongest averaging, must not appear
+// in the new view's first frame at the bin it held, where the new band has only noise (the
+// simulated AM station lies 20 kHz below the tuning: outside the half span and the IF view).
+TEST_F(ProgramThreads, ANewViewStartsItsSmoothingOver) {
+    CDisplay2& d = w->MainDisplay();
+    w->Slider("MainAvg")->SetValue(800);
+    w->ApplyMainAvg();
+    const struct {
+        const char* what;
+        int press, back;
+    } cases[] = {{"a narrower span", 184, 185}, {"the IF view", 372, 372}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(d.SpectrumSource(), 0) << c.what;
+        ASSERT_TRUE(NewFrames(30)) << c.what;
+        int carrier = 0;
+        {
+            std::lock_guard hold(d.Plot().PlotLock());
+            const SpectrumTrace& t = d.Trace(0);
+            ASSERT_LT(d.LastBin(), t.Count());
+            for (int b = d.FirstBin(); b <= d.LastBin(); ++b)
+                if (t.values[static_cast<std::size_t>(b)] > t.values[static_cast<std::size_t>(carrier)]) carrier = b;
+        }
+        const std::optional<TraceLevels> before = LevelsOfTrace(carrier);
+        ASSERT_TRUE(before);
+        ASSERT_GT(before->atBin, before->median + 60.0) << c.what;
+        const int bins = d.Bins();
+
+        w->SendCommand(c.press, kBnClicked);
+        ASSERT_EQ(d.Bins(), bins) << c.what;
+        std::optional<TraceLevels> first;
+        const int waitMs = static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count());
+        ASSERT_TRUE(bench::PumpUntil([&] { return (first = LevelsOfTrace(carrier)).has_value(); }, waitMs))
+            << c.what;
+        EXPECT_LT(first->atBin, first->median + 20.0) << c.what << ": " << first->atBin << " dB at bin " << carrier
+                                                      << " over a median of " << first->median << " dB";
+        w->SendCommand(c.back, kBnClicked);
     }
 }
 

@@ -1,8 +1,9 @@
 // Fuzz target: a memory bank file as CDbUserMemFreqList::LoadBank reads it. Beyond "no
-// crash": every description is terminated, every line formats, and SaveBank writes back
-// exactly the bytes read (the file's first 10000, zeros after a short file) except for the
-// format marker 1, the description terminators and, for a file without the marker, the
-// cleared reserved bytes; a second load and save gives the same file.
+// crash": every description is terminated, every line formats, and a save of one changed
+// record writes back exactly the bytes read (the file's first 10000, zeros after a short
+// file) but for that record, the format marker 1, the description terminators and, for a
+// file without the marker, the cleared reserved bytes; a second load that undoes the change
+// and saves gives those bytes without the change.
 // The data folder is a private folder on /dev/shm (the temporary folder without it).
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.description.back() != '\0') ui::fuzz::Fail(target, "description not terminated");
         if (CDbUserMemFreqList::FormatLine(1, r, i + 1).empty()) ui::fuzz::Fail(target, "line");
     }
+    // A save writes only when a record changed.
+    constexpr int kLast = CDbUserMemFreqList::kRecords - 1;
+    bank.Record(kLast).modified ^= 1;
     if (!bank.SaveBank()) ui::fuzz::Fail(target, "SaveBank failed");
 
     std::string expected(CDbUserMemFreqList::kFileBytes, '\0');
@@ -66,11 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (migrate) std::fill(expected.begin() + r + 29, expected.begin() + r + 36, '\0');
         expected[r + 99] = '\0';
     }
-    const std::string saved = ReadAll(file);
-    if (saved != expected) ui::fuzz::Fail(target, "saved bytes differ from the loaded ones");
+    std::string changed = expected;
+    bank.Records()[kLast].Encode(reinterpret_cast<std::uint8_t*>(changed.data()) +
+                                 static_cast<std::size_t>(kLast) * MemoryRecord::kBytes);
+    if (ReadAll(file) != changed) ui::fuzz::Fail(target, "saved bytes differ from the loaded ones");
 
     CDbUserMemFreqList again(ui::DbPaths{gFolder, gFolder});
-    if (!again.LoadBank() || !again.SaveBank() || ReadAll(file) != saved) {
+    if (!again.LoadBank()) ui::fuzz::Fail(target, "second LoadBank failed");
+    again.Record(kLast).modified ^= 1;
+    if (!again.SaveBank() || ReadAll(file) != expected) {
         ui::fuzz::Fail(target, "second load and save changed the file");
     }
     return 0;

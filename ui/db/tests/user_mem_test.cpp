@@ -117,6 +117,7 @@ TEST_F(Bank, LoadsFilesOfAnyLength) {
     bank.SetBankIndex(1);
     ASSERT_TRUE(bank.LoadBank());
     EXPECT_EQ(bank.Records()[99].Description(), "last");
+    bank.Record(0) = UsedRecord(7000000, 0, 0, "changed");
     ASSERT_TRUE(bank.SaveBank());
     EXPECT_EQ(ReadFile(File(2)).size(), 10000u);
 }
@@ -135,6 +136,8 @@ TEST_F(Bank, ClearsReservedBytesOfFilesWithoutTheMarkerAndSavesTheMarker) {
     for (const MemoryRecord& r : bank.Records()) {
         EXPECT_EQ(r.reserved, (std::array<std::uint8_t, 7>{}));
     }
+    // A change to one record brings the whole file to the format.
+    bank.Record(3) = UsedRecord(7000000, 0, 0, "changed");
     ASSERT_TRUE(bank.SaveBank());
     const std::string saved = ReadFile(File(1));
     ASSERT_EQ(saved.size(), 10000u);

@@ -73,12 +73,12 @@ TEST_F(MarkersLog, StartWritesTheHeaderTicksAddLinesAndStopCloses) {
     EXPECT_EQ(log.Path(), folder / "markers.log");
 
     tick += 3725;
-    log.Tick(host.display);  // no marker: the time alone
+    log.Tick(host.top, host.display);  // no marker: the time alone
     host.display.AddMarker(300);
     std::vector<double> s(1024, -90.0);
     CDisplay2::SpectrumCallback(s.data(), 1024, 125.0, static_cast<CDisplay2View*>(&host.display));
     tick += 100;
-    log.Tick(host.display);
+    log.Tick(host.top, host.display);
     const double f = host.display.Markers().Frequency(0);
     char line[64];
     std::snprintf(line, sizeof line, "12:00:03.825   %-11.3f %-11.2f \n", f, host.display.Markers().Level(0) + 107.0);
@@ -90,7 +90,7 @@ TEST_F(MarkersLog, StartWritesTheHeaderTicksAddLinesAndStopCloses) {
     ASSERT_EQ(gui.boxes.size(), 2u);
     EXPECT_EQ(gui.boxes[1].text, "Markers saved to file markers.log");
     EXPECT_EQ(gui.boxes[1].caption, "Markers Log");
-    log.Tick(host.display);  // a late tick after the stop writes nothing
+    log.Tick(host.top, host.display);  // a late tick after the stop writes nothing
     EXPECT_EQ(ReadFile(log.Path()), Header("0.1", "dBuV") + "12:00:03.725   \n" + line);
 }
 

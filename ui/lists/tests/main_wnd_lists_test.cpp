@@ -60,14 +60,14 @@ TEST_F(ListButtons, EachButtonShowsItsListAndLeavingTheBankSavesIt) {
     EXPECT_EQ(FileRecords(1)[0].Description(), "WWV");
 }
 
-TEST_F(ListButtons, BankPressedAgainMovesToTheNextBankWithoutSavingTheOneShown) {
+TEST_F(ListButtons, BankPressedAgainSavesTheBankShownAndMovesToTheNext) {
     WriteBank(1, {{0, UsedRecord(5000000, 0, 2, "WWV")}});
     WriteBank(2, {{0, UsedRecord(198000, 0, 3, "Longwave")}});
     ASSERT_TRUE(bank_.LoadBank());
     lists_->OnListButton(4);
     EXPECT_EQ(FirstLine(), "B1-001 05000.0 kHz  AM  WWV");
-    const std::string bank1 = ui::testing::ReadFile(BankFile(1));
-    bank_.Record(0).SetDescription("not saved");
+    // A memory stored by a double-click waits in memory until the switch.
+    bank_.Record(1) = UsedRecord(9500000, 0, 2, "stored");
     panel_.SelectLine(3);
     for (int i = 0; i < 4; ++i) bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0));
     ASSERT_EQ(panel_.FirstLine(), 4);
@@ -77,7 +77,8 @@ TEST_F(ListButtons, BankPressedAgainMovesToTheNextBankWithoutSavingTheOneShown) 
     EXPECT_EQ(FirstLine(), "B2-001 00198.0 kHz  AM  Longwave");
     EXPECT_EQ(panel_.FirstLine(), 0);
     EXPECT_EQ(panel_.SelectedLine(), -1);
-    EXPECT_EQ(ui::testing::ReadFile(BankFile(1)), bank1);
+    EXPECT_EQ(FileRecords(1)[0].Description(), "WWV");
+    EXPECT_EQ(FileRecords(1)[1].Description(), "stored");
     EXPECT_EQ(settings_.MemListIdx, 4);
 
     bank_.SetBankIndex(5);

@@ -107,15 +107,15 @@ TEST_F(Browser, EditDeleteAndSortSaveTheBank) {
     EXPECT_TRUE(fake.boxes.empty());
 }
 
-TEST_F(Browser, NextAndPrevReloadBanksWithoutSavingAndWrapAround) {
+TEST_F(Browser, NextAndPrevSaveTheBankShownThenLoadTheOtherAndWrapAround) {
     WriteBank(6, {{0, UsedRecord(198000, 0, 3, "Longwave")}});
-    bank_.Record(0).SetDescription("not saved");
-    const std::string bank1 = FileBytes(1);
+    // A memory stored by a double-click on the panel waits in memory until the switch.
+    bank_.Record(2) = UsedRecord(9500000, 0, 2, "stored");
     browser_->ClickItem(B::kIdPrev);
     EXPECT_EQ(browser_->Title(), "User Memory Browser - Bank 6");
     EXPECT_EQ(browser_->ListText(B::kIdList, 0), "001 - 00198.0 kHz  AM  Longwave");
     EXPECT_EQ(panel_.DrawnLines()[0].text, "B6-001 00198.0 kHz  AM  Longwave");
-    EXPECT_EQ(FileBytes(1), bank1);
+    EXPECT_EQ(FileRecords(1)[2].Description(), "stored");
 
     ClickLine(0);
     browser_->ClickItem(B::kIdNext);  // 6 -> 1

@@ -306,6 +306,8 @@ TEST_F(PanelTest, MenuRecallsAndOpensTheBrowserOnThisBank) {
 }
 
 TEST_F(PanelTest, AFailedSaveWarnsTheUser) {
+    // The sort moves the memory to the first line: a change to write.
+    WriteBank(1, {{1, UsedRecord(5000000, 0, 2, "WWV")}});
     CreatePanel();
     std::filesystem::remove_all(folder_.Path() / "data");
     ui::testing::WriteFile(folder_.Path() / "data", "a file where the folder was");

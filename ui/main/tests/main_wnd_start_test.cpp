@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ui/controls/about_dlg.h"
+#include "ui/db/user_mem.h"
+#include "ui/lists/mem_list_panel.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -318,6 +320,14 @@ struct ExitTest : StartTest {
     }
     // The first bank, which the panel shows.
     fs::path BankFile() const { return EmptyDataFolder().dataFolder / "membank1.dat"; }
+    // A memory in the bank's first line, as a double-click on the panel leaves it: in memory
+    // only, for the exit to write.
+    void StoreMemory() {
+        MemoryRecord& r = w->ListPanel().Bank()->Record(0);
+        r.used = 1;
+        r.frequency = 9500000;
+        r.SetDescription("stored");
+    }
 };
 
 TEST_F(ExitTest, ExitSavesStopsClosesAndDestroysInOrder) {
@@ -325,13 +335,14 @@ TEST_F(ExitTest, ExitSavesStopsClosesAndDestroysInOrder) {
     ToRecording();
     w->SelectFreqList(4);  // the memory bank
     fs::remove(BankFile());
+    StoreMemory();
     w->OnExit();
     EXPECT_EQ(events, (std::vector<std::string>{"closeReceiver", "freeLibrary", "stopNetwork", "quit"}));
     EXPECT_EQ(LastDspCall("StopRecording"), "StopRecording()");
     EXPECT_EQ(Only(input.log.Calls(), {"Stop"}).size(), 1u);
     EXPECT_EQ(Only(remoteInput.log.Calls(), {"Stop"}).size(), 1u);
     EXPECT_TRUE(fs::exists(home.SettingsFile()));
-    EXPECT_TRUE(fs::exists(BankFile()));
+    EXPECT_NE(ReadAll(BankFile()).find("stored"), std::string::npos);
     EXPECT_FALSE(w->IsCreated());
     EXPECT_FALSE(w->TimerPeriodMs(CMainWnd::kStatusTimer).has_value());
     // A second close changes nothing.
@@ -353,6 +364,7 @@ TEST_F(ExitTest, ExitAfterAConfigurationFailureKeepsSettingsAndBank) {
     w->LoadBitstreamForRate(1, false);
     ASSERT_FALSE(w->SaveOnExit());
     s.CenterFreq = 9000000;
+    StoreMemory();
     w->OnExit();
     EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
     EXPECT_EQ(ReadAll(BankFile()), "old bank");

@@ -44,6 +44,7 @@ public:
         Log("EnableFmDeemphasis", on);
     }
     void SetSMeterUnits(int units) override { Log("SetSMeterUnits", units); }
+    void ApplyDisplaySettings() override { calls.push_back("ApplyDisplaySettings"); }
     void SetDemodMode() override { Log("SetDemodMode", Status().DemIdx); }
     void SetAgcRiseTime(int ms) override { Log("SetAgcRiseTime", ms); }
     void SetAgcThreshold(double t) override { Log("SetAgcThreshold(ppm)", static_cast<int>(t * 1e6 + 0.5)); }
@@ -231,7 +232,7 @@ TEST_F(RegSettings, ApplyStoresTheListsAndReappliesEverythingThenReopensThePort)
     EXPECT_EQ(s.FMDeEmphEnable, 1);
     EXPECT_EQ(owner_.calls, (std::vector<std::string>{
                                 "SetWaterfallMode 0", "SetFmDeemphasisTau 75", "EnableFmDeemphasis 1",
-                                "SetSMeterUnits 1", "SetDemodMode 3", "SetAgcRiseTime 30",
+                                "SetSMeterUnits 1", "ApplyDisplaySettings", "SetDemodMode 3", "SetAgcRiseTime 30",
                                 "SetAgcThreshold(ppm) 7", "SetAmPostAgc 1", "SetLatency 11",
                                 "SetWaterfallSpeed 77", "EnableAudioDelay 1", "VCom On"}));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(runtime_.Path() / "tolvane-vcom10")));

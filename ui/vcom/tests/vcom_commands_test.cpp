@@ -64,8 +64,8 @@ const std::vector<CommandCase>& Cases() {
         {"set USB from AM", Mode(kAm), {0x06, 0x01}, kOkReply, {"SetDemodMode 4"}},
         {"set RTTY reversed from AM", Mode(kAm), {0x06, 0x04}, kOkReply, {"SetDemodMode 3", "UpdateRttyReverse 1"}},
         {"reverse CW only", Mode(kCw, 0), {0x06, 0x03}, kOkReply, {"UpdateCwReverse 1"}},
-        {"same CW again: echo only", Mode(kCw, 0), {0x06, 0x07}, {}, {}},
-        {"same USB again: echo only", Mode(kUsb), {0x06, 0x01}, {}, {}},
+        {"same CW again: OK, nothing changed", Mode(kCw, 0), {0x06, 0x07}, kOkReply, {}},
+        {"same USB again: OK, nothing changed", Mode(kUsb), {0x06, 0x01}, kOkReply, {}},
         {"mode code 11", Mode(kAm), {0x06, 0x0B}, kNgReply, {}},
         {"mode without code", Mode(kAm), {0x06}, kNgReply, {}},
         // Front end, AGC, S-meter, identification.

@@ -115,6 +115,14 @@ TEST(VComRigctl, GetsAndSetsFrequencyAndMode) {
     EXPECT_EQ(owner.status.DemIdx, kUsb);
     EXPECT_NE(run.output.find("14100000"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("USB"), std::string::npos) << run.output;
+
+    // The mode it already has: rigctl waits for the answer to a set command, and says so
+    // (still ending with status 0) when none comes.
+    run = Rigctl(rigctl, port, {"M", "USB", "0", "m"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+    EXPECT_EQ(owner.status.DemIdx, kUsb);
+    EXPECT_NE(run.output.find("USB"), std::string::npos) << run.output;
     vcom.Close();
 }
 

@@ -1,0 +1,93 @@
+#include "platform/stop_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Written by the handler, read by any thread: lock-free atomics are safe in a handler.
+std::atomic<int> g_firstSignal{0};
+std::atomic<int> g_writeEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+std::once_flag g_installed;
+int g_readEnd = -1;
+
+void OnStopSignal(int signal) {
+    const int savedErrno = errno;
+    int none = 0;
+    if (g_firstSignal.compare_exchange_strong(none, signal)) {
+        const int fd = g_writeEnd.load();
+        const char byte = 1;
+        // A full pipe already holds a wake-up; nothing is lost by dropping this one.
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+        }
+        errno = savedErrno;
+        return;
+    }
+    // The second one: the default action, at once. The signal is blocked inside its own
+    // handler, so it lands as soon as the handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+    errno = savedErrno;
+}
+
+void Install() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_readEnd = ends[0];
+    g_writeEnd.store(ends[1]);
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // While one stop signal's handler runs the others wait, so that exactly one of them is
+    // the first.
+    for (const int s : kStopSignals) sigaddset(&action.sa_mask, s);
+    action.sa_flags = SA_RESTART;
+    for (const int s : kStopSignals) {
+        // One the program was started to ignore stays ignored: "nohup" ignores SIGHUP, and a
+        // shell without job control ignores SIGINT for what it starts in the background.
+        struct sigaction inherited {};
+        if (sigaction(s, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+int CatchStopSignals() {
+    std::call_once(g_installed, Install);
+    return g_readEnd;
+}
+
+int StopSignalNumber() { return g_firstSignal.load(); }
+
+const char* StopSignalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a stop signal";
+    }
+}
+
+void DrainStopSignalPipe(int fd) {
+    char bytes[16];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+// The server program's start and end as an operator or a service manager sees them: a stop
+// signal ends it through its exit (the session dropped, "Server stopped", the settings saved),
+// a settings file with a port of 0 keeps its values, and a server that cannot start says why
+// on standard error and in its log, and ends with a non-zero status where no one can answer
+// its box.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "platform/stop_signals.h"
+#include "server/tests/e2e/remote_client.h"
+#include "server/tests/e2e/server_process.h"
+
+namespace e2e {
+namespace {
+
+std::string Settings(ServerProcess& server) {
+    return testsupport::ReadWholeFile(server.SettingsFile());
+}
+
+// The value of one name of the settings file ("" when missing).
+std::string Value(const std::string& settings, const std::string& name) {
+    const std::size_t at = settings.find("\n" + name + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + name.size() + 2;
+    return settings.substr(from, settings.find('\n', from) - from);
+}
+
+TEST(ProgramEnds, AStopSignalEndsTheServerThroughItsExit) {
+    const struct {
+        int signal;
+        const char* address;
+    } kCases[] = {{SIGTERM, "127.0.0.120"}, {SIGINT, "127.0.0.121"}, {SIGHUP, "127.0.0.122"}};
+    for (const auto& c : kCases) {
+        const std::string name = platform::StopSignalName(c.signal);
+        SCOPED_TRACE(name);
+        ServerProcess server({.serverMode = 0,
+                              .address = c.address,
+                              .nickName = "Loopback",
+                              .password = "",
+                              .allowUnauthenticated = 1,
+                              .moreSettings = ""});
+        ASSERT_TRUE(server.Start()) << server.Failure();
+        // The file holds only what the test wrote: the welcome text appears when the exit saves.
+        ASSERT_EQ(Value(Settings(server), "ServerWelcomeMsg"), "");
+        RemoteClient client(server.Address(), server.Port(), "");
+        ASSERT_EQ(client.Start(), 1) << server.LogText();
+        ASSERT_TRUE(server.WaitLog("] accepted")) << server.LogText();
+
+        ASSERT_TRUE(server.Signal(c.signal));
+        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+        const std::string log = server.LogText();
+        const std::size_t received = log.find(name + " received");
+        const std::size_t dropped = log.find("] dropped");
+        const std::size_t stopped = log.find("Server stopped");
+        ASSERT_NE(received, std::string::npos) << log;
+        EXPECT_NE(dropped, std::string::npos) << log;
+        EXPECT_NE(stopped, std::string::npos) << log;
+        EXPECT_LT(received, stopped) << log;
+        EXPECT_EQ(Value(Settings(server), "ServerWelcomeMsg"), "Welcome to my Tolvane server");
+        EXPECT_EQ(Value(Settings(server), "ServerNickName"), "Loopback");
+        client.Stop();
+    }
+}
+
+// A full section whose port is 0: the server listens on the default port, 8014, and its exit
+// saves the port it uses and every other value as it was, the password's hash included.
+TEST(ProgramEnds, APortOfZeroTakesTheDefaultPortAndTheExitKeepsTheOtherValues) {
+    ServerProcess server(
+        {.serverMode = 0,
+         .address = "127.0.0.123",
+         .nickName = "Harbour",
+         .password = "opensesame",
+         .allowUnauthenticated = 1,
+         .moreSettings = "ServerWelcomeMsg=Seventy-three\nServerTimeoutUnaut=45\nServerPort=0\n"});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    const std::string hash = Value(Settings(server), "ServerPassword");
+    EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    const std::string saved = Settings(server);
+    EXPECT_EQ(Value(saved, "ServerPort"), "8014") << saved;
+    EXPECT_EQ(Value(saved, "ServerNickName"), "Harbour");
+    EXPECT_EQ(Value(saved, "ServerPassword"), hash);
+    EXPECT_EQ(Value(saved, "ServerWelcomeMsg"), "Seventy-three");
+    EXPECT_EQ(Value(saved, "ServerListOnDir"), "0");
+    EXPECT_EQ(Value(saved, "ServerTimeoutUnaut"), "45");
+    EXPECT_EQ(Value(saved, "ServerIpAddr"), "127.0.0.123");
+}
+
+// Started without a screen, a server that cannot start ends at once with status 1; standard
+// error and the log say why, naming the receiver library's reason or the cipher value at
+// fault.
+TEST(ProgramEnds, AServerThatCannotStartSaysWhyAndEnds) {
+    const struct {
+        const char* address;
+        std::vector<std::string> environment;
+        std::string settings;
+        std::string why;
+    } kCases[] = {
+        {"127.0.0.124",
+         {"TOLVANE_USB=nothing"},
+         "",
+         "Not started: Tolvane drivers not detected. The receiver library did not start: "
+         "TOLVANE_USB=nothing is "
+         "not understood: use sim, libusb or auto"},
+        {"127.0.0.125",
+         {},
+         "CipherExponentE=12345G\n",
+         "Not started: the cipher exponents in the settings are not a valid pair: CipherExponentE "
+         "\"12345G\" is "
+         "not 1 to 12 hexadecimal digits"},
+        {"127.0.0.126",
+         {},
+         "CipherExponentD=1\n",
+         "Not started: the cipher exponents in the settings are not a valid pair: CipherExponentD "
+         "\"1\" is not "
+         "the inverse of CipherExponentE \"9E03DEDA7161\" modulo 2^48 - 1"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        ServerProcess server({.serverMode = 0,
+                              .address = c.address,
+                              .nickName = "Loopback",
+                              .password = "",
+                              .allowUnauthenticated = 1,
+                              .moreSettings = c.settings,
+                              .environment = c.environment});
+        ASSERT_TRUE(server.Launch()) << server.Failure();
+        EXPECT_EQ(server.WaitForExit(), 1) << server.Output();
+        EXPECT_NE(server.Output().find("tolvanesvr: " + c.why + "\n"), std::string::npos)
+            << server.Output();
+        EXPECT_EQ(server.CountLog(c.why), 1) << server.LogText();
+        EXPECT_EQ(server.CountLog("Server started"), 0);
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,67 @@
+#pragma once
+
+// A program of this build tree as a child process, for the tests that treat it as an operator
+// or a service manager would (start it, send it a signal, wait for its end): settings, data
+// and runtime folders of its own under a fresh temporary folder, no display and the simulated
+// receiver, its standard output and error in a file. Every wait grows by the tests' time
+// factor (testsupport/time_scale.h).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ProgramProcess {
+public:
+    explicit ProgramProcess(std::filesystem::path program);
+    // Stop(), then the folders go.
+    ~ProgramProcess();
+
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // Empty when the temporary folder could not be made.
+    const std::filesystem::path& Root() const { return root_; }
+    // $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_RUNTIME_DIR of the program.
+    std::filesystem::path ConfigFolder() const { return root_ / "config"; }
+    std::filesystem::path DataFolder() const { return root_ / "data"; }
+    std::filesystem::path RuntimeFolder() const { return root_ / "runtime"; }
+
+    // Starts the program with the test's environment, HOME at the root, the folders above,
+    // QT_QPA_PLATFORM=offscreen and TOLVANE_USB=sim; `environment` ("NAME=value" each) adds to
+    // that or replaces it. SIGTERM, SIGINT and SIGHUP start at their default action. False (with
+    // the reason in Failure()) when it could not be started.
+    bool Launch(const std::vector<std::string>& environment = {});
+    const std::string& Failure() const { return failure_; }
+
+    pid_t Pid() const { return pid_; }
+    // True while the child has not ended.
+    bool Alive();
+    // Sends a signal to the running child; false when none runs.
+    bool Signal(int signal);
+    // Waits for the child's end: its exit status, or 128 + n when signal n ended it. Nothing
+    // when it still runs after the wait (or never ran).
+    std::optional<int> WaitForExit(std::chrono::milliseconds wait);
+    // Ends the child: SIGTERM, then SIGKILL when it has not ended after a grace period.
+    void Stop();
+
+    // What the program wrote on its standard output and error.
+    std::string Output() const;
+
+private:
+    std::filesystem::path program_;
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::string failure_;
+};
+
+// The whole of a file (empty when it cannot be read).
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace testsupport
