@@ -1,7 +1,10 @@
 #include "server/tolvane_app.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -19,6 +22,14 @@ namespace {
 constexpr int kCpuIntel = 0;
 constexpr int kCpuOther = 20;
 constexpr int kCpuUnsupported = 36;
+
+// The pieces of a failure line, one after the other. (Built by appending: g++ 12 warns, falsely,
+// of a copy out of bounds where "text" + std::string() chains are inlined.)
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string line;
+    for (const std::string_view piece : pieces) line += piece;
+    return line;
+}
 
 }  // namespace
 
@@ -124,7 +135,8 @@ int CTolvaneApp::Initialize() {
     // A broken exponent pair would let the server listen and then refuse every session.
     const CStatus& s = window_->Settings();
     if (!cipher::IsExponentPair(s.CipherExponentE, s.CipherExponentD)) {
-        ReportFailure("the cipher exponents in the settings are not a valid pair: " + s.CipherPairFault());
+        ReportFailure("the cipher exponents in the settings are not a valid pair: " +
+                      s.CipherPairFault());
         prompt_.Error(cipher::kBadPairText);
         return 0;
     }
@@ -132,7 +144,8 @@ int CTolvaneApp::Initialize() {
     if (services_.libInit() != 1) {
         std::string why = services_.libInitError ? services_.libInitError() : std::string();
         if (why.empty()) why = "it gave no reason";
-        ReportFailure(std::string(kDriversNotDetectedText) + " The receiver library did not start: " + why);
+        ReportFailure(
+            Joined({kDriversNotDetectedText, " The receiver library did not start: ", why}));
         prompt_.Warning(kDriversNotDetectedText);
         return 0;
     }
@@ -146,7 +159,7 @@ int CTolvaneApp::Initialize() {
     }
     window_->SetReceiverPresent(true);
     if (const int result = services_.firmwareDownload(); result != 0) {
-        ReportFailure(std::string(kFirmwareErrorText) + " (result " + std::to_string(result) + ")");
+        ReportFailure(Joined({kFirmwareErrorText, " (result ", std::to_string(result), ")"}));
         prompt_.Error(kFirmwareErrorText);
         return 0;
     }
