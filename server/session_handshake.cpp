@@ -18,6 +18,9 @@ enum class Fault { kNone, kFake, kKind, kLength };
 
 constexpr std::string_view kInvalidMessageLength = "Client message has an invalid length";
 constexpr std::string_view kInvalidConfigLength = "Client configuration has invalid length";
+constexpr std::string_view kNoPasswordStoredText =
+    "No password is stored on this server, so no session is authenticated. Unauthenticated "
+    "session rejected";
 
 }  // namespace
 
@@ -187,7 +190,11 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
                                       : ": connections refused for " + minutes + " minutes"));
         }
         if (!allowUnauthenticated) {
-            RefuseHandshake(serial, "Password mismatch. Unauthenticated session rejected",
+            // With no password stored nothing can match: say so rather than blame the client.
+            RefuseHandshake(serial,
+                            settings_->HasServerPassword()
+                                ? "Password mismatch. Unauthenticated session rejected"
+                                : kNoPasswordStoredText,
                             session::ReplyPasswordRequired);
             return false;
         }

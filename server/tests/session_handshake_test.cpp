@@ -58,7 +58,7 @@ const HandshakeCase kCases[] = {
     {"wrong password, unauthenticated allowed", 248, 248, false, 206, "s3cret", "guess", 1, Table::kFresh, 40000, 2,
      {kUnauthenticated}, 600, 0, {"Unauthenticated session accepted", "can use all of the server timeout"}, true, false},
     {"no password stored authenticates nothing", 248, 248, false, 206, "", "", 0, Table::kFresh, 40000, 2,
-     {kPasswordRequired}, 0, 0, {"Password mismatch"}, false, true},
+     {kPasswordRequired}, 0, 0, {"No password is stored on this server, so no session is authenticated. Unauthenticated session rejected"}, false, true},
     {"no password stored, unauthenticated allowed", 248, 248, false, 206, "", "", 1, Table::kFresh, 40000, 2,
      {kUnauthenticated}, 600, 0, {"Unauthenticated session accepted"}, true, false},
     {"locked out", 248, 248, false, 206, "", "", 1, Table::kLockedOut, 40000, 2,
