@@ -4,6 +4,7 @@
 // end of the file even when another process appends to it too, and never truncated.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,8 +25,14 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
     // Appends all n bytes in one write where the system allows, retrying short writes.
-    // False when the system refused them.
-    bool Append(const void* data, std::size_t n);
+    // False when the system refused them (the system's text in *error, when given); some of
+    // them may have been written then.
+    bool Append(const void* data, std::size_t n, std::string* error = nullptr);
+
+    // Bytes in the open file now (other writers' included); 0 when none is open.
+    std::uint64_t Size() const;
+    // True when `path` names the open file (not one that has taken its name since).
+    bool IsAt(const std::filesystem::path& path) const;
 
 private:
     int fd_ = -1;

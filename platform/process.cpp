@@ -4,6 +4,7 @@
 #include <csignal>
 #include <system_error>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform {
@@ -29,6 +30,12 @@ void IgnoreFileSizeLimitSignal() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+std::uint64_t FileSizeLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 }  // namespace platform

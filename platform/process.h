@@ -24,4 +24,8 @@ std::filesystem::path ExecutableFolder();
 // it handles a full disk. Process-wide; any thread, any number of times.
 void IgnoreFileSizeLimitSignal();
 
+// The process's file-size limit in bytes (RLIMIT_FSIZE's soft limit); UINT64_MAX when there is
+// none.
+std::uint64_t FileSizeLimit();
+
 }  // namespace platform

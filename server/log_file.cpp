@@ -1,7 +1,9 @@
 #include "server/log_file.h"
 
+#include <algorithm>
 #include <system_error>
 
+#include "platform/process.h"
 #include "server/blacklist.h"
 
 namespace server {
@@ -12,18 +14,62 @@ std::string CServerLogFile::Open(const std::filesystem::path& path) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return ec.message();
-    return file_.Open(path, 0640);
+    std::string error = file_.Open(path, 0640);
+    if (error.empty()) path_ = path;
+    return error;
 }
 
-void CServerLogFile::Close() { file_.Close(); }
+void CServerLogFile::Close() {
+    file_.Close();
+    torn_ = false;
+}
 
-bool CServerLogFile::WriteLine(std::string_view line) {
-    if (!file_.IsOpen()) return true;
-    std::string bytes;
-    bytes.reserve(line.size() + 2);
-    bytes.append(line);
-    bytes.append("\r\n");
-    return file_.Append(bytes.data(), bytes.size());
+std::filesystem::path CServerLogFile::PreviousPath(const std::filesystem::path& path) {
+    std::filesystem::path previous = path;
+    previous.replace_filename(path.stem().string() + ".old" + path.extension().string());
+    return previous;
+}
+
+std::string CServerLogFile::Rotate() {
+    if (file_.IsAt(path_)) {
+        std::error_code ec;
+        std::filesystem::rename(path_, PreviousPath(path_), ec);
+        if (ec) return "cannot start a new log file: " + ec.message();
+    }
+    torn_ = false;
+    return file_.Open(path_, 0640);
+}
+
+std::string CServerLogFile::WriteLine(std::string_view line) {
+    if (!file_.IsOpen()) return {};
+    // A line the disk took only in part is ended first, so that this one starts a line.
+    const auto bytesOf = [line](bool endTorn) {
+        std::string bytes;
+        bytes.reserve(line.size() + 4);
+        if (endTorn) bytes.append("\r\n");
+        bytes.append(line);
+        bytes.append("\r\n");
+        return bytes;
+    };
+    std::string bytes = bytesOf(torn_);
+    const std::uint64_t limit = std::min(rotateBytes_, platform::FileSizeLimit());
+    // A line no file can take moves none: it would only push the previous file out.
+    if (bytesOf(false).size() > limit) return "File too large";
+    std::uint64_t size = file_.Size();
+    // Another writer may have moved the file away: lines go to the one that has its name.
+    if ((size > 0 && size + bytes.size() > limit) || !file_.IsAt(path_)) {
+        if (std::string error = Rotate(); !error.empty()) return error;
+        size = file_.Size();
+        bytes = bytesOf(false);
+    }
+    if (size + bytes.size() > limit) return "File too large";
+    std::string error;
+    if (file_.Append(bytes.data(), bytes.size(), &error)) {
+        torn_ = false;
+        return {};
+    }
+    torn_ = file_.Size() > size;
+    return error;
 }
 
 std::filesystem::path DefaultServerLogPath() {

@@ -1,11 +1,19 @@
 #pragma once
 
 // The server's log file, "tolvanesvrlog.txt" in the data folder. It is only ever appended to
-// (O_APPEND, so two servers or two runs never overwrite each other's lines) and never
-// truncated; each line ends in CR LF. Created with mode 0640: the log names peers' addresses,
-// which other users of the machine have no business reading. Not thread-safe: the server
-// log writes through it under its own lock.
+// (O_APPEND, so two servers or two runs never overwrite each other's lines); each line ends in
+// CR LF. Created with mode 0640: the log names peers' addresses, which other users of the
+// machine have no business reading. Not thread-safe: the server log writes through it under
+// its own lock.
+//
+// The disk it takes is bounded: a line that would take the file past its rotation size (or
+// past the process's file-size limit, "ulimit -f", where that is lower) first moves the file
+// to "tolvanesvrlog.old.txt", replacing the one there, and starts a new one; so the two hold
+// at most twice the rotation size. A line is written whole or not at all: one that no file
+// can take, or that the disk refuses, is reported to the caller, and a line the disk took in
+// part is ended before the next one.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,7 +24,10 @@ namespace server {
 
 class CServerLogFile {
 public:
-    CServerLogFile() = default;
+    // Bytes a log file holds at most before the next line starts a new one.
+    static constexpr std::uint64_t kRotateBytes = std::uint64_t{4} << 20;
+
+    explicit CServerLogFile(std::uint64_t rotateBytes = kRotateBytes) : rotateBytes_(rotateBytes) {}
 
     CServerLogFile(const CServerLogFile&) = delete;
     CServerLogFile& operator=(const CServerLogFile&) = delete;
@@ -27,12 +38,22 @@ public:
     void Close();
     bool IsOpen() const { return file_.IsOpen(); }
 
-    // The line and CR LF in one write. Nothing while no file is open. False when the disk
-    // refused the line.
-    bool WriteLine(std::string_view line);
+    // The line and CR LF in one write, after a rotation when the file could not take them.
+    // Nothing while no file is open. Empty when written (or none is open), else why not.
+    std::string WriteLine(std::string_view line);
+
+    // Where a log file's previous lines go: "x.old.txt" for "x.txt".
+    static std::filesystem::path PreviousPath(const std::filesystem::path& path);
 
 private:
+    // Moves the file to PreviousPath and opens a new one at path_; when another writer has
+    // moved it already, only opens the one now at path_. Empty, or why not.
+    std::string Rotate();
+
+    const std::uint64_t rotateBytes_;
     platform::AppendFile file_;
+    std::filesystem::path path_;
+    bool torn_ = false;  // the last write ended part-way through its line
 };
 
 // "tolvanesvrlog.txt" in the data folder, $XDG_DATA_HOME/tolvane ($HOME/.local/share/tolvane

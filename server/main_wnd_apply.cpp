@@ -70,6 +70,8 @@ void CMainWnd::ApplySettings() {
 
 void CMainWnd::ApplyClientConfig(const session::ClientConfig& c) {
     CStatus& s = settings_;
+    // Nothing an earlier client's commands changed outlives its session.
+    if (auto* own = dynamic_cast<CTolvaneDsp*>(dsp_.get())) own->ResetSessionControls();
     s.TuneMode = c.tuneMode;
     // The receiver program sends its first configuration before it has applied the hello's
     // down-converter LO, so its centre may lie where the receiver cannot tune: it is placed
@@ -118,6 +120,15 @@ void CMainWnd::ApplyClientConfig(const session::ClientConfig& c) {
     s.AMHighPass = static_cast<int>(c.amHighPass);
     s.AMPostAGC = c.amPostAgc;
     ApplySettings();
+    if (!dsp_) return;
+    dsp_->SetAmPostAgc(s.AMPostAGC);
+    // The session starts on the coding its demodulator asks for (the output shift chooses
+    // mono, I/Q or ADPCM), not on the one the last session ended with.
+    int shiftHz = 0;
+    int realOutput = 1;
+    if (controllertables::ModeOutputShift(s, s.DemIdx, shiftHz, realOutput)) {
+        dsp_->SetOutputShift(shiftHz, realOutput);
+    }
 }
 
 // ---- Setters ----

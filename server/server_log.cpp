@@ -93,7 +93,8 @@ CServerLog::Clock CServerLog::SystemClock() {
                  [] { return std::time(nullptr); }};
 }
 
-CServerLog::CServerLog(Clock clock) : clock_(std::move(clock)), id_(gNextLogId.fetch_add(1)) {}
+CServerLog::CServerLog(Clock clock, std::uint64_t rotateBytes)
+    : clock_(std::move(clock)), id_(gNextLogId.fetch_add(1)), file_(rotateBytes) {}
 
 CServerLog::~CServerLog() { DetachLoop(); }
 
@@ -101,8 +102,10 @@ bool CServerLog::OpenFile(const std::filesystem::path& path) {
     const std::string stamp = Stamp();
     std::lock_guard<std::mutex> guard(lock_);
     const std::string error = file_.Open(path);
+    unwritten_ = 0;
     if (error.empty()) return true;
     StoreLocked(
+        stamp,
         stamp + EscapeLogBytes("Log file " + path.string() + " could not be opened: " + error),
         true);
     return false;
@@ -139,8 +142,8 @@ void CServerLog::AddLogLine(std::string_view text, bool highlight) {
     std::vector<SuppressedLines> ended;
     std::lock_guard<std::mutex> guard(lock_);
     const bool admitted = limit_.Admit(source, nowMs, &ended, tScope.lines);
-    for (const SuppressedLines& s : ended) StoreLocked(stamp + SuppressedLinesText(s), true);
-    if (admitted) StoreLocked(line, highlight);
+    for (const SuppressedLines& s : ended) StoreLocked(stamp, stamp + SuppressedLinesText(s), true);
+    if (admitted) StoreLocked(stamp, line, highlight);
 }
 
 void CServerLog::FlushSuppressed() {
@@ -148,7 +151,7 @@ void CServerLog::FlushSuppressed() {
     const std::string stamp = Stamp();
     std::lock_guard<std::mutex> guard(lock_);
     for (const SuppressedLines& s : limit_.TakeEnded(nowMs))
-        StoreLocked(stamp + SuppressedLinesText(s), true);
+        StoreLocked(stamp, stamp + SuppressedLinesText(s), true);
 }
 
 void CServerLog::AttachLoop(CControlLoop* loop) {
@@ -165,10 +168,30 @@ void CServerLog::DetachLoop() {
     loop_ = nullptr;
 }
 
-void CServerLog::StoreLocked(const std::string& text, bool highlight) {
+void CServerLog::StoreLocked(const std::string& stamp, const std::string& text, bool highlight) {
     const std::string_view line = std::string_view(text).substr(0, CLogRing::kMaxLineChars);
     ring_.Add(line, highlight);
-    file_.WriteLine(line);
+    if (!file_.IsOpen()) return;
+    if (unwritten_ > 0) {
+        // The file takes lines again: first what it lacks.
+        const std::string lacks = stamp + std::to_string(unwritten_) +
+                                  (unwritten_ == 1 ? " line" : " lines") +
+                                  " not written to the log file (" + unwrittenWhy_ + ")";
+        if (!file_.WriteLine(lacks).empty()) {
+            ++unwritten_;
+            return;
+        }
+        unwritten_ = 0;
+    }
+    const std::string why = file_.WriteLine(line);
+    if (why.empty()) return;
+    if (unwritten_++ == 0) {
+        unwrittenWhy_ = EscapeLogBytes(why);
+        const std::string said = stamp + "Log file takes no more lines (" + unwrittenWhy_ +
+                                 "): they go on in this pane until it does";
+        ring_.Add(std::string_view(said).substr(0, CLogRing::kMaxLineChars), true);
+        std::fprintf(stderr, "tolvanesvr: %s\n", said.c_str());
+    }
 }
 
 std::string CServerLog::Stamp() const {

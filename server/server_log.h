@@ -47,14 +47,18 @@ public:
     // The steady clock and the system's time.
     static Clock SystemClock();
 
-    explicit CServerLog(Clock clock = SystemClock());
+    // rotateBytes: the log file's rotation size (log_file.h).
+    explicit CServerLog(Clock clock = SystemClock(),
+                        std::uint64_t rotateBytes = CServerLogFile::kRotateBytes);
     ~CServerLog();
 
     CServerLog(const CServerLog&) = delete;
     CServerLog& operator=(const CServerLog&) = delete;
 
     // Opens the log file for appending. False when it cannot be opened: the log then goes to
-    // the ring only, and the ring says why.
+    // the ring only, and the ring says why. Lines the open file cannot take (a full disk, a
+    // file-size limit no file fits under) go on to the ring; the first of them says so there
+    // and on standard error, and the file says how many it lacks once it takes lines again.
     bool OpenFile(const std::filesystem::path& path);
     void CloseFile();
     bool FileOpen() const;
@@ -73,7 +77,8 @@ public:
     const CLogRing& Ring() const { return ring_; }
 
 private:
-    void StoreLocked(const std::string& text, bool highlight);
+    // `line` is stamp + text.
+    void StoreLocked(const std::string& stamp, const std::string& line, bool highlight);
     std::string Stamp() const;
 
     const Clock clock_;
@@ -82,6 +87,9 @@ private:
     mutable std::mutex lock_;
     CLogRing ring_;
     CServerLogFile file_;
+    // Lines the file could not take since it last took one, and why the first could not.
+    std::uint64_t unwritten_ = 0;
+    std::string unwrittenWhy_;
     CLogRateLimit limit_;
     CControlLoop* loop_ = nullptr;
 };

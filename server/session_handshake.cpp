@@ -18,6 +18,9 @@ enum class Fault { kNone, kFake, kKind, kLength };
 
 constexpr std::string_view kInvalidMessageLength = "Client message has an invalid length";
 constexpr std::string_view kInvalidConfigLength = "Client configuration has invalid length";
+constexpr std::string_view kNoPasswordStoredText =
+    "No password is stored on this server, so no session is authenticated. Unauthenticated "
+    "session rejected";
 
 }  // namespace
 
@@ -79,6 +82,7 @@ void CTolvaneOutOverIp::GatherClientConfig(std::uint64_t serial, const std::uint
             // A forged message gets no answer.
             CloseLater(serial);
             Log("Fake client msg received. Connection refused.");
+            AbandonHandshake(serial);
             return;
         case Fault::kKind:
             RefuseHandshake(serial, "Invalid Client configuration received",
@@ -123,9 +127,11 @@ void CTolvaneOutOverIp::OnIdleDeadline(std::uint64_t serial) {
 
 void CTolvaneOutOverIp::RefuseHandshake(std::uint64_t serial, std::string_view logLine,
                                         int replyKind) {
+    const SessionStamps stamps = Stamps();
     CloseLater(serial);
     Log(logLine);
-    SendReply(serial, replyKind);
+    AbandonHandshake(serial);
+    SendReplyAs(&stamps, serial, replyKind);
 }
 
 bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8_t* message,
@@ -184,17 +190,23 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
                                       : ": connections refused for " + minutes + " minutes"));
         }
         if (!allowUnauthenticated) {
-            RefuseHandshake(serial, "Password mismatch. Unauthenticated session rejected",
+            // With no password stored nothing can match: say so rather than blame the client.
+            RefuseHandshake(serial,
+                            settings_->HasServerPassword()
+                                ? "Password mismatch. Unauthenticated session rejected"
+                                : kNoPasswordStoredText,
                             session::ReplyPasswordRequired);
             return false;
         }
         int secondsToWait = 0;
         slot = lastConnections_.Admit(address, &secondsToWait);
         if (slot == CLastConnectionsList::kLockedOut || slot == CLastConnectionsList::kTableFull) {
+            const SessionStamps stamps = Stamps();
             CloseLater(serial);
             Log("Session refused");
-            SendReply(serial, session::ReplyTimeout, 0,
-                      static_cast<std::uint32_t>(std::max(secondsToWait, 0)));
+            AbandonHandshake(serial);
+            SendReplyAs(&stamps, serial, session::ReplyTimeout, 0,
+                        static_cast<std::uint32_t>(std::max(secondsToWait, 0)));
             return false;
         }
         if (slot == CLastConnectionsList::kUntimed) {
@@ -220,10 +232,12 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     Log(authenticated ? "Authenticated session accepted" : "Unauthenticated session accepted");
     if (config.udpPort == 0) {
         // The client has then received two replies.
+        const SessionStamps stamps = Stamps();
         CloseLater(serial);
         Log("Connection aborted by the client");
-        SendReply(serial, replyKind, secondsLeft);
-        SendReply(serial, session::ReplyClientAborted);
+        AbandonHandshake(serial);
+        SendReplyAs(&stamps, serial, replyKind, secondsLeft);
+        SendReplyAs(&stamps, serial, session::ReplyClientAborted);
         return false;
     }
     dataOutput_.SetDestination(addressText.c_str(), config.udpPort, local);
@@ -240,6 +254,7 @@ bool CTolvaneOutOverIp::JudgeClientConfig(std::uint64_t serial, const std::uint8
     // Set on this receive thread before its next receive, after the start was posted: the
     // client's commands reach the loop behind the session start.
     handshakeDone_.store(true);
+    handshakePenalty_.Clear(address);
     SettleConnection(serial);
     SendReply(serial, replyKind, secondsLeft);
     return true;

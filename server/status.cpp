@@ -134,6 +134,7 @@ void ForEachIntValue(Record& s, int xDefault, int yDefault, Visit&& visit) {
     visit("ServerAllowUnaut", s.ServerAllowUnaut, 1, OnlyAtOne);
     visit("ServerTimeoutUnaut", s.ServerTimeoutUnaut, 10, Clamped<0, 120>);
     visit("ServerTimeoutReconAfter", s.ServerTimeoutReconAfter, 5, Clamped<2, 120>);
+    visit("ServerHandshakePenalty", s.ServerHandshakePenalty, 1, Switch);
 }
 
 // Every text value but the password, with its field and default.

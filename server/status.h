@@ -135,6 +135,9 @@ public:
     int ServerTimeoutReconAfter;  // minutes, 2..120
     // Host of the directory service that announcements go to; empty: no announcements.
     std::string DirectoryHost;
+    // 0: an address whose hand-shakes end unfinished is not refused for a while (read only;
+    // an operator whose clients all come through one address may set it).
+    int ServerHandshakePenalty;
 
     // ---- Session state, written by the session layer, read by the engine threads. ----
     std::atomic<std::uint32_t> sessionStamp{0};  // time taken when the client was admitted

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/control/controller_tables.h"
@@ -16,6 +18,22 @@
 #include "server/tolvane_out_over_ip.h"
 
 namespace server {
+
+namespace {
+
+// Where the blocks that only commands move start (their constructors' values): the notch at
+// an eighth of the IF rate with a cut-off of 0.01, the adaptive filters' steps 0.1 and 0.01
+// (10^-1, 10^-2), the passband filter at +-0.3072 and the AM low-pass at 0.6 of half its
+// rate; FM de-emphasis 45 us.
+constexpr double kInitialNotchFrequency = 0.125;
+constexpr double kInitialNotchWidth = 0.01;
+constexpr double kInitialAutoNotchGain = -1.0;
+constexpr double kInitialCwPeakGain = -2.0;
+constexpr double kInitialPassbandEdge = 0.3072;
+constexpr double kInitialLowPassCutoff = 0.6;
+constexpr int kInitialDeemphasisUs = 45;
+
+}  // namespace
 
 CTolvaneDsp::CTolvaneDsp(CStatus* settings, LogSink log)
     : CTolvaneDspLocal(settings), serverSettings_(settings), log_(std::move(log)) {
@@ -51,7 +69,48 @@ int CTolvaneDsp::BuildChain(CDspInput* input, const CSinCosTable* table) {
 
     blocks_ = std::move(b);
     UpdateAgcCalibration();
+    ResetSessionControls();
     return 1;
+}
+
+void CTolvaneDsp::ResetSessionControls() {
+    if (blocks_ == nullptr) return;
+    CStatus& s = *serverSettings_;
+    CLocalChainBlocks& b = *blocks_;
+    SetMuteAbove(0, 0);
+    SetSquelch(0, 0);
+    SetNotchEnable(0);
+    s.NotchFreq = kInitialNotchFrequency;
+    {
+        CDspLockGuard hold(ChainLock());
+        b.notch->SetFrequency(kInitialNotchFrequency);
+    }
+    SetNotchWidth(kInitialNotchWidth);
+    SetAmRejectEnable(0);
+    SetAmRejectLevel(0.0);
+    SetAutoNotch(0);
+    SetAutoNotchGain(kInitialAutoNotchGain);
+    SetCwPeak(0);
+    SetCwPeakGain(kInitialCwPeakGain);
+    SetFmDeemphasis(kInitialDeemphasisUs);
+    b.bandPass->SetPassband(-kInitialPassbandEdge, kInitialPassbandEdge);
+    b.amLowPass->SetCutoff(kInitialLowPassCutoff);
+    LockMainSpectrum();
+    SetMainSpectrumZoom(0);
+    CTolvaneDspLocal::SetMainFFTSize(kInitialMainFFTSize, 1, kInitialMainPoints);
+    if (session_ != nullptr && session_->SetMainSpectrumPoints(kInitialMainPoints) != 0) {
+        mainPoints_ = kInitialMainPoints;
+    }
+    CTolvaneDspLocal::SetMainSpectrumRatio(1.0);
+    SetMainSpectrumInterval(1.0);
+    UnlockMainSpectrum();
+    LockSecSpectrum();
+    SetSecFFTSize(kInitialSecFFTSize, 1);
+    SetSecSpectrumInterval(1.0);
+    UnlockSecSpectrum();
+    SetInputValue(0);
+    s.AdcSamplingRate = s.ConfiguredAdcSamplingRate();
+    s.StrDelayIdx = s.ConfiguredStrDelayIdx();
 }
 
 int CTolvaneDsp::SelectMainDecimation(int output) {
@@ -105,8 +164,9 @@ int CTolvaneDsp::SetSampleRate(int rateIndex) {
     if (const int t = CurrentBandwidthClass(); t >= 0) SetBandwidthIndex(t);
     StartInput(std::string());
     RefreshSecDisplay();
-    // The tuned frequency becomes the centre, and the input is tuned to it (not to 0 Hz).
-    s.CenterFreq -= s.FreqOffset;
+    // The tuned frequency becomes the centre, and the input is tuned to it (not to 0 Hz); the
+    // input clamps it into the receiver's range.
+    s.CenterFreq = ClampHzToInt(static_cast<std::int64_t>(s.CenterFreq) - s.FreqOffset);
     s.FreqOffset = 0;
     SetFrequencyOffset(0);
     SetFrequency(s.CenterFreq);
@@ -271,20 +331,26 @@ int CTolvaneDsp::UpdateSMeter() {
 
 // ---- Stream delay ----
 
+// The steps are the receiver program's, whole seconds (1, 2, 5, 10, 20, 30): its dialog sends
+// the index, and its own delay line applies the same table.
 int CTolvaneDsp::SetStreamDelayEnable(int on) {
     if (blocks_ == nullptr) return 0;
     CStatus& s = *serverSettings_;
-    const int step = s.StrDelayIdx;
-    if (on != 0 && !dsptables::InRange(step, static_cast<int>(kStreamDelayMs.size()))) return 0;
+    int seconds = 0;
+    if (on != 0) {
+        const std::optional<int> delay = dsptables::StreamDelaySeconds(s.StrDelayIdx);
+        if (!delay) return 0;
+        seconds = *delay;
+    }
     s.StrDelayEn = on != 0 ? 1 : 0;
     input_->Lock();
-    blocks_->delay->SetDelayMs(on != 0 ? kStreamDelayMs[step] : 0);
+    blocks_->delay->SetDelay(seconds);
     input_->Unlock();
     return 1;
 }
 
 int CTolvaneDsp::SetStreamDelayIndex(int index) {
-    if (!dsptables::InRange(index, static_cast<int>(kStreamDelayMs.size()))) return 0;
+    if (!dsptables::StreamDelaySeconds(index)) return 0;
     serverSettings_->StrDelayIdx = index;
     if (serverSettings_->StrDelayEn != 0) SetStreamDelayEnable(1);
     return 1;

@@ -30,11 +30,11 @@ public:
     // One line of the server's log (e.g. the session owner's AddLogLine).
     using LogSink = std::function<void(std::string_view)>;
 
-    // Stream delay of steps 0..11, milliseconds.
-    static constexpr std::array<int, 12> kStreamDelayMs = {1,   2,   5,    10,   20,   30,
-                                                           391, 781, 1562, 3125, 6250, 12500};
     // Point count of the main spectrum line sent to the client at start.
     static constexpr int kInitialMainPoints = 822;
+    // The transforms each session starts with: the smallest each command takes, one block.
+    static constexpr int kInitialMainFFTSize = 1024;
+    static constexpr int kInitialSecFFTSize = 256;
 
     CTolvaneDsp(CStatus* settings, LogSink log);
     // Lets go of the session output and the input first, then the shared blocks go.
@@ -47,6 +47,17 @@ public:
     // The main decimation switch's output 0..8 directly (8: the queue without decimation).
     // 1; 0 with nothing changed outside the range.
     int SelectMainDecimation(int output);
+
+    // What a client's commands may have changed and its configuration does not set, back to
+    // where the chain starts (BuildChain ends with it): muting and squelch off; notch, AM
+    // rejection, automatic notch and CW peak off at their first positions and steps; FM
+    // de-emphasis 45 us; the passband filter and AM low-pass at their first designs; the main
+    // transform kInitialMainFFTSize x 1 with kInitialMainPoints points and no zoom, the
+    // passband one kInitialSecFFTSize x 1, both intervals 1 s asked and the main ratio 1; the
+    // input's spare value 0; the ADC clock and the stream delay step as configured. The next
+    // session then starts from what a fresh server has, whatever the last one sent. Control
+    // thread, between sessions (the input stopped).
+    void ResetSessionControls();
 
     // Takes and clears the keep-alive flag: 1 when KeepAlive came since the last call.
     int TakeKeepAlive() { return keepAliveFlag_.exchange(0); }

@@ -105,7 +105,8 @@ session::ServerHello CTolvaneOutOverIp::BuildHello(std::uint32_t clientAddress) 
     hello.protocolVersion = session::kProtocolVersion;
     hello.extDcFreq = static_cast<std::uint32_t>(settings_->ExtDCFreq);
     hello.extDcGain = static_cast<std::int32_t>(settings_->ExtDCGain * 1000.0);
-    hello.adcSamplingRate = static_cast<std::uint32_t>(settings_->AdcSamplingRate);
+    // The configured clock: a clock command of an earlier session ended with it.
+    hello.adcSamplingRate = static_cast<std::uint32_t>(settings_->ConfiguredAdcSamplingRate());
     return hello;
 }
 
@@ -127,9 +128,16 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
     const bool guessing = lockedSeconds > 0 && settings_->ServerAllowUnaut != 1;
     AddLive(d, serial);
     bool admitted = false;
+    std::int64_t penaltyMs = 0;
     {
         std::lock_guard<std::mutex> guard(sessionLock_);
-        if (!rule && !guessing && !clientConnected_.load()) {
+        // An address whose last hand-shakes ended unfinished waits out its penalty: refused at
+        // once, taking no place; its lines are limited as every peer's are (server_log.h).
+        // Looked up under the lock that frees the place, which records the penalty first.
+        if (settings_->ServerHandshakePenalty != 0) {
+            penaltyMs = handshakePenalty_.RefusedMs(address, loop_->NowMs());
+        }
+        if (!rule && !guessing && penaltyMs == 0 && !clientConnected_.load()) {
             clientConnected_.store(true);
             handshakeDone_.store(false);
             currentSerial_.store(serial);
@@ -143,6 +151,9 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
         if (rule) {
             Log("Connection from " + peer + " refused (blacklisted)", true);
             Log("Blacklist rule: \"" + LogText(*rule) + "\"");
+        } else if (penaltyMs > 0) {
+            Log("Connection from " + peer + " refused (hand-shake not finished, " +
+                std::to_string((penaltyMs + 999) / 1000) + " s left)");
         } else if (!guessing) {
             Log("Connection from " + peer + " refused (client already connected)");
         } else if (passwordGuard_.NoteBlockedConnect(address, nowSeconds)) {
@@ -153,7 +164,7 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
                 " stays locked out for " + MinutesAndSeconds(lockedSeconds) +
                 ", its connects refused without further lines");
         }
-        SendReply(serial, session::ReplyRefused, 0, 0, false);
+        SendReplyAs(nullptr, serial, session::ReplyRefused);
         return 1;
     }
     {
@@ -170,7 +181,8 @@ int CTolvaneOutOverIp::OnConnect(platform::CQmConnectionDescriptor* d) {
                       [this, serial] { OnIdleDeadline(serial); });
     std::uint8_t hello[session::kHelloBytes];
     BuildHello(address).Write(hello);
-    SendTo(serial, hello, session::kHelloBytes, true);
+    const SessionStamps stamps = Stamps();
+    SendTo(serial, hello, session::kHelloBytes, &stamps);
     return 1;
 }
 
@@ -191,25 +203,82 @@ void CTolvaneOutOverIp::OnDisconnect(platform::CQmConnectionDescriptor* d) {
     loop_->KillTimer(SessionTimerId(serial, TimerRole::kClose));
     Peer peer;
     int slot = -1;
+    bool current = false;
+    std::int64_t penaltyMs = 0;
     {
         std::lock_guard<std::mutex> guard(sessionLock_);
-        if (serial != currentSerial_.load()) return;
-        handshakeDone_.store(false);
+        const bool handshakeDone = handshakeDone_.load();
+        const auto abandoned = std::find_if(abandoned_.begin(), abandoned_.end(),
+                                            [serial](const auto& a) { return a.first == serial; });
+        if (abandoned != abandoned_.end()) {
+            // Its hand-shake was refused and its place given up already.
+            peer = std::move(abandoned->second);
+            abandoned_.erase(abandoned);
+        } else {
+            if (serial != currentSerial_.load()) return;
+            current = true;
+            endingSerial_ = serial;  // no longer to be abandoned: it ends here
+            handshakeDone_.store(false);
+            slot = sessionSlot_;
+            sessionSlot_ = -1;
+            peer = currentPeer_;
+            // Reset after the hello, or dropped for want of a configuration: penalised before
+            // the place is free, so that no connect of the address can take it in between.
+            if (!handshakeDone) penaltyMs = PenaliseHandshake(peer);
+        }
+    }
+    const CLogScope scope(peer.dotted, CLogScope::Lines::kSessionEnd);
+    if (current) {
+        lastConnections_.Release(slot);
+        // Posted before the connection is let go, so that the end of this session runs on the
+        // loop before the start of the next.
+        loop_->Post([this, serial] { EndSessionOnLoop(serial); });
+        {
+            std::lock_guard<std::mutex> guard(sessionLock_);
+            clientConnected_.store(false);
+            currentSerial_.store(0);
+        }
+    }
+    Log("Connection to " + peer.text + " dropped");
+    if (penaltyMs > 0) LogPenalty(peer, penaltyMs);
+}
+
+void CTolvaneOutOverIp::AbandonHandshake(std::uint64_t serial) {
+    Peer peer;
+    int slot = -1;
+    std::int64_t penaltyMs = 0;
+    {
+        std::lock_guard<std::mutex> guard(sessionLock_);
+        if (serial == 0 || serial != currentSerial_.load() || serial == endingSerial_ ||
+            handshakeDone_.load()) {
+            return;
+        }
         slot = sessionSlot_;
         sessionSlot_ = -1;
         peer = currentPeer_;
-    }
-    lastConnections_.Release(slot);
-    // Posted before the connection is let go, so that the end of this session runs on the
-    // loop before the start of the next.
-    loop_->Post([this, serial] { EndSessionOnLoop(serial); });
-    {
-        std::lock_guard<std::mutex> guard(sessionLock_);
+        abandoned_.emplace_back(serial, peer);
+        // Penalised before the place is free, so that no connect of the address can take it
+        // in between.
+        penaltyMs = PenaliseHandshake(peer);
         clientConnected_.store(false);
         currentSerial_.store(0);
     }
+    lastConnections_.Release(slot);
+    for (const TimerRole role : {TimerRole::kIdle, TimerRole::kGather}) {
+        loop_->KillTimer(SessionTimerId(serial, role));
+    }
+    if (penaltyMs > 0) LogPenalty(peer, penaltyMs);
+}
+
+std::int64_t CTolvaneOutOverIp::PenaliseHandshake(const Peer& peer) {
+    if (settings_->ServerHandshakePenalty == 0) return 0;
+    return handshakePenalty_.RecordFailure(peer.address, loop_->NowMs());
+}
+
+void CTolvaneOutOverIp::LogPenalty(const Peer& peer, std::int64_t penaltyMs) {
     const CLogScope scope(peer.dotted, CLogScope::Lines::kSessionEnd);
-    Log("Connection to " + peer.text + " dropped");
+    Log("Hand-shake of " + peer.dotted + " not finished: its connections are refused for " +
+        std::to_string(penaltyMs / 1000) + " s");
 }
 
 void CTolvaneOutOverIp::DropClient() {
@@ -281,19 +350,23 @@ std::uint64_t CTolvaneOutOverIp::SerialOf(platform::CQmConnectionDescriptor* d) 
 }
 
 int CTolvaneOutOverIp::SendTo(std::uint64_t serial, std::uint8_t* message, int length,
-                              bool stamped) {
-    const SessionStamps stamps = Stamps();
+                              const SessionStamps* stamps) {
     std::lock_guard<std::mutex> guard(liveLock_);
     for (const Live& l : live_) {
         if (l.serial == serial)
-            return tcpServer_.SendMessage(l.descriptor, message, length,
-                                          stamped ? &stamps : nullptr);
+            return tcpServer_.SendMessage(l.descriptor, message, length, stamps);
     }
     return 0;
 }
 
 int CTolvaneOutOverIp::SendReply(std::uint64_t serial, int kind, std::uint32_t secondsLeft,
-                                 std::uint32_t secondsToRetry, bool stamped) {
+                                 std::uint32_t secondsToRetry) {
+    const SessionStamps stamps = Stamps();
+    return SendReplyAs(&stamps, serial, kind, secondsLeft, secondsToRetry);
+}
+
+int CTolvaneOutOverIp::SendReplyAs(const SessionStamps* stamps, std::uint64_t serial, int kind,
+                                   std::uint32_t secondsLeft, std::uint32_t secondsToRetry) {
     session::SessionReply reply;
     reply.header.kind = static_cast<std::uint16_t>(kind);
     const int size = session::SessionReply::SizeOf(kind);
@@ -302,7 +375,7 @@ int CTolvaneOutOverIp::SendReply(std::uint64_t serial, int kind, std::uint32_t s
     reply.secondsToRetry = secondsToRetry;
     std::uint8_t bytes[session::kLongReplyBytes] = {};
     reply.Write(bytes);
-    return SendTo(serial, bytes, size, stamped);
+    return SendTo(serial, bytes, size, stamps);
 }
 
 void CTolvaneOutOverIp::RequestClose(std::uint64_t serial) {

@@ -17,12 +17,18 @@
 // kIdleDropMs is dropped, a configuration still incomplete kGatherMs after its first byte is
 // refused.
 //
+// A connection whose hand-shake is refused gives up the session's place at once (it stays
+// open for its refusal until it is closed), and its address is refused at connect for a
+// while (handshake_penalty.h), as is the address of one that ends before its hand-shake is
+// done; a finished hand-shake clears the address. ServerHandshakePenalty 0 switches the
+// penalty off.
+//
 // Locks, outermost first: receiveLock_ (the bytes of the hand-shake and the command
 // collector), sessionLock_ (admission, drop and expiry), commandLock_ (the command backlog),
 // liveLock_ (which connections exist, held across small sends so that a connection record
-// cannot be reused under them). The last-connections table, the blacklist and the password
-// guard have locks of their own; the table's may be taken inside sessionLock_, since the
-// table never calls out while it holds it.
+// cannot be reused under them). The last-connections table, the blacklist, the password
+// guard and the hand-shake penalty have locks of their own; the table's and the penalty's
+// may be taken inside sessionLock_, since neither calls out while it holds its own.
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +50,7 @@
 #include "server/blacklist.h"
 #include "server/command_collector.h"
 #include "server/control_loop.h"
+#include "server/handshake_penalty.h"
 #include "server/last_connections.h"
 #include "server/output_caps.h"
 #include "server/password_guard.h"
@@ -206,11 +213,17 @@ private:
     void AddLive(platform::CQmConnectionDescriptor* d, std::uint64_t serial);
     std::uint64_t RemoveLive(platform::CQmConnectionDescriptor* d);
     std::uint64_t SerialOf(platform::CQmConnectionDescriptor* d) const;
-    // Sends (with the session's stamps, or fresh ones when stamped is false) to the
-    // connection while it lives. 1 sent.
-    int SendTo(std::uint64_t serial, std::uint8_t* message, int length, bool stamped);
+    // Sends (with the given stamps, or fresh ones when null) to the connection while it
+    // lives. 1 sent.
+    int SendTo(std::uint64_t serial, std::uint8_t* message, int length,
+               const SessionStamps* stamps);
+    // A reply with the session's stamps as they are now.
     int SendReply(std::uint64_t serial, int kind, std::uint32_t secondsLeft = 0,
-                  std::uint32_t secondsToRetry = 0, bool stamped = true);
+                  std::uint32_t secondsToRetry = 0);
+    // A reply with the given stamps (fresh ones when null): those of a hand-shake whose place
+    // another connection may have taken meanwhile.
+    int SendReplyAs(const SessionStamps* stamps, std::uint64_t serial, int kind,
+                    std::uint32_t secondsLeft = 0, std::uint32_t secondsToRetry = 0);
     void RequestClose(std::uint64_t serial);
     // The connection's hand-shake is done: its address may connect again meanwhile (and be
     // refused as busy) rather than be closed at once by the TCP server.
@@ -225,6 +238,16 @@ private:
     // Judges a whole ClientConfig of n bytes (deciphered). True when the session starts.
     bool JudgeClientConfig(std::uint64_t serial, const std::uint8_t* message, int n);
     void RefuseHandshake(std::uint64_t serial, std::string_view logLine, int replyKind);
+    // The admitted connection's hand-shake ended without a session: the session's place is
+    // free from now on, and its address is penalised from now. The connection itself lives
+    // until it is closed (its refusal goes out after this, with the stamps taken before); its
+    // end is still logged. Nothing for a connection that is not the admitted one, or whose
+    // hand-shake is done.
+    void AbandonHandshake(std::uint64_t serial);
+    // Counts a hand-shake of the peer that ended unfinished: the penalty it starts, ms (0
+    // with the penalty switched off). The penalty table's lock nests inside sessionLock_.
+    std::int64_t PenaliseHandshake(const Peer& peer);
+    void LogPenalty(const Peer& peer, std::int64_t penaltyMs);
     void StartSessionOnLoop(std::uint64_t serial, const session::ClientConfig& config);
 
     // ---- Commands (session_commands.cpp) ----
@@ -244,6 +267,7 @@ private:
     CBlacklistStore blacklist_;
     CLastConnectionsList lastConnections_;
     CPasswordGuard passwordGuard_;
+    CHandshakePenalty handshakePenalty_;
     std::atomic<int> serverRunning_{0};
     std::atomic<int> timerNineRunning_{0};
     std::atomic<std::uint64_t> nextSerial_{0};
@@ -264,6 +288,10 @@ private:
     std::atomic<std::uint64_t> closingSerial_{0};  // being closed: its bytes are ignored
     Peer currentPeer_;
     int sessionSlot_ = -1;
+    // Connections whose hand-shake was abandoned and that are still open, with their peers
+    // (at most the pool's records).
+    std::vector<std::pair<std::uint64_t, Peer>> abandoned_;
+    std::uint64_t endingSerial_ = 0;  // the admitted connection whose end runs now
 
     // Commands waiting for their turn on the control loop.
     std::mutex commandLock_;

@@ -20,10 +20,14 @@ double IfRateHz(int bandwidthIndex) {
 
 int StorePassband(CStatus& settings, double low, double high, double rateHz) {
     const int g = DemodulatorGroup(settings.DemIdx);
-    if (rateHz == 0.0 || g < 0 || !std::isfinite(low) || !std::isfinite(high)) return 0;
+    // NaN is no edge: its comparisons are false.
+    const auto isEdge = [rateHz](double e) { return std::fabs(e * rateHz) <= kMaxEdgeHz; };
+    if (!(rateHz > 0.0 && rateHz <= kMaxIfRateHz) || g < 0 || !isEdge(low) || !isEdge(high)) {
+        return 0;
+    }
     const int b = settings.DemBwIdx[g];
     if (b < 0 || b >= CStatus::kBandwidthIndices) return 0;
-    // Edges are fractions of at most +-0.5, so both products stay far inside the int range.
+    // Edges of at most +-kMaxEdgeHz: both products stay far inside the int range.
     int centre = static_cast<int>((low * rateHz + high * rateHz) * 0.5);
     if (settings.DemIdx == kModeLsb) centre = -centre;
     const int width = static_cast<int>(high * rateHz - low * rateHz);

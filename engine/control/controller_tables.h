@@ -18,11 +18,17 @@ int DemodulatorGroup(int mode);
 // outside the range.
 double IfRateHz(int bandwidthIndex);
 
+// The IF rate is at most kMaxIfRateHz. A passband's edges lie within +-kMaxEdgeHz: the
+// settings hold its width to 62.5 kHz and its centre within 31.25 kHz either way, which a
+// narrow IF does not narrow further.
+constexpr double kMaxIfRateHz = 62500.0;
+constexpr double kMaxEdgeHz = 62500.0;
+
 // Stores filter edges low < high (fractions of rateHz, cycles per sample) as the centre and
 // width in Hz of the current demodulator's group and bandwidth class:
 // FltFc = trunc(0.5 (low + high) rateHz), negated for LSB, FltBw = trunc((high - low) rateHz).
-// Returns the width in Hz; nothing is stored (and 0 returned) for a rate of 0 or edges that
-// are not finite.
+// Returns the width in Hz; nothing is stored (and 0 returned) for a rate that is not within
+// 0 < rate <= kMaxIfRateHz or an edge beyond +-kMaxEdgeHz (or not a number).
 int StorePassband(CStatus& settings, double low, double high, double rateHz);
 
 // The edges of a passband of centreHz and widthHz as fractions of rateHz, mirrored for LSB.

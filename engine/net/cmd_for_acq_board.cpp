@@ -55,7 +55,7 @@ int CCmdForAcqBoard::OnSetAttenuator(std::string_view args) {
 
 int CCmdForAcqBoard::OnSetPreselector(std::string_view args) {
     int v = 0;
-    if (!cmdargs::ParseInt(args, v)) return 0;
+    if (!cmdargs::ParseInt(args, v) || !cmdlimits::kSwitch.Holds(v)) return 0;
     if (CStatus* s = target_->GetSettings()) s->Preselector = v;
     target_->GetInput()->SetPreselector(v);
     return 1;
@@ -68,7 +68,10 @@ int CCmdForAcqBoard::OnApplyFrequency(std::string_view) {
 
 int CCmdForAcqBoard::OnSetAdcOptions(std::string_view args) {
     int v[2];
-    if (!cmdargs::ParseInts(args, v, 2)) return 0;
+    if (!cmdargs::ParseInts(args, v, 2) || !cmdlimits::kSwitch.Holds(v[0]) ||
+        !cmdlimits::kSwitch.Holds(v[1])) {
+        return 0;
+    }
     target_->GetInput()->SetAdcFlags(v[0], v[1]);
     return 1;
 }

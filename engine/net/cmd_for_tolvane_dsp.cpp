@@ -165,103 +165,99 @@ int CCmdForTolvaneDsp::Execute(std::string_view text) {
 
 // ---- Handlers ----
 
-int CCmdForTolvaneDsp::ApplyInt(std::string_view args, IntOperation op) {
-    int v = 0;
-    if (!cmdargs::ParseInt(args, v)) return 0;
-    (target_->*op)(v);
-    return 1;
-}
+namespace lim = cmdlimits;
 
-int CCmdForTolvaneDsp::ApplyInt(std::string_view args, IntOperation op, cmdlimits::IntRange range) {
+int CCmdForTolvaneDsp::ApplyInt(std::string_view args, IntOperation op, lim::IntRange range) {
     int v = 0;
     if (!cmdargs::ParseInt(args, v) || !range.Holds(v)) return 0;
     (target_->*op)(v);
     return 1;
 }
 
-int CCmdForTolvaneDsp::ApplyInts(std::string_view args, IntPairOperation op) {
+int CCmdForTolvaneDsp::ApplyInts(std::string_view args, IntPairOperation op, lim::IntRange first,
+                                 lim::IntRange second) {
     int v[2];
-    if (!cmdargs::ParseInts(args, v, 2)) return 0;
+    if (!cmdargs::ParseInts(args, v, 2) || !first.Holds(v[0]) || !second.Holds(v[1])) return 0;
     (target_->*op)(v[0], v[1]);
     return 1;
 }
 
-int CCmdForTolvaneDsp::ApplyReal(std::string_view args, RealOperation op) {
+int CCmdForTolvaneDsp::ApplyReal(std::string_view args, RealOperation op, lim::RealRange range) {
     double v = 0.0;
-    if (!cmdargs::ParseReal(args, v)) return 0;
+    if (!cmdargs::ParseReal(args, v) || !range.Holds(v)) return 0;
     (target_->*op)(v);
     return 1;
 }
 
 int CCmdForTolvaneDsp::OnSetDemodulator(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetDemodulator, cmdlimits::kDemodulator);
+    return ApplyInt(args, &CTolvaneDsp::SetDemodulator, lim::kDemodulator);
 }
 
 int CCmdForTolvaneDsp::OnSetBandwidthIndex(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetBandwidthIndex, cmdlimits::kBandwidthIndex);
+    return ApplyInt(args, &CTolvaneDsp::SetBandwidthIndex, lim::kBandwidthIndex);
 }
 
 int CCmdForTolvaneDsp::OnSetNotchEnable(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetNotchEnable);
+    return ApplyInt(args, &CTolvaneDsp::SetNotchEnable, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetNotchFrequency(std::string_view args) {
-    return ApplyReal(args, &CTolvaneDsp::SetNotchFrequency);
+    return ApplyReal(args, &CTolvaneDsp::SetNotchFrequency, lim::kIfFraction);
 }
 
 int CCmdForTolvaneDsp::OnSetNotchWidth(std::string_view args) {
-    return ApplyReal(args, &CTolvaneDsp::SetNotchWidth);
+    return ApplyReal(args, &CTolvaneDsp::SetNotchWidth, lim::kNotchWidth);
 }
 
 int CCmdForTolvaneDsp::OnSetAmRejectLevel(std::string_view args) {
-    return ApplyReal(args, &CTolvaneDsp::SetAmRejectLevel);
+    return ApplyReal(args, &CTolvaneDsp::SetAmRejectLevel, lim::kIfFraction);
 }
 
 int CCmdForTolvaneDsp::OnSetAmRejectEnable(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetAmRejectEnable);
+    return ApplyInt(args, &CTolvaneDsp::SetAmRejectEnable, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetAfcEnable(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetAfcEnable);
+    return ApplyInt(args, &CTolvaneDsp::SetAfcEnable, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetAutoNotch(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetAutoNotch);
+    return ApplyInt(args, &CTolvaneDsp::SetAutoNotch, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetCwPeak(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetCwPeak);
+    return ApplyInt(args, &CTolvaneDsp::SetCwPeak, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetAutoNotchGain(std::string_view args) {
-    return ApplyReal(args, &CTolvaneDsp::SetAutoNotchGain);
+    return ApplyReal(args, &CTolvaneDsp::SetAutoNotchGain, lim::kAutoNotchGain);
 }
 
 int CCmdForTolvaneDsp::OnSetCwPeakGain(std::string_view args) {
-    return ApplyReal(args, &CTolvaneDsp::SetCwPeakGain);
+    return ApplyReal(args, &CTolvaneDsp::SetCwPeakGain, lim::kCwPeakGain);
 }
 
 int CCmdForTolvaneDsp::OnSetSpectrumSource(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetSpectrumSource);
+    return ApplyInt(args, &CTolvaneDsp::SetSpectrumSource, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetAgcThreshold(std::string_view args) {
     double v = 0.0;
-    if (!cmdargs::ParseSingle(args, v)) return 0;
+    if (!cmdargs::ParseSingle(args, v) || !lim::kAgcThreshold.Holds(v)) return 0;
     target_->SetAgcThreshold(v);
     return 1;
 }
 
 int CCmdForTolvaneDsp::OnSetMuteAbove(std::string_view args) {
-    return ApplyInts(args, &CTolvaneDsp::SetMuteAbove);
+    return ApplyInts(args, &CTolvaneDsp::SetMuteAbove, lim::kSwitch, lim::kMuteLevelDbm);
 }
 
 int CCmdForTolvaneDsp::OnSetSquelch(std::string_view args) {
-    return ApplyInts(args, &CTolvaneDsp::SetSquelch);
+    return ApplyInts(args, &CTolvaneDsp::SetSquelch, lim::kSwitch, lim::kMuteLevelDbm);
 }
 
 int CCmdForTolvaneDsp::OnSetAgcRiseTime(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetAgcRiseTime, cmdlimits::kAgcRiseTimeMs);
+    return ApplyInt(args, &CTolvaneDsp::SetAgcRiseTime, lim::kAgcRiseTimeMs);
 }
 
 int CCmdForTolvaneDsp::OnResetAgc(std::string_view) {
@@ -270,38 +266,35 @@ int CCmdForTolvaneDsp::OnResetAgc(std::string_view) {
 }
 
 int CCmdForTolvaneDsp::OnSetAmPostAgc(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetAmPostAgc);
+    return ApplyInt(args, &CTolvaneDsp::SetAmPostAgc, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetAgcDrakeMode(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetAgcDrakeMode);
+    return ApplyInt(args, &CTolvaneDsp::SetAgcDrakeMode, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetNoiseBlanker(std::string_view args) {
-    int v[2];
-    if (!cmdargs::ParseInts(args, v, 2) || !cmdlimits::kNoiseBlanker.Holds(v[0])) return 0;
-    target_->SetNoiseBlanker(v[0], v[1]);
-    return 1;
+    return ApplyInts(args, &CTolvaneDsp::SetNoiseBlanker, lim::kNoiseBlanker, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetNoiseBlankerLevel(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetNoiseBlankerLevel);
+    return ApplyInt(args, &CTolvaneDsp::SetNoiseBlankerLevel, lim::kNoiseBlankerLevel);
 }
 
 int CCmdForTolvaneDsp::OnSetFrequencyOffset(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetFrequencyOffset);
+    return ApplyInt(args, &CTolvaneDsp::SetFrequencyOffset, lim::kFrequencyOffsetHz);
 }
 
 int CCmdForTolvaneDsp::OnSetInputValue(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetInputValue);
+    return ApplyInt(args, &CTolvaneDsp::SetInputValue, lim::kAnyInt);
 }
 
 int CCmdForTolvaneDsp::OnSetTuneMode(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetTuneMode);
+    return ApplyInt(args, &CTolvaneDsp::SetTuneMode, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetFrequency(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetFrequency);
+    return ApplyInt(args, &CTolvaneDsp::SetFrequency, lim::kCentreHz);
 }
 
 int CCmdForTolvaneDsp::OnResetDemodulator(std::string_view) {
@@ -313,7 +306,7 @@ int CCmdForTolvaneDsp::OnSetMainFFTSize(std::string_view args) {
     // The point count is optional: a client that sends only size and blocks gets 822.
     int v[3] = {0, 0, kDefaultMainPoints};
     if (!cmdargs::ParseInts(args, v, 3) && !cmdargs::ParseInts(args, v, 2)) return 0;
-    if (!cmdlimits::IsMainFFT(v[0], v[1], v[2])) return 0;
+    if (!lim::IsMainFFT(v[0], v[1], v[2])) return 0;
     target_->LockMainSpectrum();
     target_->SetMainFFTSize(v[0], v[1], v[2]);
     target_->UnlockMainSpectrum();
@@ -322,7 +315,7 @@ int CCmdForTolvaneDsp::OnSetMainFFTSize(std::string_view args) {
 
 int CCmdForTolvaneDsp::OnSetMainSpectrumInterval(std::string_view args) {
     int ms = 0;
-    if (!cmdargs::ParseInt(args, ms) || ms < cmdlimits::kSpectrumIntervalLowestMs) return 0;
+    if (!cmdargs::ParseInt(args, ms) || !lim::kSpectrumIntervalMs.Holds(ms)) return 0;
     target_->LockMainSpectrum();
     target_->SetMainSpectrumInterval(ms * 0.001);
     target_->UnlockMainSpectrum();
@@ -331,7 +324,7 @@ int CCmdForTolvaneDsp::OnSetMainSpectrumInterval(std::string_view args) {
 
 int CCmdForTolvaneDsp::OnSetMainSpectrumRatio(std::string_view args) {
     double v = 0.0;
-    if (!cmdargs::ParseSingle(args, v) || !cmdlimits::IsSpectrumRatio(v)) return 0;
+    if (!cmdargs::ParseSingle(args, v) || !lim::kSpectrumRatio.Holds(v)) return 0;
     target_->LockMainSpectrum();
     target_->SetMainSpectrumRatio(v);
     target_->UnlockMainSpectrum();
@@ -340,7 +333,7 @@ int CCmdForTolvaneDsp::OnSetMainSpectrumRatio(std::string_view args) {
 
 int CCmdForTolvaneDsp::OnSetSecFFTSize(std::string_view args) {
     int v[2];
-    if (!cmdargs::ParseInts(args, v, 2) || !cmdlimits::IsSecFFT(v[0], v[1])) return 0;
+    if (!cmdargs::ParseInts(args, v, 2) || !lim::IsSecFFT(v[0], v[1])) return 0;
     target_->LockSecSpectrum();
     target_->SetSecFFTSize(v[0], v[1]);
     target_->UnlockSecSpectrum();
@@ -349,7 +342,7 @@ int CCmdForTolvaneDsp::OnSetSecFFTSize(std::string_view args) {
 
 int CCmdForTolvaneDsp::OnSetSecSpectrumInterval(std::string_view args) {
     int ms = 0;
-    if (!cmdargs::ParseInt(args, ms) || ms < cmdlimits::kSpectrumIntervalLowestMs) return 0;
+    if (!cmdargs::ParseInt(args, ms) || !lim::kSpectrumIntervalMs.Holds(ms)) return 0;
     target_->LockSecSpectrum();
     target_->SetSecSpectrumInterval(ms * 0.001);
     target_->UnlockSecSpectrum();
@@ -357,11 +350,17 @@ int CCmdForTolvaneDsp::OnSetSecSpectrumInterval(std::string_view args) {
 }
 
 int CCmdForTolvaneDsp::OnSetMainAveraging(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetMainAveraging);
+    int a = 0;
+    if (!cmdargs::ParseInt(args, a) || !lim::IsAveraging(a)) return 0;
+    target_->SetMainAveraging(a);
+    return 1;
 }
 
 int CCmdForTolvaneDsp::OnSetSecAveraging(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetSecAveraging);
+    int a = 0;
+    if (!cmdargs::ParseInt(args, a) || !lim::IsAveraging(a)) return 0;
+    target_->SetSecAveraging(a);
+    return 1;
 }
 
 int CCmdForTolvaneDsp::OnKeepAlive(std::string_view) {
@@ -373,7 +372,7 @@ int CCmdForTolvaneDsp::OnSetPassband(std::string_view args) {
     std::string_view parts[2];
     double low = 0.0, high = 0.0;
     if (!cmdargs::Split(args, parts, 2) || !cmdargs::ParseSingle(parts[0], low) ||
-        !cmdargs::ParseSingle(parts[1], high)) {
+        !cmdargs::ParseSingle(parts[1], high) || !lim::IsPassband(low, high)) {
         return 0;
     }
     target_->SetPassband(low, high);
@@ -381,39 +380,39 @@ int CCmdForTolvaneDsp::OnSetPassband(std::string_view args) {
 }
 
 int CCmdForTolvaneDsp::OnSetModeShift(std::string_view args) {
-    return ApplyInts(args, &CTolvaneDsp::SetOutputShift);
+    return ApplyInts(args, &CTolvaneDsp::SetOutputShift, lim::kOutputShiftHz, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetSampleRate(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetSampleRate, cmdlimits::kRateIndex);
+    return ApplyInt(args, &CTolvaneDsp::SetSampleRate, lim::kRateIndex);
 }
 
 int CCmdForTolvaneDsp::OnSetAgcMode(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetAgcMode, cmdlimits::kAgcMode);
+    return ApplyInt(args, &CTolvaneDsp::SetAgcMode, lim::kAgcMode);
 }
 
 int CCmdForTolvaneDsp::OnSetSmeterMode(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetSmeterMode);
+    return ApplyInt(args, &CTolvaneDsp::SetSmeterMode, lim::kSwitch);
 }
 
 int CCmdForTolvaneDsp::OnSetStreamDelayEnable(std::string_view args) {
     int v = 0;
-    if (!cmdargs::ParseInt(args, v)) return 0;
+    if (!cmdargs::ParseInt(args, v) || !lim::kAnyInt.Holds(v)) return 0;
     target_->SetStreamDelayEnable(v != 0 ? 1 : 0);
     return 1;
 }
 
 int CCmdForTolvaneDsp::OnSetStreamDelayIndex(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetStreamDelayIndex, cmdlimits::kStreamDelayIndex);
+    return ApplyInt(args, &CTolvaneDsp::SetStreamDelayIndex, lim::kStreamDelayIndex);
 }
 
 int CCmdForTolvaneDsp::OnSetFmDeemphasis(std::string_view args) {
-    return ApplyInt(args, &CTolvaneDsp::SetFmDeemphasis);
+    return ApplyInt(args, &CTolvaneDsp::SetFmDeemphasis, lim::kFmDeemphasisUs);
 }
 
 int CCmdForTolvaneDsp::OnSetMainSpectrumZoom(std::string_view args) {
     int z = 0;
-    if (!cmdargs::ParseInt(args, z) || !cmdlimits::kMainSpectrumZoom.Holds(z)) return 0;
+    if (!cmdargs::ParseInt(args, z) || !lim::kMainSpectrumZoom.Holds(z)) return 0;
     target_->LockMainSpectrum();
     target_->SetMainSpectrumZoom(z);
     target_->UnlockMainSpectrum();

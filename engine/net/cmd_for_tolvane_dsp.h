@@ -3,8 +3,8 @@
 // The DSP chain's commands (object 1): one sender per controller operation the client
 // forwards, and one handler per command that applies it to the server's controller. The
 // senders are named as the commands, the handlers "On" and the command name; ids 0..43 in
-// the order below. Every handler reads all its arguments and checks them against the limits
-// (cmd_limits.h) before it applies anything.
+// the order below. Every handler reads all its arguments and checks each against its range
+// in the table of limits (cmd_limits.h) before it applies anything.
 
 #include <string_view>
 
@@ -121,10 +121,11 @@ private:
     using IntOperation = int (CTolvaneDsp::*)(int);
     using IntPairOperation = int (CTolvaneDsp::*)(int, int);
     using RealOperation = int (CTolvaneDsp::*)(double);
-    int ApplyInt(std::string_view args, IntOperation op);
+    // Each reads its arguments, checks each against its range and applies only when all hold.
     int ApplyInt(std::string_view args, IntOperation op, cmdlimits::IntRange range);
-    int ApplyInts(std::string_view args, IntPairOperation op);
-    int ApplyReal(std::string_view args, RealOperation op);
+    int ApplyInts(std::string_view args, IntPairOperation op, cmdlimits::IntRange first,
+                  cmdlimits::IntRange second);
+    int ApplyReal(std::string_view args, RealOperation op, cmdlimits::RealRange range);
 
     CTolvaneDsp* target_;
 };

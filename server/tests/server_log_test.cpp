@@ -1,6 +1,7 @@
 #include "server/server_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/process.h"
 #include "server/control_loop.h"
 
 namespace {
@@ -129,6 +131,103 @@ TEST(CServerLog, AFileThatCannotOpenLeavesTheRingAndSaysWhy) {
     EXPECT_NE(lines[0].text.find("could not be opened"), std::string::npos) << lines[0].text;
     EXPECT_TRUE(lines[0].highlight);
     EXPECT_EQ(lines[1].text, "2026/12/13 02:33:48 still shown");
+}
+
+// Lines "2026/12/13 02:33:48 10.0.0.N line N" from sources of their own, so that the rate
+// limit stays out of the way.
+void AddNumberedLines(CServerLog& log, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+        log.AddLogLine("10.0.0." + std::to_string(i) + " line " + std::to_string(i), false);
+    }
+}
+
+std::string NumberedLines(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) {
+        text += "2026/12/13 02:33:48 10.0.0." + std::to_string(i) + " line " + std::to_string(i) +
+                "\r\n";
+    }
+    return text;
+}
+
+// Lines 1..9 take 37 bytes each with CR LF, 10..99 39: five of either fit in 200 bytes.
+TEST(CServerLog, StartsANewFileAtItsSizeAndKeepsOnePreviousOne) {
+    LogFolder folder;
+    ManualClock clock;
+    CServerLog log(clock.Clock(), 200);
+    ASSERT_TRUE(log.OpenFile(folder.File()));
+    const auto previous = server::CServerLogFile::PreviousPath(folder.File());
+    EXPECT_EQ(previous.filename(), "tolvanesvrlog.old.txt");
+    AddNumberedLines(log, 1, 5);
+    EXPECT_EQ(ReadAll(folder.File()), NumberedLines(1, 5));
+    EXPECT_FALSE(std::filesystem::exists(previous));
+    AddNumberedLines(log, 6, 6);
+    EXPECT_EQ(ReadAll(previous), NumberedLines(1, 5));
+    EXPECT_EQ(ReadAll(folder.File()), NumberedLines(6, 6));
+    // Two more turns: the file before the previous one is gone, nothing is cut.
+    AddNumberedLines(log, 7, 15);
+    EXPECT_EQ(ReadAll(previous), NumberedLines(6, 10));
+    EXPECT_EQ(ReadAll(folder.File()), NumberedLines(11, 15));
+    EXPECT_EQ(log.Ring().Lines().size(), 15u);
+    // A second server on the same file turns it once for both: the first goes on in the new
+    // file instead of moving it again.
+    CServerLog second(clock.Clock(), 200);
+    ASSERT_TRUE(second.OpenFile(folder.File()));
+    AddNumberedLines(second, 16, 16);
+    AddNumberedLines(log, 17, 17);
+    EXPECT_EQ(ReadAll(previous), NumberedLines(11, 15));
+    EXPECT_EQ(ReadAll(folder.File()), NumberedLines(16, 17));
+}
+
+// Sets the process's file-size limit for the test's length (writes beyond it fail, instead of
+// ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        platform::IgnoreFileSizeLimitSignal();
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit lowered{bytes, saved_.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// Under a file-size limit the file turns at the limit; a limit no line fits under leaves the
+// file whole, says so once in the pane, and the file tells how many lines it lacks once the
+// limit is gone.
+TEST(CServerLog, UnderAFileSizeLimitLinesStayWholeAndTheGapIsTold) {
+    LogFolder folder;
+    ManualClock clock;
+    CServerLog log(clock.Clock());
+    ASSERT_TRUE(log.OpenFile(folder.File()));
+    const auto previous = server::CServerLogFile::PreviousPath(folder.File());
+    {
+        const FileSizeLimit limit(120);  // three lines of 37 bytes
+        AddNumberedLines(log, 1, 4);
+        EXPECT_EQ(ReadAll(previous), NumberedLines(1, 3));
+        EXPECT_EQ(ReadAll(folder.File()), NumberedLines(4, 4));
+    }
+    {
+        const FileSizeLimit limit(20);  // no line fits
+        AddNumberedLines(log, 5, 7);
+    }
+    EXPECT_EQ(ReadAll(folder.File()), NumberedLines(4, 4));
+    EXPECT_EQ(ReadAll(previous), NumberedLines(1, 3));
+    const auto lines = log.Ring().Lines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[5].text,
+              "2026/12/13 02:33:48 Log file takes no more lines (File too large): they go on in "
+              "this pane until it does");
+    EXPECT_TRUE(lines[5].highlight);
+    EXPECT_EQ(Text(lines, 7), "2026/12/13 02:33:48 10.0.0.7 line 7");
+    AddNumberedLines(log, 8, 8);
+    EXPECT_EQ(ReadAll(folder.File()),
+              NumberedLines(4, 4) +
+                  "2026/12/13 02:33:48 3 lines not written to the log file (File too large)\r\n" +
+                  NumberedLines(8, 8));
 }
 
 TEST(CServerLog, AFloodFromOneAddressIsLimitedWhileAnothersLinesPass) {

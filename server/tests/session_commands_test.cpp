@@ -63,7 +63,7 @@ TEST(SessionCommands, AppliesFiftyPerSecondInOrder) {
     TestClient client;
     rig.StartSession(client);
     std::string stream;
-    for (int i = 0; i < 120; ++i) stream += "1$21$" + std::to_string(i) + "=";
+    for (int i = 0; i < 120; ++i) stream += "1$21$" + std::to_string(-200 + i) + "=";
     client.Send(stream);
     for (const int expected : {50, 100, 120}) {
         ASSERT_TRUE(rig.dsp.WaitApplied(1 + expected));
@@ -71,13 +71,13 @@ TEST(SessionCommands, AppliesFiftyPerSecondInOrder) {
         EXPECT_EQ(rig.dsp.log.Count("SetNoiseBlankerLevel"), expected);
         rig.loop.AdvanceMs(1000);
     }
-    int level = -1;
+    int level = -201;
     for (const std::string& call : rig.dsp.log.Calls()) {
         if (call.rfind("SetNoiseBlankerLevel(", 0) != 0) continue;
         EXPECT_EQ(std::stoi(call.substr(21)), level + 1);
         level = std::stoi(call.substr(21));
     }
-    EXPECT_EQ(level, 119);
+    EXPECT_EQ(level, -81);
 }
 
 // Past the backlog commands are dropped, counted in one line after the receive and in one

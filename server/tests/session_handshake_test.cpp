@@ -58,7 +58,7 @@ const HandshakeCase kCases[] = {
     {"wrong password, unauthenticated allowed", 248, 248, false, 206, "s3cret", "guess", 1, Table::kFresh, 40000, 2,
      {kUnauthenticated}, 600, 0, {"Unauthenticated session accepted", "can use all of the server timeout"}, true, false},
     {"no password stored authenticates nothing", 248, 248, false, 206, "", "", 0, Table::kFresh, 40000, 2,
-     {kPasswordRequired}, 0, 0, {"Password mismatch"}, false, true},
+     {kPasswordRequired}, 0, 0, {"No password is stored on this server, so no session is authenticated. Unauthenticated session rejected"}, false, true},
     {"no password stored, unauthenticated allowed", 248, 248, false, 206, "", "", 1, Table::kFresh, 40000, 2,
      {kUnauthenticated}, 600, 0, {"Unauthenticated session accepted"}, true, false},
     {"locked out", 248, 248, false, 206, "", "", 1, Table::kLockedOut, 40000, 2,
@@ -145,8 +145,13 @@ TEST(SessionHandshake, AnswersEachConfigurationAsTheTableSays) {
             EXPECT_EQ(rig.dsp.log.Count("KeepAlive"), 1);
             EXPECT_EQ(rig.owner.calls.Last(), CallText("StartTimer", 5, 15000));
         }
+        // A refused hand-shake gives up the session's place at once and starts its address's
+        // penalty; the connection itself lives until its refusal has had its 2 s.
         rig.loop.AdvanceMs(CTolvaneOutOverIp::kRefusalCloseMs - 1);
-        EXPECT_EQ(rig.session->ConnectionAdmitted(), true);
+        EXPECT_EQ(rig.session->ConnectionAdmitted(), !c.closes);
+        EXPECT_EQ(rig.owner.Count("127.0.0.1 not finished: its connections are refused for 2 s"),
+                  c.closes ? 1 : 0);
+        EXPECT_EQ(rig.owner.Count("Connection to [127.0.0.1:"), 0);
         rig.loop.AdvanceMs(1);
         if (c.closes) {
             EXPECT_TRUE(client.WaitClosed());

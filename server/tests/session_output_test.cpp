@@ -212,7 +212,7 @@ TEST(SessionOutput, ServerModeTakesEffectAtTheNextRateOrShiftChange) {
 // and bytes stay within the server mode's caps, and every audio datagram still goes out.
 TEST(SessionOutput, HostileSettingsStayWithinTheModeCaps) {
     constexpr int kMs = 4000;
-    constexpr int kStepMs = cmdlimits::kSpectrumIntervalLowestMs;
+    constexpr int kStepMs = cmdlimits::kSpectrumIntervalMs.lo;
     constexpr int kPoints = cmdlimits::kMainPointsHighest;
     constexpr int kCount = 4096;
     std::mt19937 random(7);

@@ -270,6 +270,8 @@ struct Rig {
         int allowUnauthenticated = 1;
         int limitMinutes = 10;
         int reconnectMinutes = 5;
+        // Off: hand-shakes that end unfinished leave their address free to connect at once.
+        bool handshakePenalty = true;
     };
 
     explicit Rig(const Options& options) : Rig(options, true) {}
@@ -284,6 +286,7 @@ struct Rig {
         settings.ServerAllowUnaut = options.allowUnauthenticated;
         settings.ServerTimeoutUnaut = options.limitMinutes;
         settings.ServerTimeoutReconAfter = options.reconnectMinutes;
+        settings.ServerHandshakePenalty = options.handshakePenalty ? 1 : 0;
         if (!options.password.empty()) {
             EXPECT_TRUE(settings.SetServerPassword(options.password));
         }

@@ -38,7 +38,18 @@ TEST(Session, DropsAConnectionThatSendsNoConfigurationWithinTenSeconds) {
     EXPECT_EQ(rig.owner.Count("No client configuration within 10 s"), 1);
     EXPECT_TRUE(idle.WaitClosed());
     ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.1:", 1));
-    // The next client is served.
+    // Its address is refused at once for 2 s; another is served meanwhile, and the address
+    // once they are over.
+    EXPECT_EQ(rig.owner.Count("127.0.0.1 not finished: its connections are refused for 2 s"), 1);
+    TestClient early;
+    EXPECT_EQ(rig.Connect(early), session::ReplyRefused);
+    EXPECT_FALSE(rig.session->ConnectionAdmitted());
+    TestClient other;
+    rig.StartSession(other, "127.0.0.5");
+    other.Close();
+    ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.5:", 1));
+    rig.loop.AdvanceMs(server::CHandshakePenalty::kFirstPenaltyMs);
+    EXPECT_TRUE(early.WaitClosed());
     TestClient next;
     rig.StartSession(next);
 }
@@ -210,6 +221,8 @@ TEST(Session, FiveWrongPasswordsRefuseTheAddressForTenMinutes) {
         rig.loop.AdvanceMs(kClose);
         EXPECT_TRUE(guesser.WaitClosed());
         ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.1:", i));
+        // Each refusal's penalty (2, 4, 8, 16 s) is waited out before the next guess.
+        rig.loop.AdvanceMs((server::CHandshakePenalty::kFirstPenaltyMs << (i - 1)) - kClose);
     }
     EXPECT_EQ(rig.owner.Count("Too many wrong passwords from 127.0.0.1"), 1);
 

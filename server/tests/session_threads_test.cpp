@@ -23,7 +23,7 @@ TEST(SessionThreads, AStormOfConnectsNeverDelaysTheAcceptLoopOrTheSession) {
     TestClient first;
     rig.StartSession(first);
     std::thread commands([&] {
-        for (int i = 0; i < 40; ++i) first.Send("1$21$" + std::to_string(i) + "=");
+        for (int i = 0; i < 40; ++i) first.Send("1$21$" + std::to_string(-200 + i) + "=");
     });
     std::vector<std::unique_ptr<TestClient>> storm;
     int refused = 0;
@@ -61,7 +61,7 @@ TEST(SessionThreads, ASessionDroppedWhileCommandsFlowLeavesTheNextOneWhole) {
         rig.StartSession(client);
         std::thread flood([&] {
             for (int i = 0; i < 100; ++i) {
-                if (send(client.fd(), "1$21$7=", 7, MSG_NOSIGNAL) != 7) break;
+                if (send(client.fd(), "1$21$-70=", 9, MSG_NOSIGNAL) != 9) break;
             }
         });
         rig.session->DropClient();
@@ -72,7 +72,7 @@ TEST(SessionThreads, ASessionDroppedWhileCommandsFlowLeavesTheNextOneWhole) {
     TestClient last;
     rig.StartSession(last);
     const int before = rig.dsp.applied.Get();
-    last.Send("1$21$-1=1$34$=");
+    last.Send("1$21$-100=1$34$=");
     ASSERT_TRUE(rig.dsp.WaitApplied(before + 2));
     rig.loop.Flush();
     EXPECT_EQ(rig.dsp.log.Last(), "KeepAlive()");
@@ -87,7 +87,11 @@ TEST(SessionThreads, ReloadsTheBlacklistWhileClientsConnect) {
     const auto empty = folder / "empty.txt";
     std::ofstream(listed) << "127.0.0.4\n";
     std::ofstream(empty) << "# nothing\n";
-    Rig rig;
+    // The admitted connections end without a hand-shake: without the penalty their address
+    // may connect again at once, and only the blacklist refuses it.
+    Rig::Options options;
+    options.handshakePenalty = false;
+    Rig rig(options);
     std::atomic<bool> done{false};
     std::thread reloader([&] {
         for (int i = 0; i < 2000 && !done.load(); ++i) {

@@ -100,8 +100,8 @@ TEST(ServerDspHostile, CommandTableSettingsStayWithinTheModeCaps) {
             s.input.AnnounceRate();
             cmd.SetMainFFTSize(c.mainSize, c.mainBlocks, cmdlimits::kMainPointsHighest);
             cmd.SetSecFFTSize(c.secSize, 4);
-            cmd.SetMainSpectrumInterval(cmdlimits::kSpectrumIntervalLowestMs * 0.001);
-            cmd.SetSecSpectrumInterval(cmdlimits::kSpectrumIntervalLowestMs * 0.001);
+            cmd.SetMainSpectrumInterval(cmdlimits::kSpectrumIntervalMs.lo * 0.001);
+            cmd.SetSecSpectrumInterval(cmdlimits::kSpectrumIntervalMs.lo * 0.001);
             cmd.SetMainSpectrumRatio(1.0);
             const auto caps = server::CapsOfServerMode(mode);
             // Raised to the floor, to the nearest whole block.

@@ -139,31 +139,33 @@ TEST(ServerDspOps, ZoomAndMainDecimationSelectTheSwitch) {
     }
 }
 
-TEST(ServerDspOps, StreamDelayStepsAreMilliseconds) {
+// The steps the receiver program's dialog offers, in whole seconds, as its own delay has them.
+TEST(ServerDspOps, StreamDelayStepsAreTheDialogsSeconds) {
     OpsRig rig(0, 0);  // the delay runs at 62.5 kS/s
     const CDspDelay& delay = *rig.b().delay;
     ASSERT_DOUBLE_EQ(delay.GetSampleRate(), 62.5);
-    const int kMs[12] = {1, 2, 5, 10, 20, 30, 391, 781, 1562, 3125, 6250, 12500};
+    const int kSeconds[6] = {1, 2, 5, 10, 20, 30};
     // Chosen while off: nothing delayed until enabled.
-    EXPECT_EQ(rig.dsp.SetStreamDelayIndex(6), 1);
+    EXPECT_EQ(rig.dsp.SetStreamDelayIndex(3), 1);
     EXPECT_EQ(delay.GetDelaySamples(), 0);
     ASSERT_EQ(rig.dsp.SetStreamDelayEnable(1), 1);
-    for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(delay.GetDelaySamples(), 62500 * 10);
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         // While on, a new step applies at once.
         EXPECT_EQ(rig.dsp.SetStreamDelayIndex(i), 1);
-        EXPECT_EQ(delay.GetDelaySamples(), static_cast<std::int64_t>(std::floor(62.5 * kMs[i])));
+        EXPECT_EQ(delay.GetDelaySamples(), std::int64_t{62500} * kSeconds[i]);
     }
-    // Steps from outside 0..11 change nothing.
-    for (int bad : {-1, 12, 1000}) {
+    // Steps from outside 0..5 change nothing.
+    for (int bad : {-1, 6, 11, 1000}) {
         EXPECT_EQ(rig.dsp.SetStreamDelayIndex(bad), 0);
-        EXPECT_EQ(rig.settings.StrDelayIdx, 11);
-        EXPECT_EQ(delay.GetDelaySamples(), 781250);
+        EXPECT_EQ(rig.settings.StrDelayIdx, 5);
+        EXPECT_EQ(delay.GetDelaySamples(), 62500 * 30);
     }
     EXPECT_EQ(rig.dsp.SetStreamDelayEnable(0), 1);
     EXPECT_EQ(delay.GetDelaySamples(), 0);
     // A stored step out of range (a record written elsewhere) is not looked up.
-    rig.settings.StrDelayIdx = 12;
+    rig.settings.StrDelayIdx = 6;
     EXPECT_EQ(rig.dsp.SetStreamDelayEnable(1), 0);
     EXPECT_EQ(delay.GetDelaySamples(), 0);
 }

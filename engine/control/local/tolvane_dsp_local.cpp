@@ -2,6 +2,7 @@
 // passband, notch and S-meter. The setters of the shifters, blankers, adaptive filters,
 // demodulator and AGC blocks do not lock: they are called here under the chain lock.
 #include <cmath>
+#include <cstdint>
 
 #include "engine/control/agc_calibration.h"
 #include "engine/control/controller_tables.h"
@@ -9,6 +10,7 @@
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/status.h"
 #include "engine/control/ui_views.h"
+#include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
 
 int CTolvaneDspLocal::CurrentBandwidthClass() const {
@@ -181,8 +183,9 @@ int CTolvaneDspLocal::SetTuneMode(int mode) {
     CStatus& s = *GetSettings();
     s.TuneMode = mode;
     if (mode == 1) {
-        // Centre tuning: the tuned frequency becomes the centre.
-        s.CenterFreq -= s.FreqOffset;
+        // Centre tuning: the tuned frequency becomes the centre. Worked out in 64 bits: the
+        // caller retunes, and the input clamps it into the receiver's range.
+        s.CenterFreq = ClampHzToInt(static_cast<std::int64_t>(s.CenterFreq) - s.FreqOffset);
         s.FreqOffset = 0;
     }
     return 1;

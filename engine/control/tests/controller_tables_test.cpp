@@ -69,10 +69,15 @@ TEST(ControllerTables, StorePassbandRefusesWhatItCannotStore) {
     s.FltBw[0][0] = 22;
     EXPECT_EQ(ct::StorePassband(s, -0.05, 0.05, 0.0), 0);
     EXPECT_EQ(ct::StorePassband(s, std::nan(""), 0.05, 62500.0), 0);
+    EXPECT_EQ(ct::StorePassband(s, -3e38, 0.05, 62500.0), 0);   // would overflow an int
+    EXPECT_EQ(ct::StorePassband(s, -0.05, 0.05, 125000.0), 0);  // no IF is that fast
     EXPECT_EQ(s.FltFc[0][0], 11);
     EXPECT_EQ(s.FltBw[0][0], 22);
     EXPECT_EQ(ct::StorePassband(s, -0.05, 0.05, 62500.0), 6250);
     EXPECT_EQ(s.FltBw[0][0], 6250);
+    // The widest passband the settings hold, 62.5 kHz, at the narrowest IF, 62500 / 2^6 Hz.
+    EXPECT_EQ(ct::StorePassband(s, -64.0, 0.0, 62500.0 / 64), 62500);
+    EXPECT_EQ(s.FltFc[0][0], -31250);
     double low = 0, high = 0;
     EXPECT_FALSE(ct::PassbandEdges(0, 1000, false, 0.0, low, high));
 }

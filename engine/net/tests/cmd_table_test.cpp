@@ -127,9 +127,9 @@ std::vector<Command> AllCommands() {
          {CallText("SetAutoNotch", 1)}},
         {"SetCwPeak", [](T& t) { t.clientDsp.SetCwPeak(1); }, "1$9$1=", {CallText("SetCwPeak", 1)}},
         {"SetAutoNotchGain",
-         [](T& t) { t.clientDsp.SetAutoNotchGain(-3.5); },
-         "1$10$-3.500000=",
-         {CallText("SetAutoNotchGain", -3.5)}},
+         [](T& t) { t.clientDsp.SetAutoNotchGain(-2.5); },
+         "1$10$-2.500000=",
+         {CallText("SetAutoNotchGain", -2.5)}},
         {"SetCwPeakGain",
          [](T& t) { t.clientDsp.SetCwPeakGain(-2.25); },
          "1$11$-2.250000=",
@@ -168,9 +168,9 @@ std::vector<Command> AllCommands() {
          "1$20$2$1=",
          {CallText("SetNoiseBlanker", 2, 1)}},
         {"SetNoiseBlankerLevel",
-         [](T& t) { t.clientDsp.SetNoiseBlankerLevel(40); },
-         "1$21$40=",
-         {CallText("SetNoiseBlankerLevel", 40)}},
+         [](T& t) { t.clientDsp.SetNoiseBlankerLevel(-140); },
+         "1$21$-140=",
+         {CallText("SetNoiseBlankerLevel", -140)}},
         {"SetFrequencyOffset",
          [](T& t) { t.clientDsp.SetFrequencyOffset(-12345); },
          "1$22$-12345=",
@@ -251,9 +251,9 @@ std::vector<Command> AllCommands() {
          "1$40$5=",
          {CallText("SetStreamDelayEnable", 1)}},
         {"SetStreamDelayIndex",
-         [](T& t) { t.clientDsp.SetStreamDelayIndex(11); },
-         "1$41$11=",
-         {CallText("SetStreamDelayIndex", 11)}},
+         [](T& t) { t.clientDsp.SetStreamDelayIndex(5); },
+         "1$41$5=",
+         {CallText("SetStreamDelayIndex", 5)}},
         {"SetFmDeemphasis",
          [](T& t) { t.clientDsp.SetFmDeemphasis(75); },
          "1$42$75=",
@@ -385,7 +385,7 @@ TEST(CCmdTable, HandlesTheReceivedTextsAsTheServerMust) {
          {CallText("LockMainSpectrum"), CallText("SetMainFFTSize", 1024, 1, 822),
           CallText("UnlockMainSpectrum")}},
         {"1$14$1", 0, {}},  // second argument missing
-        {"1$3$1234.5", 1, {CallText("SetNotchFrequency", 1234.5)}},
+        {"1$3$0.25", 1, {CallText("SetNotchFrequency", 0.25)}},
         {"1$35$0.1$0.2", 1, {CallText("SetPassband", Single(0.1), Single(0.2))}},
         {"1$34", 0, {}},  // no "$" after the id
         {"1$34$", 1, {CallText("KeepAlive")}},
@@ -439,31 +439,71 @@ TEST(CCmdTable, RefusesGarbageEmptyAndOverLongArguments) {
     ExpectDispatches(cases, std::size(cases));
 }
 
-TEST(CCmdTable, ChecksEveryLimitAtBothEndsAndOneStepOutside) {
+// Every argument of every command that has one, at both ends of its range and one step
+// outside them (the ranges of the receiver program's controls and of the settings load).
+TEST(CCmdTable, ChecksEveryArgumentAtBothEndsOfItsRangeAndOneStepOutside) {
     struct Limit {
         const char* prefix;  // the command up to the value
         const char* suffix;  // what follows it
         std::vector<std::string> good, bad;
     };
+    const std::vector<std::string> onOff = {"0", "1"};
+    const std::vector<std::string> notOnOff = {"-1", "2"};
     const Limit limits[] = {
         {"0$0$", "", {"0", "3"}, {"-1", "4"}},
+        {"0$1$", "", onOff, notOnOff},
+        {"0$3$", "$0", onOff, notOnOff},
+        {"0$3$0$", "", onOff, notOnOff},
         {"0$4$", "", {"72000000", "88000000"}, {"71999999", "88000001"}},
         {"1$0$", "", {"0", "8"}, {"-1", "9"}},
         {"1$1$", "", {"0", "6"}, {"-1", "7"}},
+        {"1$2$", "", onOff, notOnOff},
+        {"1$3$", "", {"-0.5", "0.5"}, {"-0.500001", "0.500001"}},
+        {"1$4$", "", {"0.000001", "0.499"}, {"0", "0.499001"}},
+        {"1$5$", "", {"-0.5", "0.5"}, {"-0.500001", "0.500001"}},
+        {"1$6$", "", onOff, notOnOff},
+        {"1$7$", "", onOff, notOnOff},
+        {"1$8$", "", onOff, notOnOff},
+        {"1$9$", "", onOff, notOnOff},
+        {"1$10$", "", {"-3", "-0.2"}, {"-3.000001", "-0.199999"}},
+        {"1$11$", "", {"-4", "-1"}, {"-4.000001", "-0.999999"}},
+        {"1$12$", "", onOff, notOnOff},
+        {"1$13$", "", {"0", "0.001000"}, {"-0.000001", "0.001001"}},
+        {"1$14$", "$-73", onOff, notOnOff},
+        {"1$14$1$", "", {"-150", "0"}, {"-151", "1"}},
+        {"1$15$", "$-110", onOff, notOnOff},
+        {"1$15$1$", "", {"-150", "0"}, {"-151", "1"}},
         {"1$16$", "", {"5", "100"}, {"4", "101"}},
+        {"1$18$", "", onOff, notOnOff},
+        {"1$19$", "", onOff, notOnOff},
         {"1$20$", "$1", {"0", "2"}, {"-1", "3"}},
+        {"1$20$0$", "", onOff, notOnOff},
+        {"1$21$", "", {"-200", "-50"}, {"-201", "-49"}},
+        {"1$22$", "", {"-2000000", "2000000"}, {"-2000001", "2000001"}},
+        {"1$23$", "", {"-2147483648", "2147483647"}, {}},
+        {"1$24$", "", onOff, notOnOff},
+        {"1$25$", "", {"-40000000", "1000000000"}, {"-40000001", "1000000001"}},
         {"1$27$", "$1$73", {"1024", "262144"}, {"512", "524288", "1023", "3000"}},
         {"1$27$4096$", "$73", {"1", "2", "4"}, {"0", "3", "8"}},
         {"1$27$4096$1$", "", {"73", "4094"}, {"72", "4095"}},
         {"1$27$1024$1$", "", {"1024"}, {"1025"}},  // no more points than the transform gives
-        {"1$28$", "", {"1", "100000"}, {"0", "-1"}},
-        {"1$31$", "", {"1"}, {"0"}},
+        {"1$28$", "", {"1", "1000"}, {"0", "1001"}},
         {"1$29$", "", {"1", "0.000001"}, {"0", "1.000001", "-0.5"}},
         {"1$30$", "$1", {"256", "8192"}, {"128", "16384", "257"}},
         {"1$30$256$", "", {"1", "2", "4"}, {"0", "3", "8"}},
+        {"1$31$", "", {"1", "1000"}, {"0", "1001"}},
+        {"1$32$", "", {"0", "50", "800"}, {"-1", "1", "49", "801"}},
+        {"1$33$", "", {"0", "50", "800"}, {"-1", "1", "49", "801"}},
+        {"1$35$", "$0.5", {"-0.5", "0.499999"}, {"-0.500001", "0.5"}},
+        {"1$35$-0.5$", "", {"-0.499999", "0.5"}, {"-0.5", "0.500001"}},
+        {"1$36$", "$1", {"-15625", "15625"}, {"-15626", "15626"}},
+        {"1$36$1500$", "", onOff, notOnOff},
         {"1$37$", "", {"0", "4"}, {"-1", "5"}},
         {"1$38$", "", {"0", "3"}, {"-1", "4"}},
-        {"1$41$", "", {"0", "11"}, {"-1", "12"}},
+        {"1$39$", "", onOff, notOnOff},
+        {"1$40$", "", {"-2147483648", "2147483647"}, {}},
+        {"1$41$", "", {"0", "5"}, {"-1", "6"}},
+        {"1$42$", "", {"0", "300"}, {"-1", "301"}},
         {"1$43$", "", {"0", "8"}, {"-1", "9"}},
     };
     for (const auto& l : limits) {
@@ -479,6 +519,7 @@ TEST(CCmdTable, ChecksEveryLimitAtBothEndsAndOneStepOutside) {
             EXPECT_EQ(t.Dispatch(text), 0) << text;
             EXPECT_EQ(t.AllCalls(), Calls{}) << text << ": applied although refused";
             EXPECT_EQ(t.settings.AttenuatorIdx, CStatus().AttenuatorIdx) << text;
+            EXPECT_EQ(t.settings.Preselector, CStatus().Preselector) << text;
         }
     }
 }

@@ -342,9 +342,10 @@ TEST(HostileClients, PeersReconnectingFromOneAddressKeepNoOtherClientOut) {
 TEST(HostileClients, AnIdleConnectionIsDroppedWithinTenSecondsAndTheNextClientGetsIn) {
     ServerProcess server({.serverMode = 1, .address = "127.0.0.23", .password = kPassword});
     ASSERT_TRUE(server.Start()) << server.Failure();
+    // From an address of its own: the one it leaves unfinished is refused for a while.
     TestClient idle;
     const auto connected = Clock::now();
-    ASSERT_TRUE(idle.Connect(server.Port(), "127.0.0.1", server.Address().c_str()));
+    ASSERT_TRUE(idle.Connect(server.Port(), "127.0.3.20", server.Address().c_str()));
     EXPECT_EQ(idle.ReadHello().header.kind, session::ServerHelloKind);
     // Waits past the 10 s (a single wait of the test client ends right at them).
     const double slack = testsupport::TimeScale();
@@ -396,11 +397,15 @@ TEST(HostileClients, HostileHandshakesAndCommandsLeaveTheSessionGoingAndThePassw
     ServerProcess server({.serverMode = 0, .address = "127.0.0.24", .password = kPassword});
     ASSERT_TRUE(server.Start()) << server.Failure();
 
+    // Each from an address of its own: an address whose hand-shake failed is refused for a
+    // while.
     std::mt19937 random(7);
+    int n = 0;
     for (const HandshakeCase& c : kHandshakes) {
         SCOPED_TRACE(c.name);
         TestClient hostile;
-        ASSERT_TRUE(hostile.Connect(server.Port(), "127.0.0.3", server.Address().c_str()));
+        const std::string from = "127.0.3." + std::to_string(++n);
+        ASSERT_TRUE(hostile.Connect(server.Port(), from.c_str(), server.Address().c_str()));
         ASSERT_EQ(hostile.ReadHello().header.kind, session::ServerHelloKind) << server.LogText();
         auto config = TestClient::DefaultConfig();
         config.password = kPassword;

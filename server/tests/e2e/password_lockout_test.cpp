@@ -73,10 +73,13 @@ TEST(PasswordLockOut, WithUnauthenticatedSessionsALockedAddressIsAdmittedUncheck
 // Without unauthenticated sessions the fifth wrong password locks the address out: its
 // connects are refused at once, the right password too, and one line says so.
 TEST(PasswordLockOut, WithoutUnauthenticatedSessionsALockedAddressIsRefusedWithOneLine) {
+    // Without the hand-shake penalty, which would refuse each guess after a refused one for a
+    // while first.
     ServerProcess server({.serverMode = 0,
                           .address = "127.0.0.52",
                           .password = kPassword,
-                          .allowUnauthenticated = 0});
+                          .allowUnauthenticated = 0,
+                          .moreSettings = "ServerHandshakePenalty=0\n"});
     ASSERT_TRUE(server.Start()) << server.Failure();
     for (int guess = 0; guess < kGuesses; ++guess) {
         std::string messages;

@@ -15,12 +15,18 @@ void AudioSink::Consume() {
     CDspDataBuffer* in = GetInputBuffer();
     const int n = in->Rewind();
     const auto* x = static_cast<const Vsp64fc*>(in->AdvanceRead(n));
+    double peak = 0.0;
+    for (int k = 0; k < n; ++k) peak = std::max({peak, std::abs(x[k].re), std::abs(x[k].im)});
     {
         std::lock_guard<std::mutex> guard(lock_);
         kept_.insert(kept_.end(), x, x + n);
         while (kept_.size() > kKeptSamples) kept_.pop_front();
-        arrivals_.emplace_back(Clock::now(), n);
+        const std::size_t room = kFirstSamples - first_.size();
+        first_.insert(first_.end(), x,
+                      x + std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+        arrivals_.push_back({Clock::now(), n, peak});
     }
+    came_.notify_all();
     in->Compact();
     total_.fetch_add(n);
 }
@@ -34,10 +40,33 @@ std::int64_t AudioSink::SamplesSince(Clock::time_point since) const {
 std::vector<std::pair<Clock::time_point, int>> AudioSink::ArrivalsSince(
     Clock::time_point since) const {
     std::lock_guard<std::mutex> guard(lock_);
-    const auto first = std::lower_bound(
-        arrivals_.begin(), arrivals_.end(), since,
-        [](const std::pair<Clock::time_point, int>& a, Clock::time_point t) { return a.first < t; });
-    return {first, arrivals_.end()};
+    const auto first =
+        std::lower_bound(arrivals_.begin(), arrivals_.end(), since,
+                         [](const Arrival& a, Clock::time_point t) { return a.at < t; });
+    std::vector<std::pair<Clock::time_point, int>> since_;
+    for (auto a = first; a != arrivals_.end(); ++a) since_.emplace_back(a->at, a->samples);
+    return since_;
+}
+
+std::vector<Vsp64fc> AudioSink::FirstSamples(std::size_t n, std::chrono::milliseconds wait) {
+    n = std::min(n, kFirstSamples);
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!came_.wait_for(guard, testsupport::Scaled(wait), [&] { return first_.size() >= n; })) {
+        return {};
+    }
+    return {first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+std::int64_t AudioSink::LongestQuietSince(Clock::time_point since, double quiet) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::int64_t longest = 0;
+    std::int64_t run = 0;
+    for (const Arrival& a : arrivals_) {
+        if (a.at < since) continue;
+        run = a.peak < quiet ? run + a.samples : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 std::vector<Vsp64fc> AudioSink::LatestAfter(Clock::time_point since, std::size_t n,
@@ -109,6 +138,16 @@ int RemoteClient::Start() {
         }
     });
     return 1;
+}
+
+int RemoteClient::StartConfigurationOnly() {
+    std::lock_guard<std::mutex> hold(commandLock_);
+    // Not connected yet: the commands these would send go nowhere.
+    dsp_.SetMainSpectrumZoom(0);
+    dsp_.SetMainFFTSize(kMainSize, 1, kMainPoints);
+    dsp_.SetSecFFTSize(kSecSize, 1);
+    SetModeLocked(status_.DemIdx);
+    return input_.Start(address_);
 }
 
 void RemoteClient::StopKeepAlive() {

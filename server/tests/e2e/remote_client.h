@@ -49,11 +49,26 @@ public:
                                      std::chrono::milliseconds wait = std::chrono::seconds(20));
     // Arrival time and size of each block since `since` (for rates).
     std::vector<std::pair<Clock::time_point, int>> ArrivalsSince(Clock::time_point since) const;
+    // The first n (at most kFirstSamples) samples this sink was given, once they have come;
+    // empty when the wait ran out.
+    static constexpr std::size_t kFirstSamples = 8192;
+    std::vector<Vsp64fc> FirstSamples(std::size_t n,
+                                      std::chrono::milliseconds wait = std::chrono::seconds(20));
+    // The most samples in a row, among the blocks that came since `since`, of blocks whose
+    // every sample's parts stay below `quiet` in magnitude.
+    std::int64_t LongestQuietSince(Clock::time_point since, double quiet) const;
 
 private:
+    struct Arrival {
+        Clock::time_point at;
+        int samples;
+        double peak;  // the largest magnitude of a part
+    };
     mutable std::mutex lock_;
+    std::condition_variable came_;  // a block came
     std::deque<Vsp64fc> kept_;
-    std::vector<std::pair<Clock::time_point, int>> arrivals_;
+    std::vector<Vsp64fc> first_;
+    std::vector<Arrival> arrivals_;
     std::atomic<std::int64_t> total_{0};
 };
 
@@ -90,6 +105,11 @@ public:
     // after a session start, and sends a keep-alive every 5 s from then on, as its timer
     // does. The input's result (1 running).
     int Start();
+    // Connects and sends only the configuration, as a client that relies on it: no command
+    // follows, not even a keep-alive (the server drops the session 15 to 30 s later). The
+    // spectrum decoders and the demodulator's controls are set up as Start sets them, before
+    // the connection, so that nothing of theirs reaches the server. The input's result.
+    int StartConfigurationOnly();
     int Stop();
     bool Running() { return input_.IsRunning() == 1; }
 

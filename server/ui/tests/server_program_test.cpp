@@ -11,6 +11,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/gui/testbench/gui_bench.h"
+#include "server/log_file.h"
 #include "server/ui/dlg_serv_settings.h"
 #include "server/ui/server_program.h"
 #include "server/ui/tests/program_fixture.h"
@@ -153,10 +154,10 @@ TEST(ServerProgram, WhatTheSettingsLoadRefusedIsLoggedAtTheStart) {
     }
 }
 
-// A log file that reaches the file-size limit ("ulimit -f") fails its writes like a full disk;
-// the limit's signal no longer ends the server. Lines go on to the pane, and the server goes
-// on accepting clients.
-TEST(ServerProgram, ALogFileAtTheFileSizeLimitEndsNothing) {
+// Under a file-size limit ("ulimit -f") the log file turns at the limit: each line lands whole
+// in one file or the other, the file before is kept, and the limit's signal no longer ends
+// the server, which goes on accepting clients.
+TEST(ServerProgram, ALogFileUnderAFileSizeLimitTurnsThereAndEndsNothing) {
     ScopedProgramHome home;
     const int port = FreeLoopbackPort();
     WriteSettings(home, port);
@@ -165,28 +166,45 @@ TEST(ServerProgram, ALogFileAtTheFileSizeLimitEndsNothing) {
     ASSERT_EQ(program.Start(), 1);
     CMainWnd& core = *program.Core();
     ASSERT_TRUE(bench::PumpUntil([&] { return LogHas(core, "Server started"); }, 10000));
-    const auto logBytes = fs::file_size(home.LogFile());
+    const auto limitBytes = fs::file_size(home.LogFile()) + 100;
+    const auto previous = CServerLogFile::PreviousPath(home.LogFile());
+    const auto wholeLines = [&](const fs::path& file) {
+        const std::string text = ReadAll(file);
+        return text.size() <= limitBytes && text.size() >= 2 &&
+               text.compare(text.size() - 2, 2, "\r\n") == 0;
+    };
     {
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
-        const rlimit atTheLog{static_cast<rlim_t>(logBytes), saved.rlim_max};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &atTheLog), 0);
+        const rlimit limited{static_cast<rlim_t>(limitBytes), saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         const int client = socket(AF_INET, SOCK_STREAM, 0);
         const bool connected = Connect(client, port);
         const bool logged =
             connected && bench::PumpUntil([&] { return LogHas(core, "Connection from [127.0.0.1:"); }, 10000);
         close(client);
+        // The connection's last line (it ended without a hand-shake), in a file: it reaches the
+        // pane just before.
+        const bool ended = bench::PumpUntil(
+            [&] {
+                return (ReadAll(previous) + ReadAll(home.LogFile()))
+                           .find("its connections are refused") != std::string::npos;
+            },
+            10000);
         setrlimit(RLIMIT_FSIZE, &saved);
         ASSERT_TRUE(logged);
+        ASSERT_TRUE(ended);
     }
-    EXPECT_EQ(fs::file_size(home.LogFile()), logBytes);
+    EXPECT_TRUE(wholeLines(home.LogFile()));
+    EXPECT_TRUE(wholeLines(previous));
     // After the limit is lifted the log file takes lines again.
+    const std::string before = ReadAll(home.LogFile());
     const int client = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_TRUE(Connect(client, port));
     EXPECT_TRUE(bench::PumpUntil([&] { return CountLines(core, "Connection from [127.0.0.1:") >= 2; }, 10000));
     close(client);
     program.Finish();
-    EXPECT_GT(fs::file_size(home.LogFile()), logBytes);
+    EXPECT_GT(ReadAll(home.LogFile()).size(), before.size());
 }
 
 // A settings save that fails at the exit (here the file-size limit, "ulimit -f", as a full

@@ -136,7 +136,10 @@ struct NetworkProgramTest : ProgramTest {
 // hello, until the settings hold the default pair, which then holds from the next connect.
 TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEveryConnect) {
     ServerProcess own = MakeServer("127.0.0.41", CipherLines(kOwnPair));
-    ServerProcess plain = MakeServer("127.0.0.42", "");
+    // The program drops the connection with the wrong pair right after the hello, which the
+    // server takes for an unfinished hand-shake; its penalty would refuse the reconnect with
+    // the right pair for 2 s.
+    ServerProcess plain = MakeServer("127.0.0.42", "ServerHandshakePenalty=0\n");
     ASSERT_TRUE(own.Start()) << own.Failure();
     ASSERT_TRUE(plain.Start()) << plain.Failure();
     std::filesystem::create_directories(home.SettingsFile().parent_path());
