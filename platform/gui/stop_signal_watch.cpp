@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-
 #include <utility>
 
 #include "platform/stop_signals.h"
@@ -19,6 +18,7 @@ constexpr int kModalRetryMs = 50;
 
 std::function<void(int)> g_onStop;
 bool g_delivered = false;
+bool g_watching = false;
 
 // True while a modal window or menu is open, or a modal loop runs inside the program's own
 // (the main loop is level 1).
@@ -41,23 +41,24 @@ void CloseModalWindows() {
     }
 }
 
+// The program's answer runs once it has one (CallOnStopSignal) and no modal window is open;
+// until then the delivery looks again every kModalRetryMs, closing any modal window that
+// opens meanwhile.
 void Deliver() {
     if (g_delivered) return;
-    if (InsideModalLoop()) {
-        CloseModalWindows();
+    if (InsideModalLoop()) CloseModalWindows();
+    if (InsideModalLoop() || !g_onStop) {
         QTimer::singleShot(kModalRetryMs, qApp, Deliver);
         return;
     }
     g_delivered = true;
-    if (g_onStop) g_onStop(StopSignalNumber());
+    g_onStop(StopSignalNumber());
 }
 
-}  // namespace
-
-bool CallOnStopSignal(std::function<void(int signal)> onStop) {
+bool WatchStopSignals() {
+    if (g_watching) return true;
     const int fd = CatchStopSignals();
     if (fd < 0) return false;
-    g_onStop = std::move(onStop);
     // Owned by the application object, so it goes with the event loop.
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [fd] {
@@ -65,7 +66,20 @@ bool CallOnStopSignal(std::function<void(int signal)> onStop) {
         Deliver();
     });
     // A signal that came before the notifier existed has left its byte in the pipe, which the
-    // notifier reports at the loop's first turn.
+    // notifier reports at the next turn of an event loop.
+    g_watching = true;
+    return true;
+}
+
+}  // namespace
+
+bool CloseStartUpWindowsOnStopSignal() { return WatchStopSignals(); }
+
+bool CallOnStopSignal(std::function<void(int signal)> onStop) {
+    if (!WatchStopSignals()) return false;
+    g_onStop = std::move(onStop);
+    // One that came while the program was starting waits for the answer given here.
+    if (StopSignalNumber() != 0) QTimer::singleShot(0, qApp, Deliver);
     return true;
 }
 

@@ -12,6 +12,13 @@
 
 namespace platform::gui {
 
+// For the program's start, before it has an exit to take: a stop signal closes the modal
+// window open then (a start-up box), as its Cancel or Escape would, and any that opens after
+// it, so that the start goes on or gives up without waiting for an answer no one gives. The
+// exit waits for CallOnStopSignal. On the GUI thread, once the application object exists.
+// False when the signals could not be caught.
+bool CloseStartUpWindowsOnStopSignal();
+
 // Catches the stop signals (when CatchStopSignals has not yet) and runs onStop(signal) on the
 // GUI thread for the first one, even when it came before this call. Once per program, on the
 // GUI thread. False when the signals could not be caught.

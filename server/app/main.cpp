@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     platform::gui::InitGuiLayer();
 
     server::CServerProgram program;
+    platform::gui::CloseStartUpWindowsOnStopSignal();
     if (program.Start() != 1) return 1;
     platform::gui::CallOnStopSignal([&program](int signal) { program.OnStopSignal(signal); });
     const int result = QApplication::exec();

@@ -2,7 +2,6 @@
 // window's exit, which its exit button, its close and a stop signal (SIGTERM, SIGINT, SIGHUP)
 // all take; every thread the program started has ended when main returns.
 #include <QApplication>
-
 #include <iostream>
 
 #include "platform/gui/gui_system.h"
@@ -22,9 +21,11 @@ int main(int argc, char** argv) {
     int result = 1;
     {
         ui::app::CTolvaneApp app;
+        platform::gui::CloseStartUpWindowsOnStopSignal();
         if (app.InitInstance() == 1) {
             platform::gui::CallOnStopSignal([&app](int signal) {
-                std::cerr << "tolvane: " << platform::StopSignalName(signal) << " received: exiting\n";
+                std::cerr << "tolvane: " << platform::StopSignalName(signal)
+                          << " received: exiting\n";
                 if (ui::app::CMainWnd* window = app.MainWnd()) window->Close();
             });
             result = QApplication::exec();
