@@ -195,7 +195,11 @@ TEST(HostileCommands, LeaveTheNextSessionsWhatAFreshServerGivesThem) {
             ASSERT_TRUE(server.Alive());
         }
         EXPECT_EQ(server.CountLog("commands dropped"), 0);
+        // The next session comes once the server has let this one go: before, its connect
+        // would find the place still taken and be told the server is busy.
+        const int ended = server.CountLog("Connection to [127.0.0.1:");
         hostile.Stop();
+        ASSERT_TRUE(server.WaitLog("Connection to [127.0.0.1:", ended + 1)) << server.LogText();
     }
 
     ExpectSame(freshConfigured, Session(server, true), "configuration only");
