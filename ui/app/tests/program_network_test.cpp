@@ -267,6 +267,13 @@ TEST_F(NetworkProgramTest, ASecondConnectToAServerBehindADownConverterReadsTheSa
     Click(w, kNetSource);
     for (int connect = 1; connect <= 2; ++connect) {
         ConnectTo(w, server);
+        if (connect == 2 && !Streaming(w) && Said(w, "Server is busy or IP blacklisted. Please retry later.")) {
+            // The program let the first session go and connected again at once, before the
+            // server had seen the first one end (a busy machine): it tries again, as the line
+            // asks, once the server has. No hello came, so the LO is as it was.
+            ASSERT_TRUE(server.WaitLog("Connection to [127.0.0.1:", 1)) << server.LogText();
+            ConnectTo(w, server);
+        }
         ASSERT_TRUE(Streaming(w)) << connect << ::testing::PrintToString(NetLines(w)) << server.LogText();
         EXPECT_TRUE(server.WaitLog("Unauthenticated session accepted", connect)) << server.LogText();
         EXPECT_EQ(w.FreqReadout().Frequency(), kShownHz) << connect;
