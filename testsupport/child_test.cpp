@@ -1,17 +1,14 @@
 #include "testsupport/child_test.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
-extern char** environ;
+#include "testsupport/spawn.h"
 
 namespace testsupport {
 
@@ -39,33 +36,12 @@ bool ChildTest::Start() {
     ::close(fd);
     output_ = pattern;
 
-    std::vector<std::string> entries;
-    for (char** e = environ; *e != nullptr; ++e) {
-        bool replaced = false;
-        for (const auto& [name, value] : environment_) {
-            replaced = replaced || (std::strncmp(*e, name.c_str(), name.size()) == 0 &&
-                                    (*e)[name.size()] == '=');
-        }
-        if (!replaced) entries.emplace_back(*e);
-    }
-    for (const auto& [name, value] : environment_) entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::string program = "/proc/self/exe";
-    std::string filter = "--gtest_filter=" + name_;
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::vector<char*> argv = {program.data(), filter.data(), disabled.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : environment_) environment.push_back(name + "=" + value);
+    pid_ = SpawnWithOutput(
+        {"/proc/self/exe", "--gtest_filter=" + name_, "--gtest_also_run_disabled_tests"},
+        environment, output_, nullptr);
+    if (pid_ < 0) {
         ended_ = true;
         return false;
     }

@@ -1,20 +1,16 @@
 #include "testsupport/program_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "testsupport/spawn.h"
 #include "testsupport/time_scale.h"
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -25,8 +21,6 @@ namespace {
 constexpr auto kPoll = std::chrono::milliseconds(20);
 // What a program's exit may take once asked: save, stop its threads, close its files.
 constexpr auto kExitGrace = std::chrono::seconds(10);
-
-std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 }  // namespace
 
@@ -69,50 +63,11 @@ bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
         "TOLVANE_USB=sim",
     };
     own.insert(own.end(), environment.begin(), environment.end());
-    std::vector<std::string> entries;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        bool replaced = false;
-        for (const std::string& o : own) replaced = replaced || NameOf(o) == NameOf(entry);
-        if (!replaced) entries.push_back(entry);
-    }
-    // Of two entries with one name, the later one counts.
-    for (std::size_t i = 0; i < own.size(); ++i) {
-        bool later = false;
-        for (std::size_t j = i + 1; j < own.size(); ++j)
-            later = later || NameOf(own[j]) == NameOf(own[i]);
-        if (!later) entries.push_back(own[i]);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string program = program_.string();
-    const std::string output = (root_ / "program-output.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // The stop signals at their default action, as a service manager or a terminal starts a
-    // program, whatever the test runner ignores.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, s);
-    posix_spawnattr_setsigdefault(&attributes, &stopSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
     status_.reset();
-    const int rc =
-        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
-        failure_ = "cannot start " + program + ": " + std::strerror(rc);
+    std::string why;
+    pid_ = SpawnWithOutput({program_.string()}, own, root_ / "program-output.txt", &why);
+    if (pid_ < 0) {
+        failure_ = "cannot start " + program_.string() + ": " + why;
         return false;
     }
     return true;

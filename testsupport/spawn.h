@@ -1,0 +1,24 @@
+#pragma once
+
+// Starts a child process the way the tests that run a program (or a test of their own
+// executable) in a process of its own need it: the test's environment with some variables
+// added or replaced, standard input from /dev/null, standard output and error into one file,
+// and the stop signals (SIGTERM, SIGINT, SIGHUP) at their default action, as a service manager
+// or a terminal starts a program, whatever the test runner ignores.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// argv[0] is the program's path. `environment` holds "NAME=value" entries; of two with one
+// name the later counts. `output` is created or truncated. The child's pid, or -1 with the
+// system's reason in *error.
+pid_t SpawnWithOutput(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment,
+                      const std::filesystem::path& output, std::string* error);
+
+}  // namespace testsupport
