@@ -24,7 +24,6 @@ using platform::gui::kBnClicked;
 
 constexpr int kBankButton = 404;
 constexpr int kHfccButton = 400;
-constexpr int kExitButton = 144;
 // The description field of the memory dialog.
 constexpr int kMemoryDescription = 1038;
 
@@ -112,19 +111,12 @@ void StoreByDoubleClick(platform::gui::bench::FakeGui& gui, CMainWnd& w, int lin
     gui.runModal = nullptr;
 }
 
-constexpr const char* kSharedDataFolder = "TOLVANE_TEST_SHARED_DATA";
-constexpr const char* kSharedRuntimeFolder = "TOLVANE_TEST_SHARED_RUNTIME";
-
 // The second copy, run by the test below in a process of its own on the first copy's data and
 // runtime folders: it stores memory 003 and leaves the bank view, which writes it, and exits.
 TEST_F(AppTest, DISABLED_SecondCopyStoresMemory003) {
-    const char* data = std::getenv(kSharedDataFolder);
-    const char* runtime = std::getenv(kSharedRuntimeFolder);
-    ASSERT_TRUE(data != nullptr && runtime != nullptr);
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
-    AppServices services = Services();
-    services.paths = {data, {}};
-    CTolvaneApp app(std::move(services));
+    std::optional<AppServices> services = SecondCopyServices();
+    ASSERT_TRUE(services.has_value());
+    CTolvaneApp app(std::move(*services));
     ASSERT_EQ(app.InitInstance(), 1);
     CMainWnd& w = *app.MainWnd();
     EXPECT_EQ(w.Title(), "Tolvane #2");
@@ -147,9 +139,7 @@ TEST_F(AppTest, TwoCopiesSharingABankFileKeepEachOthersMemories) {
     ASSERT_EQ(w.Title(), "Tolvane #1");
     Click(w, kBankButton);
 
-    testsupport::ChildTest second("AppTest.DISABLED_SecondCopyStoresMemory003",
-                                  {{kSharedDataFolder, home.DataFolder().string()},
-                                   {kSharedRuntimeFolder, home.RuntimeFolder().string()}});
+    testsupport::ChildTest second("AppTest.DISABLED_SecondCopyStoresMemory003", SharedFolders());
     ASSERT_TRUE(second.Start());
     ASSERT_TRUE(bench::PumpUntil([&] { return second.Ended(); },
                                  static_cast<int>(testsupport::Scaled(std::chrono::seconds(120)).count())));
