@@ -20,7 +20,8 @@ std::string Text(const std::filesystem::path& p) {
 // The second writer is refused before it empties the file under the first; the first's close
 // cuts its part-written line before another writer can start, which then starts afresh.
 TEST(SingleWriterFile, ASecondWriterIsRefusedUntilTheFirstHasClosedItsWholeLines) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-single-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tolvane-single-XXXXXX").string();
     const std::filesystem::path folder = mkdtemp(pattern.data());
     const std::filesystem::path path = folder / "markers.log";
     std::ofstream(path) << "earlier log\n";

@@ -1,8 +1,8 @@
 #include "ui/db/user_mem.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -196,8 +196,12 @@ bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
     // this one wrote.
     platform::FileLock lock;
     std::vector<std::uint8_t> bytes;
-    if (!lock.Acquire(file, kLockWait)) return Fail("cannot lock " + file.string() + ": " + lock.LastError());
-    if (!lock.Read(bytes, kFileBytes)) return Fail("cannot read " + file.string() + ": " + lock.LastError());
+    if (!lock.Acquire(file, kLockWait)) {
+        return Fail("cannot lock " + file.string() + ": " + lock.LastError());
+    }
+    if (!lock.Read(bytes, kFileBytes)) {
+        return Fail("cannot read " + file.string() + ": " + lock.LastError());
+    }
     RecordArray merged;
     DecodeFile(bytes, merged);
     for (int i = 0; i < kRecords; ++i) {

@@ -57,7 +57,8 @@ public:
     // the bank's first save makes it, so a bank only looked at leaves no file behind. False,
     // with an empty bank, when the file exists but cannot be read, or cannot exist (a plain
     // file where a folder of its path should be). Every load and save first removes the
-    // temporaries that killed saves of any bank left in the folder (platform/stale_temporaries.h).
+    // temporaries that killed saves of any bank left in the folder
+    // (platform/stale_temporaries.h).
     bool LoadBank();
     // Whether the records in memory are the current bank's: the last LoadBank succeeded and
     // no other bank was chosen since.

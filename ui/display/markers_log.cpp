@@ -70,7 +70,8 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
             ShowMessageBox(&window, kBusyText, kCaption, BoxButtons::kOk, BoxIcon::kWarning);
             return false;
         case platform::SingleWriterFile::OpenResult::kFailed:
-            ShowMessageBox(&window, "Can't create file markers.log", kCaption, BoxButtons::kOk, BoxIcon::kError);
+            ShowMessageBox(&window, "Can't create file markers.log", kCaption, BoxButtons::kOk,
+                           BoxIcon::kError);
             return false;
     }
     startSeconds_ = utcSeconds_();
@@ -79,7 +80,8 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
     const std::string header = Header(startSeconds_, idx, settings.MkrUnits);
     wholeBytes_ = 0;
     std::FILE* file = file_.Stream();
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() || std::fflush(file) != 0) {
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+        std::fflush(file) != 0) {
         Fail(window, errno);
         return false;
     }
@@ -92,8 +94,8 @@ bool CMarkersLog::Tick(Wnd& window, CDisplay2& display) {
     std::FILE* file = file_.Stream();
     if (file == nullptr) return false;
     // Each line reaches the file at once, so a crash or a pulled plug loses at most one tick.
-    const bool written =
-        display.WriteMarkersLog(file, startSeconds_, tickMs_() - startTickMs_) && std::fflush(file) == 0;
+    const bool written = display.WriteMarkersLog(file, startSeconds_, tickMs_() - startTickMs_) &&
+                         std::fflush(file) == 0;
     const int error = errno;
     const long position = written ? std::ftell(file) : -1;
     if (position < 0) {

@@ -45,8 +45,9 @@ TEST_F(AppTest, TwoCopiesNeverWriteOverEachOthersMarkersLog) {
 
     testsupport::ChildTest second("AppTest.DISABLED_SecondCopyPressesMkrLog", SharedFolders());
     ASSERT_TRUE(second.Start());
-    ASSERT_TRUE(bench::PumpUntil([&] { return second.Ended(); },
-                                 static_cast<int>(testsupport::Scaled(std::chrono::seconds(120)).count())));
+    ASSERT_TRUE(
+        bench::PumpUntil([&] { return second.Ended(); },
+                         static_cast<int>(testsupport::Scaled(std::chrono::seconds(120)).count())));
     EXPECT_TRUE(second.Passed()) << second.Output();
 
     // This copy logs on into the same file, and its stop finds every line there.

@@ -224,7 +224,10 @@ TEST_F(AppTest, ABankWhoseSaveFailsStaysShownWithItsMemoryAndSaysWhy) {
     } switches[] = {
         {"Bank pressed again", [&] { Click(w, kBankButton); }},
         {"another list", [&] { Click(w, kHfccButton); }},
-        {"Shift+wheel", [&] { bench::Wheel(panel, -platform::gui::kWheelDelta, {60, 6}, platform::gui::kMkShift); }},
+        {"Shift+wheel",
+         [&] {
+             bench::Wheel(panel, -platform::gui::kWheelDelta, {60, 6}, platform::gui::kMkShift);
+         }},
         {"browser Next", [] { ClickBrowserButton("Next"); }},
         {"browser Prev", [] { ClickBrowserButton("Prev"); }},
     };

@@ -172,7 +172,8 @@ TEST_F(SharedBank, TemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSave) {
         if (pid == 0) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
-            const rlimit size{CDbUserMemFreqList::kFileBytes / 2, CDbUserMemFreqList::kFileBytes / 2};
+            const rlimit size{CDbUserMemFreqList::kFileBytes / 2,
+                              CDbUserMemFreqList::kFileBytes / 2};
             setrlimit(RLIMIT_FSIZE, &size);
             std::signal(SIGXFSZ, SIG_DFL);
             _exit(bank->SaveBank() ? 0 : 1);
@@ -194,7 +195,8 @@ TEST_F(SharedBank, TemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSave) {
         ui::testing::WriteFile(folder / name, "x");
     }
     std::filesystem::create_directory(folder / notOurs[2]);
-    for (const std::string& name : std::vector<std::string>{otherBank, notOurs[0], notOurs[1], notOurs[2]}) {
+    for (const std::string& name :
+         std::vector<std::string>{otherBank, notOurs[0], notOurs[1], notOurs[2]}) {
         MakeOlder(folder / name, std::chrono::hours(1));
     }
     const auto stale = std::chrono::seconds(platform::kStaleTemporarySeconds + 5);
