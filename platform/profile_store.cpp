@@ -1,6 +1,5 @@
 #include "platform/profile_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "platform/stale_temporaries.h"
 
 namespace platform {
 
@@ -222,39 +223,13 @@ bool MakeFolders(const fs::path& dir) {
 std::string TemporaryPrefix(const fs::path& file) { return "." + file.filename().string() + "."; }
 constexpr size_t kTemporarySuffix = 6;
 
-bool IsTemporaryOf(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + kTemporarySuffix || !name.starts_with(prefix)) return false;
-    for (const char c : name.substr(prefix.size())) {
-        const bool alnum =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return false;
-    }
-    return true;
-}
-
-// Removes the temporaries of our own name pattern beside `file` that are regular files of
-// this user older than kStaleTemporarySeconds: a save killed between creating and renaming
-// its temporary leaves one, holding the stored password, and nothing else would remove it.
-void RemoveStaleTemporaries(const fs::path& file) {
-    const fs::path dir = file.parent_path();
+// Removes the temporaries that killed saves left beside the settings file (each holds the
+// stored password too).
+void RemoveStaleTemporariesOf(const fs::path& file) {
     const std::string prefix = TemporaryPrefix(file);
-    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    DIR* listing = fdopendir(dirFd);
-    if (listing == nullptr) {
-        close(dirFd);
-        return;
-    }
-    const time_t now = time(nullptr);
-    while (const dirent* e = readdir(listing)) {
-        if (!IsTemporaryOf(e->d_name, prefix)) continue;
-        struct stat st {};
-        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-        if (now - st.st_mtime < kStaleTemporarySeconds) continue;
-        unlinkat(dirFd, e->d_name, 0);
-    }
-    closedir(listing);
+    platform::RemoveStaleTemporaries(file.parent_path(), [&prefix](std::string_view name) {
+        return IsTemporaryName(name, prefix, kTemporarySuffix, "");
+    });
 }
 
 }  // namespace
@@ -298,7 +273,7 @@ bool IsStorableName(std::string_view name) {
 ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applicationTitle)
     : path_(ProfilePath(companyKey, applicationTitle)) {
     if (!path_) return;
-    RemoveStaleTemporaries(*path_);
+    RemoveStaleTemporariesOf(*path_);
     bool oversized = false;
     if (const std::optional<std::string> text = ReadWholeFile(*path_, oversized)) {
         Parse(*text);
@@ -423,7 +398,7 @@ bool ProfileStore::Save(std::string* why) const {
     }
     const fs::path dir = path_->parent_path();
     if (!MakeFolders(dir)) return fail("cannot make the folder", dir);
-    RemoveStaleTemporaries(*path_);
+    RemoveStaleTemporariesOf(*path_);
     const std::string text = Format();
 
     // A hidden name in the same folder: rename() only replaces atomically within one file

@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/stale_temporaries.h"  // kStaleTemporarySeconds
+
 namespace platform {
 
 // Folder of per-user settings: $XDG_CONFIG_HOME when it is an absolute path, else
@@ -54,10 +56,6 @@ struct RefusedProfile {
     // moved aside; it then stays where it was and no Save replaces it.
     std::filesystem::path keptAs;
 };
-
-// Age in seconds above which a save's temporary file beside the settings file counts as left
-// behind by a save that was killed; younger ones may belong to a save in progress.
-constexpr int64_t kStaleTemporarySeconds = 60;
 
 class ProfileStore {
 public:

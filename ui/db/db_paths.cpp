@@ -33,11 +33,20 @@ DbPaths DefaultDbPaths() {
     return paths;
 }
 
-bool EnsureDataFolder(const DbPaths& paths) {
-    if (paths.dataFolder.empty()) return false;
+bool EnsureDataFolder(const DbPaths& paths, std::string* why) {
+    if (paths.dataFolder.empty()) {
+        if (why != nullptr) *why = "no data folder is known (HOME and XDG_DATA_HOME are unset)";
+        return false;
+    }
     std::error_code error;
     fs::create_directories(paths.dataFolder, error);
-    return fs::is_directory(paths.dataFolder, error);
+    std::error_code ignored;
+    if (fs::is_directory(paths.dataFolder, ignored)) return true;
+    if (why != nullptr) {
+        if (!error) error = std::make_error_code(std::errc::not_a_directory);
+        *why = "cannot make the folder " + paths.dataFolder.string() + ": " + error.message();
+    }
+    return false;
 }
 
 fs::path StationFile(const DbPaths& paths, std::string_view name) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ui {
@@ -22,8 +23,8 @@ struct DbPaths {
 DbPaths DefaultDbPaths();
 
 // Creates the data folder and its parents when missing. False when it cannot be made or
-// is not a folder.
-bool EnsureDataFolder(const DbPaths& paths);
+// is not a folder; *why (when given) then names the folder and the system's reason.
+bool EnsureDataFolder(const DbPaths& paths, std::string* why = nullptr);
 
 // A station file ("site.txt", "sked.txt"...): the data folder's copy when it exists, else
 // the share folder's; empty when neither folder is known.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "engine/control/status_checks.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_lock.h"
+#include "platform/stale_temporaries.h"
 #include "ui/db/db_text.h"
 
 namespace fs = std::filesystem;
@@ -43,25 +45,48 @@ bool SameBytes(const MemoryRecord& a, const MemoryRecord& b) {
     return x == y;
 }
 
+// A save's temporary: "membank<n>.dat." + 16 hexadecimal digits + ".tmp", beside the bank.
+constexpr std::size_t kTemporaryDigits = 16;
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+bool IsBankTemporary(std::string_view name) {
+    for (int n = 1; n <= CDbUserMemFreqList::kBanks; ++n) {
+        if (platform::IsTemporaryName(name, ui::Format("membank%d.dat.", n), kTemporaryDigits,
+                                      kTemporaryEnd)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Writes the bytes as `file` in one step: a new file beside it, flushed, renamed over it.
 // The banks are only touched from the GUI thread, which alone draws the temporary names.
-bool ReplaceFile(const fs::path& file, const std::uint8_t* data, std::size_t size) {
+// On failure `why` names the step, the file and the system's reason.
+bool ReplaceFile(const fs::path& file, const std::uint8_t* data, std::size_t size,
+                 std::string& why) {
     static std::mt19937_64 names{std::random_device{}()};
     platform::ExclusiveFile temp;
     fs::path tempPath;
+    const auto cannotCreate = [&] {
+        why = "cannot create a file in " + file.parent_path().string() + ": " + temp.LastError();
+        return false;
+    };
     for (int attempt = 0; attempt < 16 && !temp.IsOpen(); ++attempt) {
         tempPath = file;
-        tempPath += ui::Format(".%016llx.tmp", static_cast<unsigned long long>(names()));
-        if (!temp.Create(tempPath) && !fs::exists(tempPath)) return false;
+        tempPath += ui::Format(".%016llx", static_cast<unsigned long long>(names()));
+        tempPath += kTemporaryEnd;
+        if (!temp.Create(tempPath) && !fs::exists(tempPath)) return cannotCreate();
     }
-    if (!temp.IsOpen()) return false;
+    if (!temp.IsOpen()) return cannotCreate();
     std::error_code error;
     if (!temp.Append(data, size) || !temp.SyncAndClose()) {
+        why = "cannot write " + file.string() + ": " + temp.LastError();
         fs::remove(tempPath, error);
         return false;
     }
     fs::rename(tempPath, file, error);
     if (error) {
+        why = "cannot replace " + file.string() + ": " + error.message();
         fs::remove(tempPath, error);
         return false;
     }
@@ -85,20 +110,9 @@ fs::path CDbUserMemFreqList::BankFile(const fs::path& folder) const {
     return folder / ui::Format("membank%d.dat", bank_ + 1);
 }
 
-// Under the file's lock, so that a copy starting at the same moment, which may already
-// have saved a memory into the file it made, never has it replaced by an empty one.
-bool CDbUserMemFreqList::CreateEmptyFile(const fs::path& file) {
-    if (!ui::EnsureDataFolder(paths_)) return false;
-    platform::FileLock lock;
-    std::vector<std::uint8_t> bytes;
-    if (!lock.Acquire(file, kLockWait) || !lock.Read(bytes, kFileBytes)) return false;
-    if (!bytes.empty()) {
-        DecodeFile(bytes, records_);
-        fileRecords_ = records_;
-        return true;
-    }
-    const std::vector<std::uint8_t> zeros(kFileBytes, 0);
-    return ReplaceFile(file, zeros.data(), zeros.size());
+bool CDbUserMemFreqList::Fail(std::string why) {
+    error_ = std::move(why);
+    return false;
 }
 
 bool CDbUserMemFreqList::LoadBank() {
@@ -109,18 +123,31 @@ bool CDbUserMemFreqList::LoadBank() {
 bool CDbUserMemFreqList::ReadBank() {
     records_.fill(MemoryRecord{});
     fileRecords_ = records_;
-    if (paths_.dataFolder.empty()) return false;
+    if (paths_.dataFolder.empty()) {
+        return Fail("no data folder is known (HOME and XDG_DATA_HOME are unset)");
+    }
+    platform::RemoveStaleTemporaries(paths_.dataFolder, IsBankTemporary);
     const fs::path file = BankFile(paths_.dataFolder);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
-    if (status.type() == fs::file_type::not_found) return CreateEmptyFile(file);
-    if (status.type() != fs::file_type::regular) return false;
+    // Not there yet: an empty bank, which its first save writes.
+    if (error == std::errc::no_such_file_or_directory) return true;
+    const auto cannotRead = [&](std::error_code reason) {
+        return Fail("cannot read " + file.string() + ": " + reason.message());
+    };
+    if (status.type() == fs::file_type::directory) {
+        return cannotRead(std::make_error_code(std::errc::is_a_directory));
+    }
+    if (status.type() != fs::file_type::regular) {
+        return cannotRead(error ? error : std::make_error_code(std::errc::invalid_argument));
+    }
 
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> bytes(kFileBytes, 0);
-    if (!in) return false;
+    if (!in) return cannotRead(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kFileBytes));
-    if (in.bad()) return false;
+    if (in.bad()) return cannotRead(std::make_error_code(std::errc::io_error));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     DecodeFile(bytes, records_);
     fileRecords_ = records_;
@@ -149,21 +176,32 @@ bool CDbUserMemFreqList::HasChanges() const {
 }
 
 bool CDbUserMemFreqList::SaveBank() {
-    if (!loaded_) return false;
+    if (!loaded_) return SaveBank(paths_.dataFolder);
     if (!HasChanges()) return true;
-    if (!ui::EnsureDataFolder(paths_)) return false;
+    std::string why;
+    if (!ui::EnsureDataFolder(paths_, &why)) return Fail(why);
     return SaveBank(paths_.dataFolder);
 }
 
 bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
-    if (folder.empty() || !loaded_) return false;
-    if (!HasChanges()) return true;
+    if (folder.empty()) return Fail("no data folder is known (HOME and XDG_DATA_HOME are unset)");
     const fs::path file = BankFile(folder);
+    if (!loaded_) {
+        return Fail("the bank shown was not read from " + file.string() +
+                    ", so it is not written over it");
+    }
+    if (!HasChanges()) return true;
+    platform::RemoveStaleTemporaries(folder, IsBankTemporary);
     // Held from the read to the rename: the other copy's save waits, and then reads the file
     // this one wrote.
     platform::FileLock lock;
     std::vector<std::uint8_t> bytes;
-    if (!lock.Acquire(file, kLockWait) || !lock.Read(bytes, kFileBytes)) return false;
+    if (!lock.Acquire(file, kLockWait)) {
+        return Fail("cannot lock " + file.string() + ": " + lock.LastError());
+    }
+    if (!lock.Read(bytes, kFileBytes)) {
+        return Fail("cannot read " + file.string() + ": " + lock.LastError());
+    }
     RecordArray merged;
     DecodeFile(bytes, merged);
     for (int i = 0; i < kRecords; ++i) {
@@ -176,7 +214,14 @@ bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
         r.formatMarker = 1;
         r.Encode(image.data() + static_cast<std::size_t>(i) * MemoryRecord::kBytes);
     }
-    if (!ReplaceFile(file, image.data(), image.size())) return false;
+    std::string why;
+    if (!ReplaceFile(file, image.data(), image.size(), why)) {
+        // The lock made the file when there was none: a bank still never written leaves none,
+        // as before the save. (Still locked: no other copy has written it meanwhile.)
+        std::error_code ignored;
+        if (bytes.empty()) fs::remove(file, ignored);
+        return Fail(why);
+    }
     records_ = merged;
     fileRecords_ = merged;
     return true;

@@ -23,7 +23,8 @@ public:
     static constexpr int kBanks = 6;
     static constexpr int kRecords = 100;
     static constexpr std::size_t kFileBytes = kRecords * MemoryRecord::kBytes;
-    // Shown (caption "Warning") when a bank file cannot be written, or read.
+    // Shown (caption "Warning") when a bank file cannot be written, or read, followed by
+    // LastError.
     static constexpr std::string_view kSaveFailedText = "Cannot save user memory banks.";
     static constexpr std::string_view kSaveFailedCaption = "Warning";
     static constexpr std::string_view kDefaultDescription = "<Type station description>";
@@ -52,8 +53,12 @@ public:
     // Reads the current bank's file. A file of any length loads: missing records are
     // empty and bytes past 10000 are ignored; every description gets its terminator. When
     // record 0 has no format marker (older files), the reserved bytes of every record are
-    // cleared. A missing file is created empty (the data folder too). False, with an empty
-    // bank, when the file exists but cannot be read or a missing one cannot be created.
+    // cleared. A missing file (or data folder) reads as an empty bank and is left missing:
+    // the bank's first save makes it, so a bank only looked at leaves no file behind. False,
+    // with an empty bank, when the file exists but cannot be read, or cannot exist (a plain
+    // file where a folder of its path should be). Every load and save first removes the
+    // temporaries that killed saves of any bank left in the folder
+    // (platform/stale_temporaries.h).
     bool LoadBank();
     // Whether the records in memory are the current bank's: the last LoadBank succeeded and
     // no other bank was chosen since.
@@ -68,9 +73,13 @@ public:
     // file's, the other copy's changes included. False, leaving the bank in memory and the
     // old file unchanged, when any step fails, and when the bank was never loaded: records
     // that were not read from the file (an unreadable file, another bank's records) must
-    // never replace what it holds.
+    // never replace what it holds. A failed save leaves no empty file where none was.
     bool SaveBank();
     bool SaveBank(const std::filesystem::path& folder);
+    // Why the last LoadBank or SaveBank that failed did: the step, the file or folder and the
+    // system's reason ("cannot write /home/u/.local/share/tolvane/membank1.dat: No space left
+    // on device").
+    const std::string& LastError() const { return error_; }
     // Whether a record differs from the file's as last loaded or saved.
     bool HasChanges() const;
 
@@ -109,7 +118,8 @@ private:
 
     std::filesystem::path BankFile(const std::filesystem::path& folder) const;
     bool ReadBank();
-    bool CreateEmptyFile(const std::filesystem::path& file);
+    // Sets error_; false.
+    bool Fail(std::string why);
     // The records of a file's bytes (any length), as a load takes them.
     static void DecodeFile(const std::vector<std::uint8_t>& bytes, RecordArray& records);
 
@@ -117,6 +127,7 @@ private:
     Clock clock_;
     int bank_ = 0;
     bool loaded_ = false;
+    std::string error_;
     RecordArray records_{};
     // The records as the file held them at the last load or save: a record that differs
     // from its copy here was changed in this program, and only those are written.

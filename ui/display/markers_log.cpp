@@ -53,7 +53,7 @@ std::string CMarkersLog::Header(std::int64_t startSeconds, int intervalIdx, int 
 }
 
 bool CMarkersLog::OnMarkerLog(Wnd& window, const CStatus& settings) {
-    if (file_ == nullptr) return Start(window, settings);
+    if (!file_.IsOpen()) return Start(window, settings);
     Stop(window);
     return false;
 }
@@ -63,17 +63,25 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
         return false;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);  // a failure shows as the open's
-    file_ = std::fopen(Path().c_str(), "w");
-    if (file_ == nullptr) {
-        ShowMessageBox(&window, "Can't create file markers.log", kCaption, BoxButtons::kOk, BoxIcon::kError);
-        return false;
+    // Written anew, but only once this copy holds the file: another copy's lines stay whole.
+    switch (file_.Open(Path())) {
+        case platform::SingleWriterFile::OpenResult::kOpened: break;
+        case platform::SingleWriterFile::OpenResult::kBusy:
+            ShowMessageBox(&window, kBusyText, kCaption, BoxButtons::kOk, BoxIcon::kWarning);
+            return false;
+        case platform::SingleWriterFile::OpenResult::kFailed:
+            ShowMessageBox(&window, "Can't create file markers.log", kCaption, BoxButtons::kOk,
+                           BoxIcon::kError);
+            return false;
     }
     startSeconds_ = utcSeconds_();
     startTickMs_ = tickMs_();
     const int idx = IntervalIndex(settings.MkrLogInterval);
     const std::string header = Header(startSeconds_, idx, settings.MkrUnits);
     wholeBytes_ = 0;
-    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0) {
+    std::FILE* file = file_.Stream();
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+        std::fflush(file) != 0) {
         Fail(window, errno);
         return false;
     }
@@ -83,12 +91,13 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
 }
 
 bool CMarkersLog::Tick(Wnd& window, CDisplay2& display) {
-    if (file_ == nullptr) return false;
+    std::FILE* file = file_.Stream();
+    if (file == nullptr) return false;
     // Each line reaches the file at once, so a crash or a pulled plug loses at most one tick.
-    const bool written =
-        display.WriteMarkersLog(file_, startSeconds_, tickMs_() - startTickMs_) && std::fflush(file_) == 0;
+    const bool written = display.WriteMarkersLog(file, startSeconds_, tickMs_() - startTickMs_) &&
+                         std::fflush(file) == 0;
     const int error = errno;
-    const long position = written ? std::ftell(file_) : -1;
+    const long position = written ? std::ftell(file) : -1;
     if (position < 0) {
         Fail(window, written ? errno : error);
         return false;
@@ -97,19 +106,13 @@ bool CMarkersLog::Tick(Wnd& window, CDisplay2& display) {
     return true;
 }
 
-int CMarkersLog::CloseFile() {
-    if (file_ == nullptr) return 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return closed ? 0 : errno;
-}
+// A line the disk took only in part goes again: the file ends on a whole line. The cut comes
+// before the unlock, when no other copy can have started writing the file anew.
+int CMarkersLog::CloseFile() { return file_.IsOpen() ? file_.Close(wholeBytes_) : 0; }
 
 void CMarkersLog::Fail(Wnd& window, int error) {
     window.KillTimer(kTimerId);
     CloseFile();
-    // A line the disk took only in part goes again: the file ends on a whole line.
-    std::error_code ignored;
-    std::filesystem::resize_file(Path(), wholeBytes_, ignored);
     ShowMessageBox(&window, std::string(kWriteFailedText) + std::strerror(error) + kWriteFailedEnd, kCaption,
                    BoxButtons::kOk, BoxIcon::kError);
 }

@@ -2,6 +2,8 @@
 // CMarkersLog: the markers log that the main window's "MkrLog" button (1112) starts and stops
 // and its timer 7 feeds: the file "markers.log" in the user's data folder, written anew at
 // each start with seven header lines, then one line of the main display's markers per tick.
+// One copy of the program at a time writes it: the file is locked from the start to the stop,
+// and another copy's start is refused with a box before it has touched the file.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "engine/control/status.h"
 #include "platform/gui/wnd.h"
+#include "platform/single_writer_file.h"
 
 class CDisplay2;
 
@@ -23,6 +26,10 @@ public:
     static constexpr const char* kWriteFailedText = "Can't write file markers.log: ";
     static constexpr const char* kWriteFailedEnd =
         ". Logging stopped; the file keeps the lines written before.";
+    // A start while another copy of the program writes the file.
+    static constexpr const char* kBusyText =
+        "Another copy of the program is logging markers to markers.log. Logging not started: "
+        "stop that copy's log first.";
     // Seconds between lines by MkrLogInterval 0..5.
     static constexpr double kIntervals[] = {0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
 
@@ -41,7 +48,7 @@ public:
     // file-size limit) stops the logging: the file is cut back to its last whole line and a
     // box on window says why. Returns whether it is still logging.
     bool Tick(platform::gui::Wnd& window, CDisplay2& display);
-    bool IsLogging() const { return file_ != nullptr; }
+    bool IsLogging() const { return file_.IsOpen(); }
 
     // The seven header lines for a start at startSeconds (UTC).
     static std::string Header(std::int64_t startSeconds, int intervalIdx, int units);
@@ -55,13 +62,14 @@ private:
     void Stop(platform::gui::Wnd& window);
     // Ends the logging after a write failed with errno `error`, keeping the whole lines.
     void Fail(platform::gui::Wnd& window, int error);
-    // 0, or errno when the close failed to write what was left.
+    // Closes the file cut back to its whole lines, then unlocks it: 0, or errno when the
+    // close failed to write what was left.
     int CloseFile();
 
     std::filesystem::path folder_;
     std::function<std::int64_t()> utcSeconds_;
     std::function<std::int64_t()> tickMs_;
-    std::FILE* file_ = nullptr;
+    platform::SingleWriterFile file_;
     // Bytes of the file that hold whole lines, all on the disk.
     std::uintmax_t wholeBytes_ = 0;
     std::int64_t startSeconds_ = 0;

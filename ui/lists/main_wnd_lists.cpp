@@ -25,24 +25,32 @@ CDbFreqList* MainWndLists::ListOf(int index) const {
     }
 }
 
-void MainWndLists::SelectFreqList(int index) {
+bool MainWndLists::SelectFreqList(int index) {
     assert(index >= 0 && index <= kBankList);
+    if (panel_.IsBankView() && !panel_.SaveBankOrWarn()) {
+        owner_.ShowListButtons(kBankList);
+        return false;
+    }
     owner_.ShowListButtons(index);
-    if (panel_.IsBankView()) panel_.SaveBankOrWarn();
     panel_.SetList(ListOf(index));
+    return true;
 }
 
 void MainWndLists::OnListButton(int index) {
     if (index == kBankList && panel_.IsBankView()) {
-        // A memory stored by a double-click is only in memory until this write.
-        panel_.SaveBankOrWarn();
+        // A memory stored by a double-click is only in memory until this write; a bank whose
+        // changes cannot be written stays shown with them.
+        if (!panel_.SaveBankOrWarn()) {
+            owner_.ShowListButtons(kBankList);
+            return;
+        }
         lists_.bank->SetBankIndex(CDbUserMemFreqList::NextBankIndex(lists_.bank->BankIndex()));
         panel_.ResetBankLines();
         panel_.LoadBankOrWarn();
         owner_.ShowListButtons(index);
         panel_.RefreshViews();
-    } else {
-        SelectFreqList(index);
+    } else if (!SelectFreqList(index)) {
+        return;
     }
     settings_.MemListIdx = index;
 }

@@ -43,10 +43,12 @@ public:
     MainWndLists(ListPanelOwner& owner, CBitmapMemList& panel, CDlgNetmsg& netmsg,
                  const FreqLists& lists, CStatus& settings);
 
-    // Shows list 0..4 in the panel (4: the memory bank); leaving the bank view saves it.
-    void SelectFreqList(int index);
+    // Shows list 0..4 in the panel (4: the memory bank); leaving the bank view saves it. A
+    // bank whose changes cannot be written stays shown (the user is told why): false then.
+    bool SelectFreqList(int index);
     // A list button pressed: the Bank button pressed again in the bank view saves the bank
-    // shown and moves to the next one; the choice is kept in MemListIdx.
+    // shown and moves to the next one; the choice is kept in MemListIdx. A bank whose changes
+    // cannot be written stays shown.
     void OnListButton(int index);
     // The "ALL" button: 1 lists stations off air too.
     void SetShowAllStations(int on);

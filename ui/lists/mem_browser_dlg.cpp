@@ -137,8 +137,9 @@ void CDlgUserMemBrowser::SortBank() {
 void CDlgUserMemBrowser::SwitchBank(int step) {
     const int index = step > 0 ? CDbUserMemFreqList::NextBankIndex(bank_.BankIndex())
                                : CDbUserMemFreqList::PrevBankIndex(bank_.BankIndex());
-    // A memory stored by a double-click on the panel is only in memory until this write.
-    panel_.SaveBankOrWarn();
+    // A memory stored by a double-click on the panel is only in memory until this write; a
+    // bank whose changes cannot be written stays shown with them.
+    if (!panel_.SaveBankOrWarn()) return;
     bank_.SetBankIndex(index);
     panel_.LoadBankOrWarn();
     ShowBankTitle();

@@ -259,8 +259,8 @@ LResult CBitmapMemList::OnMessage(unsigned msg, WParam wp, LParam lp) {
 void CBitmapMemList::Wheel(int delta, unsigned keyFlags) {
     if (delta == 0) return;
     if ((keyFlags & kMkShift) != 0) {
-        if (bank_ == nullptr) return;
-        SaveBankOrWarn();
+        // A bank whose changes cannot be written stays: they would be lost with it.
+        if (bank_ == nullptr || !SaveBankOrWarn()) return;
         bank_->SetBankIndex(delta < 0 ? CDbUserMemFreqList::NextBankIndex(bank_->BankIndex())
                                       : CDbUserMemFreqList::PrevBankIndex(bank_->BankIndex()));
         LoadBankOrWarn();
@@ -292,13 +292,20 @@ bool CBitmapMemList::LoadBankOrWarn() {
 }
 
 void CBitmapMemList::WarnBankFailure() {
-    platform::gui::ShowMessageBox(this, CDbUserMemFreqList::kSaveFailedText,
-                                  CDbUserMemFreqList::kSaveFailedCaption,
+    std::string text(CDbUserMemFreqList::kSaveFailedText);
+    if (!bank_->LastError().empty()) text += "\n\n" + bank_->LastError();
+    platform::gui::ShowMessageBox(this, text, CDbUserMemFreqList::kSaveFailedCaption,
                                   platform::gui::BoxButtons::kOk, platform::gui::BoxIcon::kWarning);
 }
 
 int CBitmapMemList::EditLine(int line) {
     assert(bank_ != nullptr && line >= 0 && line < CDbUserMemFreqList::kRecords);
+    // A bank that could not be read is never written, so a memory stored in it would only be
+    // lost at the next switch (and would hold every switch up until then).
+    if (!bank_->IsLoaded()) {
+        WarnBankFailure();
+        return platform::gui::kIdCancel;
+    }
     return bank_->Edit(CDbUserMemFreqList::EditTitle(bank_->BankIndex() + 1, line + 1), *settings_,
                        bank_->Record(line), MemoryDialogOf(this, *bank_));
 }

@@ -111,13 +111,15 @@ public:
     std::vector<DrawnLine> DrawnLines() const;
 
     // Writes the bank's changed records into the data folder; a change that cannot be
-    // written is told to the user. False then.
+    // written is told to the user, with the reason. False then, and the bank in memory keeps
+    // the change: every bank switch is given up on false, so that nothing is lost with it.
     bool SaveBankOrWarn();
     // Loads the current bank; a failure is shown to the user.
     bool LoadBankOrWarn();
-    // Tells the user that a bank file cannot be read or written.
+    // Tells the user that a bank file cannot be read or written, and the bank's reason.
     void WarnBankFailure();
-    // Runs the memory dialog on line (0..99) through the bank's Edit.
+    // Runs the memory dialog on line (0..99) through the bank's Edit. A bank that could not
+    // be read takes no memory: the user is told, and the result is Cancel.
     int EditLine(int line);
     // Recalls a line's memory when it is in use.
     void RecallLine(int line);

@@ -30,6 +30,7 @@
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "primitives/cpu_features.h"
+#include "testsupport/child_test.h"
 #include "testsupport/dsp_measure.h"
 #include "ui/app/tolvane_app.h"
 
@@ -259,6 +260,9 @@ inline double ToneNearHz(const AudioCapture& audio, double expectedHz) {
     return nearest;
 }
 
+// The main window's exit button.
+inline constexpr int kExitButton = 144;
+
 struct AppTest : ::testing::Test {
     // The processor selection the fake services leave out.
     struct StartUp {
@@ -280,6 +284,26 @@ struct AppTest : ::testing::Test {
     std::vector<std::string> logLines;
     std::vector<int> removedFonts;
     int quits = 0;
+
+    // Two copies of the program on one data folder: the test of the first starts the second's
+    // test as a testsupport::ChildTest with SharedFolders(); the second's test starts its copy
+    // with SecondCopyServices(), on the first's data folder and runtime folder (where it
+    // numbers itself #2). Nothing when the child was not given the folders.
+    testsupport::ChildTest::Environment SharedFolders() const {
+        return {{kSharedDataFolder, home.DataFolder().string()},
+                {kSharedRuntimeFolder, home.RuntimeFolder().string()}};
+    }
+    std::optional<AppServices> SecondCopyServices() {
+        const char* data = std::getenv(kSharedDataFolder);
+        const char* runtime = std::getenv(kSharedRuntimeFolder);
+        if (data == nullptr || runtime == nullptr) return std::nullopt;
+        setenv("XDG_RUNTIME_DIR", runtime, 1);
+        AppServices services = Services();
+        services.paths = {data, {}};
+        return services;
+    }
+    static constexpr const char* kSharedDataFolder = "TOLVANE_TEST_SHARED_DATA";
+    static constexpr const char* kSharedRuntimeFolder = "TOLVANE_TEST_SHARED_RUNTIME";
 
     AppServices Services() {
         AppServices s;

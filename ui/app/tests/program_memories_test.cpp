@@ -1,14 +1,19 @@
 // The receiver program's memory banks as a user meets them: the bank kept on disk is the one
 // listed after a start and survives every save, two copies sharing the bank files keep each
 // other's memories, and a recalled memory brings its bandwidth to the passband display.
+#include <QApplication>
+#include <QPushButton>
+
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 
 #include "testsupport/child_test.h"
+#include "testsupport/file_size_limit.h"
 #include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
 #include "ui/db/memory_record.h"
+#include "ui/db/user_mem.h"
 #include "ui/display/spectrum_trace.h"
 
 namespace ui::app::testing {
@@ -19,7 +24,6 @@ using platform::gui::kBnClicked;
 
 constexpr int kBankButton = 404;
 constexpr int kHfccButton = 400;
-constexpr int kExitButton = 144;
 // The description field of the memory dialog.
 constexpr int kMemoryDescription = 1038;
 
@@ -107,19 +111,12 @@ void StoreByDoubleClick(platform::gui::bench::FakeGui& gui, CMainWnd& w, int lin
     gui.runModal = nullptr;
 }
 
-constexpr const char* kSharedDataFolder = "TOLVANE_TEST_SHARED_DATA";
-constexpr const char* kSharedRuntimeFolder = "TOLVANE_TEST_SHARED_RUNTIME";
-
 // The second copy, run by the test below in a process of its own on the first copy's data and
 // runtime folders: it stores memory 003 and leaves the bank view, which writes it, and exits.
 TEST_F(AppTest, DISABLED_SecondCopyStoresMemory003) {
-    const char* data = std::getenv(kSharedDataFolder);
-    const char* runtime = std::getenv(kSharedRuntimeFolder);
-    ASSERT_TRUE(data != nullptr && runtime != nullptr);
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
-    AppServices services = Services();
-    services.paths = {data, {}};
-    CTolvaneApp app(std::move(services));
+    std::optional<AppServices> services = SecondCopyServices();
+    ASSERT_TRUE(services.has_value());
+    CTolvaneApp app(std::move(*services));
     ASSERT_EQ(app.InitInstance(), 1);
     CMainWnd& w = *app.MainWnd();
     EXPECT_EQ(w.Title(), "Tolvane #2");
@@ -142,9 +139,7 @@ TEST_F(AppTest, TwoCopiesSharingABankFileKeepEachOthersMemories) {
     ASSERT_EQ(w.Title(), "Tolvane #1");
     Click(w, kBankButton);
 
-    testsupport::ChildTest second("AppTest.DISABLED_SecondCopyStoresMemory003",
-                                  {{kSharedDataFolder, home.DataFolder().string()},
-                                   {kSharedRuntimeFolder, home.RuntimeFolder().string()}});
+    testsupport::ChildTest second("AppTest.DISABLED_SecondCopyStoresMemory003", SharedFolders());
     ASSERT_TRUE(second.Start());
     ASSERT_TRUE(bench::PumpUntil([&] { return second.Ended(); },
                                  static_cast<int>(testsupport::Scaled(std::chrono::seconds(120)).count())));
@@ -173,6 +168,100 @@ TEST_F(AppTest, TwoCopiesSharingABankFileKeepEachOthersMemories) {
     EXPECT_NE(lines[2].find("stored by #2"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find("stored by #1"), std::string::npos) << lines[3];
     for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
+// The data folder's bank files and bank-save temporaries, by name.
+std::vector<std::string> BankFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("membank")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The visible bank browser, found as the user finds it: by its title.
+QWidget* ShownBrowser() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle().startsWith("User Memory Browser")) return top;
+    }
+    return nullptr;
+}
+
+// Clicks the shown browser's button of that label.
+void ClickBrowserButton(const char* label) {
+    QWidget* browser = ShownBrowser();
+    ASSERT_NE(browser, nullptr);
+    for (QPushButton* b : browser->findChildren<QPushButton*>()) {
+        if (b->text() == label) return bench::ClickWidget(b, {b->width() / 2, b->height() / 2});
+    }
+    ADD_FAILURE() << "no button " << label;
+}
+
+// A memory stored on a disk that refuses the bank's file (here the file-size limit, which
+// stops a write as a full disk does, whoever runs the test): every way of leaving the bank
+// tries the save, says why it failed, and keeps the bank shown with the memory; no file is
+// left behind. Once the disk takes it, the next switch writes it, and banks only looked at
+// leave no file.
+TEST_F(AppTest, ABankWhoseSaveFailsStaysShownWithItsMemoryAndSaysWhy) {
+    const fs::path folder = home.DataFolder();
+    CTolvaneApp app(Services());
+    ASSERT_EQ(app.InitInstance(), 1);
+    CMainWnd& w = *app.MainWnd();
+    Click(w, kBankButton);
+    StoreByDoubleClick(gui, w, 0, "kept");
+    const std::string stored = PanelLines(w).at(0);
+    ASSERT_NE(stored.find("kept"), std::string::npos) << stored;
+    ui::lists::CBitmapMemList& panel = w.ListPanel();
+    gui.menuAnswers.push_back(ui::lists::CBitmapMemList::kCmdBrowser);
+    bench::Press(panel, bench::Button::kRight, {60, 6});
+    ASSERT_NE(ShownBrowser(), nullptr);
+
+    const struct {
+        const char* path;
+        std::function<void()> leave;
+    } switches[] = {
+        {"Bank pressed again", [&] { Click(w, kBankButton); }},
+        {"another list", [&] { Click(w, kHfccButton); }},
+        {"Shift+wheel",
+         [&] {
+             bench::Wheel(panel, -platform::gui::kWheelDelta, {60, 6}, platform::gui::kMkShift);
+         }},
+        {"browser Next", [] { ClickBrowserButton("Next"); }},
+        {"browser Prev", [] { ClickBrowserButton("Prev"); }},
+    };
+    {
+        testsupport::ScopedFileSizeLimit full(CDbUserMemFreqList::kFileBytes / 2);
+        for (const auto& s : switches) {
+            SCOPED_TRACE(s.path);
+            const std::size_t boxes = gui.boxes.size();
+            s.leave();
+            ASSERT_EQ(gui.boxes.size(), boxes + 1);
+            EXPECT_EQ(gui.boxes.back().text, "Cannot save user memory banks.\n\ncannot write " +
+                                                 (folder / "membank1.dat").string() +
+                                                 ": File too large");
+            EXPECT_EQ(gui.boxes.back().caption, "Warning");
+            EXPECT_TRUE(panel.IsBankView());
+            EXPECT_TRUE(w.Check(kBankButton)->GetCheck());
+            EXPECT_FALSE(w.Check(kHfccButton)->GetCheck());
+            EXPECT_EQ(PanelLines(w).at(0), stored);
+            EXPECT_EQ(ShownBrowser()->windowTitle().toStdString(), "User Memory Browser - Bank 1");
+            EXPECT_EQ(BankFilesIn(folder), std::vector<std::string>{});
+        }
+    }
+    EXPECT_EQ(w.Settings().MemListIdx, 4);
+
+    // The disk takes it now: the same press writes it and moves on.
+    const std::size_t boxes = gui.boxes.size();
+    Click(w, kBankButton);
+    EXPECT_EQ(PanelLines(w).at(0), "B2-001 Empty");
+    EXPECT_EQ(RecordsOf(folder / "membank1.dat").at(0).Description(), std::string_view("kept"));
+    // Round the banks with nothing changed: back on bank 1 with its memory, no other file made.
+    for (int press = 0; press < 5; ++press) Click(w, kBankButton);
+    EXPECT_EQ(PanelLines(w).at(0), stored);
+    EXPECT_EQ(BankFilesIn(folder), std::vector<std::string>{"membank1.dat"});
+    EXPECT_EQ(gui.boxes.size(), boxes);
 }
 
 // The rows the passband display draws its trace at now (under its plot's lock).

@@ -3,8 +3,6 @@
 // record bar moving, and the exit saves the settings and joins every thread.
 #include "ui/app/tests/app_fixture.h"
 
-#include <sys/resource.h>
-
 #include <fstream>
 #include <mutex>
 
@@ -12,12 +10,14 @@
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/file_size_limit.h"
 #include "ui/display/spectrum_trace.h"
 
 namespace ui::app::testing {
 namespace {
 
 namespace bench = platform::gui::bench;
+using testsupport::ScopedFileSizeLimit;
 
 std::vector<double> LiveTrace(CMainWnd& w) {
     std::lock_guard hold(w.MainDisplay().Plot().PlotLock());
@@ -80,22 +80,6 @@ TEST(TolvaneProgram, StreamsRecordsPlaysBackAndExitsCleanly) {
     EXPECT_NE(ReadAll(home.SettingsFile()).find("CenterFreq="), std::string::npos);
     for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
 }
-
-// Lowers this process's file-size limit ("ulimit -f") for the life of the object.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        const rlimit lowered{bytes, saved_.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~ScopedFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-};
 
 // Under a file-size limit a recording's write fails as on a full disk instead of the limit's
 // signal ending the program: the recorder ends the recording with its message, the file is

@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/stale_temporaries.h"
 #include "ui/db/tests/db_test_support.h"
 #include "ui/db/user_mem.h"
 
@@ -138,6 +141,78 @@ TEST_F(SharedBank, ASaveThatFailsLeavesTheFileAsItWas) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(ReadFile(File()), before);
     EXPECT_EQ(FilesInDataFolder(), 1);
+}
+
+// The bank-save temporaries in the data folder, by name.
+std::vector<std::string> TemporariesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("membank") && name.ends_with(".tmp")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeOlder(const std::filesystem::path& p, std::chrono::seconds age) {
+    std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - age);
+}
+
+// A save killed between making its temporary and renaming it leaves the temporary beside the
+// bank, and nothing else would remove it. The next load or save of a bank removes those of
+// every bank that are old enough not to belong to a save in progress, and nothing else.
+TEST_F(SharedBank, TemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSave) {
+    const auto bank = LoadedCopy();
+    bank->Record(0) = Memory(7000000, "kept");
+    ASSERT_TRUE(bank->SaveBank());
+    bank->Record(1) = Memory(8000000, "killed mid-save");
+    for (int kill = 0; kill < 2; ++kill) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            const rlimit size{CDbUserMemFreqList::kFileBytes / 2,
+                              CDbUserMemFreqList::kFileBytes / 2};
+            setrlimit(RLIMIT_FSIZE, &size);
+            std::signal(SIGXFSZ, SIG_DFL);
+            _exit(bank->SaveBank() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
+    const std::filesystem::path folder = Paths().dataFolder;
+    const std::vector<std::string> killed = TemporariesIn(folder);
+    ASSERT_EQ(killed.size(), 2u);
+    // Another bank's, and entries that only look like temporaries: a digit short, a bank that
+    // does not exist, a folder.
+    const std::string otherBank = "membank3.dat.0123456789abcdef.tmp";
+    const std::vector<std::string> notOurs = {"membank1.dat.0123456789abcde.tmp",
+                                              "membank7.dat.0123456789abcdef.tmp",
+                                              "membank2.dat.fedcba9876543210.tmp"};
+    for (const std::string& name : std::vector<std::string>{otherBank, notOurs[0], notOurs[1]}) {
+        ui::testing::WriteFile(folder / name, "x");
+    }
+    std::filesystem::create_directory(folder / notOurs[2]);
+    for (const std::string& name :
+         std::vector<std::string>{otherBank, notOurs[0], notOurs[1], notOurs[2]}) {
+        MakeOlder(folder / name, std::chrono::hours(1));
+    }
+    const auto stale = std::chrono::seconds(platform::kStaleTemporarySeconds + 5);
+    MakeOlder(folder / killed[0], stale);
+
+    LoadedCopy();
+    std::vector<std::string> kept = notOurs;
+    kept.push_back(killed[1]);  // too young to tell from a save in progress
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(TemporariesIn(folder), kept);
+
+    MakeOlder(folder / killed[1], stale);
+    ASSERT_TRUE(bank->SaveBank());
+    kept.erase(std::find(kept.begin(), kept.end(), killed[1]));
+    EXPECT_EQ(TemporariesIn(folder), kept);
+    EXPECT_EQ(ReadFile(File()).substr(136, 15), "killed mid-save");
 }
 
 }  // namespace

@@ -147,13 +147,22 @@ TEST_F(Bank, ClearsReservedBytesOfFilesWithoutTheMarkerAndSavesTheMarker) {
     }
 }
 
-TEST_F(Bank, CreatesAMissingFileAndItsFolder) {
+// A bank only looked at leaves no file behind (on a full disk it would be an empty one); its
+// first save makes the file and the data folder.
+TEST_F(Bank, AMissingFileReadsAsAnEmptyBankThatItsFirstSaveMakes) {
     const auto owned = MakeBank();
     CDbUserMemFreqList& bank = *owned;
     bank.SetBankIndex(5);
     ASSERT_TRUE(bank.LoadBank());
-    EXPECT_EQ(ReadFile(File(6)), std::string(10000, '\0'));
     for (const MemoryRecord& r : bank.Records()) EXPECT_FALSE(r.IsUsable());
+    EXPECT_TRUE(bank.SaveBank());  // nothing changed: nothing to write
+    EXPECT_FALSE(std::filesystem::exists(Paths().dataFolder));
+
+    bank.Record(1) = UsedRecord(7000000, 0, 0, "first");
+    ASSERT_TRUE(bank.SaveBank());
+    const std::string saved = ReadFile(File(6));
+    ASSERT_EQ(saved.size(), 10000u);
+    EXPECT_EQ(saved.substr(136, 5), "first");
     // No temporary file is left beside it.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(Paths().dataFolder)) {

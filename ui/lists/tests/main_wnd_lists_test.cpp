@@ -55,7 +55,7 @@ TEST_F(ListButtons, EachButtonShowsItsListAndLeavingTheBankSavesIt) {
     }
     // A memory stored by a double-click waits in memory; leaving the bank view saves it.
     bank_.Record(0) = UsedRecord(5000000, 0, 2, "WWV");
-    EXPECT_EQ(FileRecords(1)[0].used, 0);
+    EXPECT_FALSE(std::filesystem::exists(BankFile(1)));  // only looked at so far: no file
     lists_->SelectFreqList(1);
     EXPECT_EQ(FileRecords(1)[0].Description(), "WWV");
 }

@@ -122,9 +122,9 @@ TEST_F(Browser, NextAndPrevSaveTheBankShownThenLoadTheOtherAndWrapAround) {
     EXPECT_EQ(browser_->Title(), "User Memory Browser - Bank 1");
     EXPECT_EQ(browser_->ListText(B::kIdList, 0), "001 - 05000.0 kHz  AM  WWV");
     EXPECT_FALSE(Enabled(B::kIdEdit));
-    browser_->ClickItem(B::kIdNext);  // bank 2 did not exist: created empty
+    browser_->ClickItem(B::kIdNext);  // bank 2 does not exist: empty, and left so
     EXPECT_EQ(browser_->ListText(B::kIdList, 0), "001 - Empty");
-    EXPECT_EQ(FileBytes(2), std::string(10000, '\0'));
+    EXPECT_FALSE(std::filesystem::exists(BankFile(2)));
 }
 
 TEST_F(Browser, ExportsTheBankToTheChosenFileAndReportsIt) {

@@ -315,8 +315,35 @@ TEST_F(PanelTest, AFailedSaveWarnsTheUser) {
     fake.menuAnswers.push_back(CBitmapMemList::kCmdSort);
     bench::Press(panel_, bench::Button::kRight, LinePoint(0));
     ASSERT_EQ(fake.boxes.size(), 1u);
-    EXPECT_EQ(fake.boxes[0].text, "Cannot save user memory banks.");
+    EXPECT_EQ(fake.boxes[0].text, "Cannot save user memory banks.\n\ncannot make the folder " +
+                                      (folder_.Path() / "data").string() + ": Not a directory");
     EXPECT_EQ(fake.boxes[0].caption, "Warning");
+}
+
+// A bank whose file cannot be read is never written (it would replace memories no one has
+// seen), so it takes no new memory either: one stored there would hold up every switch, or
+// be lost at it.
+TEST_F(PanelTest, ABankThatCannotBeReadTakesNoMemoryAndLetsTheUserMoveOn) {
+    std::filesystem::create_directories(BankFile(1));  // a folder where the file should be
+    bench::FakeGui fake;
+    int dialogs = 0;
+    fake.runModal = [&dialogs](gui::Dialog& d) {
+        ++dialogs;
+        return AnswerMemoryDialog(nullptr, "nowhere to go", true)(d);
+    };
+    CreatePanel();
+    ASSERT_FALSE(bank_.IsLoaded());
+    fake.boxes.clear();
+    bench::DoubleClick(panel_, bench::Button::kLeft, LinePoint(0));
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(fake.boxes[0].text, "Cannot save user memory banks.\n\ncannot read " +
+                                      BankFile(1).string() + ": Is a directory");
+    EXPECT_FALSE(bank_.Records()[0].IsUsable());
+
+    bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0), gui::kMkShift);
+    EXPECT_EQ(bank_.BankIndex(), 1);
+    EXPECT_EQ(fake.boxes.size(), 1u);
 }
 
 TEST_F(PanelTest, LooksAsDrawnWithTheSelectedMemoryHighlighted) {

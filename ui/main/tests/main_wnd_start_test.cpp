@@ -356,9 +356,7 @@ TEST_F(ExitTest, ExitAfterAConfigurationFailureKeepsSettingsAndBank) {
     std::ofstream(home.SettingsFile()) << stored;
     w->SelectFreqList(4);
     ASSERT_TRUE(w->ListPanel().SaveBankOrWarn());
-    const std::string bank = ReadAll(BankFile());
-    ASSERT_FALSE(bank.empty());
-    fs::remove(BankFile());
+    fs::create_directories(BankFile().parent_path());
     std::ofstream(BankFile(), std::ios::binary) << "old bank";
     local->sampleRateResult = 2;
     w->LoadBitstreamForRate(1, false);

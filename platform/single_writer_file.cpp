@@ -1,0 +1,59 @@
+#include "platform/single_writer_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+SingleWriterFile::~SingleWriterFile() { Close(); }
+
+SingleWriterFile::OpenResult SingleWriterFile::Open(const std::filesystem::path& path) {
+    Close();
+    // Never O_TRUNC: the file may be another writer's until the lock says otherwise.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        return OpenResult::kFailed;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int error = errno;
+        ::close(fd);
+        error_ = std::strerror(error);
+        return error == EWOULDBLOCK ? OpenResult::kBusy : OpenResult::kFailed;
+    }
+    // The stream gets its own descriptor of the same open file, which shares the lock.
+    const int streamFd = ::ftruncate(fd, 0) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    std::FILE* stream = streamFd >= 0 ? ::fdopen(streamFd, "w") : nullptr;
+    if (stream == nullptr) {
+        error_ = std::strerror(errno);
+        if (streamFd >= 0) ::close(streamFd);
+        ::close(fd);
+        return OpenResult::kFailed;
+    }
+    stream_ = stream;
+    lockFd_ = fd;
+    return OpenResult::kOpened;
+}
+
+int SingleWriterFile::Close(std::optional<std::uint64_t> keepBytes) {
+    int error = 0;
+    if (stream_ != nullptr && std::fclose(stream_) != 0) error = errno;
+    stream_ = nullptr;
+    if (lockFd_ < 0) return error;
+    if (keepBytes && ::ftruncate(lockFd_, static_cast<off_t>(*keepBytes)) != 0 && error == 0) {
+        error = errno;
+    }
+    ::close(lockFd_);  // the last descriptor of the open file: the lock goes with it
+    lockFd_ = -1;
+    return error;
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/single_writer_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using Result = platform::SingleWriterFile::OpenResult;
+
+std::string Text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The second writer is refused before it empties the file under the first; the first's close
+// cuts its part-written line before another writer can start, which then starts afresh.
+TEST(SingleWriterFile, ASecondWriterIsRefusedUntilTheFirstHasClosedItsWholeLines) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tolvane-single-XXXXXX").string();
+    const std::filesystem::path folder = mkdtemp(pattern.data());
+    const std::filesystem::path path = folder / "markers.log";
+    std::ofstream(path) << "earlier log\n";
+
+    platform::SingleWriterFile first;
+    ASSERT_EQ(first.Open(path), Result::kOpened);
+    EXPECT_EQ(Text(path), "");  // written anew
+    ASSERT_EQ(std::fputs("line 1\n", first.Stream()), 1);
+    ASSERT_EQ(std::fflush(first.Stream()), 0);
+    ASSERT_EQ(std::fputs("part of line 2", first.Stream()), 1);  // still in the stream
+
+    platform::SingleWriterFile second;
+    EXPECT_EQ(second.Open(path), Result::kBusy);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(Text(path), "line 1\n");
+
+    EXPECT_EQ(first.Close(7), 0);
+    EXPECT_EQ(Text(path), "line 1\n");
+    ASSERT_EQ(second.Open(path), Result::kOpened);
+    EXPECT_EQ(Text(path), "");
+    second.Close();
+
+    platform::SingleWriterFile nowhere;
+    EXPECT_EQ(nowhere.Open(folder / "missing" / "markers.log"), Result::kFailed);
+    EXPECT_EQ(nowhere.LastError(), "No such file or directory");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
