@@ -1,14 +1,17 @@
-// The receiver program as a service manager or a terminal stops it: the real
+// The receiver program as a service manager, a terminal or a power cut stops it: the real
 // program in a process of its own, tuned and recording through its control port. Stop
 // signals, alone or as several come together, end it through its exit, which saves the
-// settings and closes the recording whole.
+// settings and closes the recording whole; a kill leaves a recording whose header states the
+// whole blocks written up to about a second before it.
 #include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
+#include "engine/receiver/dsp_recorder.h"
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
 #include "platform/stop_signals.h"
@@ -40,6 +43,15 @@ long long SoxFrames(const fs::path& file) {
     char line[64] = {};
     const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
     return pclose(pipe) == 0 && read ? std::atoll(line) : -1;
+}
+
+// The first 86 bytes of a file (fewer while it is shorter).
+std::string HeaderOf(const fs::path& file) {
+    std::string bytes(kRecordingHeaderBytes, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(bytes.data(), kRecordingHeaderBytes);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 // The receiver program started, with its attenuator set to 30 dB (after the start, through
@@ -160,6 +172,49 @@ TEST(TolvaneProgramProcess, AStopSignalSavesTheSettingsAndClosesTheRecordingWhol
         EXPECT_EQ(SoxFrames(program.Take()),
                   static_cast<long long>(file.size() - kRecordingHeaderBytes) / info->FrameBytes());
     }
+}
+
+// A recording the program never closes (SIGKILL, as a power cut ends it), killed between two
+// of the header's updates: the header states the whole blocks written up to a moment shortly
+// before the kill, which sox reads, and the player plays every whole block the file holds.
+TEST(TolvaneProgramProcess, ARecordingCutByAKillStatesTheWholeBlocksWrittenBeforeIt) {
+    RecordingProgram program("cut");
+    ASSERT_TRUE(program.Start());
+    const fs::path take = program.Take();
+    // Past the header's first update, and half a second of data beyond what it states.
+    std::uint32_t stated = 0;
+    std::uint32_t byteRate = 0;
+    ASSERT_TRUE(bench::PumpUntil(
+        [&] {
+            const std::string header = HeaderOf(take);
+            if (header.size() < kRecordingHeaderBytes) return false;
+            stated = StatedBytes(header, kRecordingDataSizeOffset);
+            byteRate = StatedBytes(header, 28);  // bytes per second
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(take, ec);
+            return stated > 0 && size > kRecordingHeaderBytes + stated + byteRate / 2;
+        },
+        30000))
+        << "stated " << stated;
+    ASSERT_TRUE(program.Process().Signal(SIGKILL));
+    EXPECT_EQ(program.Process().WaitForExit(std::chrono::seconds(30)), 128 + SIGKILL);
+
+    const std::string file = ReadAll(take);
+    const std::uint64_t held = file.size() - kRecordingHeaderBytes;
+    const std::uint32_t data = StatedBytes(file, kRecordingDataSizeOffset);
+    const auto info =
+        CheckRecordingHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(data % info->BlockBytes(), 0u) << data;
+    EXPECT_GE(data, stated);
+    EXPECT_LE(data, held);
+    EXPECT_EQ(StatedBytes(file, kRecordingSizeOffset), data + kRecordingRiffOverhead);
+    // The header follows once a second, behind the writer, which is at most its ring behind
+    // the receiver: generous, so that a busy machine passes.
+    const std::uint64_t behind = held - data;
+    EXPECT_LE(behind, (CDspRecorder::kRingSeconds + 1) * std::uint64_t{byteRate}) << behind;
+    EXPECT_EQ(SoxFrames(take), static_cast<long long>(data / info->FrameBytes()));
+    EXPECT_EQ(info->dataBytes, static_cast<std::int64_t>(held / info->BlockBytes() * info->BlockBytes()));
 }
 
 }  // namespace
