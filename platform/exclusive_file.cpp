@@ -72,6 +72,11 @@ bool ExclusiveFile::Truncate(std::uint64_t size) {
     return true;
 }
 
+bool ExclusiveFile::SyncData() {
+    if (::fdatasync(fd_) != 0) return Fail();
+    return true;
+}
+
 bool ExclusiveFile::SyncAndClose() {
     bool ok = true;
     if (::fsync(fd_) != 0) ok = Fail();

@@ -30,6 +30,8 @@ public:
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t n);
     // Cuts the file to `size` bytes.
     bool Truncate(std::uint64_t size);
+    // Waits until the data written so far, and the file's size, are on the medium.
+    bool SyncData();
     // Waits until the data are on the medium, then closes. False when either failed (the
     // file is closed in every case).
     bool SyncAndClose();

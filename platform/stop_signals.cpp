@@ -1,11 +1,13 @@
 #include "platform/stop_signals.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <mutex>
 
 namespace platform {
@@ -15,17 +17,33 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Written by the handler, read by any thread: lock-free atomics are safe in a handler.
+// g_firstAtNs (the monotonic clock's nanoseconds, never 0 once set) decides which signal is
+// the first, even when two arrive at once on two threads.
+std::atomic<std::int64_t> g_firstAtNs{0};
 std::atomic<int> g_firstSignal{0};
 std::atomic<int> g_writeEnd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+constexpr std::int64_t kGraceNs =
+    std::chrono::duration_cast<std::chrono::nanoseconds>(kStopSignalGrace).count();
+
+// clock_gettime is safe in a signal handler; std::chrono's clocks are not promised to be.
+std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 std::once_flag g_installed;
 int g_readEnd = -1;
 
 void OnStopSignal(int signal) {
     const int savedErrno = errno;
-    int none = 0;
-    if (g_firstSignal.compare_exchange_strong(none, signal)) {
+    const std::int64_t now = MonotonicNs() | 1;
+    std::int64_t first = 0;
+    if (g_firstAtNs.compare_exchange_strong(first, now)) {
+        g_firstSignal.store(signal);
         const int fd = g_writeEnd.load();
         const char byte = 1;
         // A full pipe already holds a wake-up; nothing is lost by dropping this one.
@@ -35,8 +53,14 @@ void OnStopSignal(int signal) {
         errno = savedErrno;
         return;
     }
-    // The second one: the default action, at once. The signal is blocked inside its own
-    // handler, so it lands as soon as the handler returns.
+    // One that comes with the first (a closing terminal's second SIGHUP, a service manager's
+    // SIGHUP after its SIGTERM, a second Ctrl+C) leaves the exit to finish.
+    if (now - first < kGraceNs) {
+        errno = savedErrno;
+        return;
+    }
+    // A later one, while the exit still runs: the default action, at once. The signal is
+    // blocked inside its own handler, so it lands as soon as the handler returns.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);

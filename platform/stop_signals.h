@@ -6,12 +6,23 @@
 // the spot.
 //
 // The handler does nothing but what is safe in a signal handler: the first stop signal is
-// noted and one byte is written to a pipe, whose read end an event loop watches
-// (platform/gui/stop_signal_watch.h); the program then runs its exit on its own thread. A
-// second stop signal, while that exit runs, ends the process at once by the signal's default
-// action, as an impatient user or a service manager's second try expects.
+// noted with its time and one byte is written to a pipe, whose read end an event loop watches
+// (platform/gui/stop_signal_watch.h); the program then runs its exit on its own thread.
+// Stop signals seldom come alone: a closing terminal sends SIGHUP twice a few milliseconds
+// apart (the shell's and the kernel's), a service manager may follow SIGTERM with SIGHUP, an
+// impatient user presses Ctrl+C again. Any that comes within kStopSignalGrace of the first
+// is therefore absorbed: the one exit runs and finishes. One that comes later, while the exit
+// still runs, ends the process at once by the signal's default action: the way out of an exit
+// that hangs.
+
+#include <chrono>
 
 namespace platform {
+
+// How long after the first stop signal further ones are absorbed. Far longer than an exit
+// takes (the receiver program's, closing a recording, took 20-40 ms here), short enough that
+// a user who sees an exit hang soon gets the process to end.
+constexpr std::chrono::milliseconds kStopSignalGrace{3000};
 
 // Catches the three stop signals from now on (process-wide; SA_RESTART, so that system calls
 // the signal interrupts resume), but for one the program was started to ignore (nohup's

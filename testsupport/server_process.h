@@ -55,6 +55,7 @@ public:
     bool Alive() { return process_.Alive(); }
     // Sends a signal to the running program; false when none runs.
     bool Signal(int signal) { return process_.Signal(signal); }
+    pid_t Pid() const { return process_.Pid(); }
     // The program's exit status once it has ended (128 + n for signal n); nothing when it
     // still runs after the wait.
     std::optional<int> WaitForExit(std::chrono::milliseconds wait = std::chrono::seconds(30)) {

@@ -192,7 +192,7 @@ void CDspRecorder::WriterLoop() {
         // Stop clears accepting_ before it asks, so once the request is seen every block
         // that will ever come is in the ring.
         const bool stopping = stopRequested_.load(std::memory_order_acquire);
-        if (!DrainRing()) {
+        if (!DrainRing() || (!stopping && !FollowSizes())) {
             EndAfterFailure();
             return;
         }
@@ -246,6 +246,8 @@ bool CDspRecorder::OpenFile() {
     }
     SetFileName(name);
     dataBytes_.store(0, std::memory_order_relaxed);
+    statedBytes_ = 0;
+    sizesSetAt_ = std::chrono::steady_clock::now();
     SetRecordingStartTime(header_, clock_());
     if (!file_->Append(header_.data(), header_.size())) {
         notifier_.Notify(kCaption, "Writing " + Quoted(name) + " failed: " + file_->LastError() + ".");
@@ -256,6 +258,27 @@ bool CDspRecorder::OpenFile() {
         std::filesystem::remove(name, ignored);
         return false;
     }
+    return true;
+}
+
+bool CDspRecorder::FollowSizes() {
+    const std::uint64_t data = dataBytes_.load(std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    if (data == statedBytes_ || now - sizesSetAt_ < kSizesPeriod) return true;
+    // The blocks reach the medium before the header states them: after a power cut the
+    // header never claims data the file lost.
+    const auto riff = RecordingRiffSize(data);
+    const auto size = RecordingDataSize(data);
+    if (!file_->SyncData() || !file_->WriteAt(kRecordingSizeOffset, riff.data(), riff.size()) ||
+        !file_->WriteAt(kRecordingDataSizeOffset, size.data(), size.size())) {
+        notifier_.Notify(kCaption, "Writing " + Quoted(GetFileName()) + " failed: " +
+                                       file_->LastError() +
+                                       ". The recording has stopped; what was recorded is kept.");
+        CloseFile();
+        return false;
+    }
+    statedBytes_ = data;
+    sizesSetAt_ = now;
     return true;
 }
 

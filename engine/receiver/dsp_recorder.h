@@ -7,6 +7,11 @@
 // closes files. A block that finds the ring full is dropped and counted. Start, Stop and
 // the setters run on the user-interface thread.
 //
+// While a file is written its header's sizes follow the whole blocks on the medium, at most
+// once every kSizesPeriod: the writer first waits until the blocks are on the medium, then
+// states them. A recording cut off before its close (a kill, a power cut) thus reads in any
+// WAV reader up to about kSizesPeriod before the cut.
+//
 // The files are never replaced: an existing first file makes Start fail, an existing later
 // one ends the recording. A failed write ends the recording as well; the file is cut back
 // to its last whole block and its sizes are set, so it stays readable. Every failure the
@@ -42,6 +47,8 @@ public:
     static constexpr std::uint64_t kDefaultFileLimit = 1800000000;
     // The ring holds at least this long at the rate of the recording.
     static constexpr int kRingSeconds = 2;
+    // The header's sizes are brought up to the data written at most this often.
+    static constexpr std::chrono::milliseconds kSizesPeriod{1000};
     static constexpr const char* kCaption = "Recording";
 
     // 24 bits, limit kDefaultFileLimit, the system clock. Start reads the receiver state of
@@ -106,6 +113,10 @@ private:
     bool OpenFile();
     // Sets the sizes and closes; reports a failure.
     bool CloseFile();
+    // Once kSizesPeriod has passed since the file was opened or its sizes last set, puts the
+    // data on the medium and sets the sizes to them. On failure reports, closes the file and
+    // returns false.
+    bool FollowSizes();
     // Ends a recording that failed: no more blocks are taken.
     void EndAfterFailure();
     void ReportDrops();
@@ -151,6 +162,8 @@ private:
     int fileNumber_ = 0;
     std::unique_ptr<CRecordingFile> file_;
     std::atomic<std::uint64_t> dataBytes_{0};
+    std::chrono::steady_clock::time_point sizesSetAt_;
+    std::uint64_t statedBytes_ = 0;  // what the current file's header states
     std::atomic<int> centerHz_{0};
 
     mutable std::mutex nameLock_;

@@ -55,7 +55,9 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
     const std::int64_t inFile =
         fileBytes > kRecordingHeaderBytes ? static_cast<std::int64_t>(fileBytes - kRecordingHeaderBytes) : 0;
     const std::int64_t stated = Get32(h, kRecordingDataSizeOffset);
-    info.dataBytes = (stated == 0 || stated > inFile) ? inFile / info.BlockBytes() * info.BlockBytes() : stated;
+    const std::int64_t whole = inFile / info.BlockBytes() * info.BlockBytes();
+    const bool behind = stated % info.BlockBytes() == 0 && stated < whole;
+    info.dataBytes = (stated == 0 || stated > inFile || behind) ? whole : stated;
     return info;
 }
 

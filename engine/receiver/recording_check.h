@@ -22,8 +22,10 @@ struct RecordingInfo {
     int converterGainMilliDb = 0;
     int bits = 24;           // 16 or 24
     bool alternativeOverloadTest = false;
-    // Bytes of sample data to play: the header's size, or when that is 0 or passes the end
-    // of the file (a recording cut off before its close), what the file holds in whole blocks.
+    // Bytes of sample data to play: the header's size, or what the file holds in whole blocks
+    // when that size is 0, passes the end of the file, or is a whole number of blocks behind
+    // more whole blocks in the file (a recording cut off before its close, whose header
+    // follows what was written once a second).
     std::int64_t dataBytes = 0;
 
     int FrameBytes() const { return bits / 8 * 2; }

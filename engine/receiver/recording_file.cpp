@@ -13,6 +13,7 @@ public:
         return file_.WriteAt(offset, data, n);
     }
     bool Truncate(std::uint64_t size) override { return file_.Truncate(size); }
+    bool SyncData() override { return file_.SyncData(); }
     bool Close() override { return file_.SyncAndClose(); }
     std::string LastError() const override { return file_.LastError(); }
 

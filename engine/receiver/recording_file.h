@@ -18,6 +18,8 @@ public:
     // Rewrites n bytes at `offset`, within what was appended.
     virtual bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) = 0;
     virtual bool Truncate(std::uint64_t size) = 0;
+    // Waits until what was appended is on the medium, so that a power cut after it keeps it.
+    virtual bool SyncData() = 0;
     // Puts the file on the medium and closes it.
     virtual bool Close() = 0;
     virtual std::string LastError() const = 0;

@@ -13,7 +13,9 @@
 //  78  "data"          82  data size in bytes
 //  86  frames: I then Q, each a signed 24-bit (3 bytes) or 16-bit (2 bytes) value
 //
-// The sizes at 4 and 82 are 0 while the file is written and are set when it is closed.
+// While the file is written the sizes at 4 and 82 state the whole blocks already on the
+// medium (0 at first), brought up to date about once a second; they are set when it is
+// closed. A file cut off before its close thus holds whole blocks past its stated size.
 #pragma once
 
 #include <array>

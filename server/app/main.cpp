@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv) {
     // From the start on, a first stop signal waits for the exit below instead of ending the
-    // server on the spot; a second one still does.
+    // server on the spot, and those that follow it within the grace period join that exit;
+    // a later one, while the exit still runs, ends the server at once.
     platform::CatchStopSignals();
     QApplication qt(argc, argv);
     // The window goes only through its exit, which saves the settings first.

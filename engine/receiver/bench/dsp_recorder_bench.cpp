@@ -5,13 +5,17 @@
 // (they skip the copy, and should be 0).
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "engine/control/status.h"
 #include "engine/receiver/dsp_recorder.h"
+#include "engine/receiver/recording_file.h"
 #include "engine/receiver/recording_format.h"
 #include "primitives/cpu_features.h"
 
@@ -27,6 +31,7 @@ class CDiscardMedium final : public CRecordingMedium {
         }
         bool WriteAt(std::uint64_t, const void*, std::size_t) override { return true; }
         bool Truncate(std::uint64_t) override { return true; }
+        bool SyncData() override { return true; }
         bool Close() override { return true; }
         std::string LastError() const override { return ""; }
 
@@ -99,7 +104,54 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kUsbBlockBytes);
 }
 
+// The writer's time for one second of the fastest 24-bit stream (2000 kS/s: 1954 blocks,
+// 12 MB) appended to a file on the disk of the temporary folder, with (argument 1) and
+// without (0) the header's update that follows it: the data put on the medium, then both
+// sizes written. The difference is what the update, made once a second, costs the writer
+// per second of signal; without it the kernel writes the data back on its own threads.
+// Each iteration starts a new file, the last one's data on the disk.
+void BM_WriterSecond(benchmark::State& state) {
+    const bool follow = state.range(0) != 0;
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path folder = pattern;
+    const auto block = SourceBlock();
+    constexpr int kBlocks = (2000000 + 1023) / 1024;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        std::unique_ptr<CRecordingFile> file =
+            DiskMedium().Create(folder / ("second_" + std::to_string(n++) + ".wav"), error);
+        const RecordingHeader header{};
+        bool ok = file && file->Append(header.data(), header.size());
+        state.ResumeTiming();
+        for (int b = 0; ok && b < kBlocks; ++b) ok = file->Append(block.data(), block.size());
+        if (ok && follow) {
+            const std::uint64_t data = std::uint64_t{kBlocks} * kUsbBlockBytes;
+            const auto riff = RecordingRiffSize(data);
+            const auto size = RecordingDataSize(data);
+            ok = file->SyncData() && file->WriteAt(kRecordingSizeOffset, riff.data(), riff.size()) &&
+                 file->WriteAt(kRecordingDataSizeOffset, size.data(), size.size());
+        }
+        state.PauseTiming();
+        if (!ok || !file->Close()) {
+            state.SkipWithError(file ? file->LastError().c_str() : error.c_str());
+            break;
+        }
+        std::filesystem::remove(folder / ("second_" + std::to_string(n - 1) + ".wav"));
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    state.SetBytesProcessed(state.iterations() * std::int64_t{kBlocks} * kUsbBlockBytes);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PutUsbBlock)->Args({2000, 16})->Args({1000, 24});
 BENCHMARK(BM_Memcpy)->Args({2000, 16})->Args({1000, 24});
+BENCHMARK(BM_WriterSecond)->Arg(0)->Arg(1)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);

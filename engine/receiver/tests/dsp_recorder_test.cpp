@@ -106,6 +106,93 @@ int RunInChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Passes files to the disk and keeps, for every time the header's data size is written (its
+// close's too), the size stated, the data appended and the data put on the medium before it. With `failSync`, putting data on the medium fails as a failing disk would.
+class CSizeWatchMedium final : public CRecordingMedium {
+public:
+    struct Statement {
+        std::uint64_t stated, appended, synced;
+    };
+    explicit CSizeWatchMedium(bool failSync = false) : failSync_(failSync) {}
+
+    std::unique_ptr<CRecordingFile> Create(const std::filesystem::path& path, std::string& error) override {
+        std::unique_ptr<CRecordingFile> inner = DiskMedium().Create(path, error);
+        if (!inner) return nullptr;
+        return std::make_unique<File>(this, std::move(inner));
+    }
+    // Waits until the header has stated `bytes` of data; false after the timeout.
+    bool WaitForStated(std::uint64_t bytes) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(30), [&] {
+            return !statements_.empty() && statements_.back().stated == bytes;
+        });
+    }
+    bool WaitForSyncs(int count) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(30), [&] { return syncs_ >= count; });
+    }
+    std::vector<Statement> Statements() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return statements_;
+    }
+
+private:
+    class File final : public CRecordingFile {
+    public:
+        File(CSizeWatchMedium* medium, std::unique_ptr<CRecordingFile> inner)
+            : medium_(medium), inner_(std::move(inner)) {}
+        bool Append(const void* data, std::size_t n) override {
+            if (!inner_->Append(data, n)) return false;
+            std::lock_guard<std::mutex> hold(medium_->lock_);
+            appended_ += n;
+            return true;
+        }
+        bool WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+            if (!inner_->WriteAt(offset, data, n)) return false;
+            if (offset == kRecordingDataSizeOffset && n == 4) {
+                const auto* b = static_cast<const std::uint8_t*>(data);
+                const std::uint64_t stated = b[0] | b[1] << 8 | b[2] << 16 | std::uint64_t{b[3]} << 24;
+                {
+                    std::lock_guard<std::mutex> hold(medium_->lock_);
+                    medium_->statements_.push_back({stated, appended_ - kRecordingHeaderBytes,
+                                                    synced_ - kRecordingHeaderBytes});
+                }
+                medium_->changed_.notify_all();
+            }
+            return true;
+        }
+        bool Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+        bool SyncData() override {
+            {
+                std::lock_guard<std::mutex> hold(medium_->lock_);
+                ++medium_->syncs_;
+                if (!medium_->failSync_) synced_ = appended_;
+            }
+            medium_->changed_.notify_all();
+            if (medium_->failSync_) {
+                error_ = "Input/output error";
+                return false;
+            }
+            return inner_->SyncData();
+        }
+        bool Close() override { return inner_->Close(); }
+        std::string LastError() const override { return error_.empty() ? inner_->LastError() : error_; }
+
+    private:
+        CSizeWatchMedium* medium_;
+        std::unique_ptr<CRecordingFile> inner_;
+        std::uint64_t appended_ = 0;
+        std::uint64_t synced_ = 0;
+        std::string error_;
+    };
+
+    const bool failSync_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<Statement> statements_;
+    int syncs_ = 0;
+};
+
 class DspRecorderTest : public ::testing::Test {
 protected:
     CStatus settings_;
@@ -282,6 +369,61 @@ TEST_F(DspRecorderTest, AFullDiskEndsTheRecordingWithAReadableFile) {
     const std::filesystem::path file = folder_.path() / "full_000.wav";
     EXPECT_EQ(Expected(blocks, 0, 10, 24), CheckedData(file));
     if (HaveSox()) ExpectSoxReads(file, 125000, 24, 10 * kUsbBlockBytes);
+}
+
+// A recording that is never closed (a kill, a power cut) must still read: while it runs, the
+// header states the whole blocks written once they are on the medium, and never more often
+// than once a period, so that the file on disk reads in sox up to shortly before any moment.
+TEST_F(DspRecorderTest, WhileItRecordsTheHeaderStatesTheBlocksOnTheMediumAtMostOnceAPeriod) {
+    CSizeWatchMedium medium;
+    auto recorder = MakeRecorder(125.0, &medium);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "cut.wav"));
+    const std::filesystem::path file = folder_.path() / "cut_000.wav";
+    const Blocks blocks = RandomBlocks(8, 9);
+    for (int i = 0; i < 5; ++i) recorder->PutUsbBlock(blocks[i].data());
+    ASSERT_TRUE(medium.WaitForStated(5 * kUsbBlockBytes));
+    // What a reader finds at this moment, the recording still running.
+    std::vector<std::uint8_t> bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), kRecordingHeaderBytes + 5u * kUsbBlockBytes);
+    EXPECT_EQ(Le32(bytes, 82), 5u * kUsbBlockBytes);
+    EXPECT_EQ(Le32(bytes, 4), 5u * kUsbBlockBytes + kRecordingRiffOverhead);
+    if (HaveSox()) ExpectSoxReads(file, 125000, 24, 5 * kUsbBlockBytes);
+
+    for (int i = 5; i < 8; ++i) recorder->PutUsbBlock(blocks[i].data());
+    ASSERT_TRUE(medium.WaitForStated(8 * kUsbBlockBytes));
+    const std::vector<CSizeWatchMedium::Statement> statements = medium.Statements();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(recorder->IsRecording());
+    ASSERT_EQ(1, recorder->Stop());
+
+    // Each statement once its data were on the medium; at most one per period since Start.
+    for (const auto& s : statements) {
+        EXPECT_EQ(s.stated % kUsbBlockBytes, 0u);
+        EXPECT_GT(s.stated, 0u);
+        EXPECT_LE(s.stated, s.synced);
+        EXPECT_LE(s.synced, s.appended);
+    }
+    EXPECT_LE(statements.size(),
+              static_cast<std::size_t>(elapsed / CDspRecorder::kSizesPeriod));
+    EXPECT_EQ(Expected(blocks, 0, 8, 24), CheckedData(file));
+}
+
+// Data that cannot be put on the medium end the recording as a failed write does: the user
+// is told, and the file is closed with the sizes of what it holds.
+TEST_F(DspRecorderTest, DataThatCannotReachTheMediumEndTheRecordingWithAReadableFile) {
+    CSizeWatchMedium medium(/*failSync=*/true);
+    auto recorder = MakeRecorder(125.0, &medium);
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "eio.wav"));
+    const Blocks blocks = RandomBlocks(3, 10);
+    for (const auto& b : blocks) recorder->PutUsbBlock(b.data());
+    ASSERT_TRUE(medium.WaitForSyncs(1));
+    // Joins the writer, which has ended the recording by itself or ends it now.
+    recorder->Stop();
+    EXPECT_EQ(Expected(blocks, 0, 3, 24), CheckedData(folder_.path() / "eio_000.wav"));
+    ASSERT_EQ(1u, notifier_.Messages().size()) << recorder_test::Told(notifier_);
+    EXPECT_NE(notifier_.Messages()[0].text.find("Input/output error"), std::string::npos);
+    EXPECT_NE(notifier_.Messages()[0].text.find("The recording has stopped"), std::string::npos);
 }
 
 TEST_F(DspRecorderTest, ASlowDiskNeverHoldsUpTheStreamAndDropsAreCounted) {

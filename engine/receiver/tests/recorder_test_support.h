@@ -157,6 +157,7 @@ private:
             return inner_ ? inner_->WriteAt(offset, data, n) : true;
         }
         bool Truncate(std::uint64_t size) override { return inner_ ? inner_->Truncate(size) : true; }
+        bool SyncData() override { return inner_ ? inner_->SyncData() : true; }
         bool Close() override { return inner_ ? inner_->Close() : true; }
         std::string LastError() const override {
             return !error_.empty() || !inner_ ? error_ : inner_->LastError();

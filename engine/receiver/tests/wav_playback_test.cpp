@@ -279,9 +279,14 @@ struct SizeCase {
     std::int64_t length;
 };
 
-TEST_F(WavPlaybackTest, DataSizeZeroOrPastTheEndPlaysTheWholeBlocksInTheFile) {
+// A size of whole blocks behind more whole blocks is a recording cut between two of the
+// header's updates: the blocks after it were recorded too. A size not of whole blocks is
+// another writer's, and kept (HostileHeaders...: "data not whole blocks").
+TEST_F(WavPlaybackTest, DataSizeZeroPastTheEndOrBehindTheFilePlaysTheWholeBlocksInTheFile) {
     const SizeCase cases[] = {
-        {"stated", 24, 2 * kBlock24, 100, 2 * kBlock24},
+        {"stated, part of a block after it", 24, 3 * kBlock24, 100, 3 * kBlock24},
+        {"behind the file's whole blocks", 24, 2 * kBlock24, 100, 3 * kBlock24},
+        {"behind, 16 bits", 16, 4096, 4095, 3 * 4096},
         {"zero", 24, 0, 100, 3 * kBlock24},
         {"past the end", 24, 10 * kBlock24, 100, 3 * kBlock24},
         {"zero, 16 bits", 16, 0, 4095, 3 * 4096},

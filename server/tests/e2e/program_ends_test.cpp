@@ -27,14 +27,19 @@ std::string Value(const std::string& settings, const std::string& name) {
     return settings.substr(from, settings.find('\n', from) - from);
 }
 
+// A second stop signal sent back to back with the first (a service manager's SIGHUP after its
+// SIGTERM, a closing terminal's two SIGHUPs) is absorbed: the same one exit runs.
 TEST(ProgramEnds, AStopSignalEndsTheServerThroughItsExit) {
     const struct {
         int signal;
+        int second;  // 0: none
         const char* address;
-    } kCases[] = {{SIGTERM, "127.0.0.120"}, {SIGINT, "127.0.0.121"}, {SIGHUP, "127.0.0.122"}};
+    } kCases[] = {{SIGTERM, 0, "127.0.0.120"},
+                  {SIGINT, 0, "127.0.0.121"},
+                  {SIGHUP, 0, "127.0.0.122"},
+                  {SIGTERM, SIGHUP, "127.0.0.127"}};
     for (const auto& c : kCases) {
-        const std::string name = platform::StopSignalName(c.signal);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(std::string(platform::StopSignalName(c.signal)) + " " + c.address);
         ServerProcess server({.serverMode = 0,
                               .address = c.address,
                               .nickName = "Loopback",
@@ -48,10 +53,18 @@ TEST(ProgramEnds, AStopSignalEndsTheServerThroughItsExit) {
         ASSERT_EQ(client.Start(), 1) << server.LogText();
         ASSERT_TRUE(server.WaitLog("] accepted")) << server.LogText();
 
-        ASSERT_TRUE(server.Signal(c.signal));
+        ASSERT_EQ(::kill(server.Pid(), c.signal), 0);
+        if (c.second != 0) ::kill(server.Pid(), c.second);
         EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
         const std::string log = server.LogText();
-        const std::size_t received = log.find(name + " received");
+        // Of two pending at once the lower number is taken first (SIGHUP before SIGTERM).
+        std::size_t received = log.find(std::string(platform::StopSignalName(c.signal)) + " received");
+        if (received == std::string::npos && c.second != 0)
+            received = log.find(std::string(platform::StopSignalName(c.second)) + " received");
+        EXPECT_EQ(server.CountLog("SIGTERM received") + server.CountLog("SIGINT received") +
+                      server.CountLog("SIGHUP received"),
+                  1)
+            << log;
         const std::size_t dropped = log.find("] dropped");
         const std::size_t stopped = log.find("Server stopped");
         ASSERT_NE(received, std::string::npos) << log;

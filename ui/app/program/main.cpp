@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
     // From the start on, a first stop signal waits for the window's exit instead of ending
-    // the program on the spot; a second one still does.
+    // the program on the spot, and those that follow it within the grace period join that
+    // exit; a later one, while the exit still runs, ends the program at once.
     platform::CatchStopSignals();
     QApplication qt(argc, argv);
     // The window closes only through its exit, which saves the settings first.
