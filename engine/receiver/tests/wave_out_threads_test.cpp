@@ -54,10 +54,15 @@ TEST(CWaveOut, StreamDeviceAndUserInterfaceThreadsMeetSafely) {
         out.SetLatency(3);
         ASSERT_EQ(out.Open(), 1);
 
+        // The stream runs until the user interface has closed the output: a fixed number of
+        // blocks ran out before the last steps on a busy machine, and with nothing to play the
+        // device never played the buffer those steps wait for. The cap only ends a test that
+        // has already failed.
         std::atomic<bool> closed{false};
         std::thread stream([&] {
             const std::vector<int16_t> block = waveouttest::RampBlock(3);
-            for (int i = 0; i < 200000 && !closed.load(); ++i) {
+            const auto cap = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (!closed.load() && std::chrono::steady_clock::now() < cap) {
                 {
                     CDspLockGuard hold(&chainLock);
                     out.Write(block.data());
