@@ -606,6 +606,9 @@ private:
     void OnSource(int source);
     // A failure the engine reported (or, when it reported none, fallback) in a message box.
     void ShowFailure(std::size_t notesBefore, const char* fallback);
+    // The recorder ended the recording into path by itself (a failed write): the window ends
+    // it as STOP does, unless that recording has been stopped already.
+    void OnRecordingEndedByItself(const std::string& path);
     CTolvaneDsp* localDsp_ = nullptr;
     CTolvaneDsp* remoteDsp_ = nullptr;
     CTolvaneOut* output_ = nullptr;

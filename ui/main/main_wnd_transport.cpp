@@ -146,6 +146,13 @@ void CMainWnd::OnStop() {
     StopRecordAndPlay();
 }
 
+void CMainWnd::OnRecordingEndedByItself(const std::string& path) {
+    // A STOP, or a STOP and another recording (a new name: names are never reused), may have
+    // come between the failure and this call.
+    if (status_.Recording == 0 || path != recordPath_) return;
+    OnStop();
+}
+
 // ---- Playback ----
 
 int CMainWnd::OpenPlaybackFile(const std::string& path) {
