@@ -590,6 +590,9 @@ private:
     // The source buttons, rate buttons and front-end buttons of the source change.
     void ShowSourceButtons(int source);
     void ShowRateButtons(int rateIndex);
+    // The rate, attenuator, preamplifier, dither and preselector buttons show the settings'
+    // values, and the current rate is the rate index's on the active input.
+    void ShowFrontEnd();
     void EnableRateButtons(bool enabled);
     void EnableFrontEndButtons(bool enabled);
     void EnableAttenuatorButtons(bool enabled);
