@@ -19,39 +19,31 @@ constexpr int kRetryMs = 50;
 // GUI thread only.
 int g_depth = 0;
 std::deque<std::function<void()>> g_waiting;
-bool g_retryPending = false;
+bool g_releasePending = false;
 
-void RunOrWait(std::function<void()> fn);
-
-// Hands everything that waits back to the GUI thread's queue, in order, once no modal window
-// is open; each looks again when its turn comes.
-void Release() {
-    g_retryPending = false;
-    if (g_waiting.empty()) return;
-    if (ModalWindowOpen()) {
-        g_retryPending = true;
-        QTimer::singleShot(kRetryMs, qApp, Release);
-        return;
-    }
-    std::deque<std::function<void()>> ready;
-    ready.swap(g_waiting);
-    for (auto& fn : ready) PostToGui([fn = std::move(fn)]() mutable { RunOrWait(std::move(fn)); });
-}
+void Release();
 
 void ScheduleRelease(int delayMs) {
-    if (g_retryPending) return;
-    g_retryPending = true;
+    if (g_releasePending) return;
+    g_releasePending = true;
     QTimer::singleShot(delayMs, qApp, Release);
 }
 
-void RunOrWait(std::function<void()> fn) {
-    // Those waiting already go first.
-    if (ModalWindowOpen() || !g_waiting.empty()) {
-        g_waiting.push_back(std::move(fn));
-        ScheduleRelease(kRetryMs);
-        return;
+// Runs what waits, in order, once no modal window is open. It runs from a timer of the event
+// loop, not from the GUI thread's queue (gui_thread.h), whose posts wait while one of its
+// functions runs a nested loop: a function here that opens a modal window of its own leaves
+// the queue serving the other threads meanwhile.
+void Release() {
+    g_releasePending = false;
+    while (!g_waiting.empty()) {
+        if (ModalWindowOpen()) {
+            ScheduleRelease(kRetryMs);
+            return;
+        }
+        std::function<void()> fn = std::move(g_waiting.front());
+        g_waiting.pop_front();
+        fn();
     }
-    fn();
 }
 
 }  // namespace
@@ -63,7 +55,10 @@ bool ModalWindowOpen() {
 }
 
 void PostToGuiOutsideModal(std::function<void()> fn) {
-    PostToGui([fn = std::move(fn)]() mutable { RunOrWait(std::move(fn)); });
+    PostToGui([fn = std::move(fn)]() mutable {
+        g_waiting.push_back(std::move(fn));
+        ScheduleRelease(0);
+    });
 }
 
 std::size_t WaitingForModalEnd() { return g_waiting.size(); }

@@ -15,13 +15,14 @@ namespace platform::gui {
 // thread only.
 bool ModalWindowOpen();
 
-// Queues fn to run on the GUI thread, as PostToGui does, at a moment when no modal window is
-// open: one that finds a modal window open when its turn comes waits, with any others, until
-// that window has closed, and they then run in the order they were posted. Callable from any
-// thread.
+// Queues fn to run on the GUI thread at a moment when no modal window is open: one that finds a
+// modal window open waits, with any others, until that window has closed, and they then run in
+// the order they were posted. They run from the event loop (a timer), not from the GUI
+// thread's queue of posts, so a modal window that fn opens itself does not hold up that queue.
+// Callable from any thread.
 void PostToGuiOutsideModal(std::function<void()> fn);
 
-// How many posted functions wait for a modal window to close. GUI thread only.
+// How many functions so posted have reached the GUI thread and wait to run. GUI thread only.
 std::size_t WaitingForModalEnd();
 
 // Held by every modal entry of this layer for as long as its window (or the hook that stands in
