@@ -591,7 +591,8 @@ private:
     void ShowSourceButtons(int source);
     void ShowRateButtons(int rateIndex);
     // The rate, attenuator, preamplifier, dither and preselector buttons show the settings'
-    // values, and the current rate is the rate index's on the active input.
+    // values, and the current rate (with the main display's frequency bar) is the rate
+    // index's on the active input.
     void ShowFrontEnd();
     void EnableRateButtons(bool enabled);
     void EnableFrontEndButtons(bool enabled);

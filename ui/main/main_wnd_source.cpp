@@ -87,6 +87,9 @@ void CMainWnd::ShowFrontEnd() {
     CDspInput* input = Input();
     const double clockRatio = input != nullptr ? input->GetAdcClockRatio() : 1.0;
     status_.CurrentRateKsps = kRateKsps[static_cast<std::size_t>(r)] * clockRatio;
+    // The frequency bar and the span follow the rate.
+    if (display_.IsCreated()) display_.UpdateScale();
+    UpdateSpanLabel();
 }
 
 void CMainWnd::EnableRateButtons(bool enabled) {
