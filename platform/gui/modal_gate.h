@@ -3,7 +3,8 @@
 // template dialog runs an event loop of its own, and what was posted to the GUI thread runs in
 // that loop too. Work that changes what the open window was opened for (the input source, say)
 // would then run under it, and the window's answer would be applied to a state nobody asked it
-// in. Such work is posted with PostToGuiOutsideModal: it waits until no modal window is open.
+// in; a box another thread asks for would open over it. Such work is posted with
+// PostToGuiOutsideModal: it waits until no modal window is open.
 
 #include <cstddef>
 #include <functional>

@@ -185,6 +185,24 @@ TEST_F(ProgramTest, ARecordingThatEndsItselfLeavesTheWindowAndThePortAsStopDoes)
     const CivLine::Bytes ng{0xFA};
     const std::string idle = RecordingControls(w);
     const fs::path folder = w.RecordingsFolder();
+    // What the window shows behind the recorder's box while a person reads it: the window
+    // goes on meanwhile.
+    std::string behindTheBox;
+    CivLine::Bytes stopWhileTheBoxIsUp;
+    platform::gui::GuiHooks hooks = platform::gui::CurrentGuiHooks();
+    // The fake's own boxes again before what this one reads goes.
+    struct Restore {
+        platform::gui::GuiHooks fake;
+        ~Restore() { platform::gui::SetGuiHooks(std::move(fake)); }
+    } restore{hooks};
+    hooks.messageBox = [&, fake = hooks.messageBox](platform::gui::Wnd* parent,
+                                                   const platform::gui::MessageBoxCall& call) {
+        bench::PumpUntil([&] { return !w.IsRecording(); }, 20000);
+        behindTheBox = RecordingControls(w) + (w.IsRecording() ? " recording" : "");
+        stopWhileTheBoxIsUp = civ.Ask({0x70, 0x03});
+        return fake(parent, call);
+    };
+    platform::gui::SetGuiHooks(hooks);
     {
         ScopedFileSizeLimit limit(1 << 20);
         CivLine::Bytes request{0x70, 0x02};
@@ -197,6 +215,8 @@ TEST_F(ProgramTest, ARecordingThatEndsItselfLeavesTheWindowAndThePortAsStopDoes)
         EXPECT_NE(gui.boxes[0].text.find("File too large"), std::string::npos) << gui.boxes[0].text;
         ASSERT_TRUE(bench::PumpUntil([&] { return !w.IsRecording(); }, 20000));
     }
+    EXPECT_EQ(behindTheBox, idle);
+    EXPECT_EQ(stopWhileTheBoxIsUp, ng);
     EXPECT_EQ(RecordingControls(w), idle);
     EXPECT_EQ(w.Settings().FileMode, 0);
     EXPECT_TRUE(bench::PumpUntil([&] { return w.Label("File")->Text().empty(); }, 20000))
