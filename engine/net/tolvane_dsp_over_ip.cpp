@@ -350,7 +350,20 @@ double CTolvaneDspOverIp::GetSMeterValue() {
     return meter != nullptr ? meter->GetLevel() : -200.0;
 }
 
-// ---- Playback ----
+// ---- Recording and playback ----
+
+int CTolvaneDspOverIp::StartRecording(const std::filesystem::path&) {
+    if (CMainWndView* w = GetMainWindow())
+        w->GetNotifier().Notify(kRefusalCaption, "A server's signal cannot be recorded: a recording holds the "
+                                                 "receiver's own samples. Choose the receiver as the source first.");
+    return 0;
+}
+
+int CTolvaneDspOverIp::OpenPlayback(const std::filesystem::path&) {
+    if (CMainWndView* w = GetMainWindow())
+        w->GetNotifier().Notify(kRefusalCaption, "A recording plays in the Wav source, not in the Net source.");
+    return 0;
+}
 
 int CTolvaneDspOverIp::ClosePlayback() { return input_ != nullptr ? input_->ClosePlayback() : 1; }
 int CTolvaneDspOverIp::StopPlayback() { return input_ != nullptr ? input_->StopPlayback() : 1; }

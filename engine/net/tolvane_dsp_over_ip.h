@@ -38,6 +38,8 @@ public:
     // Fill of the buffer values no line covers (dB).
     static constexpr double kMainFill = -500.0;
     static constexpr double kSecFill = -130.0;
+    // The caption of the refusals of recording and playback.
+    static constexpr const char* kRefusalCaption = "Recording";
     // A legacy server's main line starts this many values before the buffer's middle.
     static constexpr int kLegacyMainHalf = 411;
     static constexpr int kSecHalf = 103;
@@ -124,9 +126,12 @@ public:
     int UpdateSMeter() override;
     double GetSMeterValue() override;
     int StopRecording() override { return 1; }
-    int StartRecording(const std::filesystem::path&) override { return 1; }
+    // A server sends sound and spectra, never the receiver's samples: there is nothing here to
+    // record, and a recording plays in the WAV source. Both are refused (0), and the main
+    // window's notifier is told why.
+    int StartRecording(const std::filesystem::path&) override;
     int ClosePlayback() override;
-    int OpenPlayback(const std::filesystem::path&) override { return 1; }
+    int OpenPlayback(const std::filesystem::path&) override;
     int StopPlayback() override;
     int StartPlayback() override { return 0; }
     int SetMainSpectrumCallback(SpectrumCallback callback, void* user) override;

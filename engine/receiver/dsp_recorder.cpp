@@ -39,6 +39,11 @@ void CDspRecorder::SetClock(Clock clock) {
     clock_ = std::move(clock);
 }
 
+void CDspRecorder::SetEndedCallback(EndedCallback callback) {
+    assert(!writer_.joinable());
+    ended_ = std::move(callback);
+}
+
 int CDspRecorder::SetBits(int bits) {
     if (bits != 16 && bits != 24) return 0;
     std::lock_guard<std::mutex> hold(producerLock_);
@@ -109,6 +114,7 @@ int CDspRecorder::Start(const std::filesystem::path& path) {
         series_ = *series;
         fileName_.clear();
     }
+    startPath_ = path;
     header_ = BuildRecordingHeader(*settings_, bits, rateHz, 0);
     fileNumber_ = series_.firstNumber;
     dropped_.store(0, std::memory_order_relaxed);
@@ -194,6 +200,7 @@ void CDspRecorder::WriterLoop() {
         const bool stopping = stopRequested_.load(std::memory_order_acquire);
         if (!DrainRing() || (!stopping && !FollowSizes())) {
             EndAfterFailure();
+            if (ended_) ended_(startPath_);
             return;
         }
         if (stopping) break;

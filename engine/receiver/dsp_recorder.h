@@ -60,6 +60,12 @@ public:
 
     // Replaces the clock; only while idle.
     void SetClock(Clock clock);
+    // Told on the writer thread when a recording ends by itself (a write or the next part's
+    // file failed, the file-size limit or a full disk), once its file is closed and the
+    // failure told, with the path its Start was given; whoever started it can then end it as
+    // Stop would. Only while idle; empty: nobody is told.
+    using EndedCallback = std::function<void(const std::filesystem::path& path)>;
+    void SetEndedCallback(EndedCallback callback);
 
     // 16 or 24 bits per value. 1, or 0 with nothing changed while recording or for any other
     // width.
@@ -129,6 +135,7 @@ private:
     CNotifier& notifier_;
     CRecordingMedium& medium_;
     Clock clock_;
+    EndedCallback ended_;
 
     // Width and rate: read by the stream thread under producerLock_; changed under it.
     int bits_ = 24;
@@ -156,6 +163,7 @@ private:
 
     // Set by Start before the writer starts; the writer's own until it is joined.
     RecordingSeries series_;
+    std::filesystem::path startPath_;
     RecordingHeader header_{};
     std::int32_t blockBytes_ = 0;
     std::uint32_t rateHz_ = 0;

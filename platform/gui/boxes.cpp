@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/gui/modal_gate.h"
 #include "platform/gui/wnd.h"
 #include "platform/stop_signals.h"
 
@@ -92,15 +93,18 @@ const GuiHooks& CurrentGuiHooks() { return g_hooks; }
 int ShowMessageBox(Wnd* parent, std::string_view text, std::string_view caption, BoxButtons buttons,
                    BoxIcon icon) {
     const MessageBoxCall call{std::string(text), std::string(caption), buttons, icon};
+    const ModalScope modal;
     return g_hooks.messageBox ? g_hooks.messageBox(parent, call) : RealMessageBox(parent, call);
 }
 
 std::optional<std::string> ShowFileDialog(Wnd* parent, const FileDialogCall& call) {
+    const ModalScope modal;
     return g_hooks.fileDialog ? g_hooks.fileDialog(parent, call) : RealFileDialog(parent, call);
 }
 
 int TrackPopupMenu(Wnd* parent, const std::vector<MenuItem>& items, Point screen) {
     const PopupMenuCall call{items, screen};
+    const ModalScope modal;
     return g_hooks.popupMenu ? g_hooks.popupMenu(parent, call) : RealPopupMenu(parent, call);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/gui/boxes.h"
+#include "platform/gui/modal_gate.h"
 #include "platform/gui/wnd_host.h"
 
 namespace platform::gui {
@@ -328,6 +329,7 @@ int Dialog::DoModal(Wnd* parent) {
     int r = kIdCancel;
     if (OnInitDialog()) {
         FitToText();
+        const ModalScope modal;
         if (const GuiHooks& hooks = CurrentGuiHooks(); hooks.runModal) {
             const int v = hooks.runModal(*this);
             r = ended_ ? result_ : v;

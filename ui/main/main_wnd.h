@@ -590,6 +590,10 @@ private:
     // The source buttons, rate buttons and front-end buttons of the source change.
     void ShowSourceButtons(int source);
     void ShowRateButtons(int rateIndex);
+    // The rate, attenuator, preamplifier, dither and preselector buttons show the settings'
+    // values, and the current rate (with the main display's frequency bar) is the rate
+    // index's on the active input.
+    void ShowFrontEnd();
     void EnableRateButtons(bool enabled);
     void EnableFrontEndButtons(bool enabled);
     void EnableAttenuatorButtons(bool enabled);
@@ -606,6 +610,9 @@ private:
     void OnSource(int source);
     // A failure the engine reported (or, when it reported none, fallback) in a message box.
     void ShowFailure(std::size_t notesBefore, const char* fallback);
+    // The recorder ended the recording into path by itself (a failed write): the window ends
+    // it as STOP does, unless that recording has been stopped already.
+    void OnRecordingEndedByItself(const std::string& path);
     CTolvaneDsp* localDsp_ = nullptr;
     CTolvaneDsp* remoteDsp_ = nullptr;
     CTolvaneOut* output_ = nullptr;

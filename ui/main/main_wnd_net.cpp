@@ -14,6 +14,7 @@
 #include "engine/receiver/dsp_input.h"
 #include "platform/gui/gui_system.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/gui/modal_gate.h"
 #include "platform/net/ipv4.h"
 #include "platform/net/resolve.h"
 #include "ui/main/main_wnd.h"
@@ -122,7 +123,9 @@ void CMainWnd::OnRequestDatagram(void* user, platform::CQmUdpInput*, const std::
     if (length < 0 || length > kMaxRequestChars) return;
     const auto* n = static_cast<const MainWndNet*>(user);
     std::string text(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    platform::gui::PostToGui([h = n->client.handle, text = std::move(text)] {
+    // A request switches the source: it waits for any modal window (RECORD's or "File.."'s
+    // file dialog, a box), whose answer applies to the source it was opened in.
+    platform::gui::PostToGuiOutsideModal([h = n->client.handle, text = std::move(text)] {
         if (CMainWnd* w = WindowOf(h)) w->OnConnectRequest(static_cast<int>(text.size()), text.data());
     });
 }

@@ -1,6 +1,7 @@
 // Where samples come from and at what rate: the receiver, a WAV recording or a server; the
 // rate buttons with the converter configuration each rate loads; the active controller and
 // the buttons each source leaves usable.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -74,6 +75,21 @@ void CMainWnd::ShowSourceButtons(int source) {
 
 void CMainWnd::ShowRateButtons(int rateIndex) {
     for (int k = 0; k < CStatus::kSampleRates; ++k) Check(200 + k)->SetCheck(k == rateIndex);
+}
+
+void CMainWnd::ShowFrontEnd() {
+    const int r = std::clamp(status_.DdcSamplingRateIdx, 0, CStatus::kSampleRates - 1);
+    ShowRateButtons(r);
+    for (int k = 0; k < 4; ++k) Check(150 + k)->SetCheck(k == status_.AttenuatorIdx);
+    Check(166)->SetCheck(status_.AdcPreamp != 0);
+    Check(167)->SetCheck(status_.AdcDither != 0);
+    Check(176)->SetCheck(status_.Preselector != 0);
+    CDspInput* input = Input();
+    const double clockRatio = input != nullptr ? input->GetAdcClockRatio() : 1.0;
+    status_.CurrentRateKsps = kRateKsps[static_cast<std::size_t>(r)] * clockRatio;
+    // The frequency bar and the span follow the rate.
+    if (display_.IsCreated()) display_.UpdateScale();
+    UpdateSpanLabel();
 }
 
 void CMainWnd::EnableRateButtons(bool enabled) {
@@ -270,6 +286,9 @@ int CMainWnd::SelectSource(int source, bool start) {
         StopInput(localDsp_);
         MakeActive(remoteDsp_);
     }
+    // A played file's rate and front end, which stood in the settings, have just given way
+    // to the user's (leaving the WAV source for a server): the buttons show the new source's.
+    ShowFrontEnd();
     return prepared;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/receiver/acq_board.h"
 #include "engine/receiver/dsp_input.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/gui_thread.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/main_wnd_net.h"
@@ -107,6 +108,13 @@ int CMainWnd::CreateReceiverObjects() {
     // 5. Both chains over one sine/cosine table.
     r->table = std::make_unique<CSinCosTable>();
     if (r->localDsp->BuildChain(r->local.get(), r->table.get()) != 1) return 0;
+    // A recording that ends by itself (a full disk, the file-size limit) ends in the window,
+    // its controls and the control port's answers as STOP ends it.
+    r->localDsp->SetRecordingEndedCallback([h = Handle()](const std::filesystem::path& path) {
+        platform::gui::PostToGui([h, path = path.string()] {
+            if (auto* w = dynamic_cast<CMainWnd*>(h.Get())) w->OnRecordingEndedByItself(path);
+        });
+    });
     if (r->remoteDsp->BuildChain(r->remote.get()) != 1) return 0;
     // 7. The output stage behind the local controller. A sound card that does not open has
     // been reported; the receiver then runs without sound.

@@ -9,6 +9,7 @@
 #include "engine/receiver/dsp_input.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/gui/modal_gate.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/tuning_tables.h"
@@ -42,8 +43,12 @@ void CMainWnd::WindowNotifier::Notify(const std::string& caption, const std::str
                                       platform::gui::BoxIcon::kError);
         return;
     }
-    // Without the window: it may be gone by the time the GUI thread gets to the box.
-    platform::gui::PostToGui([caption, text] {
+    // Without the window: it may be gone by the time the GUI thread gets to the box. The box
+    // waits for a modal window open then (a dialog, an earlier box), and it runs from the
+    // event loop: what other threads post meanwhile (the window's own answer to the failure,
+    // such as the end of a recording, and the control port's requests) is not held up behind
+    // it.
+    platform::gui::PostToGuiOutsideModal([caption, text] {
         platform::gui::ShowMessageBox(nullptr, text, caption, platform::gui::BoxButtons::kOk,
                                       platform::gui::BoxIcon::kError);
     });
@@ -144,6 +149,13 @@ void CMainWnd::OnStop() {
     if (status_.Recording == 0 && status_.Playing == 0) return;
     if (status_.InputSource == kSourceReceiver) EnableConverterControls(true);
     StopRecordAndPlay();
+}
+
+void CMainWnd::OnRecordingEndedByItself(const std::string& path) {
+    // A STOP, or a STOP and another recording (a new name: names are never reused), may have
+    // come between the failure and this call.
+    if (status_.Recording == 0 || path != recordPath_) return;
+    OnStop();
 }
 
 // ---- Playback ----

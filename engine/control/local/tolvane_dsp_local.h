@@ -128,6 +128,9 @@ public:
     int GetZoomFactor() const { return zoomFactor_; }
     // 1 after KeepAlive (and at construction).
     int GetAlive() const { return alive_; }
+    // Who is told when a recording ends by itself (CDspRecorder::SetEndedCallback): after
+    // BuildChain, while no recording runs. 1, or 0 before BuildChain.
+    int SetRecordingEndedCallback(CDspRecorder::EndedCallback callback);
 
     // Hands the main AGC the settings' S-meter calibration, attenuator, converter gain and
     // preselector state (under the chain lock) when they differ from what it holds. Called by

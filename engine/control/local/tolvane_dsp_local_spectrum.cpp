@@ -1,4 +1,6 @@
 // The local controller's spectrum, display, stream-delay, recorder and playback operations.
+#include <utility>
+
 #include "engine/control/dsp_tables.h"
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/status.h"
@@ -221,6 +223,12 @@ int CTolvaneDspLocal::StopRecording() {
     if (blocks_ == nullptr) return 0;
     blocks_->recorder->Stop();
     SetInputShift(0);
+    return 1;
+}
+
+int CTolvaneDspLocal::SetRecordingEndedCallback(CDspRecorder::EndedCallback callback) {
+    if (blocks_ == nullptr) return 0;
+    blocks_->recorder->SetEndedCallback(std::move(callback));
     return 1;
 }
 

@@ -175,11 +175,11 @@ std::vector<OpRow> Operations() {
         neutral(
             "StopRecording", [](D& d) { return d.StopRecording(); }, 1.0),
         neutral(
-            "StartRecording", [](D& d) { return d.StartRecording("x"); }, 1.0),
+            "StartRecording", [](D& d) { return d.StartRecording("x"); }, 0.0),
         neutral(
             "ClosePlayback", [](D& d) { return d.ClosePlayback(); }, 1.0),
         neutral(
-            "OpenPlayback", [](D& d) { return d.OpenPlayback("x"); }, 1.0),
+            "OpenPlayback", [](D& d) { return d.OpenPlayback("x"); }, 0.0),
         neutral(
             "StopPlayback", [](D& d) { return d.StopPlayback(); }, 1.0),
         neutral(
@@ -260,6 +260,30 @@ TEST(CTolvaneDspOverIp, EveryOperationSendsItsCommandOrNone) {
         b.link.texts.clear();
         EXPECT_DOUBLE_EQ(row.call(b.dsp), row.result) << row.name;
         EXPECT_EQ(b.link.texts, row.texts) << row.name;
+    }
+}
+
+// A server sends no samples to record or play: a recording or a playback asked of its
+// controller is refused, and the window is told why, never a start that does nothing.
+TEST(CTolvaneDspOverIp, RefusesRecordingAndPlaybackAndSaysWhy) {
+    const struct {
+        const char* name;
+        std::function<int(CTolvaneDspOverIp&)> start;
+        const char* reason;
+    } cases[] = {
+        {"StartRecording", [](CTolvaneDspOverIp& d) { return d.StartRecording("/tmp/take.wav"); },
+         "a recording holds the receiver's own samples"},
+        {"OpenPlayback", [](CTolvaneDspOverIp& d) { return d.OpenPlayback("/tmp/take_000.wav"); },
+         "plays in the Wav source"},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        EXPECT_EQ(c.start(b.dsp), 0) << c.name;
+        EXPECT_TRUE(b.link.texts.empty()) << c.name;
+        const auto told = b.mainWindow.notifier.Messages();
+        ASSERT_EQ(told.size(), 1u) << c.name;
+        EXPECT_EQ(told[0].caption, "Recording") << c.name;
+        EXPECT_NE(told[0].text.find(c.reason), std::string::npos) << told[0].text;
     }
 }
 

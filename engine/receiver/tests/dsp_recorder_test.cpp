@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,39 @@ TEST_F(DspRecorderTest, StopsAtAnExistingLaterFileAndKeepsWhatItRecorded) {
     EXPECT_NE(std::string::npos, notifier_.Messages()[0].text.find("band_001.wav"));
     EXPECT_NE(std::string::npos, notifier_.Messages()[0].text.find("stopped"));
     EXPECT_EQ((std::vector<std::string>{"band_000.wav", "band_001.wav"}), folder_.Names());
+}
+
+// A recording that ends by itself tells whoever started it, once, with the path it was
+// started with, when its file is already closed; one that Stop ends tells nobody.
+TEST_F(DspRecorderTest, ARecordingThatEndsByItselfTellsWhoStartedIt) {
+    WriteAll(folder_.path() / "band_001.wav", "keep");
+    auto recorder = MakeRecorder(125.0);
+    std::mutex lock;
+    std::vector<std::filesystem::path> told;
+    std::promise<std::vector<std::uint8_t>> firstFile;
+    recorder->SetEndedCallback([&](const std::filesystem::path& path) {
+        std::lock_guard<std::mutex> hold(lock);
+        told.push_back(path);
+        if (told.size() == 1) firstFile.set_value(ReadAll(folder_.path() / "band_000.wav"));
+    });
+    recorder->SetFileTime(1);  // 122 blocks per file
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "band.wav"));
+    const Blocks blocks = RandomBlocks(123, 6);
+    Push(*recorder, medium_, blocks, 0, 122, 61);
+    // The next block needs band_001, which exists: the recording ends by itself.
+    recorder->PutUsbBlock(blocks[122].data());
+    auto closed = firstFile.get_future();
+    ASSERT_EQ(closed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const std::vector<std::uint8_t> file = closed.get();
+    ASSERT_EQ(file.size(), kRecordingHeaderBytes + 122u * kUsbBlockBytes);
+    EXPECT_EQ(Le32(file, 82), 122u * kUsbBlockBytes);
+    EXPECT_FALSE(recorder->IsRecording());
+    EXPECT_EQ(0, recorder->Stop());
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "next.wav"));
+    for (int i = 0; i < 2; ++i) recorder->PutUsbBlock(blocks[i].data());
+    EXPECT_EQ(1, recorder->Stop());
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(told, std::vector<std::filesystem::path>{folder_.path() / "band.wav"});
 }
 
 TEST_F(DspRecorderTest, RefusesBadPathsAndCreatesNothing) {

@@ -96,6 +96,35 @@ TEST_F(ProgramTest, ARecordingThatCannotStartIsRefusedAtOnceWithoutAMessage) {
     EXPECT_EQ(civ.Ask({0x03}).size(), 6u);
 }
 
+// A server sends no samples: in the Net source a recording asked on the port is refused at
+// once, no file is made and the window does not enter the recording state, whose stop is then
+// refused too; RECORD stays disabled.
+TEST_F(ProgramTest, InTheNetSourceARecordingIsRefused) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, 212);
+    ASSERT_EQ(w.Settings().InputSource, CMainWnd::kSourceNetwork);
+    const fs::path folder = w.RecordingsFolder();
+    CivLine civ(PortLink(home));
+    ASSERT_TRUE(civ.IsOpen());
+    Bytes request{0x70, 0x02};
+    for (char c : std::string("net.wav")) request.push_back(static_cast<std::uint8_t>(c));
+    request.push_back(0x00);
+    EXPECT_EQ(civ.Ask(request), kNgAnswer);
+    EXPECT_FALSE(w.IsRecording());
+    EXPECT_EQ(w.Settings().FileMode, 0);
+    EXPECT_EQ(civ.Ask({0x70, 0x03}), kNgAnswer);
+    EXPECT_FALSE(w.Transport(CMainWnd::kRecord)->IsEnabledButton());
+    EXPECT_FALSE(w.Transport(CMainWnd::kRecord)->IsDown());
+    EXPECT_TRUE(w.Check(150)->IsEnabledButton());
+    std::error_code ignored;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder, ignored)) ++files;
+    EXPECT_EQ(files, 0u);
+    EXPECT_TRUE(gui.boxes.empty());
+}
+
 // Names with control bytes, or bytes that are not text, are refused on the line and create
 // no file; a plain name then records.
 TEST_F(ProgramTest, ARecordingNameWithControlBytesIsRefused) {

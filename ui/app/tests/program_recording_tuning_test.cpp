@@ -4,6 +4,8 @@
 // the readout says. Both edges of the recorded span belong to it, and zooming or resizing the
 // display moves its view, never the tuned frequency. A recording played in the WAV source
 // lends the program its rate and attenuator only while that source is selected.
+#include <cstdio>
+
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/acq_board.h"
 #include "ui/app/tests/app_fixture.h"
@@ -201,6 +203,59 @@ TEST_F(ProgramTest, LeavingTheProgramFromTheWavSourceKeepsTheReceiversRateAndAtt
     const std::string saved = ReadAll(home.SettingsFile());
     EXPECT_NE(saved.find("\nDdcSamplingRateIdx=2\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nAttenuatorIdx=3\n"), std::string::npos) << saved;
+    for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
+// A 500 kS/s recording made without attenuation, played while the receiver's own are 125 kS/s
+// behind 10 dB; then each source in turn: the rate and attenuator buttons, the span label and
+// the frequency bar show the new source's, the Net source's being the user's own.
+TEST_F(ProgramTest, EachSourceShowsItsOwnRateAndAttenuatorAfterAPlayedFile) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    // The frequency bar's bin only where a stream or a file runs: the WAV source without a
+    // file draws nothing.
+    const auto shown = [&](bool bar = true) {
+        std::string rate = "-", att = "-";
+        for (int k = 0; k < 5; ++k)
+            if (w.Check(200 + k)->GetCheck()) rate = std::to_string(125 << k);
+        for (int k = 0; k < 4; ++k)
+            if (w.Check(150 + k)->GetCheck()) att = std::to_string(10 * k);
+        std::string text = rate + " kS/s, " + att + " dB, span " + w.Label("Span")->Text();
+        if (!bar) return text;
+        char step[32];
+        std::snprintf(step, sizeof step, ", bin %.6f kHz", w.MainDisplay().Step());
+        return text + step;
+    };
+    Click(w, 202);  // 500 kS/s
+    Click(w, 150);  // 0 dB
+    const std::string files = shown();
+    const fs::path take = fs::path(w.RecordingsFolder()) / "wide.wav";
+    gui.fileAnswers.push_back(take.string());
+    Click(w, 393);
+    ASSERT_TRUE(w.IsRecording());
+    const std::size_t recordedFrom = audio.Size();
+    ASSERT_TRUE(bench::PumpUntil(
+        [&] { return audio.Size() > recordedFrom + CapturingSink::kRateHz / 2; }, 20000));
+    Click(w, 390);
+    ASSERT_FALSE(w.IsRecording());
+    Click(w, 200);  // 125 kS/s
+    Click(w, 151);  // 10 dB
+    const std::string users = shown();
+    ASSERT_NE(users, files);
+
+    Click(w, 211);  // Wav
+    gui.fileAnswers.push_back((take.parent_path() / "wide_000.wav").string());
+    Click(w, 213);  // File..
+    ASSERT_EQ(w.Settings().Playing, 1);
+    EXPECT_EQ(shown(), files);
+    Click(w, 212);  // Net
+    ASSERT_EQ(w.Settings().InputSource, CMainWnd::kSourceNetwork);
+    EXPECT_EQ(shown(), users);
+    Click(w, 211);  // Wav, no file
+    EXPECT_EQ(shown(false), users.substr(0, users.find(", bin")));
+    Click(w, 210);  // the receiver
+    EXPECT_EQ(shown(), users);
     for (const auto& b : gui.boxes) ADD_FAILURE() << b.caption << ": " << b.text;
 }
 

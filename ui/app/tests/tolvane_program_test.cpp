@@ -140,6 +140,85 @@ TEST(TolvaneProgram, ARecordingThatReachesTheFileSizeLimitEndsAsOnAFullDiskAndTh
     EXPECT_EQ(gui.boxes.size(), 1u);
 }
 
+// The controls a recording freezes and STOP gives back, one field a control: "+" enabled, "-"
+// disabled; the transport buttons with D (down) or U (up).
+std::string RecordingControls(CMainWnd& w) {
+    std::string text;
+    for (int id : {210, 211, 150, 151, 152, 153, 200, 201, 202, 203, 204, 190, 166, 167, 176})
+        text += w.Check(id)->IsEnabledButton() ? '+' : '-';
+    text += ' ';
+    for (int id : {186, 187, 260, 261, 270, 271}) text += w.Icon(id)->IsEnabledButton() ? '+' : '-';
+    for (int id : {CMainWnd::kStop, CMainWnd::kPlay, CMainWnd::kRecord}) {
+        text += ' ';
+        text += w.Transport(id)->IsEnabledButton() ? '+' : '-';
+        text += w.Transport(id)->IsDown() ? 'D' : 'U';
+    }
+    return text;
+}
+
+// A recording that the file-size limit ends leaves the window as STOP leaves it: RECORD up,
+// the strip without the file, the front end, rate, source and Center usable again, and the
+// control port's stop answered NG, as when nothing records.
+TEST_F(ProgramTest, ARecordingThatEndsItselfLeavesTheWindowAndThePortAsStopDoes) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    const CivLine::Bytes ok{0xFB};
+    const CivLine::Bytes ng{0xFA};
+    const std::string idle = RecordingControls(w);
+    const fs::path folder = w.RecordingsFolder();
+    // What the window shows behind the recorder's box while a person reads it: the window
+    // goes on meanwhile.
+    std::string behindTheBox;
+    CivLine::Bytes stopWhileTheBoxIsUp;
+    platform::gui::GuiHooks hooks = platform::gui::CurrentGuiHooks();
+    // The fake's own boxes again before what this one reads goes.
+    struct Restore {
+        platform::gui::GuiHooks fake;
+        ~Restore() { platform::gui::SetGuiHooks(std::move(fake)); }
+    } restore{hooks};
+    hooks.messageBox = [&, fake = hooks.messageBox](platform::gui::Wnd* parent,
+                                                   const platform::gui::MessageBoxCall& call) {
+        bench::PumpUntil([&] { return !w.IsRecording(); }, 20000);
+        behindTheBox = RecordingControls(w) + (w.IsRecording() ? " recording" : "");
+        stopWhileTheBoxIsUp = civ.Ask({0x70, 0x03});
+        return fake(parent, call);
+    };
+    platform::gui::SetGuiHooks(hooks);
+    {
+        ScopedFileSizeLimit limit(1 << 20);
+        CivLine::Bytes request{0x70, 0x02};
+        for (char c : std::string("cut.wav")) request.push_back(static_cast<std::uint8_t>(c));
+        request.push_back(0x00);
+        ASSERT_EQ(civ.Ask(request), ok);
+        ASSERT_TRUE(w.IsRecording());
+        EXPECT_NE(RecordingControls(w), idle);
+        ASSERT_TRUE(bench::PumpUntil([&] { return !gui.boxes.empty(); }, 20000));
+        EXPECT_NE(gui.boxes[0].text.find("File too large"), std::string::npos) << gui.boxes[0].text;
+        ASSERT_TRUE(bench::PumpUntil([&] { return !w.IsRecording(); }, 20000));
+    }
+    EXPECT_EQ(behindTheBox, idle);
+    EXPECT_EQ(stopWhileTheBoxIsUp, ng);
+    EXPECT_EQ(RecordingControls(w), idle);
+    EXPECT_EQ(w.Settings().FileMode, 0);
+    EXPECT_TRUE(bench::PumpUntil([&] { return w.Label("File")->Text().empty(); }, 20000))
+        << w.Label("File")->Text();
+    EXPECT_EQ(civ.Ask({0x70, 0x03}), ng);
+    // What a recording refuses on the port is taken again.
+    EXPECT_EQ(civ.Ask({0x11, 0x10}), ok);
+    EXPECT_EQ(civ.Ask({0x11}), (CivLine::Bytes{0x11, 0x10}));
+    // A whole file, and no second one.
+    const std::string file = ReadAll(folder / "cut_000.wav");
+    const auto info = CheckRecordingHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    ASSERT_TRUE(info);
+    EXPECT_GT(info->dataBytes, 0);
+    EXPECT_EQ(static_cast<std::size_t>(info->dataBytes), file.size() - kRecordingHeaderBytes);
+    EXPECT_FALSE(fs::exists(folder / "cut_001.wav"));
+    EXPECT_EQ(gui.boxes.size(), 1u);
+}
+
 // A settings save that fails at the exit (the file-size limit here, as a full disk would)
 // says why in a box and on standard error; the file keeps the settings saved before, whole.
 TEST_F(AppTest, ASaveThatFailsAtTheExitSaysWhyInABoxAndLeavesTheFileWhole) {

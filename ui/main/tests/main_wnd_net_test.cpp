@@ -4,9 +4,22 @@
 // change.
 #include "ui/main/tests/net_client_fixture.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/net/session_messages.h"
+#include "platform/gui/modal_gate.h"
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/time_scale.h"
 #include "ui/controls/about_dlg.h"
+#include "ui/main/tests/person_clicks.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -219,6 +232,112 @@ TEST_F(NetClientTest, DatagramsReachTheHandlerThroughTheListenerAndLongOnesAreDr
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].port, "8016");
 }
+
+// ---- A request while a file dialog is open ----
+
+// RECORD's "Save As" and "File.."'s open dialog, opened by a person's click and shown by the
+// window system; while it is open a request datagram arrives on loopback; then the person
+// answers the dialog.
+struct DialogCase {
+    const char* name;
+    void (*state)(SourceTest&);
+    int button;
+    const char* file;
+    // What the answer starts on the source the dialog was opened in, and what the request's
+    // switch to the server then ends.
+    std::vector<std::string> localCalls;
+};
+
+const DialogCase kDialogCases[] = {
+    {"RecordSaveAs", [](SourceTest&) {}, CMainWnd::kRecord, "take.wav", {"StartRecording", "StopRecording"}},
+    {"FileOpen", [](SourceTest& t) { t.ToWavIdle(); }, 213, "take_000.wav",
+     {"OpenPlayback", "StartPlayback", "StopPlayback", "ClosePlayback"}},
+};
+
+struct RequestUnderDialog : NetClientTest, ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(RequestUnderDialog, WaitsUntilTheDialogIsAnsweredInTheSourceItWasOpenedIn) {
+    const DialogCase& c = GetParam();
+    c.state(*this);
+    const int openedIn = s.InputSource;
+    ClearAll();
+    ASSERT_NE(w->RequestPort(), 0);
+    // The window system's own file dialog, not the fake's.
+    platform::gui::GuiHooks hooks = platform::gui::CurrentGuiHooks();
+    hooks.fileDialog = nullptr;
+    platform::gui::SetGuiHooks(hooks);
+    const std::filesystem::path file = std::filesystem::path(w->RecordingsFolder()) / c.file;
+    if (c.button == 213) std::ofstream(file) << "RIFF";
+
+    // The person: once the dialog is up, the request goes out; once the window has it (or
+    // has acted on it), the dialog is answered.
+    bool sent = false, answered = false;
+    std::size_t waitingWhileOpen = 0;
+    int sourceWhileOpen = -1;
+    const auto giveUp = std::chrono::steady_clock::now() + testsupport::Scaled(std::chrono::seconds(20));
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        // QFileDialog keeps its own accept and reject protected.
+        auto* asDialog = static_cast<QDialog*>(dialog);
+        const bool late = std::chrono::steady_clock::now() >= giveUp;
+        if (answered || late) {
+            // An answer the dialog did not take, or a request that never came: the dialog is
+            // closed, and the test fails below rather than hangs.
+            if (late) asDialog->reject();
+            return;
+        }
+        if (!sent) {
+            SendUdp(w->RequestPort(), "10.0.0.5:8014");
+            sent = true;
+            return;
+        }
+        waitingWhileOpen = platform::gui::WaitingForModalEnd();
+        sourceWhileOpen = s.InputSource;
+        if (waitingWhileOpen == 0 && sourceWhileOpen == openedIn) return;
+        // The name typed where the dialog takes it, then its OK.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromStdString(file.string()));
+        asDialog->accept();
+        answered = true;
+    });
+    person.start(10);
+    ClickAsAPerson(w->ChildById(c.button)->Widget());
+    person.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(waitingWhileOpen, 1u);
+    EXPECT_EQ(sourceWhileOpen, openedIn);
+
+    // Then the request: the server's source, connected, nothing of the answer left behind.
+    ASSERT_TRUE(bench::PumpUntil(
+        [&] {
+            platform::gui::DrainGuiQueue();
+            return !RemoteStarts().empty();
+        },
+        static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count())));
+    std::vector<std::string> localCalls;
+    for (const std::string& call : local->log.Calls()) {
+        const std::string name = call.substr(0, call.find('('));
+        if (std::find(c.localCalls.begin(), c.localCalls.end(), name) != c.localCalls.end())
+            localCalls.push_back(name);
+    }
+    EXPECT_EQ(localCalls, c.localCalls);
+    EXPECT_EQ(LastDspCall(c.localCalls.front()), c.localCalls.front() + "(\"" + file.string() + "\")");
+    EXPECT_EQ(RemoteStarts(), std::vector<std::string>{"StartInput(\"10.0.0.5\")"});
+    for (const char* never : {"StartRecording", "OpenPlayback", "StartPlayback"})
+        EXPECT_EQ(remote->log.Count(never), 0) << never;
+    EXPECT_EQ(Flags(), "20000");
+    EXPECT_EQ(w->ActiveDsp(), remote.get());
+    EXPECT_FALSE(w->Transport(CMainWnd::kRecord)->IsDown());
+    EXPECT_FALSE(w->Transport(CMainWnd::kRecord)->IsEnabledButton());
+    EXPECT_FALSE(w->Transport(CMainWnd::kPlay)->IsEnabledButton());
+    EXPECT_EQ(w->Icon(213)->Text(), "Addr");
+    std::filesystem::remove(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, RequestUnderDialog, ::testing::ValuesIn(kDialogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- "File.." in the network source and the network settings ----
 

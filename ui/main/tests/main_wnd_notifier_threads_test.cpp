@@ -9,6 +9,7 @@
 
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/testbench/fake_gui.h"
+#include "platform/gui/testbench/gui_bench.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -34,8 +35,7 @@ TEST(MainWndNotifier, EngineMessagesFromAnyThreadBecomeBoxesOnTheGuiThread) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(gui.boxes.size(), 1u);  // nothing shown off the GUI thread
-    platform::gui::DrainGuiQueue();
-    ASSERT_EQ(gui.boxes.size(), 1u + kThreads * kMessages);
+    ASSERT_TRUE(platform::gui::bench::PumpUntil([&] { return gui.boxes.size() == 1u + kThreads * kMessages; }));
     std::vector<int> last(kThreads, -1);
     for (std::size_t k = 1; k < gui.boxes.size(); ++k) {
         const std::string& text = gui.boxes[k].text;

@@ -2,6 +2,8 @@
 // controls each state leaves usable, and what each press changes.
 #include "ui/main/tests/source_fixture.h"
 
+#include "ui/main/tests/person_clicks.h"
+
 #include <optional>
 #include <string>
 
@@ -72,6 +74,7 @@ const TransportCase kCases[] = {
     {"PlayingStop", Playing, Stop, With(kFileOpen, 1), "11010", false},
     {"PlayingPlay", Playing, Play, With(kPlaying, 1), "11011", false},
     {"PlayingReceiver", Playing, ReceiverButton, With(kLive, 2), "00000", false},
+    {"PlayingNet", Playing, NetButton, With(kNetwork, 2), "20000", true},
     {"NetworkWav", Network, WavButton, With(kWavIdle, 2), "11000", false},
     {"NetworkReceiver", Network, ReceiverButton, With(kLive, 2), "00000", false},
 };
@@ -90,6 +93,62 @@ TEST_P(TransportTable, LeavesTheControlsTheNewStateNeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StateAndPress, TransportTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What each source shows of its front end ----
+
+struct SwitchCase {
+    const char* name;
+    Step state;
+    int button;  // 210 receiver, 211 WAV, 212 server
+    bool filesOwn;  // the played file's values are the source's (the WAV source kept)
+};
+
+// The user's front end is 500 kS/s, attenuator 1, preamplifier on, dither off, preselector
+// on; the file played differs in each: 125 kS/s, attenuator 0 (Off), preamplifier off, dither
+// on, preselector off.
+const SwitchCase kSwitchCases[] = {
+    {"LiveToWav", Live, 211, false},          {"LiveToNet", Live, 212, false},
+    {"WavIdleToReceiver", WavIdle, 210, false}, {"WavIdleToNet", WavIdle, 212, false},
+    {"FileOpenToNet", FileOpen, 212, false},  {"PlayingToNet", Playing, 212, false},
+    {"PlayingToReceiver", Playing, 210, false}, {"PlayingToWav", Playing, 211, true},
+    {"NetToReceiver", Network, 210, false},   {"NetToWav", Network, 211, false},
+};
+
+struct SourceSwitch : SourceTest, ::testing::WithParamInterface<SwitchCase> {
+    // Rate index, attenuator, preamplifier, dither and preselector as the buttons show them,
+    // then the rate in kS/s that the settings (and so the span label and the input) hold.
+    std::string Shown() {
+        std::string att = "-";
+        for (int k = 0; k < 4; ++k)
+            if (w->Check(150 + k)->GetCheck()) att = std::to_string(k);
+        return "rate:" + CheckedRate() + " att:" + att + " pre:" + std::to_string(w->Check(166)->GetCheck()) +
+               " dith:" + std::to_string(w->Check(167)->GetCheck()) +
+               " sel:" + std::to_string(w->Check(176)->GetCheck()) +
+               " kS/s:" + std::to_string(static_cast<int>(s.CurrentRateKsps));
+    }
+    // What the settings hold, in the same form: what the source works with.
+    std::string Held() {
+        return "rate:" + std::to_string(s.DdcSamplingRateIdx) + " att:" + std::to_string(s.AttenuatorIdx) +
+               " pre:" + std::to_string(s.AdcPreamp) + " dith:" + std::to_string(s.AdcDither) +
+               " sel:" + std::to_string(s.Preselector) + " kS/s:" + std::to_string(125 << s.DdcSamplingRateIdx);
+    }
+};
+
+TEST_P(SourceSwitch, ShowsTheNewSourcesRateAndFrontEnd) {
+    const SwitchCase& c = GetParam();
+    local->file = {6050000, 0, 0, 0, 1, 0};
+    const std::string users = "rate:2 att:1 pre:1 dith:0 sel:1 kS/s:500";
+    const std::string files = "rate:0 att:0 pre:0 dith:1 sel:0 kS/s:125";
+    ASSERT_EQ(Shown(), users);
+    c.state(*this);
+    ClickAsAPerson(w->Check(c.button)->Widget());
+    ASSERT_EQ(s.InputSource, c.button - 210);
+    EXPECT_EQ(Shown(), c.filesOwn ? files : users);
+    EXPECT_EQ(Held(), Shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(StateAndSource, SourceSwitch, ::testing::ValuesIn(kSwitchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SourceTest, WavChosenAgainChangesNothing) {
