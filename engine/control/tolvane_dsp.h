@@ -230,17 +230,18 @@ public:
     // 76. Passband FFT of `size` points over `blocks` per frame. Input blocks per frame, 0 when
     // refused.
     virtual int SetSecFFTSize(int size, int blocks) = 0;
-    // 77. Seconds between main spectrum frames asked for.
+    // 77. Seconds between main spectrum frames asked for, kept until the stream's rate counts
+    // them. 0 with nothing changed for seconds that are negative or not a finite number.
     virtual int SetMainSpectrumInterval(double seconds) = 0;
     // 78. Main spectrum output increment (1/k delivers the mean of every k frames).
     virtual int SetMainSpectrumRatio(double ratio) = 0;
-    // 79. Seconds between passband spectrum frames asked for.
+    // 79. Seconds between passband spectrum frames asked for, as 77.
     virtual int SetSecSpectrumInterval(double seconds) = 0;
     // 80. Main spectrum averaging a: factor 1 - 2^(-0.01 a), 0 off.
     virtual int SetMainAveraging(int a) = 0;
     // 81. The same for the passband spectrum.
     virtual int SetSecAveraging(int a) = 0;
-    // 82. Seconds between main spectrum frames as applied.
+    // 82. Seconds between main spectrum frames as applied (as asked while no rate counts them).
     virtual double GetMainSpectrumInterval() = 0;
     // 83. Seconds between passband spectrum frames as applied.
     virtual double GetSecSpectrumInterval() = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -328,10 +329,23 @@ TEST(LocalOperations, SpectrumPeriodsAndQueueSettings) {
     EXPECT_EQ(rig.dsp.SetMainFFTSize(1024, 2, 512), 16);
     EXPECT_EQ(rig.dsp.SetSecFFTSize(512, 1), 4);
     EXPECT_EQ(rig.dsp.SetMainFFTSize(1000, 2, 512), 0);
+    // Before the stream announces its rate, as the window applies its settings: kept as asked
+    // (the rate counts them in blocks when it comes).
+    EXPECT_EQ(rig.dsp.GetMainSpectrumRate(), 0.0);
+    EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(0.25), 1);
+    EXPECT_EQ(rig.dsp.GetMainSpectrumInterval(), 0.25);
+    EXPECT_EQ(rig.dsp.SetSecSpectrumInterval(0.05), 1);
+    EXPECT_EQ(rig.dsp.GetSecSpectrumInterval(), 0.05);
     rig.input.AnnounceRate();
     rig.dsp.SetSpectrumSource(0);
     EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(0.1), 1);
     // Whole 128-sample blocks at 125 kS/s.
+    EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), 98 * 128 / 125000.0, 1e-12);
+    // No duration: refused, the interval stays.
+    for (double seconds : {-0.1, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(seconds), 0);
+        EXPECT_EQ(rig.dsp.SetSecSpectrumInterval(seconds), 0);
+    }
     EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), 98 * 128 / 125000.0, 1e-12);
 }
 
