@@ -102,6 +102,60 @@ TEST(LocalOperations, SetPassbandStoresWidthAndCentreAndSetsTheLowPass) {
     EXPECT_EQ(rig.settings.FltBw[3][2], 2500);
 }
 
+// The settings record must always hold the passband that runs (the next start applies it):
+// edges the band-pass cannot take as a passband of the IF (reversed, empty, not finite, beyond
+// half its rate), and a stored class with no place in the record, change neither the filter
+// nor the record, nor the low-pass or the displays, and the call says so. The tuning mode is
+// a switch: other values change nothing either.
+TEST(LocalOperations, ARefusedPassbandOrTuningModeChangesNothing) {
+    LocalRig rig(0, true);
+    AtClass(rig, 4, 0);  // USB at the 62.5 kHz IF
+    ASSERT_EQ(rig.dsp.SetPassband(-0.05, 0.05), 1);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double kRefused[][2] = {
+        {0.1, 0.05},  {0.05, 0.05}, {nan, 0.05},   {-0.05, nan}, {-inf, 0.05},
+        {-0.05, inf}, {-1.2, -1.1},  // beyond 62.5 kHz
+        {0.45, 0.55},                // across half the rate, onto the band's other end
+    };
+    const auto expectUnchanged = [&](double low, double high) {
+        EXPECT_EQ(rig.settings.FltBw[3][0], 6250);
+        EXPECT_EQ(rig.settings.FltFc[3][0], 0);
+        EXPECT_NEAR(rig.b().bandPass->GetLowEdge(), low, 1e-15);
+        EXPECT_NEAR(rig.b().bandPass->GetHighEdge(), high, 1e-15);
+        EXPECT_NEAR(rig.b().amLowPass->GetCutoff(), 4 * 1.15 * high, 1e-15);
+        EXPECT_EQ(rig.window.secDisplay.log.Size(), 0u);
+        EXPECT_EQ(rig.window.mainDisplay.log.Size(), 0u);
+    };
+    for (const auto& e : kRefused) {
+        SCOPED_TRACE(testing::Message() << e[0] << ", " << e[1]);
+        rig.window.secDisplay.log.Clear();
+        rig.window.mainDisplay.log.Clear();
+        EXPECT_EQ(rig.dsp.SetPassband(e[0], e[1]), 0);
+        expectUnchanged(-0.05, 0.05);
+    }
+    // The whole IF is a passband.
+    EXPECT_EQ(rig.dsp.SetPassband(-0.5, 0.5), 1);
+    EXPECT_EQ(rig.settings.FltBw[3][0], 62500);
+    ASSERT_EQ(rig.dsp.SetPassband(-0.05, 0.05), 1);
+    rig.settings.DemBwIdx[3] = 7;
+    rig.window.secDisplay.log.Clear();
+    rig.window.mainDisplay.log.Clear();
+    EXPECT_EQ(rig.dsp.SetPassband(-0.1, 0.1), 0);
+    rig.settings.DemBwIdx[3] = 0;
+    expectUnchanged(-0.05, 0.05);
+
+    rig.settings.TuneMode = 0;
+    rig.settings.CenterFreq = 7100000;
+    rig.settings.FreqOffset = 5000;
+    for (int mode : {10, 2, -1}) {
+        EXPECT_EQ(rig.dsp.SetTuneMode(mode), 0) << mode;
+        EXPECT_EQ(rig.settings.TuneMode, 0) << mode;
+        EXPECT_EQ(rig.settings.CenterFreq, 7100000) << mode;
+        EXPECT_EQ(rig.settings.FreqOffset, 5000) << mode;
+    }
+}
+
 TEST(LocalOperations, LowAndHighPassCutOffsFollowTheClass) {
     struct Case {
         int t;
