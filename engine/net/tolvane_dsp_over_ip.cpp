@@ -187,6 +187,7 @@ int CTolvaneDspOverIp::SetSecAveraging(int a) {
     return Forward([&](CCmdForTolvaneDsp& c) { c.SetSecAveraging(a); });
 }
 int CTolvaneDspOverIp::SetSecSpectrumInterval(double s) {
+    if (!(s >= 0.0) || !std::isfinite(s)) return 0;  // no duration
     return Forward([&](CCmdForTolvaneDsp& c) { c.SetSecSpectrumInterval(s); });
 }
 
