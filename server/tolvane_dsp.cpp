@@ -280,8 +280,11 @@ int CTolvaneDsp::SetMainSpectrumZoom(int z) {
 }
 
 int CTolvaneDsp::SetMainSpectrumInterval(double seconds) {
+    const double before = mainIntervalAsked_;
     mainIntervalAsked_ = seconds;
-    return ApplyMainSpectrumInterval();
+    if (ApplyMainSpectrumInterval() != 0) return 1;
+    mainIntervalAsked_ = before;  // refused: no duration
+    return 0;
 }
 
 int CTolvaneDsp::SetMainSpectrumRatio(double ratio) {
@@ -291,8 +294,11 @@ int CTolvaneDsp::SetMainSpectrumRatio(double ratio) {
 }
 
 int CTolvaneDsp::SetSecSpectrumInterval(double seconds) {
+    const double before = secIntervalAsked_;
     secIntervalAsked_ = seconds;
-    return ApplySecSpectrumInterval();
+    if (ApplySecSpectrumInterval() != 0) return 1;
+    secIntervalAsked_ = before;
+    return 0;
 }
 
 // A queue delivers a line every 1 / ratio frames, and the session sends at most one line per

@@ -18,6 +18,11 @@ double IfRateHz(int bandwidthIndex) {
     return std::ldexp(62500.0, -bandwidthIndex);
 }
 
+bool IsPassband(double low, double high) {
+    // NaN fails every comparison, an infinity the band's.
+    return low >= -0.5 && high <= 0.5 && low < high;
+}
+
 int StorePassband(CStatus& settings, double low, double high, double rateHz) {
     const int g = DemodulatorGroup(settings.DemIdx);
     // NaN is no edge: its comparisons are false.

@@ -24,6 +24,13 @@ double IfRateHz(int bandwidthIndex);
 constexpr double kMaxIfRateHz = 62500.0;
 constexpr double kMaxEdgeHz = 62500.0;
 
+// Passband edges (fractions of the IF rate, cycles per sample) that a controller applies:
+// finite, within the IF band and the low below the high, -0.5 <= low < high <= 0.5. The
+// band-pass takes them, and the settings record holds their width (at most the IF rate,
+// 62.5 kHz) and centre (within half of it either way) as its load keeps them. Others are
+// refused whole: edges beyond half the rate only alias onto the band.
+bool IsPassband(double low, double high);
+
 // Stores filter edges low < high (fractions of rateHz, cycles per sample) as the centre and
 // width in Hz of the current demodulator's group and bandwidth class:
 // FltFc = trunc(0.5 (low + high) rateHz), negated for LSB, FltBw = trunc((high - low) rateHz).

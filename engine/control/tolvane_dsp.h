@@ -99,7 +99,8 @@ public:
     virtual double GetFrequencyOffset() = 0;
     // 24. Passed to CDspInput::SetInputValue.
     virtual int SetInputValue(int value) = 0;
-    // 25. Tuning mode (TuneMode); 1 (centre tuning) folds the offset into CenterFreq.
+    // 25. Tuning mode (TuneMode); 1 (centre tuning) folds the offset into CenterFreq. 0 with
+    // nothing changed for a mode other than 0 and 1.
     virtual int SetTuneMode(int mode) = 0;
     // 26. Tunes: CDspInput::ClampFrequency(hz) on the input (here); the local controller also
     // clears the demodulator's lock counters. 1, or 0 before the chain has an input.
@@ -161,7 +162,8 @@ public:
     // 48. FM AFC on (1) or off (0).
     virtual int SetAfcEnable(int on) = 0;
     // 49. Filter edges low < high, fractions of the IF rate; stores the centre and width in
-    // Hz for the demodulator group and bandwidth class, and sets the AM low-pass.
+    // Hz for the demodulator group and bandwidth class, and sets the AM low-pass. 0 with
+    // nothing changed for edges controllertables::IsPassband refuses.
     virtual int SetPassband(double low, double high) = 0;
     // 50. Bandwidth class 0..6 of the demodulator group: IF rate 62.5 / 2^class kS/s.
     virtual int SetBandwidthIndex(int bandwidthIndex) = 0;
@@ -230,17 +232,18 @@ public:
     // 76. Passband FFT of `size` points over `blocks` per frame. Input blocks per frame, 0 when
     // refused.
     virtual int SetSecFFTSize(int size, int blocks) = 0;
-    // 77. Seconds between main spectrum frames asked for.
+    // 77. Seconds between main spectrum frames asked for, kept until the stream's rate counts
+    // them. 0 with nothing changed for seconds that are negative or not a finite number.
     virtual int SetMainSpectrumInterval(double seconds) = 0;
     // 78. Main spectrum output increment (1/k delivers the mean of every k frames).
     virtual int SetMainSpectrumRatio(double ratio) = 0;
-    // 79. Seconds between passband spectrum frames asked for.
+    // 79. Seconds between passband spectrum frames asked for, as 77.
     virtual int SetSecSpectrumInterval(double seconds) = 0;
     // 80. Main spectrum averaging a: factor 1 - 2^(-0.01 a), 0 off.
     virtual int SetMainAveraging(int a) = 0;
     // 81. The same for the passband spectrum.
     virtual int SetSecAveraging(int a) = 0;
-    // 82. Seconds between main spectrum frames as applied.
+    // 82. Seconds between main spectrum frames as applied (as asked while no rate counts them).
     virtual double GetMainSpectrumInterval() = 0;
     // 83. Seconds between passband spectrum frames as applied.
     virtual double GetSecSpectrumInterval() = 0;

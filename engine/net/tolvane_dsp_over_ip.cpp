@@ -187,6 +187,7 @@ int CTolvaneDspOverIp::SetSecAveraging(int a) {
     return Forward([&](CCmdForTolvaneDsp& c) { c.SetSecAveraging(a); });
 }
 int CTolvaneDspOverIp::SetSecSpectrumInterval(double s) {
+    if (!(s >= 0.0) || !std::isfinite(s)) return 0;  // no duration
     return Forward([&](CCmdForTolvaneDsp& c) { c.SetSecSpectrumInterval(s); });
 }
 
@@ -207,6 +208,7 @@ int CTolvaneDspOverIp::SetFrequencyOffset(int hz) {
 double CTolvaneDspOverIp::GetFrequencyOffset() { return GetSettings()->FreqOffset; }
 
 int CTolvaneDspOverIp::SetTuneMode(int mode) {
+    if (mode != 0 && mode != 1) return 0;  // a switch: anything else changes nothing
     // The server tunes by centre frequency alone: the offset is folded in whatever the mode.
     CStatus& s = *GetSettings();
     s.CenterFreq = static_cast<int>(std::clamp<std::int64_t>(
@@ -272,6 +274,9 @@ int CTolvaneDspOverIp::SetDemodulator(int mode) {
 }
 
 int CTolvaneDspOverIp::SetPassband(double low, double high) {
+    // As the local controller: refused edges are neither sent (the server would refuse them)
+    // nor kept in the settings.
+    if (!ct::IsPassband(low, high)) return 0;
     if (commands_ != nullptr) commands_->SetPassband(low, high);
     const int width = ct::StorePassband(*GetSettings(), low, high, IfRateHz());
     if (GetMainWindow() != nullptr) {

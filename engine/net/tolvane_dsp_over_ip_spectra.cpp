@@ -108,6 +108,7 @@ int CTolvaneDspOverIp::SetSecFFTSize(int size, int blocks) {
 }
 
 int CTolvaneDspOverIp::SetMainSpectrumInterval(double seconds) {
+    if (!(seconds >= 0.0) || !std::isfinite(seconds)) return 0;  // no duration
     mainIntervalS_ = seconds;
     if (commands_ != nullptr) commands_->SetMainSpectrumInterval(seconds);
     return 1;

@@ -140,6 +140,14 @@ GuiFont GuiFont::Create(int height, int width, int weight, std::string_view face
     return out;
 }
 
+GuiFont GuiFont::Condensed(int percent) const {
+    GuiFont out = *this;
+    // A font made without a width has no stretch of its own (0): it is drawn at 100 %.
+    const int stretch = font_.stretch() > 0 ? font_.stretch() : 100;
+    out.font_.setStretch(std::clamp(stretch * std::clamp(percent, 1, 100) / 100, 1, 4000));
+    return out;
+}
+
 GuiFont GuiFont::CreatePoint(int tenthsOfPoint, std::string_view face) {
     const int charHeight = static_cast<int>(std::lround(tenthsOfPoint * 96.0 / 720.0));
     return Create(-std::max(1, charHeight), 0, 400, face);

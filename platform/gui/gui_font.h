@@ -27,6 +27,9 @@ public:
     static GuiFont Create(int height, int width, int weight, std::string_view face);
     // tenthsOfPoint at 96 pixels per inch: character height = tenths x 96 / 720 pixels.
     static GuiFont CreatePoint(int tenthsOfPoint, std::string_view face);
+    // The same font drawn `percent` % as wide (1..100), its height and cell unchanged: for a
+    // line that would not fit its room at the full width.
+    GuiFont Condensed(int percent) const;
 
     const QFont& Font() const { return font_; }
     int Ascent() const { return ascent_; }

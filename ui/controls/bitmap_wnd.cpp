@@ -69,14 +69,32 @@ int CBitmapText::Create(const GuiFont* font, ColorRef colour, int x, int y, std:
     return ok;
 }
 
+// The longest value is the span label's at 2000 kS/s with 1024 points, "1601.6 / 1953.1": 15
+// cells, 105 pixels in the label face's stand-in, 120 in a face of 8-pixel cells, and 110
+// between the margins.
+const GuiFont* CBitmapText::FittingFont(MemDC& dc) {
+    const int room = width_ - 2 * kMargin;
+    dc.SelectFont(font_);
+    const int width = dc.GetTextExtent(caption_).cx;
+    if (width <= room || room <= 0) return font_;
+    // Glyph advances round to whole pixels, so the first guess may still be a pixel too wide.
+    for (int percent = 100 * room / width; percent >= 1; --percent) {
+        condensed_ = font_->Condensed(percent);
+        dc.SelectFont(&condensed_);
+        if (dc.GetTextExtent(caption_).cx <= room) break;
+    }
+    return &condensed_;
+}
+
 void CBitmapText::OnPaint(MemDC& dc) {
     CBitmapWnd::OnPaint(dc);
     if (caption_.empty()) return;
+    const GuiFont* oldFont = dc.SelectFont(font_);
+    dc.SelectFont(FittingFont(dc));
     const unsigned oldAlign = dc.SetTextAlign(alignment_ | platform::gui::kTaBottom);
     const int oldMode = dc.SetBkMode(platform::gui::kTransparent);
     const ColorRef oldColour = dc.SetTextColor(colour_);
-    const GuiFont* oldFont = dc.SelectFont(font_);
-    const int x = alignment_ == kRight ? width_ - 3 : 3;
+    const int x = alignment_ == kRight ? width_ - kMargin : kMargin;
     dc.TextOut(x, height_ - 3, caption_);
     dc.SelectFont(oldFont);
     dc.SetTextColor(oldColour);

@@ -5,12 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gui/gui_font.h"
 #include "platform/gui/mem_dc.h"
 #include "platform/gui/wnd.h"
-
-namespace platform::gui {
-class GuiFont;
-}
 
 namespace ui::controls {
 
@@ -68,13 +65,22 @@ public:
     int Create(const GuiFont* font, ColorRef colour, int x, int y, std::string_view name,
                int bitmapNumber, Wnd* parent, unsigned alignment);
 
+    // The margin the caption keeps from either side, pixels.
+    static constexpr int kMargin = 3;
+
 protected:
     // The bitmap, then the caption on one line, its bottom 3 pixels above the bottom edge and
-    // 3 pixels in from the left (or, right-aligned, from the right).
+    // kMargin pixels in from the left (or, right-aligned, from the right). A caption wider than
+    // the room between the margins is drawn in the font condensed just enough to fit, never
+    // cut off at the far side: a value label must show every digit.
     void OnPaint(MemDC& dc) override;
 
 private:
+    // The font the caption fits in: font_, or a condensed copy of it (kept in condensed_).
+    const GuiFont* FittingFont(MemDC& dc);
+
     const GuiFont* font_ = nullptr;
+    GuiFont condensed_;
     ColorRef colour_ = 0;
     unsigned alignment_ = kLeft;
 };

@@ -8,7 +8,8 @@
 // The figure is the stream thread's CPU time (its thread clock, read in the stream callback)
 // per second of signal over 30 s of signal after a settling second; the project's target is
 // 0.05 s/s, 5 % of one core. Beside it, on counters of their own: the spectrum workers' CPU
-// per second of signal (their thread clocks, read in the spectrum callbacks), the recorder
+// per second of signal (their thread clocks, read in the spectrum callbacks) with the frames
+// they delivered per second of signal and the main ring's dropped blocks, the recorder
 // writer's (the kernel's count of its time on a processor, read at the same two transfers)
 // and the whole process's (the simulated receiver and the sound outputs besides).
 //
@@ -94,6 +95,7 @@ struct StreamProbe {
     // Spectrum workers' clocks at the window's ends.
     std::atomic<bool> inWindow{false};
     double mainFirst = -1, mainLast = 0, secFirst = -1, secLast = 0;
+    long mainFrames = 0, secFrames = 0;  // delivered within the window
 } probe;
 
 int ProbeCallback(unsigned char* buffer, void* context) {
@@ -129,6 +131,7 @@ void OnMain(const double*, int32_t, double, void*) {
     const double t = ThreadCpuS();
     if (probe.mainFirst < 0) probe.mainFirst = t;
     probe.mainLast = t;
+    ++probe.mainFrames;
 }
 
 void OnSec(const double*, int32_t, double, void*) {
@@ -136,6 +139,7 @@ void OnSec(const double*, int32_t, double, void*) {
     const double t = ThreadCpuS();
     if (probe.secFirst < 0) probe.secFirst = t;
     probe.secLast = t;
+    ++probe.secFrames;
 }
 
 // The 16-bit stereo sample data of a recording's file, from its "data" chunk; empty when the
@@ -202,6 +206,7 @@ void BM_WholeChainStreamThread(benchmark::State& state) {
     std::filesystem::create_directories(folder);
 
     PeerFigure peer;
+    double mainDropped = 0;  // main spectrum blocks the full ring dropped, over the whole run
     for (auto _ : state) {
         platform::SimScene scene;
         platform::SimCarrier am;
@@ -230,6 +235,7 @@ void BM_WholeChainStreamThread(benchmark::State& state) {
         probe.transfers = 0;
         probe.finished = false;
         probe.mainFirst = probe.secFirst = -1;
+        probe.mainFrames = probe.secFrames = 0;
         acceptance::CEngineHarness& h = *rig.harness;
         // Start-up without the stream, the options, then the stream through the probe.
         if (h.Start(setup) != 1) {
@@ -279,6 +285,7 @@ void BM_WholeChainStreamThread(benchmark::State& state) {
             std::unique_lock hold(probe.lock);
             probe.done.wait(hold, [] { return probe.finished; });
         }
+        mainDropped = static_cast<double>(d.GetBlocks()->mainQueue->GetDroppedBlocks());
         h.Shutdown();
         LibTable().StartAsyncInput = probe.start;
         peer = RunPeerChain(folder);
@@ -290,6 +297,11 @@ void BM_WholeChainStreamThread(benchmark::State& state) {
     state.counters["stream_cpu_s_per_s"] = stream;
     state.counters["main_spectrum_cpu_s_per_s"] = (probe.mainLast - probe.mainFirst) / signalS;
     state.counters["sec_spectrum_cpu_s_per_s"] = (probe.secLast - probe.secFirst) / signalS;
+    // What the spectrum workers' figures are for: frames 0.1 s apart asked of the main
+    // queue, and the passband display's interval of the passband one.
+    state.counters["main_frames_per_s"] = probe.mainFrames / signalS;
+    state.counters["sec_frames_per_s"] = probe.secFrames / signalS;
+    state.counters["main_dropped_blocks"] = mainDropped;
     state.counters["recorder_writer_cpu_s_per_s"] =
         probe.writerFirst >= 0 && probe.writerLast >= 0 ? (probe.writerLast - probe.writerFirst) / signalS
                                                          : -1.0;

@@ -3,6 +3,7 @@
 // the displays it drives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,12 @@ TEST(EngineHarness, StartUpStreamsAudioAndSpectraThenStopsInTheExitOrder) {
     constexpr std::size_t kSamples = 16384;  // 0.52 s at 31.25 kS/s
     ASSERT_TRUE(rig.harness->WaitForAudio(kSamples));
     EXPECT_TRUE(rig.harness->WaitForMainSpectra(2));
+    // The main spectrum's interval was asked for before the stream announced its rate: the
+    // frames are as far apart as the whole 128-sample blocks nearest to it, not the queue's
+    // 40 blocks of its own.
+    const double blockS = 128 / (125e3 * (1 << setup.rateIndex));
+    EXPECT_NEAR(rig.harness->Dsp().GetMainSpectrumInterval(),
+                std::round(setup.mainIntervalS / blockS) * blockS, 1e-12);
     const std::vector<double> audio = rig.harness->Audio();
     const auto tone = testsupport::measureTone(std::span<const double>(audio).last(kSamples / 2), 31250.0);
     EXPECT_NEAR(tone.frequencyHz, 1000.0, 0.05);

@@ -180,6 +180,7 @@ int CTolvaneDspLocal::SetInputValue(int value) {
 }
 
 int CTolvaneDspLocal::SetTuneMode(int mode) {
+    if (mode != 0 && mode != 1) return 0;  // a switch: anything else changes nothing
     CStatus& s = *GetSettings();
     s.TuneMode = mode;
     if (mode == 1) {
@@ -319,10 +320,15 @@ int CTolvaneDspLocal::SetAfcEnable(int on) {
 }
 
 int CTolvaneDspLocal::SetPassband(double low, double high) {
-    if (blocks_ == nullptr) return 0;
+    // The settings record must hold the passband that runs (the next start applies it): a
+    // passband refused, or one the record has no place for (a stored demodulator or class out
+    // of range), changes neither.
+    if (blocks_ == nullptr || !controllertables::IsPassband(low, high)) return 0;
+    const double rateHz = IfRateHz();
+    if (rateHz != 0.0 && CurrentBandwidthClass() < 0) return 0;
     blocks_->bandPass->SetPassband(low, high);  // designs outside, swaps under the chain lock
     // Stored for the current group and class (nothing without an IF rate yet).
-    const int widthHz = controllertables::StorePassband(*GetSettings(), low, high, IfRateHz());
+    const int widthHz = controllertables::StorePassband(*GetSettings(), low, high, rateHz);
     if (widthHz != 0 && GetMainWindow() != nullptr) GetSecDisplay()->SetBandwidthText(widthHz);
     UpdateLowPass(low, high);
     if (GetMainWindow() != nullptr) GetMainDisplay()->UpdateFilterMarks();

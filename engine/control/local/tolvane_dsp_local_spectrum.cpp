@@ -124,9 +124,7 @@ int CTolvaneDspLocal::SetMainSpectrumZoom(int z) {
 }
 
 int CTolvaneDspLocal::SetMainSpectrumInterval(double seconds) {
-    if (blocks_ == nullptr) return 0;
-    blocks_->mainQueue->SetInterval(seconds);
-    return 1;
+    return blocks_ != nullptr && blocks_->mainQueue->SetInterval(seconds) ? 1 : 0;
 }
 
 int CTolvaneDspLocal::SetMainSpectrumRatio(double ratio) {
@@ -136,9 +134,7 @@ int CTolvaneDspLocal::SetMainSpectrumRatio(double ratio) {
 }
 
 int CTolvaneDspLocal::SetSecSpectrumInterval(double seconds) {
-    if (blocks_ == nullptr) return 0;
-    blocks_->passbandQueue->SetInterval(seconds);
-    return 1;
+    return blocks_ != nullptr && blocks_->passbandQueue->SetInterval(seconds) ? 1 : 0;
 }
 
 int CTolvaneDspLocal::SetMainAveraging(int a) {

@@ -49,6 +49,9 @@ public:
     // Passband edges in cycles per sample, low then high. Edges that are not finite, a high
     // edge not above the low one and a passband wider than the sample rate are ignored.
     void SetPassband(double low, double high);
+    // The passband in use, cycles per sample (read where it is set, or under the chain lock).
+    double GetLowEdge() const { return (rotationStep_ - width_) / (2.0 * 3.141592653589793); }
+    double GetHighEdge() const { return (rotationStep_ + width_) / (2.0 * 3.141592653589793); }
     // Designs the taps for the stored width and swaps them in.
     void Recompute();
 

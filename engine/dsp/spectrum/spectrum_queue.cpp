@@ -53,8 +53,8 @@ bool CDspFFTQueue::Start(int blockLength, int ringBlocks) {
     if (InputBuffer().Allocate(blockLength, 0) != 0) return false;
     ring_ = vspAlloc_64fc(blockLength * ringBlocks);
     if (ring_ == nullptr) return false;
-    gapBefore_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ringBlocks)]());
-    if (!gapBefore_) {
+    slotTags_.reset(new (std::nothrow) SlotTag[static_cast<size_t>(ringBlocks)]());
+    if (!slotTags_) {
         FreeRing();
         return false;
     }
@@ -68,7 +68,10 @@ bool CDspFFTQueue::Start(int blockLength, int ringBlocks) {
         gathered_ = 0;
         blocksPerFrame_ = 0;
         hop_ = kDefaultHop;
-        ApplyInterval();  // a new block length: a kept interval counts again
+        // No block waits: the next ones follow the last announcement.
+        frameAnnouncement_ = announcements_;
+        frameRateKHz_ = announcedRateKHz_;
+        ApplyInterval(frameRateKHz_);  // a new block length: a kept interval counts again
     }
     stopRequested_.store(false, std::memory_order_relaxed);
     worker_ = std::thread(&CDspFFTQueue::WorkerLoop, this);
@@ -103,7 +106,7 @@ void CDspFFTQueue::LockAfterWaiters() {
 void CDspFFTQueue::FreeRing() {
     vspDealloc(ring_);
     ring_ = nullptr;
-    gapBefore_.reset();
+    slotTags_.reset();
     ringBlocks_ = 0;
 }
 
@@ -151,19 +154,28 @@ void CDspFFTQueue::Flush() {
     frameWrite_ = 0;
 }
 
-void CDspFFTQueue::SetInterval(double seconds) {
+bool CDspFFTQueue::SetInterval(double seconds) {
+    if (!(seconds >= 0.0) || !std::isfinite(seconds)) return false;
     // Start writes the block length under the lock.
     QueueHold hold(*this);
-    if (rateKHz_.load(std::memory_order_relaxed) * 1000.0 <= 1.0 || blockLength_ == 0) return;
     requestedInterval_ = seconds;
     hopFromInterval_ = true;
-    ApplyInterval();
+    const double rateKHz = rateKHz_.load(std::memory_order_relaxed);
+    if (rateKHz * 1000.0 > 1.0 && blockLength_ > 0) {
+        ApplyInterval(rateKHz);
+    } else {
+        // Counted when a rate comes (the stream's start announces it); until then the
+        // seconds asked are what the frames will be apart.
+        interval_.store(seconds, std::memory_order_relaxed);
+    }
+    return true;
 }
 
-// Counts the kept interval in blocks at the current rate and block length; the same rounding
-// for SetInterval, a rate announcement and Start, so the hop depends only on the three.
-void CDspFFTQueue::ApplyInterval() {
-    const double rateHz = rateKHz_.load(std::memory_order_relaxed) * 1000.0;
+// Counts the kept interval in blocks at `rateKHz` and the block length; the same rounding for
+// SetInterval, a rate announcement and Start, so the hop depends only on the three. Nothing
+// at 1 Hz or below: the hop counted before stays.
+void CDspFFTQueue::ApplyInterval(double rateKHz) {
+    const double rateHz = rateKHz * 1000.0;
     if (!hopFromInterval_ || rateHz <= 1.0 || blockLength_ == 0) return;
     const double blockSeconds = blockLength_ / rateHz;
     const double blocks = std::trunc(requestedInterval_ / blockSeconds + 0.5);
@@ -218,12 +230,12 @@ int32_t CDspFFTQueue::GetFramesComputed() {
 
 void CDspFFTQueue::OnSampleRateChanged() {
     InputBuffer().Reset();
-    rateKHz_.store(GetSampleRate(), std::memory_order_relaxed);
-    averageReset_.store(true, std::memory_order_release);
-    // The pushing thread does not wait for the worker's frame: the worker, which holds the
-    // lock, counts the hop again before it takes a block pushed after this announcement (the
-    // flag is published by the release store of that block's position).
-    hopReset_.store(true, std::memory_order_release);
+    // The pushing thread does not wait for the worker's frame: the blocks pushed from now on
+    // carry the announcement, and the worker restarts where the first of them comes, however
+    // many blocks from before it still wait in the ring or a resize skipped.
+    ++announcements_;
+    announcedRateKHz_ = GetSampleRate();
+    rateKHz_.store(announcedRateKHz_, std::memory_order_relaxed);
 }
 
 void CDspFFTQueue::Consume() {
@@ -241,8 +253,9 @@ void CDspFFTQueue::Consume() {
             vspCopy_64fc(static_cast<const Vsp64fc*>(input.GetData()), ring_ + index * blockLength_,
                          blockLength_);
             // The first block after a drop tells the worker that it does not follow on from
-            // the one before (published with the block by the store below).
-            gapBefore_[index] = gapPending_ ? 1 : 0;
+            // the one before; every block, which announcement it follows (published with the
+            // block by the store below).
+            slotTags_[index] = {announcements_, gapPending_, announcedRateKHz_};
             gapPending_ = false;
             ringWrite_.store(write + 1, std::memory_order_release);
         }
@@ -289,8 +302,6 @@ void CDspFFTQueue::WorkerLoop() {
 // between calls: all the framing state lives in the queue.
 bool CDspFFTQueue::ProcessRing(uint64_t end) {
     const int32_t length = blockLength_;
-    // Taking the flag also makes the announced rate visible here.
-    if (hopReset_.exchange(false, std::memory_order_acq_rel)) ApplyInterval();
     for (;;) {
         const uint64_t read = ringRead_.load(std::memory_order_relaxed);
         // A resize or flush (in the callback, or between frames) may have moved the read
@@ -300,7 +311,8 @@ bool CDspFFTQueue::ProcessRing(uint64_t end) {
         // Until a size is set there is no frame to fill: the blocks are only taken out.
         const bool framing = blocksPerFrame_ > 0;
         const int64_t index = static_cast<int64_t>(read % ringBlocks_);
-        if (framing && gapBefore_[index] != 0 && gathered_ >= 0) {
+        if (slotTags_[index].announcement != frameAnnouncement_) RestartAtNewRate(index);
+        if (framing && slotTags_[index].gapBefore && gathered_ >= 0) {
             // Blocks were dropped just before this one: a frame across the gap would splice two
             // stretches of signal (its noise floor tens of dB too high). The frame being
             // gathered, with the blocks an overlap kept, is given up and a new one starts
@@ -335,8 +347,24 @@ bool CDspFFTQueue::ProcessRing(uint64_t end) {
     }
 }
 
+// The first block at a new rate (a new zoom, source or sample rate): a frame of blocks from
+// both sides of the change would show neither band, and the smoothed spectrum and the
+// average of the old band would stand over the new one, their carriers where it has none
+// (a strong one fading for a dozen frames at the strongest smoothing). The frame, the
+// smoothing and the average start again with this block, whatever was still to be skipped,
+// and the interval is counted at the new rate.
+void CDspFFTQueue::RestartAtNewRate(int64_t slot) {
+    frameAnnouncement_ = slotTags_[slot].announcement;
+    frameRateKHz_ = slotTags_[slot].rateKHz;
+    gathered_ = 0;
+    frameWrite_ = 0;
+    fft_.RestartSmoothing();
+    ClearAverage();
+    ApplyInterval(frameRateKHz_);
+}
+
 void CDspFFTQueue::ClearAverage() {
-    vspSet_64f(0.0, accumulator_, accumulatorSize_);
+    if (accumulator_ != nullptr) vspSet_64f(0.0, accumulator_, accumulatorSize_);
     accumulated_ = 0;
 }
 
@@ -345,7 +373,6 @@ void CDspFFTQueue::ComputeFrame() {
     fft_.Transform();
     const double* spectrum = fft_.GetPowerDb();
 
-    if (averageReset_.exchange(false, std::memory_order_acq_rel)) ClearAverage();
     const int32_t n = fftSize_;
     for (int32_t k = 0; k < n; ++k) accumulator_[k] += spectrum[k];
     ++accumulated_;
@@ -356,7 +383,7 @@ void CDspFFTQueue::ComputeFrame() {
             for (int32_t k = 0; k < n; ++k) accumulator_[k] /= accumulated_;
         }
         if (callback_ != nullptr) {
-            callback_(accumulator_, n, rateKHz_.load(std::memory_order_relaxed), callbackUser_);
+            callback_(accumulator_, n, frameRateKHz_, callbackUser_);
         }
         ClearAverage();
     }

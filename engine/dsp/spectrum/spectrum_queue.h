@@ -8,7 +8,9 @@
 // by the increment and hands the result to the display's callback. A busy machine therefore
 // loses spectrum frames, never audio: when the ring is full the newest blocks are dropped,
 // and a frame is only ever made of blocks that followed each other in the stream (one that
-// was being gathered across a drop is given up).
+// was being gathered across a drop is given up) at one rate: the first block after a rate
+// announcement (a zoom step, a source or sample-rate change) starts a new frame, with the
+// smoothing and the averaging started afresh, however many blocks before it still wait.
 #pragma once
 
 #include <atomic>
@@ -77,11 +79,14 @@ public:
     int SetFFTSize(int fftSize, int frameBlocks);
     // Smoothing strength of the estimator, 0 (off) .. below 1.
     void SetAveraging(double s) { fft_.SetSmoothing(s); }
-    // Frames start about `seconds` apart: a whole number of input blocks, at least one.
-    // Ignored until the input rate exceeds 1 Hz. The seconds are kept: a later rate
-    // announcement (a zoom change) or Start counts the blocks again, so the frames stay
-    // about `seconds` apart whatever the rate.
-    void SetInterval(double seconds);
+    // Frames start about `seconds` apart: a whole number of input blocks, at least one. The
+    // seconds are kept and counted in blocks at the input rate once it exceeds 1 Hz: at once
+    // when it does, else from the first block of a rate announcement that brings one (the
+    // chain announces its rate when the stream starts, after the settings are applied). A
+    // later announcement (a zoom change) or Start counts them again, so the frames stay about
+    // `seconds` apart whatever the rate. False, with nothing changed, for seconds that are
+    // negative or not a finite number.
+    bool SetInterval(double seconds);
     // Frames start `hop` input blocks apart (at least 1), whatever the rate; replaces an
     // interval set before.
     void SetFramesPerOutput(int hop);
@@ -92,10 +97,13 @@ public:
     void SetCallback(SpectrumCallback callback, void* user);
 
     double GetNoiseFloor() const { return fft_.GetNoiseFloor(); }
-    // Seconds between frame starts, as last applied by SetInterval (1.0 until then); after a
-    // rate announcement, from the worker's next block on (or the next SetInterval).
+    // Seconds between frame starts as counted in blocks by SetInterval (1.0 until then), or
+    // the seconds last asked for while no rate above 1 Hz counts them; after a rate
+    // announcement, from the worker's first block at the new rate on (or the next
+    // SetInterval).
     double GetInterval() const { return interval_.load(std::memory_order_relaxed); }
     double GetIncrement() const { return increment_.load(std::memory_order_relaxed); }
+    // The rate last announced (the callback is given the rate of the blocks its frame holds).
     double GetRateKHz() const { return rateKHz_.load(std::memory_order_relaxed); }
     // Input blocks dropped because the ring was full.
     uint64_t GetDroppedBlocks() const { return dropped_.load(std::memory_order_relaxed); }
@@ -115,7 +123,9 @@ private:
     void FreeRing();
     // Both under the queue's lock.
     void ApplyHop(int32_t hop);
-    void ApplyInterval();
+    void ApplyInterval(double rateKHz);
+    // The worker, at the first block of a new rate announcement.
+    void RestartAtNewRate(int64_t slot);
 
     std::atomic<double> interval_{1.0};
     std::atomic<double> increment_{1.0};
@@ -139,10 +149,20 @@ private:
     // thread advances ringWrite_; only the worker, and the resizers under the lock, advance
     // ringRead_. The release store of each position publishes the block copied before it.
     Vsp64fc* ring_ = nullptr;
-    // Per slot: 1 when blocks were dropped just before the block in it. Written by the pushing
-    // thread with the block, read by the worker after the block's position is published.
-    std::unique_ptr<uint8_t[]> gapBefore_;
-    bool gapPending_ = false;  // the pushing thread's: a block was dropped since the last kept
+    // Per slot, written by the pushing thread with the block and read by the worker after the
+    // block's position is published: whether blocks were dropped just before it, and the rate
+    // announcement it follows (its count since construction and its rate).
+    struct SlotTag {
+        uint32_t announcement = 0;
+        bool gapBefore = false;
+        double rateKHz = 0.0;
+    };
+    std::unique_ptr<SlotTag[]> slotTags_;
+    // The pushing thread's (announcements come down the chain under its lock, as blocks do): a
+    // block was dropped since the last kept one; the announcements so far and the last rate.
+    bool gapPending_ = false;
+    uint32_t announcements_ = 0;
+    double announcedRateKHz_ = 0.0;
     int32_t ringBlocks_ = 0;
     std::atomic<uint64_t> ringWrite_{0};
     std::atomic<uint64_t> ringRead_{0};
@@ -165,14 +185,12 @@ private:
     double* accumulator_ = nullptr;  // sum of the dB spectra since the last delivery, N values
     int32_t accumulatorSize_ = 0;
     int32_t accumulated_ = 0;
-    // A rate announcement (on the pushing thread, which does not take the queue's lock)
-    // asks the worker to restart the average before its next frame.
-    std::atomic<bool> averageReset_{false};
     std::atomic<double> rateKHz_{0.0};
-    // The seconds last given to SetInterval at a rate above 1 Hz, while no SetFramesPerOutput
-    // came after them (under the lock). A rate announcement asks the worker to count the hop
-    // again before it takes its next block.
+    // The worker's (under the lock): the announcement and the rate of the blocks it frames.
+    uint32_t frameAnnouncement_ = 0;
+    double frameRateKHz_ = 0.0;
+    // The seconds last given to SetInterval, while no SetFramesPerOutput came after them
+    // (under the lock).
     double requestedInterval_ = 0.0;
     bool hopFromInterval_ = false;
-    std::atomic<bool> hopReset_{false};
 };

@@ -308,6 +308,22 @@ TEST(CTolvaneDspOverIp, KeepsTheLocalStateItsOperationsOwn) {
         EXPECT_EQ(b.status.CenterFreq, 6998500) << mode;
         EXPECT_EQ(b.status.FreqOffset, 0) << mode;
     }
+    // A mode that is no switch, edges the IF does not take and intervals that are no duration
+    // are refused whole: nothing is folded, stored or sent.
+    b.status.FreqOffset = 1500;
+    const auto widths = b.status.FltBw;
+    const auto centres = b.status.FltFc;
+    b.link.texts.clear();
+    EXPECT_EQ(b.dsp.SetTuneMode(10), 0);
+    EXPECT_EQ(b.status.FreqOffset, 1500);
+    EXPECT_EQ(b.dsp.SetPassband(0.1, 0.05), 0);
+    EXPECT_EQ(b.dsp.SetPassband(-0.6, 0.1), 0);
+    EXPECT_EQ(b.dsp.SetMainSpectrumInterval(std::nan("")), 0);
+    EXPECT_EQ(b.dsp.SetSecSpectrumInterval(-0.5), 0);
+    EXPECT_EQ(b.status.FltBw, widths);
+    EXPECT_EQ(b.status.FltFc, centres);
+    EXPECT_TRUE(b.link.texts.empty());
+    b.dsp.SetTuneMode(0);
 
     b.dsp.SetFrequencyOffset(-300);
     EXPECT_EQ(b.status.FreqOffset, -300);

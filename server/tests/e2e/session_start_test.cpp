@@ -93,5 +93,37 @@ TEST(SessionStart, EachSessionStartsOnTheCodingItsConfigurationAsksFor) {
     EXPECT_TRUE(server.Alive());
 }
 
+// A client that asks for no interval of its own gets the main lines a session starts with: one
+// a second (the start interval of 1 s, the ratio 1), in the first session after the server's
+// start as in every later one. The server asks its queues for that interval before the
+// stream has a rate; the frames must follow it once the stream gives one, not the queue's
+// own spacing of 40 blocks, which the mode's cap would pass on as tens of lines a second.
+// A busy machine only delays lines, so a span from one line to a later one holds at most a
+// line a second and the lines it bunches up: two are allowed.
+TEST(SessionStart, EverySessionGetsItsMainLinesASecondApart) {
+    ServerProcess server({.serverMode = 0, .address = "127.0.0.157", .password = kPassword});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    const char* const kSessions[] = {"first", "second"};
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(std::string(kSessions[n]) + " session");
+        RemoteClient client(server.Address(), server.Port(), kPassword);
+        const auto connected = Clock::now();
+        ASSERT_EQ(client.Start(), 1) << server.LogText();
+        const SpectrumLine first = client.MainLineAfter(connected);
+        ASSERT_FALSE(first.values.empty());
+        const SpectrumLine last = client.MainLineAfter(first.at + 3s);
+        ASSERT_FALSE(last.values.empty());
+        const double seconds = std::chrono::duration<double>(last.at - first.at).count();
+        const int lines = last.serial - first.serial;
+        RecordProperty(std::string("main_lines_") + kSessions[n],
+                       std::to_string(lines) + " in " + std::to_string(seconds) + " s");
+        EXPECT_LE(lines, seconds + 2.0) << seconds << " s";
+        client.Stop();
+        // The next session connects once the server has let this one go.
+        ASSERT_TRUE(server.WaitLog("Connection to [127.0.0.1:", n + 1));
+    }
+    EXPECT_TRUE(server.Alive());
+}
+
 }  // namespace
 }  // namespace e2e

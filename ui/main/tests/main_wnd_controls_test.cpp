@@ -1,6 +1,10 @@
 // The wheel routing of the main window and the controls of the spectrum displays.
 #include "ui/main/tests/main_wnd_fixture.h"
 
+#include <QImage>
+#include <QWidget>
+
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -134,6 +138,56 @@ TEST_F(MainWndControls, SpanLabelShowsSpanAndResolution) {
     EXPECT_TRUE(IsSpanLabel(zoomed, 3, 2)) << zoomed;
     EXPECT_EQ(dsp->log.Last(), "RefreshMainDisplay()");
     EXPECT_GE(dsp->log.Count("SetSpectrumSource"), 1);
+}
+
+// The columns a label's caption inks: where the label, as painted, differs from its panel
+// painted without a caption. left > right when nothing is inked.
+struct Ink {
+    int left = 0;
+    int right = -1;
+};
+Ink InkOf(ui::controls::CBitmapText& label) {
+    const auto grab = [&] {
+        platform::gui::bench::Pump();
+        return label.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const std::string text = label.Text();
+    const QImage shown = grab();
+    label.SetText("");
+    const QImage empty = grab();
+    label.SetText(text);
+    Ink ink{shown.width(), -1};
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) == empty.pixel(x, y)) continue;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+// At every rate and every transform size the span label shows its whole text: the caption's
+// ink stays off both edges of its panel (a caption too long for it lost its first digit,
+// "1601.6 / 1953.1" at 2000 kS/s and 1024 points showing as "601.6 / 1953.1"), and it is no
+// narrower than 6 pixels a character, which keeps every digit readable.
+TEST_F(MainWndControls, SpanLabelShowsEveryDigitAtEveryRateAndSize) {
+    ui::controls::CBitmapText& label = *w->Label("Span");
+    const int panel = label.Widget()->width();
+    for (int rate = 0; rate <= 4; ++rate) {
+        for (int size = 0; size <= 8; ++size) {
+            s.DdcSamplingRateIdx = rate;
+            s.MainFFTIdx = size;
+            w->UpdateSpanLabel();
+            const std::string text = label.Text();
+            SCOPED_TRACE(text);
+            ASSERT_TRUE(IsSpanLabel(text, 1, 1));
+            const Ink ink = InkOf(label);
+            EXPECT_GE(ink.left, 1);
+            EXPECT_LE(ink.right, panel - 2);
+            EXPECT_GE(ink.right - ink.left + 1, 6 * static_cast<int>(text.size() - 1));
+        }
+    }
 }
 
 TEST_F(MainWndControls, DisplayFunctionSwitchesTheWaterfallControls) {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "engine/control/local/tests/local_chain_rig.h"
 #include "engine/dsp/framework/dsp_copy.h"
@@ -205,6 +206,62 @@ TEST(LocalChain, MainSpectrumFollowsSourceAndZoom) {
             ExpectEveryBlockHoldsTheInputLock(rig);
         }
     }
+}
+
+// Keeps the main spectra a queue delivers and lets a test wait for them.
+struct SpectrumKeeper {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::vector<double>> spectra;
+    static void Callback(const double* db, int32_t n, double, void* user) {
+        auto* self = static_cast<SpectrumKeeper*>(user);
+        std::lock_guard<std::mutex> hold(self->m);
+        self->spectra.emplace_back(db, db + n);
+        self->cv.notify_all();
+    }
+    bool WaitFor(size_t count) {
+        std::unique_lock<std::mutex> hold(m);
+        return cv.wait_for(hold, std::chrono::seconds(20),
+                           [&] { return spectra.size() >= count; });
+    }
+};
+
+// A zoom step alone, as the main display's zoom and tuning paths take it (no new transform
+// size): at the strongest averaging, the first main frame at zoom 2 is the frame of the new
+// view's own samples, which the same chain gives with averaging off. A carrier 700 kHz off
+// the centre, far above the noise at zoom 0, lies outside zoom 2's +-250 kHz; smoothed on,
+// it would stand over the new view for frames.
+TEST(LocalChain, AZoomStepStartsTheMainSpectrumAfresh) {
+    constexpr double kRateHz = 2000e3;
+    constexpr int kPoints = 1024;  // eight 128-sample queue blocks, one frame every eight
+    std::vector<Vsp64fc> signal = testsupport::complexTone(32 * kPoints, kRateHz, 700e3, 0.1);
+    const std::vector<Vsp64fc> noise = testsupport::complexNoise(signal.size(), 1e-4, 7);
+    for (size_t i = 0; i < signal.size(); ++i) {
+        signal[i].re += noise[i].re;
+        signal[i].im += noise[i].im;
+    }
+    std::vector<std::vector<double>> firstZoomed;
+    for (int averaging : {800, 0}) {
+        SCOPED_TRACE(averaging);
+        LocalRig rig(4);
+        SpectrumKeeper keeper;
+        rig.dsp.SetMainSpectrumCallback(&SpectrumKeeper::Callback, &keeper);
+        ASSERT_EQ(rig.dsp.SetSpectrumSource(0), 1);
+        ASSERT_EQ(rig.dsp.SetMainSpectrumZoom(0), 1);
+        rig.input.AnnounceRate();
+        ASSERT_EQ(rig.dsp.SetMainFFTSize(kPoints, 1, kPoints), 8);
+        ASSERT_EQ(rig.dsp.SetMainSpectrumInterval(kPoints / kRateHz), 1);
+        ASSERT_EQ(rig.dsp.SetMainAveraging(averaging), 1);
+        // 16 frames of the wide view, all taken (the queue's ring holds 400 blocks).
+        rig.input.Push(signal.data(), 16 * kPoints);
+        ASSERT_TRUE(keeper.WaitFor(16));
+        ASSERT_EQ(rig.dsp.SetMainSpectrumZoom(2), 1);
+        rig.input.Push(signal.data() + 16 * kPoints, 16 * kPoints);
+        ASSERT_TRUE(keeper.WaitFor(17));
+        rig.b().mainQueue->Stop();  // the keeper is used until then
+        firstZoomed.push_back(keeper.spectra[16]);
+    }
+    EXPECT_EQ(firstZoomed[0], firstZoomed[1]);
 }
 
 TEST(LocalChain, LetsGoOfTheInputWhenDeleted) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,60 @@ TEST(LocalOperations, SetPassbandStoresWidthAndCentreAndSetsTheLowPass) {
     rig.dsp.SetPassband(-0.2, -0.04);
     EXPECT_EQ(rig.settings.FltFc[3][2], 1875);
     EXPECT_EQ(rig.settings.FltBw[3][2], 2500);
+}
+
+// The settings record must always hold the passband that runs (the next start applies it):
+// edges the band-pass cannot take as a passband of the IF (reversed, empty, not finite, beyond
+// half its rate), and a stored class with no place in the record, change neither the filter
+// nor the record, nor the low-pass or the displays, and the call says so. The tuning mode is
+// a switch: other values change nothing either.
+TEST(LocalOperations, ARefusedPassbandOrTuningModeChangesNothing) {
+    LocalRig rig(0, true);
+    AtClass(rig, 4, 0);  // USB at the 62.5 kHz IF
+    ASSERT_EQ(rig.dsp.SetPassband(-0.05, 0.05), 1);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double kRefused[][2] = {
+        {0.1, 0.05},  {0.05, 0.05}, {nan, 0.05},   {-0.05, nan}, {-inf, 0.05},
+        {-0.05, inf}, {-1.2, -1.1},  // beyond 62.5 kHz
+        {0.45, 0.55},                // across half the rate, onto the band's other end
+    };
+    const auto expectUnchanged = [&](double low, double high) {
+        EXPECT_EQ(rig.settings.FltBw[3][0], 6250);
+        EXPECT_EQ(rig.settings.FltFc[3][0], 0);
+        EXPECT_NEAR(rig.b().bandPass->GetLowEdge(), low, 1e-15);
+        EXPECT_NEAR(rig.b().bandPass->GetHighEdge(), high, 1e-15);
+        EXPECT_NEAR(rig.b().amLowPass->GetCutoff(), 4 * 1.15 * high, 1e-15);
+        EXPECT_EQ(rig.window.secDisplay.log.Size(), 0u);
+        EXPECT_EQ(rig.window.mainDisplay.log.Size(), 0u);
+    };
+    for (const auto& e : kRefused) {
+        SCOPED_TRACE(testing::Message() << e[0] << ", " << e[1]);
+        rig.window.secDisplay.log.Clear();
+        rig.window.mainDisplay.log.Clear();
+        EXPECT_EQ(rig.dsp.SetPassband(e[0], e[1]), 0);
+        expectUnchanged(-0.05, 0.05);
+    }
+    // The whole IF is a passband.
+    EXPECT_EQ(rig.dsp.SetPassband(-0.5, 0.5), 1);
+    EXPECT_EQ(rig.settings.FltBw[3][0], 62500);
+    ASSERT_EQ(rig.dsp.SetPassband(-0.05, 0.05), 1);
+    rig.settings.DemBwIdx[3] = 7;
+    rig.window.secDisplay.log.Clear();
+    rig.window.mainDisplay.log.Clear();
+    EXPECT_EQ(rig.dsp.SetPassband(-0.1, 0.1), 0);
+    rig.settings.DemBwIdx[3] = 0;
+    expectUnchanged(-0.05, 0.05);
+
+    rig.settings.TuneMode = 0;
+    rig.settings.CenterFreq = 7100000;
+    rig.settings.FreqOffset = 5000;
+    for (int mode : {10, 2, -1}) {
+        EXPECT_EQ(rig.dsp.SetTuneMode(mode), 0) << mode;
+        EXPECT_EQ(rig.settings.TuneMode, 0) << mode;
+        EXPECT_EQ(rig.settings.CenterFreq, 7100000) << mode;
+        EXPECT_EQ(rig.settings.FreqOffset, 5000) << mode;
+    }
 }
 
 TEST(LocalOperations, LowAndHighPassCutOffsFollowTheClass) {
@@ -328,10 +383,23 @@ TEST(LocalOperations, SpectrumPeriodsAndQueueSettings) {
     EXPECT_EQ(rig.dsp.SetMainFFTSize(1024, 2, 512), 16);
     EXPECT_EQ(rig.dsp.SetSecFFTSize(512, 1), 4);
     EXPECT_EQ(rig.dsp.SetMainFFTSize(1000, 2, 512), 0);
+    // Before the stream announces its rate, as the window applies its settings: kept as asked
+    // (the rate counts them in blocks when it comes).
+    EXPECT_EQ(rig.dsp.GetMainSpectrumRate(), 0.0);
+    EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(0.25), 1);
+    EXPECT_EQ(rig.dsp.GetMainSpectrumInterval(), 0.25);
+    EXPECT_EQ(rig.dsp.SetSecSpectrumInterval(0.05), 1);
+    EXPECT_EQ(rig.dsp.GetSecSpectrumInterval(), 0.05);
     rig.input.AnnounceRate();
     rig.dsp.SetSpectrumSource(0);
     EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(0.1), 1);
     // Whole 128-sample blocks at 125 kS/s.
+    EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), 98 * 128 / 125000.0, 1e-12);
+    // No duration: refused, the interval stays.
+    for (double seconds : {-0.1, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(seconds), 0);
+        EXPECT_EQ(rig.dsp.SetSecSpectrumInterval(seconds), 0);
+    }
     EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), 98 * 128 / 125000.0, 1e-12);
 }
 

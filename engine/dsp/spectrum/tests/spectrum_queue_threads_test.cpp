@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -213,12 +214,47 @@ TEST_F(SpectrumQueueTest, SetIntervalCountsBlocksAtEveryInputRate) {
             << c.rateKHz << " kHz, " << c.seconds << " s";
     }
 
-    // At 1 Hz or below (0 before the first announcement) the interval stays as it was.
+    // At 1 Hz or below (0 before the first announcement) nothing counts the seconds yet: they
+    // are kept, and read back, as asked.
     for (double rateKHz : {0.0, 0.001}) {
         head_.SetSampleRate(rateKHz);
-        queue_.SetInterval(0.5);
-        EXPECT_EQ(queue_.GetInterval(), 2 * 64.0) << rateKHz;
+        EXPECT_TRUE(queue_.SetInterval(0.5));
+        EXPECT_EQ(queue_.GetInterval(), 0.5) << rateKHz;
     }
+
+    // Seconds that are no duration are refused and change nothing.
+    head_.SetSampleRate(2000.0);
+    ASSERT_TRUE(queue_.SetInterval(0.1));
+    for (double seconds : {-1e-3, std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(queue_.SetInterval(seconds)) << seconds;
+        EXPECT_EQ(queue_.GetInterval(), 1563 * 64e-6) << seconds;
+    }
+}
+
+// The chain announces its rate when the stream starts, after the settings (the interval
+// among them) have been applied: the seconds asked for before are counted in blocks then.
+// With the hop left at its default of 40, frames would start 40 blocks apart.
+TEST(SpectrumQueue, AnIntervalAskedBeforeTheRateIsCountedWhenTheRateComes) {
+    QueueDisplay display;
+    dsptest::Head head(kBlock);
+    CDspFFTQueue queue;
+    head.Connect(&queue);
+    ASSERT_TRUE(queue.Start(kBlock, kRingBlocks));
+    queue.SetCallback(&QueueDisplay::Callback, &display);
+    ASSERT_EQ(queue.SetFFTSize(kFftSize, 1), kBlocksPerFrame);
+    const double seconds = 4 * kBlock / (kQueueRateKHz * 1000.0);  // 4 blocks at the rate below
+    EXPECT_TRUE(queue.SetInterval(seconds));
+    EXPECT_EQ(queue.GetInterval(), seconds);
+
+    head.SetSampleRate(kQueueRateKHz);
+    for (int b = 0; b < 28; ++b) head.Push(Block(b));
+    ASSERT_TRUE(display.WaitFor(4));
+    const auto spectra = display.Spectra();
+    ASSERT_EQ(spectra.size(), 4u);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(spectra[f], FrameSpectrum(4 * f)) << "frame " << f;
+    EXPECT_EQ(queue.GetInterval(), 4 * kBlock / (kQueueRateKHz * 1000.0));
+    queue.Stop();  // the display is used until then
 }
 
 // A zoom change announces a new rate: an interval set before it is counted in blocks again,
@@ -272,6 +308,84 @@ TEST_F(SpectrumQueueTest, ARateAnnouncementCountsTheIntervalAgain) {
         base += 1000;
     }
     EXPECT_EQ(queue_.GetDroppedBlocks(), 0u);
+}
+
+// Blocks of `amplitude` at zero frequency.
+std::vector<Vsp64fc> Constant(double amplitude) {
+    return std::vector<Vsp64fc>(kBlock, Vsp64fc{amplitude, 0.0});
+}
+
+// A zoom step, a source switch or a new sample rate announces a rate: no block from before
+// the announcement may reach a frame after it, wherever it waits, and the first frame starts
+// with the first block after it. The blocks before are a strong carrier at zero frequency
+// (amplitude 1), the ones after a weak one (1e-6): a frame of these alone has the weak one's
+// power, 20 log10(1e-6) dB, less the 0.8464 that noise shaping leaves of a bin far above the
+// floor (the other bins hold only the window's leakage), in the zero-frequency bin. One
+// block of the strong carrier among 16 would put it near -7 dB.
+TEST_F(SpectrumQueueTest, NoBlockFromBeforeARateChangeReachesAFrameAfterIt) {
+    struct Case {
+        const char* waiting;
+        int hop;
+        int pushedBefore;
+        bool workerHeld;  // the queue's lock held while pushing, so the blocks stay in the ring
+        double newRateKHz;
+    };
+    const Case kCases[] = {
+        {"in the ring", 40, 5, true, 500.0},
+        // A frame was delivered; its last 12 blocks open the next one.
+        {"kept by the overlap", 4, kBlocksPerFrame, false, 500.0},
+        // A frame was delivered; 5 blocks are in the ring or already in the next frame.
+        {"after a frame", kBlocksPerFrame, kBlocksPerFrame + 5, false, 2000.0},
+        // A frame was delivered and 4 of the 24 blocks to skip after it were skipped: the new
+        // rate's first frame does not wait for the other 20.
+        {"while skipping", 40, kBlocksPerFrame + 4, false, 500.0},
+    };
+    const double expectedDb = 20.0 * std::log10(1e-6) + 20.0 * std::log10(0.92);
+    size_t delivered = 0;
+    for (const Case& c : kCases) {
+        head_.SetSampleRate(kQueueRateKHz);
+        ASSERT_EQ(queue_.SetFFTSize(kFftSize, 1), kBlocksPerFrame);
+        queue_.SetFramesPerOutput(c.hop);
+        if (c.workerHeld) queue_.Lock();
+        for (int b = 0; b < c.pushedBefore; ++b) head_.Push(Constant(1.0));
+        delivered += c.pushedBefore / kBlocksPerFrame;
+        ASSERT_TRUE(display_.WaitFor(delivered)) << c.waiting;
+        head_.SetSampleRate(c.newRateKHz);
+        for (int b = 0; b < kBlocksPerFrame; ++b) head_.Push(Constant(1e-6));
+        if (c.workerHeld) queue_.Unlock();
+
+        ASSERT_TRUE(display_.WaitFor(delivered + 1)) << c.waiting;
+        const auto spectra = display_.Spectra();
+        EXPECT_NEAR(spectra[delivered][kFftSize / 2], expectedDb, 1e-3) << c.waiting;
+        EXPECT_EQ(display_.RateKHz(), c.newRateKHz) << c.waiting;
+        delivered = spectra.size();
+    }
+    EXPECT_EQ(queue_.GetDroppedBlocks(), 0u);
+}
+
+// At the strongest smoothing (averaging 800), after frames of a strong carrier: the first
+// frame at a new rate is the frame of its own blocks, unsmoothed, as after a new size. The
+// smoothed spectrum of the band before would otherwise stand over the new band, its carrier
+// tens of dB above the floor and fading by a few dB a frame.
+TEST_F(SpectrumQueueTest, SmoothingStartsAgainAtEveryRateAnnouncement) {
+    queue_.SetAveraging(1.0 - std::exp2(-8.0));
+    queue_.SetFramesPerOutput(kBlocksPerFrame);
+    size_t delivered = 0;
+    int base = 100;
+    // A zoom step to 4 times the resolution, and the same rate announced again (a switch
+    // between two sources of one rate).
+    for (double newRateKHz : {kQueueRateKHz / 4, kQueueRateKHz}) {
+        head_.SetSampleRate(kQueueRateKHz);
+        for (int b = 0; b < 4 * kBlocksPerFrame; ++b) head_.Push(Constant(1.0));
+        delivered += 4;
+        ASSERT_TRUE(display_.WaitFor(delivered)) << newRateKHz;
+        head_.SetSampleRate(newRateKHz);
+        Push(base, kBlocksPerFrame);
+        ASSERT_TRUE(display_.WaitFor(delivered + 1)) << newRateKHz;
+        EXPECT_EQ(display_.Spectra()[delivered], FrameSpectrum(base)) << newRateKHz;
+        ++delivered;
+        base += 1000;
+    }
 }
 
 TEST_F(SpectrumQueueTest, AFullRingDropsTheNewestBlocksAndKeepsRunning) {
