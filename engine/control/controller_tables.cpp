@@ -1,5 +1,6 @@
 #include "engine/control/controller_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -50,6 +51,12 @@ bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& l
     } else {
         low = (centreHz - half) / rateHz;
         high = (centreHz + half) / rateHz;
+    }
+    low = std::max(low, -0.5);
+    high = std::min(high, 0.5);
+    if (!IsPassband(low, high)) {
+        low = -kInitialPassbandEdge;
+        high = kInitialPassbandEdge;
     }
     return true;
 }

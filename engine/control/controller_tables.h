@@ -38,8 +38,13 @@ bool IsPassband(double low, double high);
 // 0 < rate <= kMaxIfRateHz or an edge beyond +-kMaxEdgeHz (or not a number).
 int StorePassband(CStatus& settings, double low, double high, double rateHz);
 
-// The edges of a passband of centreHz and widthHz as fractions of rateHz, mirrored for LSB.
-// False for a rate of 0.
+// The edges of a stored passband of centreHz and widthHz as fractions of rateHz, mirrored for
+// LSB, brought into the band IsPassband takes, so that what the controller then applies (and
+// stores) is what the settings hold: an edge beyond half the rate is moved to it (a 10 kHz
+// passband at a 3.9 kHz IF becomes the whole IF), and a passband with nothing inside the band,
+// or no width, becomes the band-pass's initial one, +-kInitialPassbandEdge. The settings hold
+// widths and centres for the widest IF, and a bank record brings any. False for a rate of 0.
+constexpr double kInitialPassbandEdge = 0.3072;
 bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& low, double& high);
 
 // The output shift of demodulator 0..8: AM, SAM, FM (0, 1); CW (CWPitch, 1) and RTTY

@@ -82,4 +82,32 @@ TEST(ControllerTables, StorePassbandRefusesWhatItCannotStore) {
     EXPECT_FALSE(ct::PassbandEdges(0, 1000, false, 0.0, low, high));
 }
 
+// A stored passband becomes edges the controllers apply, so the settings hold what the filter
+// runs whatever the class: edges beyond half the IF rate move to it, and one with nothing
+// inside the band takes the filter's initial passband.
+TEST(ControllerTables, StoredPassbandsBecomeEdgesInsideTheBand) {
+    struct Case {
+        int centreHz, widthHz;
+        bool lsb;
+        double rateHz, low, high;
+    };
+    const double e = ct::kInitialPassbandEdge;
+    const Case kCases[] = {
+        {0, 6250, false, 62500.0, -0.05, 0.05},
+        {1000, 2000, true, 62500.0, -0.032, 0.0},     // LSB mirrors the centre
+        {0, 10000, false, 3906.25, -0.5, 0.5},        // wider than the IF: all of it
+        {-31250, 62500, false, 3906.25, -0.5, 0.0},   // the low edge moves in
+        {31250, 1000, false, 3906.25, -e, e},         // wholly above the band
+        {0, 0, false, 62500.0, -e, e},                // no width
+        {0, -3125, false, 62500.0, -e, e},            // reversed
+    };
+    for (const Case& c : kCases) {
+        double low = 0, high = 0;
+        ASSERT_TRUE(ct::PassbandEdges(c.centreHz, c.widthHz, c.lsb, c.rateHz, low, high));
+        EXPECT_DOUBLE_EQ(low, c.low) << c.centreHz << " " << c.widthHz << " " << c.rateHz;
+        EXPECT_DOUBLE_EQ(high, c.high) << c.centreHz << " " << c.widthHz << " " << c.rateHz;
+        EXPECT_TRUE(ct::IsPassband(low, high));
+    }
+}
+
 }  // namespace

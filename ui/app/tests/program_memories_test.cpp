@@ -339,8 +339,9 @@ PassbandSeen SeenPassband(CMainWnd& w) {
 }
 
 // A hand-made bank record's passband is brought into the range the settings load brings the
-// same values to (the width to the widest IF, 62.5 kHz, the centre within half of it), both
-// when recalled and in the settings the exit saves.
+// same values to (the width to the widest IF, 62.5 kHz, the centre within half of it), and
+// then, as every stored passband, into the IF band of its class, both when recalled and in the
+// settings the exit saves: the settings hold what the filter runs.
 TEST_F(ProgramTest, ARecalledMemoryIsBroughtIntoRangeAsTheSettingsLoadBringsTheSameValues) {
     PassbandSeen loaded;
     {
@@ -354,8 +355,13 @@ TEST_F(ProgramTest, ARecalledMemoryIsBroughtIntoRangeAsTheSettingsLoadBringsTheS
         app.reset();
         fs::remove(home.SettingsFile());
     }
-    EXPECT_EQ(loaded.width, 62500);
-    EXPECT_EQ(loaded.centre, -31250);
+    // 62.5 kHz centred on -31.25 kHz is -16..0 of index 4's IF, 3906.25 Hz: its low edge moves
+    // to -0.5, leaving half the IF below the carrier (truncated to whole hertz, as stored).
+    constexpr double kIfHz = 62500.0 / 16;
+    const int halfIf = static_cast<int>(0.5 * kIfHz);
+    EXPECT_EQ(loaded.width, halfIf);
+    EXPECT_EQ(loaded.centre, static_cast<int>(-0.25 * kIfHz));
+    EXPECT_EQ(loaded.text, "1.95 kHz");
 
     MemoryRecord hostile = StoredMemory(14010000, 4, 4, "HOSTILE");  // USB
     hostile.filterBw = std::numeric_limits<std::int32_t>::max();
@@ -372,17 +378,16 @@ TEST_F(ProgramTest, ARecalledMemoryIsBroughtIntoRangeAsTheSettingsLoadBringsTheS
     const PassbandSeen recalled = SeenPassband(w);
     EXPECT_EQ(recalled.width, loaded.width);
     EXPECT_EQ(recalled.centre, loaded.centre);
-    // Index 4's IF, 3906.25 Hz, holds no such passband: the controller refuses it and the
-    // filter runs on, so the passband display never names that width.
-    EXPECT_NE(loaded.text, "62.50 kHz");
-    EXPECT_NE(recalled.text, "62.50 kHz");
+    EXPECT_EQ(recalled.text, loaded.text);
 
     const int ended = quits;  // the first start's end counts too
     Click(w, kExitButton);
     ASSERT_TRUE(bench::PumpUntil([&] { return quits > ended; }));
     const std::string saved = ReadAll(home.SettingsFile());
-    EXPECT_NE(saved.find("\nFltBw34=62500\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\nFltFc34=-31250\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nFltBw34=" + std::to_string(loaded.width) + "\n"), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("\nFltFc34=" + std::to_string(loaded.centre) + "\n"), std::string::npos)
+        << saved;
     EXPECT_EQ(ReadAll(bank), bankBytes);  // the record itself is the file's, unchanged
 }
 
