@@ -7,6 +7,7 @@
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/status_checks.h"
+#include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/recording_check.h"
 #include "platform/profile_store.h"
 
@@ -280,7 +281,9 @@ int CStatus::Save(std::string_view applicationTitle, std::string* why) const {
     platform::ProfileStore store(kCompanyKey, applicationTitle);
     ForEachIntValue(*this, 0, 0,
                     [&](std::string_view name, const int& field, int, Check, unsigned flags) {
-                        if (!(flags & kLoadOnly)) store.WriteProfileInt(kSection, name, field);
+                        if (flags & kLoadOnly) return;
+                        store.WriteProfileInt(kSection, name,
+                                              &field == &CenterFreq ? StoredCenterFreq() : field);
                     });
     store.WriteProfileInt(kSection, "RTTYCWRev", (CwReverse ? 2 : 0) + (RttyReverse ? 1 : 0));
     store.WriteProfileInt(kSection, "FMDeEmphEnable", FMDeEmphEnable);
@@ -291,6 +294,15 @@ int CStatus::Save(std::string_view applicationTitle, std::string* why) const {
     store.WriteProfileString(kSection, "CipherExponentE", cipher::FormatExponent(CipherExponentE));
     store.WriteProfileString(kSection, "CipherExponentD", cipher::FormatExponent(CipherExponentD));
     return store.Save(why) ? 0 : -1;
+}
+
+int CStatus::StoredCenterFreq() const {
+    const int storedOffset = ExtDCOffsetIdx > 0 && ExtDCOffsetIdx <= kDownConverters
+                                 ? ExtDCOffset[static_cast<std::size_t>(ExtDCOffsetIdx - 1)]
+                                 : 0;
+    if (storedOffset == ConverterOffset) return CenterFreq;
+    const std::int64_t receiverHz = ToTunerFrequency(CenterFreq, ConverterOffset);
+    return ClampHzToInt(ToDisplayFrequency(receiverHz, storedOffset));
 }
 
 void CStatus::ChooseFFTSizes(int displayWidth) {

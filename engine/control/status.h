@@ -77,9 +77,18 @@ public:
 
     // Writes every stored value back (all but "NetConnTimeOut", which is only read, and
     // "StrDelayEn", which only this writes) and replaces the store's file in one step.
-    // Result 0, or -1 when the file could not be written (the old file is then unchanged;
-    // `why`, when given, says what failed: platform/profile_store.h).
+    // "CenterFreq" is written as StoredCenterFreq below. Result 0, or -1 when the file could
+    // not be written (the old file is then unchanged; `why`, when given, says what failed:
+    // platform/profile_store.h).
     int Save(std::string_view applicationTitle, std::string* why = nullptr) const;
+
+    // The centre as a load reads it back: the same receiver frequency shown through the
+    // stored down-converter (ExtDCOffsetIdx), which is the one a load selects. A server's or
+    // a recording's LO (ConverterOffset while their source is on) is not stored, so their
+    // centre, 114 MHz behind a 100 MHz LO, is kept as the receiver's 14 MHz; stored as shown,
+    // the next start would clamp it to the receiver's 40 MHz.
+    int StoredCenterFreq() const;
+
 
     // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.
     void ChooseFFTSizes(int displayWidth);

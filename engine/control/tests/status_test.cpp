@@ -250,6 +250,8 @@ TEST(CStatus, EveryValueSurvivesASaveAndTheNextLoad) {
     saved.FMDeEmphEnable = 1;
     saved.StrDelayEn = 1;
     saved.NetConnTimeOut = 9;
+    // The centre is shown through the selected converter, as a load selects it.
+    saved.ConverterOffset = saved.ExtDCOffset[static_cast<std::size_t>(saved.ExtDCOffsetIdx - 1)];
     ASSERT_EQ(saved.Save(kTitle), 0);
 
     // Under the names of the table, in the store's own file.
@@ -548,6 +550,39 @@ TEST(CStatus, ChooseFFTSizesFollowsTheDisplayWidth) {
 }
 
 }  // namespace
+
+// A server's or a recording's LO is not stored: the saved centre is the receiver's frequency as
+// the stored converter (none, as those sources leave it) shows it, which the next load reads
+// back. An LO above the signal mirrors the band.
+TEST(CStatus, TheSavedCentreIsTheReceiversFrequencyThroughTheStoredConverter) {
+    struct Case {
+        int storedIdx;       // ExtDCOffsetIdx, with ExtDCOffset2 = -30 MHz
+        int inUseOffsetHz;   // ConverterOffset: the LO the centre is shown through
+        int centreHz;
+        int savedHz;
+    };
+    const Case kCases[] = {
+        {0, 100000000, 114010000, 14010000},
+        {0, -100000000, 85990000, 14010000},
+        {0, 0, 14010000, 14010000},
+        {2, -30000000, 15990000, 15990000},
+        {2, 0, 14010000, 15990000},
+    };
+    for (const Case& c : kCases) {
+        ScopedConfigHome home;
+        CStatus s;
+        s.Load(kTitle, kDesktopW, kDesktopH);
+        s.ExtDCOffset[1] = -30000000;
+        s.ExtDCOffsetIdx = c.storedIdx;
+        s.ConverterOffset = c.inUseOffsetHz;
+        s.CenterFreq = c.centreHz;
+        ASSERT_EQ(s.Save(kTitle), 0);
+        CStatus loaded;
+        loaded.Load(kTitle, kDesktopW, kDesktopH);
+        EXPECT_EQ(loaded.CenterFreq, c.savedHz) << c.inUseOffsetHz << " " << c.centreHz;
+        EXPECT_EQ(s.CenterFreq, c.centreHz);  // the running record keeps what it shows
+    }
+}
 
 TEST(CStatus, CipherExponentsLoadAsHexadecimalAndSaveAsTwelveDigits) {
     {

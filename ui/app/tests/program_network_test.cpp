@@ -253,8 +253,8 @@ TEST_F(NetworkProgramTest, AServerBehindADownConverterAdmitsTheProgramWithItsDef
 }
 
 // A second connect in the same network session to a server behind a 100 MHz down-converter
-// reads what the first read: the default centre of 14 MHz with the LO added once, 114 MHz,
-// which the exit keeps.
+// reads what the first read: the default centre of 14 MHz with the LO added once, 114 MHz.
+// The exit keeps the receiver's 14 MHz under it, which the next start reads without the LO.
 TEST_F(NetworkProgramTest, ASecondConnectToAServerBehindADownConverterReadsTheSameFrequency) {
     constexpr int kLoHz = 100000000;
     constexpr int kShownHz = kLoHz + 14000000;
@@ -282,7 +282,54 @@ TEST_F(NetworkProgramTest, ASecondConnectToAServerBehindADownConverterReadsTheSa
     Click(w, 144);  // exit
     ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
     const std::string saved = ReadAll(home.SettingsFile());
-    EXPECT_NE(saved.find("\nCenterFreq=" + std::to_string(kShownHz) + "\n"), std::string::npos) << saved;
+    const std::string receiverCentre = "\nCenterFreq=" + std::to_string(kShownHz - kLoHz) + "\n";
+    EXPECT_NE(saved.find(receiverCentre), std::string::npos) << saved;
+}
+
+// A session through a server behind a 100 MHz down-converter, tuned to the carrier above its
+// LO, ends with the program's exit. The server's LO is not the program's, so the exit keeps the
+// receiver frequency under it: the restart, on the program's own receiver, reads 14.010 MHz,
+// and the next connect to that server adds the LO once more, 114.010 MHz.
+TEST_F(NetworkProgramTest, ARestartAfterASessionThroughADownConverterKeepsItsTuning) {
+    constexpr int kLoHz = 100000000;
+    constexpr int kShownHz = kLoHz + kSceneCarrierHz;
+    ServerProcess server = MakeServer("127.0.0.102", "ExtDCFreq=" + std::to_string(kLoHz) + "\n");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    {
+        CMainWnd* started = StartProgram();
+        ASSERT_NE(started, nullptr);
+        CMainWnd& w = *started;
+        Click(w, kNetSource);
+        ConnectTo(w, server);
+        ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+        CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+        ASSERT_TRUE(civ.IsOpen());
+        CivLine::Bytes tune{0x05};
+        const CivLine::Bytes bcd = CivLine::Frequency(kShownHz);
+        tune.insert(tune.end(), bcd.begin(), bcd.end());
+        ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+        ASSERT_EQ(w.FreqReadout().Frequency(), kShownHz);
+        Click(w, 144);  // exit, on the network source
+        ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    }
+    const std::string saved = ReadAll(home.SettingsFile());
+    const std::string receiverCentre = "\nCenterFreq=" + std::to_string(kSceneCarrierHz) + "\n";
+    EXPECT_NE(saved.find(receiverCentre), std::string::npos) << saved;
+    // The exit ended the session; the server lets its place go before the next one.
+    ASSERT_TRUE(server.WaitLog("] dropped")) << server.LogText();
+
+    CMainWnd* restarted = StartProgram();
+    ASSERT_NE(restarted, nullptr);
+    CMainWnd& w = *restarted;
+    EXPECT_EQ(w.Settings().InputSource, CMainWnd::kSourceReceiver);
+    EXPECT_EQ(w.FreqReadout().Frequency(), kSceneCarrierHz);
+    EXPECT_EQ(w.Settings().CenterFreq, kSceneCarrierHz);
+    Click(w, kNetSource);
+    ConnectTo(w, server);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+    EXPECT_TRUE(server.WaitLog("Unauthenticated session accepted", 2)) << server.LogText();
+    EXPECT_EQ(w.FreqReadout().Frequency(), kShownHz);
+    EXPECT_EQ(w.Settings().CenterFreq, kShownHz);
 }
 
 }  // namespace
