@@ -89,6 +89,9 @@ public:
     // the next start would clamp it to the receiver's 40 MHz.
     int StoredCenterFreq() const;
 
+    // Reads the cipher pair again from the settings file the last Load read, so that a pair
+    // edited there holds from the next connect on (a record never loaded keeps its own).
+    void ReadCipherPair();
 
     // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.
     void ChooseFFTSizes(int displayWidth);
@@ -173,11 +176,13 @@ public:
     // The servers' map page: "Show Map" opens this address with the server identifier
     // appended in decimal; empty (the default) disables the button.
     std::string ServerMapPage;
-    // Exponent pair of the session cipher (engine/control/cipher_exponents.h), 48-bit values
-    // kept as hexadecimal text. A text that is not 1 to 12 hexadecimal digits loads as 0,
-    // which no cipher accepts: a broken pair is refused with a clear error where a session
-    // starts, never replaced by the default behind the user's back.
-    std::uint64_t CipherExponentE, CipherExponentD;
+    // "CipherExponentE" and "CipherExponentD", the exponent pair of the session cipher
+    // (engine/control/cipher_exponents.h): 48-bit values in hexadecimal, as the settings file
+    // writes them. The program has no control for the pair, so the file's text is the pair:
+    // kept as written, never repaired; a pair that is not valid is refused where a session
+    // starts, with the value at fault and why (engine/control/cipher_pair_fault.h), and a
+    // save leaves the file's text as it is.
+    std::string CipherExponentEText, CipherExponentDText;
 
     // ---- Run-time state. ----
     double CurrentRateKsps = 500.0;  // from DdcSamplingRateIdx at load
@@ -222,4 +227,10 @@ public:
     // moved aside; the saves then leave it as it is). See platform/profile_store.h.
     std::string RefusedSettingsFile;
     std::string RefusedSettingsKeptAs;
+
+private:
+    void ReadCipherPair(const platform::ProfileStore& store);
+
+    // The application title of the store the last Load read; empty before one.
+    std::string loadedTitle_;
 };

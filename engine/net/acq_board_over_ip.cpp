@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/control/cipher_exponents.h"
+#include "engine/control/cipher_pair_fault.h"
 #include "engine/control/controller_tables.h"
 #include "engine/control/status.h"
 #include "engine/net/cmd_for_acq_board.h"
@@ -77,15 +79,21 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     const auto address = platform::ParseDottedQuad(host);
     if (!address) return 0;
     startError_.clear();
-    // The cipher pair comes from the settings at every connect, so a pair changed there
+    // The cipher pair comes from the settings file at every connect, so a pair edited there
     // holds from the next connection on. The last connection's receive thread, which reads
     // the cipher, is joined first if it is still ending.
     client_.Disconnect();
-    client_.SetExponents({settings_->CipherExponentE, settings_->CipherExponentD});
-    if (const std::string_view error = client_.CipherError(); !error.empty()) {
-        AddNetMessage(error);
+    settings_->ReadCipherPair();
+    const std::string fault =
+        cipher::CipherPairFault(settings_->CipherExponentEText, settings_->CipherExponentDText);
+    if (!fault.empty()) {
+        AddNetMessage(cipher::kBadPairText);
+        AddNetMessage(fault);
         return 0;
     }
+    // Valid, so both parse.
+    client_.SetExponents({cipher::ParseExponent(settings_->CipherExponentEText).value_or(0),
+                          cipher::ParseExponent(settings_->CipherExponentDText).value_or(0)});
     if (input_.Start(settings_->ClientPort, &CAcqBoardOverIp::OnUdpData, this) == 0) {
         // Not a network message: the caller tells the user that the start failed.
         startError_ =

@@ -131,9 +131,11 @@ struct NetworkProgramTest : ProgramTest {
     }
 };
 
-// The pair in the program's settings is the one its network source enciphers with, at every
-// connect: a server with that pair admits it and one with the default pair drops it at the
-// hello, until the settings hold the default pair, which then holds from the next connect.
+// The pair in the program's settings file is the one its network source enciphers with, read
+// at every connect: a server with that pair admits it and one with the default pair drops it
+// at the hello, until the user edits the file, while the program runs, to hold the default
+// pair, which then holds from the next connect. A pair that is no pair is refused at connect
+// with the value at fault, and the exit leaves it in the file as the user wrote it.
 TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEveryConnect) {
     ServerProcess own = MakeServer("127.0.0.41", CipherLines(kOwnPair));
     // The program drops the connection with the wrong pair right after the hello, which the
@@ -143,16 +145,16 @@ TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEvery
     ASSERT_TRUE(own.Start()) << own.Failure();
     ASSERT_TRUE(plain.Start()) << plain.Failure();
     std::filesystem::create_directories(home.SettingsFile().parent_path());
-    {
+    const auto writeSettings = [&](const std::string& pairLines) {
         std::ofstream ini(home.SettingsFile());
         ini << "[" << CStatus::kSection << "]\n"
             << "ClientNickname=Listener\nClientPort=" << udpPort << "\n"
-            << CipherLines(kOwnPair);
-    }
+            << pairLines;
+    };
+    writeSettings(CipherLines(kOwnPair));
     CMainWnd* started = StartProgram();
     ASSERT_NE(started, nullptr);
     CMainWnd& w = *started;
-    ASSERT_EQ(w.Settings().CipherExponentE, kOwnPair.e);
     Click(w, kNetSource);
     ASSERT_EQ(w.Settings().InputSource, CMainWnd::kSourceNetwork);
 
@@ -166,19 +168,26 @@ TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEvery
     EXPECT_EQ(plain.CountLog("session accepted"), 0);
     EXPECT_TRUE(own.WaitLog("] dropped"));  // leaving it ended its session
 
-    w.Settings().CipherExponentE = cipher::kDefaultExponents.e;
-    w.Settings().CipherExponentD = cipher::kDefaultExponents.d;
+    writeSettings(CipherLines(cipher::kDefaultExponents));
     ConnectTo(w, plain);
     EXPECT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << plain.LogText();
     EXPECT_TRUE(plain.WaitLog("Unauthenticated session accepted"));
 
-    // A pair that is no pair is told, and nothing connects with it.
-    w.Settings().CipherExponentE = 0;
+    writeSettings("CipherExponentE=-1\nCipherExponentD=" +
+                  cipher::FormatExponent(cipher::kDefaultExponents.d) + "\n");
     const int accepted = plain.CountLog("] accepted");
     ConnectTo(w, plain);
     EXPECT_FALSE(Streaming(w));
-    EXPECT_TRUE(Said(w, std::string(cipher::kBadPairText)));
+    EXPECT_TRUE(Said(w, std::string(cipher::kBadPairText)))
+        << ::testing::PrintToString(NetLines(w));
+    EXPECT_TRUE(Said(w, "CipherExponentE \"-1\" is not 1 to 12 hexadecimal digits"))
+        << ::testing::PrintToString(NetLines(w));
     EXPECT_EQ(plain.CountLog("] accepted"), accepted);
+
+    Click(w, 144);  // exit
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nCipherExponentE=-1\n"), std::string::npos) << saved;
 }
 
 // A server whose cipher pair differs from the program's: its hello reads as forged. The
