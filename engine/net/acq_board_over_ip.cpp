@@ -103,6 +103,7 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     serverAddress_.store(*address);
     serverPort_.store(0);
     receivedBytes_.store(0);
+    ForgetLevel();
     {
         const int g = controllertables::DemodulatorGroup(settings_->DemIdx);
         SetAudioSelection(settings_->DemIdx, g >= 0 ? settings_->DemBwIdx[g] : 0);
@@ -174,6 +175,8 @@ int CAcqBoardOverIp::Stop() {
 
 void CAcqBoardOverIp::OnClose() {
     input_.Stop();
+    // Before the window hears of the end: its meter then reads no signal.
+    ForgetLevel();
     if (window_ != nullptr) {
         window_->OnServerDisconnected();
         window_->AddNetMessage("Disconnected from remote host");
@@ -184,6 +187,13 @@ void CAcqBoardOverIp::OnClose() {
     // A close during the hand-shake ends the connect wait as well.
     connectSignalled_ = true;
     eventChanged_.notify_all();
+}
+
+void CAcqBoardOverIp::ForgetLevel() {
+    hasLevel_.store(false);
+    level_.store(kNoLevelDb);
+    overload_.store(0);
+    demodLock_.store(0);
 }
 
 // ---- Session report ----
@@ -255,6 +265,7 @@ void CAcqBoardOverIp::OnAudioPacket(const std::uint8_t* bytes, int count, int se
     overload_.store((h.flags & AudioPacketHeader::kFlagOverload) != 0 ? 1 : 0);
     demodLock_.store((h.flags & AudioPacketHeader::kFlagLock) != 0 ? 1 : 0);
     level_.store(-static_cast<double>(h.level));
+    hasLevel_.store(true);
 
     CDspLockGuard hold(&lock_);
     if (h.coding == AudioPacketHeader::kCodingAdpcm) {

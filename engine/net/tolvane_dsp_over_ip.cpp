@@ -338,8 +338,14 @@ int CTolvaneDspOverIp::SetSpectrumSource(int source) {
 int CTolvaneDspOverIp::UpdateSMeter() {
     if (input_ == nullptr) return 1;
     if (CSMeterView* meter = GetSMeter(); meter != nullptr) {
-        meter->SetLevel(input_->GetOverload(), input_->GetDemodLock(),
-                        ct::CalibratedLevelDbm(*GetSettings(), input_->GetLevel()));
+        if (input_->HasLevel()) {
+            meter->SetLevel(input_->GetOverload(), input_->GetDemodLock(),
+                            ct::CalibratedLevelDbm(*GetSettings(), input_->GetLevel()));
+        } else {
+            // No session, or none of its audio yet: nothing is received, so the meter shows
+            // no signal rather than the last level of a session that has ended.
+            meter->SetLevel(0, 0, CSMeterView::kNoSignalDbm);
+        }
     }
     input_->ResetOverload();
     return 1;

@@ -546,6 +546,8 @@ TEST(CTolvaneDspOverIp, StartInputThatFailsChangesNothing) {
     EXPECT_EQ(b.window.log.Size(), 0u);
 }
 
+// Before any audio of a session the meter reads no signal; then the level the server's audio
+// carries, calibrated as the local meter's.
 TEST(CTolvaneDspOverIp, SMeterTakesTheCalibratedLevelAndClearsOverload) {
     Bench b;
     b.status.AttenuatorIdx = 2;
@@ -554,9 +556,17 @@ TEST(CTolvaneDspOverIp, SMeterTakesTheCalibratedLevelAndClearsOverload) {
     b.status.Preselector = 1;
     b.status.PreselectorBand = 6;
     b.dsp.UpdateSMeter();
+    EXPECT_EQ(b.mainWindow.sMeter.log.Last(),
+              CallText("SetLevel", 0, 0, CSMeterView::kNoSignalDbm));
+    // An input never started takes datagrams from the address it has for the server, none.
+    const netrig::Bytes audio = netrig::Audio(std::vector<int>(512, 0), 0, 1, 0, 0, 130,
+                                              AudioPacketHeader::kFlagOverload);
+    b.input.OnDatagram(audio.data(), static_cast<int>(audio.size()), platform::Ipv4Endpoint{});
+    b.dsp.UpdateSMeter();
     // -130 + 20 - 4 - 1.5 + 2.8
     EXPECT_EQ(b.mainWindow.sMeter.log.Last(),
-              CallText("SetLevel", 0, 0, -130.0 + 20.0 - 4.0 - 1.5 + 2.8));
+              CallText("SetLevel", 1, 0, -130.0 + 20.0 - 4.0 - 1.5 + 2.8));
+    EXPECT_EQ(b.input.GetOverload(), 0);
 }
 
 }  // namespace

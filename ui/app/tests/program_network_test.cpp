@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -339,6 +340,40 @@ TEST_F(NetworkProgramTest, ARestartAfterASessionThroughADownConverterKeepsItsTun
     EXPECT_TRUE(server.WaitLog("Unauthenticated session accepted", 2)) << server.LogText();
     EXPECT_EQ(w.FreqReadout().Frequency(), kShownHz);
     EXPECT_EQ(w.Settings().CenterFreq, kShownHz);
+}
+
+// A session heard on the meter, then ended by the server's exit: the meter shows no signal,
+// as before any session, and the control port's level reading answers 0, rather than the
+// last level of a session that no longer runs.
+TEST_F(NetworkProgramTest, TheMeterShowsNoSignalOnceASessionHasEnded) {
+    ServerProcess server = MakeServer("127.0.0.103", "");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, kNetSource);
+    ConnectTo(w, server);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+    CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    CivLine::Bytes tune{0x05};
+    const CivLine::Bytes bcd = CivLine::Frequency(kSceneCarrierHz);
+    tune.insert(tune.end(), bcd.begin(), bcd.end());
+    ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+    // The carrier's line in the passband reads well above the meter's scale (-130 dBm).
+    ASSERT_TRUE(bench::PumpUntil([&] { return w.GetSignalLevel() > -100.0; }, WaitMs()))
+        << w.GetSignalLevel();
+    const CivLine::Bytes heard = civ.Ask({0x15, 0x02});
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_NE(heard, (CivLine::Bytes{0x15, 0x02, 0x00}));
+
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    ASSERT_TRUE(bench::PumpUntil([&] { return !Streaming(w); }, WaitMs()));
+    EXPECT_TRUE(bench::PumpUntil([&] { return w.GetSignalLevel() == CSMeterView::kNoSignalDbm; },
+                                 WaitMs()))
+        << w.GetSignalLevel();
+    EXPECT_EQ(w.SMeter().BarEnd(), 12);  // no bar
+    EXPECT_EQ(civ.Ask({0x15, 0x02}), (CivLine::Bytes{0x15, 0x02, 0x00}));
 }
 
 }  // namespace
