@@ -45,7 +45,6 @@ void MainWndNetClient::OnServerDisconnected() { w_.OnServerDisconnected(); }
 void MainWndNetClient::SetAutoNotch(int on) { w_.SetAutoNotch(on); }
 void MainWndNetClient::SetCwPeak(int on) { w_.SetCwPeak(on); }
 void MainWndNetClient::EnableAudioDelay(int on) { w_.EnableAudioDelay(on); }
-void MainWndNetClient::SetFmDeemphasisTau(int microseconds) { w_.SetFmDeemphasisTau(microseconds); }
 
 void MainWndNetClient::UpdateSpanLabel() {
     platform::gui::PostToGui([h = handle] {

@@ -337,6 +337,15 @@ TEST(CTolvaneDspOverIp, UpdatePassbandGivesTheDisplayEdgesMirroredForLsb) {
     EXPECT_EQ(b.mainWindow.secDisplay.log.Last(), CallText("SetPassband", -0.044, -0.004));
 }
 
+// The passband display shows the server's AM rejection, on and off, as it shows the local one.
+TEST(CTolvaneDspOverIp, TheAmRejectionShownFollowsTheServers) {
+    Bench b;
+    for (const int on : {1, 0}) {
+        b.dsp.SetAmRejectEnable(on);
+        EXPECT_EQ(b.mainWindow.secDisplay.log.Last(), CallText("SetAmRejection", on));
+    }
+}
+
 TEST(CTolvaneDspOverIp, SizeOperationsRefillTheBuffersAndZoomIsNeverZero) {
     Bench b;
     b.dsp.SetMainFFTSize(1024, 1, 998);

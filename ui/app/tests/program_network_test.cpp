@@ -10,17 +10,21 @@
 #include <algorithm>
 #include <csignal>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/dsp_input.h"
+#include "testsupport/reference_fft.h"
 #include "testsupport/server_process.h"
 #include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
 #include "ui/display/display.h"
 #include "ui/display/spectrum_trace.h"
+#include "ui/controls/about_dlg.h"
 #include "ui/netdlg/dlg_cli_settings.h"
 #include "ui/netdlg/dlg_server_address.h"
 
@@ -31,7 +35,12 @@ namespace bench = platform::gui::bench;
 using testsupport::ServerProcess;
 using testsupport::ServerSettings;
 
+constexpr int kReceiverSource = 210;
 constexpr int kNetSource = 212;
+constexpr int kAbout = 148;
+// Items of the software settings dialog: the FM de-emphasis list (Off, On) and "Apply changes".
+constexpr int kFmDeemphasisList = 1055;
+constexpr int kApplyChanges = 1037;
 constexpr int kAddr = 213;
 // A pair of this test's own, inverse modulo 2^48 - 1 like every valid pair.
 constexpr cipher::ExponentPair kOwnPair{0x1D2C3B4A5967, 0xB545F80E5118};
@@ -46,6 +55,51 @@ std::string CipherLines(cipher::ExponentPair pair) {
 
 // The limit of a wait for what the program shows, grown by the tests' time factor.
 int WaitMs() { return static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count()); }
+
+// How much weaker the upper audio band (6..10 kHz) of what the program plays is than the lower
+// one (0.3..1.5 kHz), dB: Hann-windowed periodograms of 8192 samples, averaged over eight
+// stretches without a gap from half a second after now on. De-emphasis takes the upper band
+// down against the lower (8.2 dB more at 8 kHz than at 1 kHz with 50 us).
+double UpperBandDropDb(const AudioCapture& audio) {
+    constexpr int kOrder = 13;
+    constexpr std::size_t kCount = std::size_t{1} << kOrder;
+    constexpr double kRate = CapturingSink::kRateHz;
+    const auto band = [](double lowHz, double highHz) {
+        return std::pair{static_cast<std::size_t>(lowHz / kRate * kCount),
+                         static_cast<std::size_t>(highHz / kRate * kCount)};
+    };
+    const auto lower = band(300.0, 1500.0);
+    const auto upper = band(6000.0, 10000.0);
+    double lowerPower = 0.0, upperPower = 0.0;
+    std::size_t first = audio.Size() + CapturingSink::kRateHz / 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(WaitMs() / 1000);
+    for (int taken = 0; taken < 8 && std::chrono::steady_clock::now() < deadline;) {
+        if (!bench::PumpUntil([&] { return audio.Size() >= first + kCount; }, WaitMs())) break;
+        const std::vector<double> x = audio.Samples(first, kCount);
+        if (const std::size_t after = AfterLastGap(x); after != 0) {
+            first += after;
+            continue;
+        }
+        std::vector<Vsp64fc> w(kCount);
+        for (std::size_t n = 0; n < kCount; ++n) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kCount);
+            w[n] = {x[n] * hann, 0.0};
+        }
+        const auto spectrum = fftref::referenceFft(w.data(), kOrder);
+        const auto power = [&](std::pair<std::size_t, std::size_t> b) {
+            double p = 0.0;
+            for (std::size_t k = b.first; k < b.second; ++k)
+                p += static_cast<double>(spectrum[k].re * spectrum[k].re +
+                                         spectrum[k].im * spectrum[k].im);
+            return p / static_cast<double>(b.second - b.first);
+        };
+        lowerPower += power(lower);
+        upperPower += power(upper);
+        first += kCount;
+        ++taken;
+    }
+    return 10.0 * std::log10(lowerPower / upperPower);
+}
 
 // A UDP port nothing holds now, for the program's client port.
 int FreeUdpPort() {
@@ -374,6 +428,59 @@ TEST_F(NetworkProgramTest, TheMeterShowsNoSignalOnceASessionHasEnded) {
         << w.GetSignalLevel();
     EXPECT_EQ(w.SMeter().BarEnd(), 12);  // no bar
     EXPECT_EQ(civ.Ask({0x15, 0x02}), (CivLine::Bytes{0x15, 0x02, 0x00}));
+}
+
+// FM de-emphasis at connect. The server starts every session with 45 us; the software settings,
+// where the program's de-emphasis is switched, are closed to a running session. A session that
+// begins with the window's de-emphasis off must be heard without it, one that begins with it on
+// (50 us) with it: the upper band of FM noise lies some 8 dB lower in the second.
+TEST_F(NetworkProgramTest, EachSessionStartsWithTheDeemphasisTheWindowShows) {
+    ServerProcess server = MakeServer("127.0.0.104", "");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    std::filesystem::create_directories(home.SettingsFile().parent_path());
+    {
+        // FM in its widest class, tuned where no carrier of the scene lies: FM noise.
+        std::ofstream ini(home.SettingsFile());
+        ini << "[" << CStatus::kSection << "]\n"
+            << "ClientNickname=Listener\nClientPort=" << udpPort << "\n"
+            << "DemIdx=6\nDemBwIdx4=0\nCenterFreq=14100000\nFMDeEmphEnable=0\nFMDeEmphTau=50\n";
+    }
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    double drop[2] = {};
+    for (const int deemphasis : {0, 1}) {
+        SCOPED_TRACE(deemphasis);
+        if (deemphasis == 1) {
+            // Back on the receiver, which ends the session; "About", "Software Settings",
+            // de-emphasis on, "Apply changes", "Close", as a user goes through them.
+            Click(w, kReceiverSource);
+            ASSERT_TRUE(server.WaitLog("] dropped")) << server.LogText();
+            gui.runModal = [&](platform::gui::Dialog& d) {
+                if (dynamic_cast<ui::controls::CAboutDlg*>(&d) != nullptr) {
+                    d.ClickItem(ui::controls::CAboutDlg::kSoftwareSettings);
+                    return platform::gui::kIdOk;
+                }
+                d.ListSelect(kFmDeemphasisList, 1);
+                d.ClickItem(kApplyChanges);
+                d.ClickItem(platform::gui::kIdCancel);
+                return platform::gui::kIdCancel;
+            };
+            Click(w, kAbout);
+            gui.runModal = nullptr;
+        }
+        ASSERT_EQ(w.Settings().FMDeEmphEnable, deemphasis);
+        Click(w, kNetSource);
+        ConnectTo(w, server);
+        ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+        drop[deemphasis] = UpperBandDropDb(audio);
+    }
+    // 50 us takes the upper band 8.1 dB further down than the lower one (the bands' mean gains
+    // 1 / (1 + (2 pi f 50 us)^2)); 45 us and 50 us differ by 0.7 dB. Half of the first tells a
+    // session without de-emphasis from one with it.
+    RecordProperty("upper_band_drop_off_db", std::to_string(drop[0]));
+    RecordProperty("upper_band_drop_on_db", std::to_string(drop[1]));
+    EXPECT_GT(drop[1] - drop[0], 4.0) << drop[0] << " " << drop[1];
 }
 
 }  // namespace
