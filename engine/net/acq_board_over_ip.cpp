@@ -94,6 +94,8 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     // Valid, so both parse.
     client_.SetExponents({cipher::ParseExponent(settings_->CipherExponentEText).value_or(0),
                           cipher::ParseExponent(settings_->CipherExponentDText).value_or(0)});
+    // Nothing of the last session's audio speaks for this one.
+    ForgetLevel();
     if (input_.Start(settings_->ClientPort, &CAcqBoardOverIp::OnUdpData, this) == 0) {
         // Not a network message: the caller tells the user that the start failed.
         startError_ =
@@ -103,7 +105,6 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     serverAddress_.store(*address);
     serverPort_.store(0);
     receivedBytes_.store(0);
-    ForgetLevel();
     {
         const int g = controllertables::DemodulatorGroup(settings_->DemIdx);
         SetAudioSelection(settings_->DemIdx, g >= 0 ? settings_->DemBwIdx[g] : 0);

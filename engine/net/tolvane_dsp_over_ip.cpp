@@ -181,7 +181,9 @@ int CTolvaneDspOverIp::SetAfcEnable(int on) {
 }
 int CTolvaneDspOverIp::SetAmRejectEnable(int on) {
     // The passband display shows the server's rejection as the local one's.
-    if (GetMainWindow() != nullptr && GetSecDisplay() != nullptr) GetSecDisplay()->SetAmRejection(on);
+    if (GetMainWindow() != nullptr && GetSecDisplay() != nullptr) {
+        GetSecDisplay()->SetAmRejection(on);
+    }
     return Forward([&](CCmdForTolvaneDsp& c) { c.SetAmRejectEnable(on); });
 }
 int CTolvaneDspOverIp::SetAmRejectLevel(double o) {
