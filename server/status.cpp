@@ -13,7 +13,7 @@
 #include "engine/net/cmd_limits.h"
 #include "engine/receiver/recording_check.h"
 #include "platform/profile_store.h"
-#include "server/cipher_pair_fault.h"
+#include "engine/control/cipher_pair_fault.h"
 
 namespace server {
 
@@ -226,7 +226,7 @@ int CStatus::Load(const ScreenArea& workArea) {
                                                      cipher::FormatExponent(cipher::kDefaultExponents.d));
     CipherExponentE = cipher::ParseExponent(eText).value_or(0);
     CipherExponentD = cipher::ParseExponent(dText).value_or(0);
-    cipherPairFault_ = server::CipherPairFault(eText, dText);
+    cipherPairFault_ = cipher::CipherPairFault(eText, dText);
 
     ConverterOffset = ExtDCFreq;
     ConverterGain = ExtDCGain;

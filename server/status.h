@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/control/cipher_exponents.h"
 #include "engine/control/status.h"
 #include "engine/net/session_messages.h"
 #include "server/password_hash.h"
@@ -100,8 +101,12 @@ public:
     bool RefusedPasswordHash() const { return refusedPasswordHash_; }
 
     // Why the loaded cipher exponents are not a valid pair, naming the value at fault
-    // (server/cipher_pair_fault.h); empty when they are one.
+    // (engine/control/cipher_pair_fault.h); empty when they are one.
     const std::string& CipherPairFault() const { return cipherPairFault_; }
+    // The exponent pair of the session cipher as the load read it; a text that is not 1 to
+    // 12 hexadecimal digits reads as 0, which no cipher accepts (the server does not start).
+    std::uint64_t CipherExponentE = cipher::kDefaultExponents.e;
+    std::uint64_t CipherExponentD = cipher::kDefaultExponents.d;
 
     // ---- Configuration that the server's own dialog sets. ----
     // The down-converter: LO offset in Hz (clamped to +-kMaxConverterHz; negative when the

@@ -7,6 +7,7 @@
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/status_checks.h"
+#include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/recording_check.h"
 #include "platform/profile_store.h"
 
@@ -62,6 +63,8 @@ constexpr int kMinAdcClockHz = 40000000;
 constexpr int kMaxAdcClockHz = 160000000;
 // The connect to a server waits this long at most, s (the window waits with it).
 constexpr int kMaxConnectSeconds = 60;
+constexpr std::string_view kCipherE = "CipherExponentE";
+constexpr std::string_view kCipherD = "CipherExponentD";
 
 std::string Indexed(std::string_view stem, int i) { return std::string(stem) + std::to_string(i); }
 std::string Indexed(std::string_view stem, int i, int j) {
@@ -215,7 +218,8 @@ void ForEachTextValue(Record& s, Visit&& visit) {
 }  // namespace
 
 CStatus::CStatus()
-    : CipherExponentE(cipher::kDefaultExponents.e), CipherExponentD(cipher::kDefaultExponents.d) {
+    : CipherExponentEText(cipher::FormatExponent(cipher::kDefaultExponents.e)),
+      CipherExponentDText(cipher::FormatExponent(cipher::kDefaultExponents.d)) {
     ForEachIntValue(*this, 0, 0,
                     [](std::string_view, int& field, int defaultValue, Check, unsigned) {
                         field = defaultValue;
@@ -247,13 +251,8 @@ int CStatus::Load(std::string_view applicationTitle, const ScreenArea& workArea)
     ForEachTextValue(*this, [&](std::string_view name, std::string& field, const char* def) {
         field = store.GetProfileString(kSection, name, def);
     });
-    const auto exponent = [&](std::string_view name, std::uint64_t defaultValue) {
-        const std::string text =
-            store.GetProfileString(kSection, name, cipher::FormatExponent(defaultValue));
-        return cipher::ParseExponent(text).value_or(0);
-    };
-    CipherExponentE = exponent("CipherExponentE", cipher::kDefaultExponents.e);
-    CipherExponentD = exponent("CipherExponentD", cipher::kDefaultExponents.d);
+    ReadCipherPair(store);
+    loadedTitle_ = applicationTitle;
 
     if (ExtDCOffsetIdx > 0) {
         ConverterOffset = ExtDCOffset[ExtDCOffsetIdx - 1];
@@ -265,6 +264,19 @@ int CStatus::Load(std::string_view applicationTitle, const ScreenArea& workArea)
     SmeterCalOffset = AdcPreamp != 0 ? -7.5 : -4.0;
     CurrentRateKsps = kRateKsps[DdcSamplingRateIdx];
     return 0;
+}
+
+void CStatus::ReadCipherPair() {
+    if (loadedTitle_.empty()) return;
+    ReadCipherPair(platform::ProfileStore(kCompanyKey, loadedTitle_));
+}
+
+void CStatus::ReadCipherPair(const platform::ProfileStore& store) {
+    const auto text = [&](std::string_view name, std::uint64_t defaultValue) {
+        return store.GetProfileString(kSection, name, cipher::FormatExponent(defaultValue));
+    };
+    CipherExponentEText = text(kCipherE, cipher::kDefaultExponents.e);
+    CipherExponentDText = text(kCipherD, cipher::kDefaultExponents.d);
 }
 
 void CStatus::NoteRefusedFile(const platform::ProfileStore& store) {
@@ -280,7 +292,9 @@ int CStatus::Save(std::string_view applicationTitle, std::string* why) const {
     platform::ProfileStore store(kCompanyKey, applicationTitle);
     ForEachIntValue(*this, 0, 0,
                     [&](std::string_view name, const int& field, int, Check, unsigned flags) {
-                        if (!(flags & kLoadOnly)) store.WriteProfileInt(kSection, name, field);
+                        if (flags & kLoadOnly) return;
+                        store.WriteProfileInt(kSection, name,
+                                              &field == &CenterFreq ? StoredCenterFreq() : field);
                     });
     store.WriteProfileInt(kSection, "RTTYCWRev", (CwReverse ? 2 : 0) + (RttyReverse ? 1 : 0));
     store.WriteProfileInt(kSection, "FMDeEmphEnable", FMDeEmphEnable);
@@ -288,9 +302,23 @@ int CStatus::Save(std::string_view applicationTitle, std::string* why) const {
     ForEachTextValue(*this, [&](std::string_view name, const std::string& field, const char*) {
         store.WriteProfileString(kSection, name, field);
     });
-    store.WriteProfileString(kSection, "CipherExponentE", cipher::FormatExponent(CipherExponentE));
-    store.WriteProfileString(kSection, "CipherExponentD", cipher::FormatExponent(CipherExponentD));
+    // The file's pair stays as it is (edited since the last read, it is the newer); a file
+    // without one gets the record's, so that a user finds where to set it.
+    const auto keepPairText = [&](std::string_view name, const std::string& field) {
+        store.WriteProfileString(kSection, name, store.GetProfileString(kSection, name, field));
+    };
+    keepPairText(kCipherE, CipherExponentEText);
+    keepPairText(kCipherD, CipherExponentDText);
     return store.Save(why) ? 0 : -1;
+}
+
+int CStatus::StoredCenterFreq() const {
+    const int storedOffset = ExtDCOffsetIdx > 0 && ExtDCOffsetIdx <= kDownConverters
+                                 ? ExtDCOffset[static_cast<std::size_t>(ExtDCOffsetIdx - 1)]
+                                 : 0;
+    if (storedOffset == ConverterOffset) return CenterFreq;
+    const std::int64_t receiverHz = ToTunerFrequency(CenterFreq, ConverterOffset);
+    return ClampHzToInt(ToDisplayFrequency(receiverHz, storedOffset));
 }
 
 void CStatus::ChooseFFTSizes(int displayWidth) {

@@ -77,9 +77,21 @@ public:
 
     // Writes every stored value back (all but "NetConnTimeOut", which is only read, and
     // "StrDelayEn", which only this writes) and replaces the store's file in one step.
-    // Result 0, or -1 when the file could not be written (the old file is then unchanged;
-    // `why`, when given, says what failed: platform/profile_store.h).
+    // "CenterFreq" is written as StoredCenterFreq below. Result 0, or -1 when the file could
+    // not be written (the old file is then unchanged; `why`, when given, says what failed:
+    // platform/profile_store.h).
     int Save(std::string_view applicationTitle, std::string* why = nullptr) const;
+
+    // The centre as a load reads it back: the same receiver frequency shown through the
+    // stored down-converter (ExtDCOffsetIdx), which is the one a load selects. A server's or
+    // a recording's LO (ConverterOffset while their source is on) is not stored, so their
+    // centre, 114 MHz behind a 100 MHz LO, is kept as the receiver's 14 MHz; stored as shown,
+    // the next start would clamp it to the receiver's 40 MHz.
+    int StoredCenterFreq() const;
+
+    // Reads the cipher pair again from the settings file the last Load read, so that a pair
+    // edited there holds from the next connect on (a record never loaded keeps its own).
+    void ReadCipherPair();
 
     // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.
     void ChooseFFTSizes(int displayWidth);
@@ -164,11 +176,13 @@ public:
     // The servers' map page: "Show Map" opens this address with the server identifier
     // appended in decimal; empty (the default) disables the button.
     std::string ServerMapPage;
-    // Exponent pair of the session cipher (engine/control/cipher_exponents.h), 48-bit values
-    // kept as hexadecimal text. A text that is not 1 to 12 hexadecimal digits loads as 0,
-    // which no cipher accepts: a broken pair is refused with a clear error where a session
-    // starts, never replaced by the default behind the user's back.
-    std::uint64_t CipherExponentE, CipherExponentD;
+    // "CipherExponentE" and "CipherExponentD", the exponent pair of the session cipher
+    // (engine/control/cipher_exponents.h): 48-bit values in hexadecimal, as the settings file
+    // writes them. The program has no control for the pair, so the file's text is the pair:
+    // kept as written, never repaired; a pair that is not valid is refused where a session
+    // starts, with the value at fault and why (engine/control/cipher_pair_fault.h), and a
+    // save leaves the file's text as it is.
+    std::string CipherExponentEText, CipherExponentDText;
 
     // ---- Run-time state. ----
     double CurrentRateKsps = 500.0;  // from DdcSamplingRateIdx at load
@@ -213,4 +227,10 @@ public:
     // moved aside; the saves then leave it as it is). See platform/profile_store.h.
     std::string RefusedSettingsFile;
     std::string RefusedSettingsKeptAs;
+
+private:
+    void ReadCipherPair(const platform::ProfileStore& store);
+
+    // The application title of the store the last Load read; empty before one.
+    std::string loadedTitle_;
 };

@@ -56,6 +56,10 @@ public:
 // The S-meter.
 class CSMeterView {
 public:
+    // The level of no signal at all: the meter's level before its first reading, which draws
+    // no bar and which the control port reads as 0.
+    static constexpr double kNoSignalDbm = -200.0;
+
     virtual ~CSMeterView() = default;
     // One reading (every 100 ms): converter overload 0/1, demodulator lock 0/1, calibrated
     // level in dBm. The meter keeps the level in whole tenths of a dB, truncated.

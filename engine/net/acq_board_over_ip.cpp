@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/control/cipher_exponents.h"
+#include "engine/control/cipher_pair_fault.h"
 #include "engine/control/controller_tables.h"
 #include "engine/control/status.h"
 #include "engine/net/cmd_for_acq_board.h"
@@ -77,15 +79,23 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     const auto address = platform::ParseDottedQuad(host);
     if (!address) return 0;
     startError_.clear();
-    // The cipher pair comes from the settings at every connect, so a pair changed there
+    // The cipher pair comes from the settings file at every connect, so a pair edited there
     // holds from the next connection on. The last connection's receive thread, which reads
     // the cipher, is joined first if it is still ending.
     client_.Disconnect();
-    client_.SetExponents({settings_->CipherExponentE, settings_->CipherExponentD});
-    if (const std::string_view error = client_.CipherError(); !error.empty()) {
-        AddNetMessage(error);
+    settings_->ReadCipherPair();
+    const std::string fault =
+        cipher::CipherPairFault(settings_->CipherExponentEText, settings_->CipherExponentDText);
+    if (!fault.empty()) {
+        AddNetMessage(cipher::kBadPairText);
+        AddNetMessage(fault);
         return 0;
     }
+    // Valid, so both parse.
+    client_.SetExponents({cipher::ParseExponent(settings_->CipherExponentEText).value_or(0),
+                          cipher::ParseExponent(settings_->CipherExponentDText).value_or(0)});
+    // Nothing of the last session's audio speaks for this one.
+    ForgetLevel();
     if (input_.Start(settings_->ClientPort, &CAcqBoardOverIp::OnUdpData, this) == 0) {
         // Not a network message: the caller tells the user that the start failed.
         startError_ =
@@ -166,6 +176,8 @@ int CAcqBoardOverIp::Stop() {
 
 void CAcqBoardOverIp::OnClose() {
     input_.Stop();
+    // Before the window hears of the end: its meter then reads no signal.
+    ForgetLevel();
     if (window_ != nullptr) {
         window_->OnServerDisconnected();
         window_->AddNetMessage("Disconnected from remote host");
@@ -176,6 +188,13 @@ void CAcqBoardOverIp::OnClose() {
     // A close during the hand-shake ends the connect wait as well.
     connectSignalled_ = true;
     eventChanged_.notify_all();
+}
+
+void CAcqBoardOverIp::ForgetLevel() {
+    hasLevel_.store(false);
+    level_.store(kNoLevelDb);
+    overload_.store(0);
+    demodLock_.store(0);
 }
 
 // ---- Session report ----
@@ -247,6 +266,7 @@ void CAcqBoardOverIp::OnAudioPacket(const std::uint8_t* bytes, int count, int se
     overload_.store((h.flags & AudioPacketHeader::kFlagOverload) != 0 ? 1 : 0);
     demodLock_.store((h.flags & AudioPacketHeader::kFlagLock) != 0 ? 1 : 0);
     level_.store(-static_cast<double>(h.level));
+    hasLevel_.store(true);
 
     CDspLockGuard hold(&lock_);
     if (h.coding == AudioPacketHeader::kCodingAdpcm) {

@@ -78,6 +78,9 @@ public:
     void SetHandshakeWait(std::chrono::milliseconds wait) { handshakeWait_ = wait; }
 
     // ---- What the last accepted audio datagram said ----
+    // False until the first audio datagram of a session is accepted, and again from the
+    // session's end on: no datagram speaks for the meter then.
+    bool HasLevel() const { return hasLevel_.load(); }
     double GetLevel() const { return level_.load(); }
     int GetDemodLock() const { return demodLock_.load(); }
     // The session: 17 for a legacy server, else the hello's version (0 before a hello).
@@ -153,6 +156,8 @@ private:
     void ReleaseConnectWait() override;
 
     void OnClose();
+    // Forgets what the last session's audio said (level, lock, overload).
+    void ForgetLevel();
     void OnAudioPacket(const std::uint8_t* bytes, int count, int senderPort);
     void DecodeAdpcmAudio(int frames);
     void DecodePcmAudio(int frames, int channels);
@@ -195,6 +200,7 @@ private:
     std::atomic<int> overload_{0};
     std::atomic<int> demodLock_{0};
     std::atomic<double> level_{kNoLevelDb};
+    std::atomic<bool> hasLevel_{false};
     std::atomic<std::int64_t> receivedBytes_{0};
     std::atomic<int> adcClockHz_{kNominalAdcClockHz};
     std::string startError_;

@@ -27,8 +27,6 @@ public:
     virtual void SetCwPeak(int on) = 0;
     // The audio delay control, 1 on, 0 off.
     virtual void EnableAudioDelay(int on) = 0;
-    // Applies the FM de-emphasis time constant, microseconds.
-    virtual void SetFmDeemphasisTau(int microseconds) = 0;
     // The main display's span changed with the server's spectrum scale (UDP receive thread).
     virtual void UpdateSpanLabel() = 0;
 };
@@ -42,6 +40,5 @@ public:
     void SetAutoNotch(int) override {}
     void SetCwPeak(int) override {}
     void EnableAudioDelay(int) override {}
-    void SetFmDeemphasisTau(int) override {}
     void UpdateSpanLabel() override {}
 };

@@ -76,14 +76,22 @@ CDspInput* CTolvaneDspOverIp::GetInput() { return input_; }
 
 int CTolvaneDspOverIp::StartInput(const std::string& host) {
     if (input_ == nullptr || input_->Start(host) == 0) return 0;
-    // The server starts each session with these off: the controls follow.
+    // Each session starts from the server's first state of what its configuration does not
+    // carry. The notch, AM rejection, automatic notch, CW peak and audio delay start off
+    // there: the controls follow. FM de-emphasis starts at 45 us, which no setting of the
+    // window shows: it is sent as the window has it, on (its time constant) or off. Muting and
+    // squelch (off there) go with the meter's marks, which the window's start switches off;
+    // the passband, the transforms, zoom and intervals with the displays' refresh, which
+    // sends them.
     SetNotchEnable(0);
+    SetAmRejectEnable(0);
     if (CNetClientWindow* window = input_->GetWindow(); window != nullptr) {
         window->SetAutoNotch(0);
         window->SetCwPeak(0);
         window->EnableAudioDelay(0);
-        window->SetFmDeemphasisTau(GetSettings()->FMDeEmphTau);
     }
+    const CStatus& s = *GetSettings();
+    SetFmDeemphasis(s.FMDeEmphEnable != 0 ? s.FMDeEmphTau : 0);
     return 1;
 }
 
@@ -172,6 +180,10 @@ int CTolvaneDspOverIp::SetAfcEnable(int on) {
     return Forward([&](CCmdForTolvaneDsp& c) { c.SetAfcEnable(on); });
 }
 int CTolvaneDspOverIp::SetAmRejectEnable(int on) {
+    // The passband display shows the server's rejection as the local one's.
+    if (GetMainWindow() != nullptr && GetSecDisplay() != nullptr) {
+        GetSecDisplay()->SetAmRejection(on);
+    }
     return Forward([&](CCmdForTolvaneDsp& c) { c.SetAmRejectEnable(on); });
 }
 int CTolvaneDspOverIp::SetAmRejectLevel(double o) {
@@ -343,8 +355,14 @@ int CTolvaneDspOverIp::SetSpectrumSource(int source) {
 int CTolvaneDspOverIp::UpdateSMeter() {
     if (input_ == nullptr) return 1;
     if (CSMeterView* meter = GetSMeter(); meter != nullptr) {
-        meter->SetLevel(input_->GetOverload(), input_->GetDemodLock(),
-                        ct::CalibratedLevelDbm(*GetSettings(), input_->GetLevel()));
+        if (input_->HasLevel()) {
+            meter->SetLevel(input_->GetOverload(), input_->GetDemodLock(),
+                            ct::CalibratedLevelDbm(*GetSettings(), input_->GetLevel()));
+        } else {
+            // No session, or none of its audio yet: nothing is received, so the meter shows
+            // no signal rather than the last level of a session that has ended.
+            meter->SetLevel(0, 0, CSMeterView::kNoSignalDbm);
+        }
     }
     input_->ResetOverload();
     return 1;

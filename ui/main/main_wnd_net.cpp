@@ -46,7 +46,6 @@ void MainWndNetClient::OnServerDisconnected() { w_.OnServerDisconnected(); }
 void MainWndNetClient::SetAutoNotch(int on) { w_.SetAutoNotch(on); }
 void MainWndNetClient::SetCwPeak(int on) { w_.SetCwPeak(on); }
 void MainWndNetClient::EnableAudioDelay(int on) { w_.EnableAudioDelay(on); }
-void MainWndNetClient::SetFmDeemphasisTau(int microseconds) { w_.SetFmDeemphasisTau(microseconds); }
 
 void MainWndNetClient::UpdateSpanLabel() {
     platform::gui::PostToGui([h = handle] {
@@ -321,9 +320,10 @@ void CMainWnd::OnServerDisconnectedNow() {
     Check(340 + kDrm)->SetEnabled(false);
     Check(340 + kUser)->SetEnabled(false);
     // No spectrum follows the session's last one: the displays are emptied rather than left
-    // showing it as if it were live.
+    // showing it as if it were live, and the meter reads no signal at once.
     if (display_.IsCreated()) display_.ClearTracesAndRedraw();
     if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
+    if (dsp_ != nullptr) dsp_->UpdateSMeter();
 }
 
 }  // namespace ui::mainwnd

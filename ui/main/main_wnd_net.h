@@ -36,7 +36,6 @@ public:
     void SetAutoNotch(int on) override;
     void SetCwPeak(int on) override;
     void EnableAudioDelay(int on) override;
-    void SetFmDeemphasisTau(int microseconds) override;
     void UpdateSpanLabel() override;
 
 private:

@@ -250,6 +250,8 @@ TEST(CStatus, EveryValueSurvivesASaveAndTheNextLoad) {
     saved.FMDeEmphEnable = 1;
     saved.StrDelayEn = 1;
     saved.NetConnTimeOut = 9;
+    // The centre is shown through the selected converter, as a load selects it.
+    saved.ConverterOffset = saved.ExtDCOffset[static_cast<std::size_t>(saved.ExtDCOffsetIdx - 1)];
     ASSERT_EQ(saved.Save(kTitle), 0);
 
     // Under the names of the table, in the store's own file.
@@ -549,45 +551,97 @@ TEST(CStatus, ChooseFFTSizesFollowsTheDisplayWidth) {
 
 }  // namespace
 
-TEST(CStatus, CipherExponentsLoadAsHexadecimalAndSaveAsTwelveDigits) {
+// A server's or a recording's LO is not stored: the saved centre is the receiver's frequency as
+// the stored converter (none, as those sources leave it) shows it, which the next load reads
+// back. An LO above the signal mirrors the band.
+TEST(CStatus, TheSavedCentreIsTheReceiversFrequencyThroughTheStoredConverter) {
+    struct Case {
+        int storedIdx;       // ExtDCOffsetIdx, with ExtDCOffset2 = -30 MHz
+        int inUseOffsetHz;   // ConverterOffset: the LO the centre is shown through
+        int centreHz;
+        int savedHz;
+    };
+    const Case kCases[] = {
+        {0, 100000000, 114010000, 14010000},
+        {0, -100000000, 85990000, 14010000},
+        {0, 0, 14010000, 14010000},
+        {2, -30000000, 15990000, 15990000},
+        {2, 0, 14010000, 15990000},
+    };
+    for (const Case& c : kCases) {
+        ScopedConfigHome home;
+        CStatus s;
+        s.Load(kTitle, kDesktopW, kDesktopH);
+        s.ExtDCOffset[1] = -30000000;
+        s.ExtDCOffsetIdx = c.storedIdx;
+        s.ConverterOffset = c.inUseOffsetHz;
+        s.CenterFreq = c.centreHz;
+        ASSERT_EQ(s.Save(kTitle), 0);
+        CStatus loaded;
+        loaded.Load(kTitle, kDesktopW, kDesktopH);
+        EXPECT_EQ(loaded.CenterFreq, c.savedHz) << c.inUseOffsetHz << " " << c.centreHz;
+        EXPECT_EQ(s.CenterFreq, c.centreHz);  // the running record keeps what it shows
+    }
+}
+
+// The pair is the file's text: a load keeps it as written, valid or not (a pair that is not
+// valid is refused where a session starts, never repaired), and a save leaves it as it is. A
+// file without one gets the default pair, where a user then finds it.
+TEST(CStatus, CipherPairIsKeptAsTheFileWritesIt) {
+    const std::string section = "v5.0b - V5 alpha version";
     {
         ScopedConfigHome home;
         CStatus s;
-        EXPECT_EQ(s.CipherExponentE, cipher::kDefaultExponents.e);
-        EXPECT_EQ(s.CipherExponentD, cipher::kDefaultExponents.d);
         s.Load(kTitle, kDesktopW, kDesktopH);
-        EXPECT_EQ(s.CipherExponentE, cipher::kDefaultExponents.e);
-        EXPECT_EQ(s.CipherExponentD, cipher::kDefaultExponents.d);
-        s.CipherExponentE = 0x1234;
-        s.CipherExponentD = 0xABCDEF012345;
+        EXPECT_EQ(s.CipherExponentEText, "9E03DEDA7161");
+        EXPECT_EQ(s.CipherExponentDText, "0283DB305853");
         ASSERT_EQ(s.Save(kTitle), 0);
         const ProfileStore store("Quillmarsh s.r.l.", kTitle);
-        EXPECT_EQ(store.GetProfileString("v5.0b - V5 alpha version", "CipherExponentE", ""),
-                  "000000001234");
-        CStatus loaded;
-        loaded.Load(kTitle, kDesktopW, kDesktopH);
-        EXPECT_EQ(loaded.CipherExponentE, 0x1234u);
-        EXPECT_EQ(loaded.CipherExponentD, 0xABCDEF012345u);
+        EXPECT_EQ(store.GetProfileString(section, "CipherExponentE", ""), "9E03DEDA7161");
+        EXPECT_EQ(store.GetProfileString(section, "CipherExponentD", ""), "0283DB305853");
     }
-    // A stored text that is no 48-bit hexadecimal value loads as 0, which no cipher accepts,
-    // rather than as the default pair.
-    struct Case {
-        const char* text;
-        std::uint64_t loaded;
-    };
-    const Case cases[] = {
-        {"1", 1},
-        {"9e03deda7161", 0x9E03DEDA7161},
-        {"FFFFFFFFFFFF", 0xFFFFFFFFFFFF},
-        {"1000000000000", 0},  // 49 bits
-        {"0x1234", 0},
-        {"12G4", 0},
-        {"-1", 0},
-        {"", 0},
-    };
-    for (const Case& c : cases) {
-        CStatus s = LoadFromLines(std::string("CipherExponentE=") + c.text + "\n");
-        EXPECT_EQ(s.CipherExponentE, c.loaded) << c.text;
-        EXPECT_EQ(s.CipherExponentD, cipher::kDefaultExponents.d) << c.text;
+    for (const char* text : {"1", "9e03deda7161", "1000000000000", "0x1234", "12G4", "-1",
+                             "-2147483648", "0", ""}) {
+        ScopedConfigHome home;
+        WriteFile(home.Path() / "Quillmarsh s.r.l." / "Tolvane V5.ini",
+                  "[" + section + "]\nCipherExponentE=" + text + "\n");
+        CStatus s;
+        s.Load(kTitle, kDesktopW, kDesktopH);
+        EXPECT_EQ(s.CipherExponentEText, text);
+        EXPECT_EQ(s.CipherExponentDText, "0283DB305853") << text;
+        ASSERT_EQ(s.Save(kTitle), 0);
+        const ProfileStore store("Quillmarsh s.r.l.", kTitle);
+        EXPECT_EQ(store.GetProfileString(section, "CipherExponentE", "?"), text);
     }
+}
+
+// A pair edited in the file while the program runs is read at the next ReadCipherPair (every
+// connect), and a save made before that read keeps the edit rather than the pair read last.
+TEST(CStatus, CipherPairEditedInTheFileIsReadAgainAndNotSavedOver) {
+    ScopedConfigHome home;
+    const std::string section = "v5.0b - V5 alpha version";
+    const auto file = home.Path() / "Quillmarsh s.r.l." / "Tolvane V5.ini";
+    WriteFile(file,
+              "[" + section + "]\nCipherExponentE=1D2C3B4A5967\nCipherExponentD=B545F80E5118\n");
+    CStatus s;
+    s.Load(kTitle, kDesktopW, kDesktopH);
+    ASSERT_EQ(s.CipherExponentEText, "1D2C3B4A5967");
+
+    WriteFile(file, "[" + section + "]\nCipherExponentE=-1\n");
+    ASSERT_EQ(s.Save(kTitle), 0);
+    const ProfileStore saved("Quillmarsh s.r.l.", kTitle);
+    EXPECT_EQ(saved.GetProfileString(section, "CipherExponentE", "?"), "-1");
+    // No D in the file when the save ran: the record's, as read last.
+    EXPECT_EQ(saved.GetProfileString(section, "CipherExponentD", "?"), "B545F80E5118");
+    EXPECT_EQ(s.CipherExponentEText, "1D2C3B4A5967");
+
+    s.ReadCipherPair();
+    EXPECT_EQ(s.CipherExponentEText, "-1");
+    EXPECT_EQ(s.CipherExponentDText, "B545F80E5118");
+
+    // A record no load filled keeps its own pair.
+    CStatus unloaded;
+    unloaded.CipherExponentEText = "1";
+    unloaded.ReadCipherPair();
+    EXPECT_EQ(unloaded.CipherExponentEText, "1");
 }

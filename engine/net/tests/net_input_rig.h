@@ -49,7 +49,6 @@ public:
     void SetAutoNotch(int on) override { log.Add("SetAutoNotch", on); }
     void SetCwPeak(int on) override { log.Add("SetCwPeak", on); }
     void EnableAudioDelay(int on) override { log.Add("EnableAudioDelay", on); }
-    void SetFmDeemphasisTau(int us) override { log.Add("SetFmDeemphasisTau", us); }
     void UpdateSpanLabel() override { spanLabels.fetch_add(1); }
     bool HasMessage(const std::string& text) {
         return messages.WaitFor([&](const auto& m) {

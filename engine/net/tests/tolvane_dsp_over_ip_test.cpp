@@ -377,6 +377,15 @@ TEST(CTolvaneDspOverIp, UpdatePassbandGivesTheDisplayEdgesMirroredForLsb) {
     EXPECT_EQ(b.mainWindow.secDisplay.log.Last(), CallText("SetPassband", -0.044, -0.004));
 }
 
+// The passband display shows the server's AM rejection, on and off, as it shows the local one.
+TEST(CTolvaneDspOverIp, TheAmRejectionShownFollowsTheServers) {
+    Bench b;
+    for (const int on : {1, 0}) {
+        b.dsp.SetAmRejectEnable(on);
+        EXPECT_EQ(b.mainWindow.secDisplay.log.Last(), CallText("SetAmRejection", on));
+    }
+}
+
 TEST(CTolvaneDspOverIp, SizeOperationsRefillTheBuffersAndZoomIsNeverZero) {
     Bench b;
     b.dsp.SetMainFFTSize(1024, 1, 998);
@@ -586,6 +595,8 @@ TEST(CTolvaneDspOverIp, StartInputThatFailsChangesNothing) {
     EXPECT_EQ(b.window.log.Size(), 0u);
 }
 
+// Before any audio of a session the meter reads no signal; then the level the server's audio
+// carries, calibrated as the local meter's.
 TEST(CTolvaneDspOverIp, SMeterTakesTheCalibratedLevelAndClearsOverload) {
     Bench b;
     b.status.AttenuatorIdx = 2;
@@ -594,9 +605,17 @@ TEST(CTolvaneDspOverIp, SMeterTakesTheCalibratedLevelAndClearsOverload) {
     b.status.Preselector = 1;
     b.status.PreselectorBand = 6;
     b.dsp.UpdateSMeter();
+    EXPECT_EQ(b.mainWindow.sMeter.log.Last(),
+              CallText("SetLevel", 0, 0, CSMeterView::kNoSignalDbm));
+    // An input never started takes datagrams from the address it has for the server, none.
+    const netrig::Bytes audio = netrig::Audio(std::vector<int>(512, 0), 0, 1, 0, 0, 130,
+                                              AudioPacketHeader::kFlagOverload);
+    b.input.OnDatagram(audio.data(), static_cast<int>(audio.size()), platform::Ipv4Endpoint{});
+    b.dsp.UpdateSMeter();
     // -130 + 20 - 4 - 1.5 + 2.8
     EXPECT_EQ(b.mainWindow.sMeter.log.Last(),
-              CallText("SetLevel", 0, 0, -130.0 + 20.0 - 4.0 - 1.5 + 2.8));
+              CallText("SetLevel", 1, 0, -130.0 + 20.0 - 4.0 - 1.5 + 2.8));
+    EXPECT_EQ(b.input.GetOverload(), 0);
 }
 
 }  // namespace

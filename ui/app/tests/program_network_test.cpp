@@ -8,18 +8,23 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/control/cipher_exponents.h"
 #include "engine/control/tolvane_dsp.h"
 #include "engine/receiver/dsp_input.h"
+#include "testsupport/reference_fft.h"
 #include "testsupport/server_process.h"
 #include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
 #include "ui/display/display.h"
 #include "ui/display/spectrum_trace.h"
+#include "ui/controls/about_dlg.h"
 #include "ui/netdlg/dlg_cli_settings.h"
 #include "ui/netdlg/dlg_server_address.h"
 
@@ -30,7 +35,12 @@ namespace bench = platform::gui::bench;
 using testsupport::ServerProcess;
 using testsupport::ServerSettings;
 
+constexpr int kReceiverSource = 210;
 constexpr int kNetSource = 212;
+constexpr int kAbout = 148;
+// Items of the software settings dialog: the FM de-emphasis list (Off, On) and "Apply changes".
+constexpr int kFmDeemphasisList = 1055;
+constexpr int kApplyChanges = 1037;
 constexpr int kAddr = 213;
 // A pair of this test's own, inverse modulo 2^48 - 1 like every valid pair.
 constexpr cipher::ExponentPair kOwnPair{0x1D2C3B4A5967, 0xB545F80E5118};
@@ -45,6 +55,51 @@ std::string CipherLines(cipher::ExponentPair pair) {
 
 // The limit of a wait for what the program shows, grown by the tests' time factor.
 int WaitMs() { return static_cast<int>(testsupport::Scaled(std::chrono::seconds(20)).count()); }
+
+// How much weaker the upper audio band (6..10 kHz) of what the program plays is than the lower
+// one (0.3..1.5 kHz), dB: Hann-windowed periodograms of 8192 samples, averaged over eight
+// stretches without a gap from half a second after now on. De-emphasis takes the upper band
+// down against the lower (8.2 dB more at 8 kHz than at 1 kHz with 50 us).
+double UpperBandDropDb(const AudioCapture& audio) {
+    constexpr int kOrder = 13;
+    constexpr std::size_t kCount = std::size_t{1} << kOrder;
+    constexpr double kRate = CapturingSink::kRateHz;
+    const auto band = [](double lowHz, double highHz) {
+        return std::pair{static_cast<std::size_t>(lowHz / kRate * kCount),
+                         static_cast<std::size_t>(highHz / kRate * kCount)};
+    };
+    const auto lower = band(300.0, 1500.0);
+    const auto upper = band(6000.0, 10000.0);
+    double lowerPower = 0.0, upperPower = 0.0;
+    std::size_t first = audio.Size() + CapturingSink::kRateHz / 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(WaitMs() / 1000);
+    for (int taken = 0; taken < 8 && std::chrono::steady_clock::now() < deadline;) {
+        if (!bench::PumpUntil([&] { return audio.Size() >= first + kCount; }, WaitMs())) break;
+        const std::vector<double> x = audio.Samples(first, kCount);
+        if (const std::size_t after = AfterLastGap(x); after != 0) {
+            first += after;
+            continue;
+        }
+        std::vector<Vsp64fc> w(kCount);
+        for (std::size_t n = 0; n < kCount; ++n) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kCount);
+            w[n] = {x[n] * hann, 0.0};
+        }
+        const auto spectrum = fftref::referenceFft(w.data(), kOrder);
+        const auto power = [&](std::pair<std::size_t, std::size_t> b) {
+            double p = 0.0;
+            for (std::size_t k = b.first; k < b.second; ++k)
+                p += static_cast<double>(spectrum[k].re * spectrum[k].re +
+                                         spectrum[k].im * spectrum[k].im);
+            return p / static_cast<double>(b.second - b.first);
+        };
+        lowerPower += power(lower);
+        upperPower += power(upper);
+        first += kCount;
+        ++taken;
+    }
+    return 10.0 * std::log10(lowerPower / upperPower);
+}
 
 // A UDP port nothing holds now, for the program's client port.
 int FreeUdpPort() {
@@ -131,9 +186,11 @@ struct NetworkProgramTest : ProgramTest {
     }
 };
 
-// The pair in the program's settings is the one its network source enciphers with, at every
-// connect: a server with that pair admits it and one with the default pair drops it at the
-// hello, until the settings hold the default pair, which then holds from the next connect.
+// The pair in the program's settings file is the one its network source enciphers with, read
+// at every connect: a server with that pair admits it and one with the default pair drops it
+// at the hello, until the user edits the file, while the program runs, to hold the default
+// pair, which then holds from the next connect. A pair that is no pair is refused at connect
+// with the value at fault, and the exit leaves it in the file as the user wrote it.
 TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEveryConnect) {
     ServerProcess own = MakeServer("127.0.0.41", CipherLines(kOwnPair));
     // The program drops the connection with the wrong pair right after the hello, which the
@@ -143,16 +200,16 @@ TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEvery
     ASSERT_TRUE(own.Start()) << own.Failure();
     ASSERT_TRUE(plain.Start()) << plain.Failure();
     std::filesystem::create_directories(home.SettingsFile().parent_path());
-    {
+    const auto writeSettings = [&](const std::string& pairLines) {
         std::ofstream ini(home.SettingsFile());
         ini << "[" << CStatus::kSection << "]\n"
             << "ClientNickname=Listener\nClientPort=" << udpPort << "\n"
-            << CipherLines(kOwnPair);
-    }
+            << pairLines;
+    };
+    writeSettings(CipherLines(kOwnPair));
     CMainWnd* started = StartProgram();
     ASSERT_NE(started, nullptr);
     CMainWnd& w = *started;
-    ASSERT_EQ(w.Settings().CipherExponentE, kOwnPair.e);
     Click(w, kNetSource);
     ASSERT_EQ(w.Settings().InputSource, CMainWnd::kSourceNetwork);
 
@@ -166,19 +223,26 @@ TEST_F(NetworkProgramTest, TheNetworkSourceUsesTheCipherPairOfTheSettingsAtEvery
     EXPECT_EQ(plain.CountLog("session accepted"), 0);
     EXPECT_TRUE(own.WaitLog("] dropped"));  // leaving it ended its session
 
-    w.Settings().CipherExponentE = cipher::kDefaultExponents.e;
-    w.Settings().CipherExponentD = cipher::kDefaultExponents.d;
+    writeSettings(CipherLines(cipher::kDefaultExponents));
     ConnectTo(w, plain);
     EXPECT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << plain.LogText();
     EXPECT_TRUE(plain.WaitLog("Unauthenticated session accepted"));
 
-    // A pair that is no pair is told, and nothing connects with it.
-    w.Settings().CipherExponentE = 0;
+    writeSettings("CipherExponentE=-1\nCipherExponentD=" +
+                  cipher::FormatExponent(cipher::kDefaultExponents.d) + "\n");
     const int accepted = plain.CountLog("] accepted");
     ConnectTo(w, plain);
     EXPECT_FALSE(Streaming(w));
-    EXPECT_TRUE(Said(w, std::string(cipher::kBadPairText)));
+    EXPECT_TRUE(Said(w, std::string(cipher::kBadPairText)))
+        << ::testing::PrintToString(NetLines(w));
+    EXPECT_TRUE(Said(w, "CipherExponentE \"-1\" is not 1 to 12 hexadecimal digits"))
+        << ::testing::PrintToString(NetLines(w));
     EXPECT_EQ(plain.CountLog("] accepted"), accepted);
+
+    Click(w, 144);  // exit
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nCipherExponentE=-1\n"), std::string::npos) << saved;
 }
 
 // A server whose cipher pair differs from the program's: its hello reads as forged. The
@@ -253,8 +317,8 @@ TEST_F(NetworkProgramTest, AServerBehindADownConverterAdmitsTheProgramWithItsDef
 }
 
 // A second connect in the same network session to a server behind a 100 MHz down-converter
-// reads what the first read: the default centre of 14 MHz with the LO added once, 114 MHz,
-// which the exit keeps.
+// reads what the first read: the default centre of 14 MHz with the LO added once, 114 MHz.
+// The exit keeps the receiver's 14 MHz under it, which the next start reads without the LO.
 TEST_F(NetworkProgramTest, ASecondConnectToAServerBehindADownConverterReadsTheSameFrequency) {
     constexpr int kLoHz = 100000000;
     constexpr int kShownHz = kLoHz + 14000000;
@@ -282,7 +346,141 @@ TEST_F(NetworkProgramTest, ASecondConnectToAServerBehindADownConverterReadsTheSa
     Click(w, 144);  // exit
     ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
     const std::string saved = ReadAll(home.SettingsFile());
-    EXPECT_NE(saved.find("\nCenterFreq=" + std::to_string(kShownHz) + "\n"), std::string::npos) << saved;
+    const std::string receiverCentre = "\nCenterFreq=" + std::to_string(kShownHz - kLoHz) + "\n";
+    EXPECT_NE(saved.find(receiverCentre), std::string::npos) << saved;
+}
+
+// A session through a server behind a 100 MHz down-converter, tuned to the carrier above its
+// LO, ends with the program's exit. The server's LO is not the program's, so the exit keeps the
+// receiver frequency under it: the restart, on the program's own receiver, reads 14.010 MHz,
+// and the next connect to that server adds the LO once more, 114.010 MHz.
+TEST_F(NetworkProgramTest, ARestartAfterASessionThroughADownConverterKeepsItsTuning) {
+    constexpr int kLoHz = 100000000;
+    constexpr int kShownHz = kLoHz + kSceneCarrierHz;
+    ServerProcess server = MakeServer("127.0.0.102", "ExtDCFreq=" + std::to_string(kLoHz) + "\n");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    {
+        CMainWnd* started = StartProgram();
+        ASSERT_NE(started, nullptr);
+        CMainWnd& w = *started;
+        Click(w, kNetSource);
+        ConnectTo(w, server);
+        ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+        CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+        ASSERT_TRUE(civ.IsOpen());
+        CivLine::Bytes tune{0x05};
+        const CivLine::Bytes bcd = CivLine::Frequency(kShownHz);
+        tune.insert(tune.end(), bcd.begin(), bcd.end());
+        ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+        ASSERT_EQ(w.FreqReadout().Frequency(), kShownHz);
+        Click(w, 144);  // exit, on the network source
+        ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    }
+    const std::string saved = ReadAll(home.SettingsFile());
+    const std::string receiverCentre = "\nCenterFreq=" + std::to_string(kSceneCarrierHz) + "\n";
+    EXPECT_NE(saved.find(receiverCentre), std::string::npos) << saved;
+    // The exit ended the session; the server lets its place go before the next one.
+    ASSERT_TRUE(server.WaitLog("] dropped")) << server.LogText();
+
+    CMainWnd* restarted = StartProgram();
+    ASSERT_NE(restarted, nullptr);
+    CMainWnd& w = *restarted;
+    EXPECT_EQ(w.Settings().InputSource, CMainWnd::kSourceReceiver);
+    EXPECT_EQ(w.FreqReadout().Frequency(), kSceneCarrierHz);
+    EXPECT_EQ(w.Settings().CenterFreq, kSceneCarrierHz);
+    Click(w, kNetSource);
+    ConnectTo(w, server);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+    EXPECT_TRUE(server.WaitLog("Unauthenticated session accepted", 2)) << server.LogText();
+    EXPECT_EQ(w.FreqReadout().Frequency(), kShownHz);
+    EXPECT_EQ(w.Settings().CenterFreq, kShownHz);
+}
+
+// A session heard on the meter, then ended by the server's exit: the meter shows no signal,
+// as before any session, and the control port's level reading answers 0, rather than the
+// last level of a session that no longer runs.
+TEST_F(NetworkProgramTest, TheMeterShowsNoSignalOnceASessionHasEnded) {
+    ServerProcess server = MakeServer("127.0.0.103", "");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, kNetSource);
+    ConnectTo(w, server);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+    CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    CivLine::Bytes tune{0x05};
+    const CivLine::Bytes bcd = CivLine::Frequency(kSceneCarrierHz);
+    tune.insert(tune.end(), bcd.begin(), bcd.end());
+    ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+    // The carrier's line in the passband reads well above the meter's scale (-130 dBm).
+    ASSERT_TRUE(bench::PumpUntil([&] { return w.GetSignalLevel() > -100.0; }, WaitMs()))
+        << w.GetSignalLevel();
+    const CivLine::Bytes heard = civ.Ask({0x15, 0x02});
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_NE(heard, (CivLine::Bytes{0x15, 0x02, 0x00}));
+
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    ASSERT_TRUE(bench::PumpUntil([&] { return !Streaming(w); }, WaitMs()));
+    EXPECT_TRUE(bench::PumpUntil([&] { return w.GetSignalLevel() == CSMeterView::kNoSignalDbm; },
+                                 WaitMs()))
+        << w.GetSignalLevel();
+    EXPECT_EQ(w.SMeter().BarEnd(), 12);  // no bar
+    EXPECT_EQ(civ.Ask({0x15, 0x02}), (CivLine::Bytes{0x15, 0x02, 0x00}));
+}
+
+// FM de-emphasis at connect. The server starts every session with 45 us; the software settings,
+// where the program's de-emphasis is switched, are closed to a running session. A session that
+// begins with the window's de-emphasis off must be heard without it, one that begins with it on
+// (50 us) with it: the upper band of FM noise lies some 8 dB lower in the second.
+TEST_F(NetworkProgramTest, EachSessionStartsWithTheDeemphasisTheWindowShows) {
+    ServerProcess server = MakeServer("127.0.0.104", "");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    std::filesystem::create_directories(home.SettingsFile().parent_path());
+    {
+        // FM in its widest class, tuned where no carrier of the scene lies: FM noise.
+        std::ofstream ini(home.SettingsFile());
+        ini << "[" << CStatus::kSection << "]\n"
+            << "ClientNickname=Listener\nClientPort=" << udpPort << "\n"
+            << "DemIdx=6\nDemBwIdx4=0\nCenterFreq=14100000\nFMDeEmphEnable=0\nFMDeEmphTau=50\n";
+    }
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    double drop[2] = {};
+    for (const int deemphasis : {0, 1}) {
+        SCOPED_TRACE(deemphasis);
+        if (deemphasis == 1) {
+            // Back on the receiver, which ends the session; "About", "Software Settings",
+            // de-emphasis on, "Apply changes", "Close", as a user goes through them.
+            Click(w, kReceiverSource);
+            ASSERT_TRUE(server.WaitLog("] dropped")) << server.LogText();
+            gui.runModal = [&](platform::gui::Dialog& d) {
+                if (dynamic_cast<ui::controls::CAboutDlg*>(&d) != nullptr) {
+                    d.ClickItem(ui::controls::CAboutDlg::kSoftwareSettings);
+                    return platform::gui::kIdOk;
+                }
+                d.ListSelect(kFmDeemphasisList, 1);
+                d.ClickItem(kApplyChanges);
+                d.ClickItem(platform::gui::kIdCancel);
+                return platform::gui::kIdCancel;
+            };
+            Click(w, kAbout);
+            gui.runModal = nullptr;
+        }
+        ASSERT_EQ(w.Settings().FMDeEmphEnable, deemphasis);
+        Click(w, kNetSource);
+        ConnectTo(w, server);
+        ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+        drop[deemphasis] = UpperBandDropDb(audio);
+    }
+    // 50 us takes the upper band 8.1 dB further down than the lower one (the bands' mean gains
+    // 1 / (1 + (2 pi f 50 us)^2)); 45 us and 50 us differ by 0.7 dB. Half of the first tells a
+    // session without de-emphasis from one with it.
+    RecordProperty("upper_band_drop_off_db", std::to_string(drop[0]));
+    RecordProperty("upper_band_drop_on_db", std::to_string(drop[1]));
+    EXPECT_GT(drop[1] - drop[0], 4.0) << drop[0] << " " << drop[1];
 }
 
 }  // namespace

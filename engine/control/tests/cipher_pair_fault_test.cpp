@@ -1,4 +1,4 @@
-#include "server/cipher_pair_fault.h"
+#include "engine/control/cipher_pair_fault.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(CipherPairFault, NamesTheValueAtFault) {
          "CipherExponentE \"" + std::string(24, 'x') + "...\" is not 1 to 12 hexadecimal digits"},
     };
     for (const Case& c : kCases)
-        EXPECT_EQ(server::CipherPairFault(c.e, c.d), c.fault) << c.e << " " << c.d;
+        EXPECT_EQ(cipher::CipherPairFault(c.e, c.d), c.fault) << c.e << " " << c.d;
 }
 
 }  // namespace

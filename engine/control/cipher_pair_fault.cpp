@@ -1,8 +1,8 @@
-#include "server/cipher_pair_fault.h"
+#include "engine/control/cipher_pair_fault.h"
 
 #include "engine/control/cipher_exponents.h"
 
-namespace server {
+namespace cipher {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::string CipherPairFault(std::string_view eText, std::string_view dText) {
     return {};
 }
 
-}  // namespace server
+}  // namespace cipher
