@@ -52,9 +52,22 @@ bool FileLock::Acquire(const std::filesystem::path& path, std::chrono::milliseco
     Release();
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        // Read-only: the writers replace the file, they never write into it.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        // Read-only: the writers replace the file, they never write into it. Without waiting,
+        // and a regular file only: a FIFO in its place would hold the open until a writer came.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
         if (fd < 0) return Fail();
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return Fail();
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            error_ = "not a regular file";
+            return false;
+        }
         bool locked = TryLock(fd);
         while (!locked && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(kRetryPeriod);

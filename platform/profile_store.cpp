@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/regular_file.h"
 #include "platform/stale_temporaries.h"
 
 namespace platform {
@@ -158,37 +159,14 @@ fs::path SetAside(const fs::path& file) {
     return {};
 }
 
-// Nothing for a file that cannot be read or holds more than kMaxProfileBytes (counted as it
-// is read as well: the file may grow after fstat); `oversized` tells the second case.
+// Nothing for a file that cannot be read, is not a regular file (a FIFO there is never
+// waited on) or holds more than kMaxProfileBytes (counted as it is read as well: the file may
+// grow after fstat); `oversized` tells the last case.
 std::optional<std::string> ReadWholeFile(const fs::path& path, bool& oversized) {
-    oversized = false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> text;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        text.emplace();
-        char buffer[8192];
-        for (;;) {
-            if (st.st_size > kMaxProfileBytes ||
-                text->size() > static_cast<size_t>(kMaxProfileBytes)) {
-                oversized = true;
-                text.reset();
-                break;
-            }
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                text->append(buffer, static_cast<size_t>(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                text.reset();
-                break;
-            }
-        }
-    }
-    close(fd);
-    return text;
+    FileRead read = ReadRegularFile(path, static_cast<std::uint64_t>(kMaxProfileBytes));
+    oversized = read.status == FileReadStatus::kTooLarge;
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 bool WriteAll(int fd, std::string_view data) {

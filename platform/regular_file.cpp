@@ -1,0 +1,175 @@
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// What a file that is not a regular one is, in words.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+FileRead Refused(FileReadStatus status, std::string why) {
+    FileRead r;
+    r.status = status;
+    r.why = std::move(why);
+    return r;
+}
+
+FileRead NotRegular(const std::filesystem::path& path, mode_t mode) {
+    return Refused(FileReadStatus::kNotRegular, path.string() + " is not a regular file (" + KindOf(mode) + ")");
+}
+
+FileRead TooLarge(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    return Refused(FileReadStatus::kTooLarge, path.string() + " is larger than " + ByteCountText(maxBytes));
+}
+
+FileRead Unreadable(const std::filesystem::path& path, int error) {
+    return Refused(FileReadStatus::kUnreadable, path.string() + " cannot be read (" + std::strerror(error) + ")");
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct Opened {
+    int fd = -1;
+    std::uint64_t bytes = 0;
+    FileReadStatus status = FileReadStatus::kMissing;
+    std::string why;
+};
+
+// Opens the file at path for reading when it is a regular file (of at most maxBytes with
+// refuseLarger); fd -1 with the reason otherwise.
+Opened Open(const std::filesystem::path& path, std::uint64_t maxBytes, bool refuseLarger) {
+    Opened r;
+    const auto refuse = [&r](const FileRead& why) {
+        r.status = why.status;
+        r.why = why.why;
+        return r;
+    };
+    if (path.empty()) return r;
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return r;
+        return refuse(Unreadable(path, error));
+    }
+    if (!S_ISREG(named.st_mode)) return refuse(NotRegular(path, named.st_mode));
+    if (refuseLarger && static_cast<std::uint64_t>(named.st_size) > maxBytes) {
+        return refuse(TooLarge(path, maxBytes));
+    }
+
+    // Without waiting: a FIFO put in the file's place meanwhile would hold a plain open until
+    // some writer came.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return r;
+        return refuse(Unreadable(path, error));
+    }
+    struct stat opened {};
+    FileRead refusal;
+    if (fstat(fd, &opened) != 0) {
+        refusal = Unreadable(path, errno);
+    } else if (!S_ISREG(opened.st_mode)) {
+        refusal = NotRegular(path, opened.st_mode);
+    } else if (refuseLarger && static_cast<std::uint64_t>(opened.st_size) > maxBytes) {
+        refusal = TooLarge(path, maxBytes);
+    } else {
+        r.fd = fd;
+        r.bytes = static_cast<std::uint64_t>(opened.st_size);
+        r.status = FileReadStatus::kRead;
+        return r;
+    }
+    close(fd);
+    return refuse(refusal);
+}
+
+FileRead Read(const std::filesystem::path& path, std::uint64_t maxBytes, bool refuseLarger) {
+    const Opened opened = Open(path, maxBytes, refuseLarger);
+    if (opened.fd < 0) return Refused(opened.status, opened.why);
+    const Descriptor fd(opened.fd);
+    const std::uint64_t size = opened.bytes;
+
+    FileRead r;
+    r.bytes.reserve(static_cast<std::size_t>(std::min(size, maxBytes)));
+    char buffer[65536];
+    // One byte beyond the bound tells a file that grew past it since fstat.
+    const std::uint64_t wanted = refuseLarger ? maxBytes + 1 : maxBytes;
+    while (r.bytes.size() < wanted) {
+        const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, wanted - r.bytes.size()));
+        const ssize_t n = read(fd.get(), buffer, ask);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Unreadable(path, errno);
+        }
+        r.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (r.bytes.size() > maxBytes) return TooLarge(path, maxBytes);
+    r.status = FileReadStatus::kRead;
+    return r;
+}
+
+}  // namespace
+
+FileRead ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    return Read(path, maxBytes, true);
+}
+
+FileRead ReadRegularFileStart(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    return Read(path, maxBytes, false);
+}
+
+RegularFileOpen OpenRegularFile(const std::filesystem::path& path) {
+    const Opened opened = Open(path, 0, false);
+    RegularFileOpen r;
+    r.status = opened.status;
+    r.why = opened.why;
+    if (opened.fd < 0) return r;
+    r.file = fdopen(opened.fd, "rb");
+    if (r.file == nullptr) {
+        const int error = errno;
+        close(opened.fd);
+        const FileRead refused = Unreadable(path, error);
+        r.status = refused.status;
+        r.why = refused.why;
+        return r;
+    }
+    r.bytes = opened.bytes;
+    return r;
+}
+
+std::string ByteCountText(std::uint64_t bytes) {
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+}  // namespace platform
