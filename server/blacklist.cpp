@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/net/ipv4.h"
+#include "platform/regular_file.h"
 
 namespace server {
 
@@ -67,15 +68,14 @@ const BlacklistRule* CBlacklist::Find(std::uint32_t addressNetworkOrder) const {
     return nullptr;
 }
 
-std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path) {
+std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path, std::string* why) {
     BlacklistParser parser;
-    if (!path.empty()) {
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            char buffer[16384];
-            std::size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) parser.Feed(buffer, got);
-            std::fclose(file);
-        }
+    if (why) why->clear();
+    const platform::FileRead read = platform::ReadRegularFile(path, kMaxBlacklistBytes);
+    if (read.ok()) {
+        parser.Feed(read.bytes.data(), read.bytes.size());
+    } else if (why && read.status != platform::FileReadStatus::kMissing) {
+        *why = read.why;
     }
     return std::make_shared<const CBlacklist>(parser.Finish());
 }
@@ -94,8 +94,8 @@ std::filesystem::path DefaultBlacklistPath() {
 
 CBlacklistStore::CBlacklistStore() : list_(std::make_shared<const CBlacklist>()) {}
 
-int CBlacklistStore::ReadBlacklist(const std::filesystem::path& path) {
-    auto fresh = LoadBlacklistFile(path);
+int CBlacklistStore::ReadBlacklist(const std::filesystem::path& path, std::string* why) {
+    auto fresh = LoadBlacklistFile(path, why);
     const int count = static_cast<int>(fresh->RuleCount());
     std::shared_ptr<const CBlacklist> old;
     {

@@ -79,9 +79,14 @@ private:
     std::vector<BlacklistRule> rules_;
 };
 
+// The largest blacklist file read: some hundred thousand rules.
+constexpr std::uint64_t kMaxBlacklistBytes = std::uint64_t{4} << 20;
+
 // Reads a blacklist file. A file that does not open gives an empty list (the blacklist
-// switched off is read from an empty path).
-std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path);
+// switched off is read from an empty path), and so does one that is not a regular file or
+// is larger than kMaxBlacklistBytes, which is never read (a FIFO is never waited on); `why`
+// then names it and says what it is.
+std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path, std::string* why = nullptr);
 
 // "blacklist.txt" in the data folder, $XDG_DATA_HOME/tolvane ($HOME/.local/share/tolvane when
 // the variable is unset or not absolute); empty when no home folder is known.
@@ -93,8 +98,8 @@ public:
     CBlacklistStore();
 
     // Reads the file and swaps the new list in; returns the number of rules read, for the
-    // log line.
-    int ReadBlacklist(const std::filesystem::path& path);
+    // log line, and sets `why` as LoadBlacklistFile does.
+    int ReadBlacklist(const std::filesystem::path& path, std::string* why = nullptr);
 
     // The line of the first rule that refuses an address (network order), or none. The line
     // is a copy, so a reload meanwhile cannot pull it away.

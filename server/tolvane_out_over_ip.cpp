@@ -86,7 +86,9 @@ int CTolvaneOutOverIp::StopServer() {
 }
 
 int CTolvaneOutOverIp::ReadBlacklist(const std::filesystem::path& path, bool /*showCount*/) {
-    const int count = blacklist_.ReadBlacklist(path);
+    std::string why;
+    const int count = blacklist_.ReadBlacklist(path, &why);
+    if (!why.empty()) Log("Blacklist not read: " + why, true);
     Log(std::to_string(count) + " rules imported.");
     return count;
 }

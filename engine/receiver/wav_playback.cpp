@@ -1,12 +1,15 @@
 #include "engine/receiver/wav_playback.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "engine/control/status.h"
 #include "engine/receiver/recording_format.h"
 #include "engine/receiver/usb_block.h"
 #include "platform/fp_mode.h"
+#include "platform/regular_file.h"
 #include "platform/thread_name.h"
 #include "platform/thread_priority.h"
 
@@ -43,12 +46,15 @@ void CWavPlayback::SetSink(Sink sink) {
     if (!playing_.load()) sink_ = std::move(sink);
 }
 
-CWavPlayback::File CWavPlayback::OpenFile(const std::filesystem::path& path, std::uint64_t& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    bytes = std::filesystem::file_size(path, error);
-    if (error) return nullptr;
-    File file(std::fopen(path.c_str(), "rbe"));
+CWavPlayback::File CWavPlayback::OpenFile(const std::filesystem::path& path, std::uint64_t& bytes,
+                                          std::string* why) {
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(path);
+    if (opened.file == nullptr) {
+        if (why) *why = opened.why;
+        return nullptr;
+    }
+    bytes = opened.bytes;
+    File file(opened.file);
     // Every read seeks first: the stream's buffer would only be thrown away.
     if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return file;
@@ -58,10 +64,12 @@ int CWavPlayback::Open(const std::filesystem::path& path, CStatus* settings) {
     std::lock_guard hold(control_);
     if (open_) return 0;
     std::uint64_t bytes = 0;
-    File file = OpenFile(path, bytes);
+    std::string why;
+    File file = OpenFile(path, bytes, &why);
     const std::optional<RecordingSeries> series = ParseRecordingPath(path);
     if (!file || !series) {
-        notifier_.Notify(kCaption, "Can't open file");
+        // A file refused for what it is (a folder, a device, a FIFO) is named below the words.
+        notifier_.Notify(kCaption, why.empty() ? std::string("Can't open file") : "Can't open file\n\n" + why);
         return 0;
     }
     std::uint8_t header[kRecordingHeaderBytes];

@@ -114,7 +114,9 @@ private:
         std::int64_t position = 0;
     };
 
-    static File OpenFile(const std::filesystem::path& path, std::uint64_t& bytes);
+    // A regular file only, opened without waiting (a FIFO or a device in a recording's place
+    // is refused unread); why names the file when it is refused.
+    static File OpenFile(const std::filesystem::path& path, std::uint64_t& bytes, std::string* why = nullptr);
     void MoveTo(std::int64_t loopStart, std::int64_t loopEnd, std::int64_t position);
     void ApplyRequest();
     bool TryNextPart();

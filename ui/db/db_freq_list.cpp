@@ -1,12 +1,26 @@
 #include "ui/db/db_freq_list.h"
 
 #include <cassert>
+#include <utility>
+
+#include "platform/regular_file.h"
 
 CDbFreqList::CDbFreqList(int capacity) : entries_(static_cast<std::size_t>(capacity)) {
     assert(capacity >= 1);
 }
 
 CDbFreqList::~CDbFreqList() = default;
+
+std::vector<std::string> CDbFreqList::TakeRefusals() { return std::exchange(refusals_, {}); }
+
+std::optional<std::string> CDbFreqList::ReadListFile(const std::filesystem::path& file) {
+    platform::FileRead read = platform::ReadRegularFile(file, kMaxFileBytes);
+    if (read.ok()) return std::move(read.bytes);
+    if (read.status != platform::FileReadStatus::kMissing && told_.insert(read.why).second) {
+        refusals_.push_back(read.why);
+    }
+    return std::nullopt;
+}
 
 const CDbFreq* CDbFreqList::FindFrequency(int kHz) const {
     int lo = 1, hi = last_;

@@ -2,7 +2,12 @@
 
 // A frequency list: frequencies in kHz in file order, each with a chain of stations.
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ui/db/db_station.h"
@@ -36,7 +41,22 @@ public:
     virtual const CDbKeyList* SiteKeys() const { return nullptr; }
     virtual const CDbKeyList* BroadcasterKeys() const { return nullptr; }
 
+    // The most a list file may hold: far above any real list (a season's whole broadcast
+    // schedule takes a few MiB), and low enough that a wrong name cannot fill the memory.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{16} << 20;
+
+    // Why files of this list were not read, since the last call: each line names its file
+    // and says what it is (not a regular file, or too large). A file refused again for the
+    // same reason is not told again.
+    std::vector<std::string> TakeRefusals();
+
 protected:
+    // The whole text of a list file when it is a regular file of at most kMaxFileBytes.
+    // Nothing for a missing file, and for one refused, whose reason TakeRefusals gives: a
+    // device, FIFO or folder is never read, so a name pointing at /dev/zero or a FIFO cannot
+    // keep the reader busy or waiting.
+    std::optional<std::string> ReadListFile(const std::filesystem::path& file);
+
     // The entry for a line of this frequency: the last entry when it has the frequency,
     // else the next free one, given the frequency. Null when the list is full.
     CDbFreq* EntryFor(int kHz);
@@ -51,4 +71,6 @@ private:
     // Owner of every station; the chains only point into it, so that a long chain is freed
     // without recursion.
     std::vector<std::unique_ptr<CDbStation>> stations_;
+    std::vector<std::string> refusals_;
+    std::set<std::string> told_;
 };

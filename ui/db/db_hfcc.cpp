@@ -1,6 +1,6 @@
 #include "ui/db/db_hfcc.h"
 
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ui/db/db_text.h"
@@ -33,23 +33,26 @@ CDbHFCCFreqList::CDbHFCCFreqList(const ui::DbPaths& paths) : CDbFreqList(kCapaci
 }
 
 int CDbHFCCFreqList::LoadSites() {
-    std::ifstream in(ui::StationFile(paths_, "site.txt"), std::ios::binary);
-    if (!in) return 0;
+    std::optional<std::string> text = ReadListFile(ui::StationFile(paths_, "site.txt"));
+    if (!text) return 0;
+    std::istringstream in(std::move(*text));
     LoadSites(in);
     return 1;
 }
 
 int CDbHFCCFreqList::LoadBroadcasters() {
-    std::ifstream in(ui::StationFile(paths_, "broadcas.txt"), std::ios::binary);
-    if (!in) return 0;
+    std::optional<std::string> text = ReadListFile(ui::StationFile(paths_, "broadcas.txt"));
+    if (!text) return 0;
+    std::istringstream in(std::move(*text));
     LoadBroadcasters(in);
     return 1;
 }
 
 int CDbHFCCFreqList::LoadSchedule() {
     if (loaded_) return 1;
-    std::ifstream in(ui::StationFile(paths_, "hfcc.txt"), std::ios::binary);
-    if (!in) return 0;
+    std::optional<std::string> text = ReadListFile(ui::StationFile(paths_, "hfcc.txt"));
+    if (!text) return 0;
+    std::istringstream in(std::move(*text));
     LoadSchedule(in);
     return 1;
 }

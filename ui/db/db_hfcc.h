@@ -33,8 +33,9 @@ public:
     // An empty list, for the readers below.
     CDbHFCCFreqList();
 
-    // 1 read, 0 file missing. Each file is read once; the code tables are sorted after
-    // reading, before any schedule line refers to them.
+    // 1 read, 0 file missing or refused as Load of a schedule list refuses it. Each file is
+    // read once; the code tables are sorted after reading, before any schedule line refers
+    // to them.
     int LoadSites();
     int LoadBroadcasters();
     int LoadSchedule();

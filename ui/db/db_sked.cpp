@@ -1,6 +1,6 @@
 #include "ui/db/db_sked.h"
 
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ui/db/db_text.h"
@@ -22,8 +22,9 @@ CDbSkedFreqList::CDbSkedFreqList(std::string_view marker, const ui::DbPaths& pat
 
 int CDbSkedFreqList::Load(const std::filesystem::path& file) {
     if (loaded_) return 1;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return 0;
+    std::optional<std::string> text = ReadListFile(file);
+    if (!text) return 0;
+    std::istringstream in(std::move(*text));
     Load(in);
     return 1;
 }

@@ -28,7 +28,8 @@ public:
     // An empty list, loaded later.
     CDbSkedFreqList();
 
-    // Reads the file once; 1, or 0 when it cannot be opened.
+    // Reads the file once; 1, or 0 when it is missing, cannot be read or is refused (not a
+    // regular file, or above kMaxFileBytes: TakeRefusals says which).
     int Load(const std::filesystem::path& file);
     // The same from a stream of the file's text.
     void Load(std::istream& in);
@@ -47,6 +48,6 @@ public:
     explicit CDbUserFreqList(const ui::DbPaths& paths);
 
     // Loads the list a setting names: a relative name in the data folder, an absolute one
-    // as it stands. 1, or 0 when the file cannot be opened.
+    // as it stands. 1, or 0 as Load.
     int LoadNamed(std::string_view settingName);
 };

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "engine/control/status_checks.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_lock.h"
+#include "platform/regular_file.h"
 #include "platform/stale_temporaries.h"
 #include "ui/db/db_text.h"
 
@@ -142,13 +141,12 @@ bool CDbUserMemFreqList::ReadBank() {
         return cannotRead(error ? error : std::make_error_code(std::errc::invalid_argument));
     }
 
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes(kFileBytes, 0);
-    if (!in) return cannotRead(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kFileBytes));
-    if (in.bad()) return cannotRead(std::make_error_code(std::errc::io_error));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    // Opened without waiting, and read only while it is still a regular file: a FIFO put in
+    // its place since the look above would hold a plain open until a writer came.
+    const platform::FileRead read = platform::ReadRegularFileStart(file, kFileBytes);
+    if (read.status == platform::FileReadStatus::kMissing) return true;
+    if (!read.ok()) return Fail(read.why);
+    const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
     DecodeFile(bytes, records_);
     fileRecords_ = records_;
     return true;

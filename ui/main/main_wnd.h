@@ -232,6 +232,9 @@ public:
     static constexpr const char* kSettingsNotSavedText =
         "The settings of this session could not be saved; the settings file keeps those saved "
         "before. The reason:";
+    // The box of station or user list files refused unread, followed by one line a file.
+    static constexpr const char* kListFilesRefusedText =
+        "These list files were not read, and their lists stay empty:";
 
     // The receiver objects: the local controller (receiver or recording), the remote one (a
     // server session; may be null) and the output stage that the active one feeds. The local
@@ -308,6 +311,9 @@ public:
     // Applies the loaded settings to the controls and the active controller. 1, or 0 when the
     // converter configuration of the stored rate cannot be loaded.
     int ApplySettings();
+    // One box naming the station and user list files refused since the last call (not
+    // regular files, or too large); none when there were none.
+    void WarnRefusedListFiles();
     // Applies the stored receiver state to the active controller and starts the timers.
     void Start();
     // The exit: saves (unless a configuration failure cleared SaveOnExit), closes the control

@@ -1,6 +1,8 @@
 // CMainWnd: the receiver objects it drives, the settings applied to them and to the controls
 // at start-up, the start of the timers, and the exit that undoes it all.
 #include <array>
+#include <initializer_list>
+#include <string>
 
 #include "engine/control/local/tolvane_dsp_local.h"
 #include "engine/control/local/tolvane_out_local.h"
@@ -157,9 +159,11 @@ int CMainWnd::ApplySettings() {
     } else {
         EnableFrontEndButtons(false);
     }
-    // 2. The user lists named in the settings; a missing file leaves its list empty.
+    // 2. The user lists named in the settings; a missing file leaves its list empty, and one
+    // that is not a regular file is refused with a box and never waited on.
     user1_.LoadNamed(s.Userlist1FileName);
     user2_.LoadNamed(s.Userlist2FileName);
+    WarnRefusedListFiles();
     // 3.
     SetCenterMode(s.TuneMode);
     SetCenterFrequency(s.CenterFreq, false);
@@ -231,6 +235,17 @@ int CMainWnd::ApplySettings() {
     SetSMeterUnits(s.MkrUnits);
     if (secDisplay_.IsCreated()) secDisplay_.HideNotch();
     return 1;
+}
+
+void CMainWnd::WarnRefusedListFiles() {
+    std::string text;
+    for (CDbFreqList* list : std::initializer_list<CDbFreqList*>{&hfcc_, &sked_, &user1_, &user2_}) {
+        for (const std::string& why : list->TakeRefusals()) text.append("\n").append(why);
+    }
+    if (text.empty()) return;
+    // Where no one can answer, the box goes to standard error and the start goes on.
+    platform::gui::ShowMessageBox(this, kListFilesRefusedText + ("\n" + text), kApplicationTitle,
+                                  platform::gui::BoxButtons::kOk, platform::gui::BoxIcon::kWarning);
 }
 
 void CMainWnd::Start() {

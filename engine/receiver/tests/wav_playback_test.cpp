@@ -268,7 +268,10 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
     EXPECT_EQ(0, playback_.Open(At("missing.wav"), nullptr));
     EXPECT_EQ(0, playback_.Open(folder_.path(), nullptr));
     ASSERT_EQ(2u, notifier_.Messages().size());
-    EXPECT_EQ("Can't open file", notifier_.Messages()[1].text);
+    EXPECT_EQ("Can't open file", notifier_.Messages()[0].text);
+    // A folder is refused for what it is, named below the words.
+    EXPECT_EQ("Can't open file\n\n" + folder_.path().string() + " is not a regular file (a folder)",
+              notifier_.Messages()[1].text);
 }
 
 struct SizeCase {

@@ -3,16 +3,19 @@
 // the receiver then leaves the bus and comes back running its program, and is re-opened.
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "engine/receiver/usblib/device_context.h"
 #include "engine/receiver/usblib/firmware_image.h"
 #include "engine/receiver/usblib/hex_file.h"
+#include "platform/regular_file.h"
 
 namespace tolvaneusb {
 namespace {
 
 constexpr std::uint16_t kCpuControlAddress = 0xE600;  // 1 holds the CPU in reset, 0 runs it
+// The largest HEX file read: 64 KiB of data written one byte a line takes under 1 MiB.
+constexpr std::uint64_t kMaxHexFileBytes = std::uint64_t{4} << 20;
 
 }  // namespace
 
@@ -67,10 +70,11 @@ int CUsbDeviceContext::DownloadImage() {
 
 int CUsbDeviceContext::DownloadHex(const std::string& path) {
     downloadInProgress_ = true;
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return FailDownload(1);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return FailDownload(1);
+    // A regular file only: a device or a FIFO named in the settings would be read for ever
+    // or waited on.
+    platform::FileRead text = platform::ReadRegularFile(path, kMaxHexFileBytes);
+    if (!text.ok()) return FailDownload(1);
+    std::istringstream file(std::move(text.bytes));
     if (!CpuControl(1)) return FailDownload(2);
     HexLineReader reader(file);
     HexRecord record;
@@ -85,7 +89,6 @@ int CUsbDeviceContext::DownloadHex(const std::string& path) {
             break;
         }
     }
-    file.close();
     arrival_.Reset(path_);
     CpuControl(0);
     return FinishDownload();

@@ -2,11 +2,12 @@
 // end (0x42) and its status. Bytes are descrambled with the key stream, which runs on
 // across packet boundaries, and sent with their bit order reversed.
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/receiver/usblib/device_context.h"
 #include "engine/receiver/usblib/keygen48.h"
+#include "platform/regular_file.h"
 
 namespace tolvaneusb {
 namespace {
@@ -18,6 +19,8 @@ constexpr std::size_t kPacketDataBytes = 63;
 constexpr std::uint8_t kFpgaConfigured = 1;
 constexpr std::uint8_t kFpgaError17 = 17;
 constexpr std::uint8_t kFpgaError18 = 18;
+// The largest bitstream read: many times what a receiver's FPGA takes (a few hundred KiB).
+constexpr std::uint64_t kMaxBitstreamBytes = std::uint64_t{16} << 20;
 
 }  // namespace
 
@@ -34,20 +37,18 @@ int CUsbDeviceContext::ConfigureFpga(const char* name, const std::uint8_t* keyRe
         if (env_.moduleFolder.empty()) return 1;
         path = env_.moduleFolder / (std::string(name) + ".sbs");
     }
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return 1;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return 1;
+    // A regular file only: a device or a FIFO in its place would be read for ever or waited on.
+    const platform::FileRead bitstream = platform::ReadRegularFile(path, kMaxBitstreamBytes);
+    if (!bitstream.ok()) return 1;
     std::array<std::uint8_t, 1 + kPacketDataBytes> packet;
     packet[0] = kCmdFpgaData;
-    for (;;) {
-        file.read(reinterpret_cast<char*>(packet.data() + 1), kPacketDataBytes);
-        const auto n = static_cast<std::size_t>(file.gcount());
-        if (n == 0) break;
-        for (std::size_t i = 1; i <= n; ++i)
-            packet[i] = ReverseBits(static_cast<std::uint8_t>(packet[i] ^ keys.NextByte()));
+    for (std::size_t at = 0; at < bitstream.bytes.size(); at += kPacketDataBytes) {
+        const std::size_t n = std::min(kPacketDataBytes, bitstream.bytes.size() - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<std::uint8_t>(bitstream.bytes[at + i]);
+            packet[i + 1] = ReverseBits(static_cast<std::uint8_t>(b ^ keys.NextByte()));
+        }
         if (!WriteCommand(std::span(packet).first(n + 1))) return 2;
-        if (n < kPacketDataBytes) break;
     }
     const std::uint8_t end[] = {kCmdFpgaEnd};
     std::array<std::uint8_t, 2> status{};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -404,6 +406,58 @@ TEST(UserLists, TakeRelativeNamesInTheDataFolderAndLoadOnce) {
     CDbUserFreqList missing(paths);
     EXPECT_EQ(missing.LoadNamed("userlist2.txt"), 0);
     EXPECT_EQ(missing.LoadNamed(""), 0);
+}
+
+// A list file that is not a regular file is refused unread (a FIFO is never waited on,
+// /dev/zero never read), named once by TakeRefusals, and the list stays empty; once a regular
+// file takes its place it loads.
+TEST(ListFiles, ThatAreNotRegularFilesAreRefusedAndNamedOnce) {
+    ui::testing::ScratchFolder root;
+    const ui::DbPaths paths{root.Path() / "data", root.Path() / "share"};
+    std::filesystem::create_directories(paths.dataFolder);
+    const std::filesystem::path fifo = paths.dataFolder / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(paths.dataFolder / "folder.txt");
+    const std::filesystem::path big = paths.dataFolder / "big.txt";
+    ui::testing::WriteFile(big, "");
+    std::filesystem::resize_file(big, CDbFreqList::kMaxFileBytes + 1);
+    const std::string line = Line({{0, "3000"}, {14, "0000"}, {19, "2400"}});
+
+    const struct {
+        std::string name;
+        std::string why;
+    } kCases[] = {
+        {"/dev/zero", "/dev/zero is not a regular file (a character device)"},
+        {"fifo.txt", fifo.string() + " is not a regular file (a FIFO)"},
+        {"folder.txt", (paths.dataFolder / "folder.txt").string() + " is not a regular file (a folder)"},
+        {"big.txt", big.string() + " is larger than 16 MiB"},
+    };
+    for (const auto& c : kCases) {
+        CDbUserFreqList list(paths);
+        EXPECT_EQ(list.LoadNamed(c.name), 0) << c.name;
+        EXPECT_EQ(list.LastIndex(), 0) << c.name;
+        EXPECT_EQ(list.TakeRefusals(), std::vector<std::string>{c.why}) << c.name;
+        EXPECT_EQ(list.LoadNamed(c.name), 0) << c.name;
+        EXPECT_TRUE(list.TakeRefusals().empty()) << c.name;  // told once
+        if (c.name[0] != '/') {
+            std::filesystem::remove(paths.dataFolder / c.name);
+            ui::testing::WriteFile(paths.dataFolder / c.name, line);
+            EXPECT_EQ(list.LoadNamed(c.name), 1) << c.name;
+            EXPECT_NE(list.FindFrequency(3000), nullptr) << c.name;
+        }
+    }
+
+    // The station files of the data folder are held to the same check.
+    for (const char* name : {"site.txt", "broadcas.txt", "hfcc.txt", "sked.txt"}) {
+        std::filesystem::create_symlink("/dev/zero", paths.dataFolder / name);
+    }
+    CDbHFCCFreqList hfcc(paths);
+    EXPECT_EQ(hfcc.TakeRefusals().size(), 3u);
+    EXPECT_EQ(hfcc.LastIndex(), 0);
+    CDbSkedFreqList sked("", paths);
+    EXPECT_EQ(sked.TakeRefusals(),
+              std::vector<std::string>{(paths.dataFolder / "sked.txt").string() +
+                                       " is not a regular file (a character device)"});
 }
 
 TEST(DataFolder, FollowsXdgDataHome) {

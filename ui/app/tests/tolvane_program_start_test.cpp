@@ -1,0 +1,67 @@
+// The receiver program's start where what it is pointed at is not there or not what it should
+// be, as a user meets it: the real program in a process of its own starts, says why on
+// standard error instead of ending, and a stop signal ends it through its exit.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "testsupport/program_process.h"
+#include "ui/app/tests/app_fixture.h"
+
+namespace ui::app::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+
+constexpr std::uint8_t kCivOk = 0xFB;
+
+// Waits for the control port the start publishes once its window exists; false when the
+// program ended first or the wait ran out.
+bool WaitForControlPort(testsupport::ProgramProcess& program) {
+    const fs::path link = program.RuntimeFolder() / "tolvane-vcom10";
+    return bench::PumpUntil([&] { return fs::exists(link) || !program.Alive(); }, 60000) && fs::exists(link);
+}
+
+// SIGTERM ends the program through its exit, with status 0.
+void StopThroughTheExit(testsupport::ProgramProcess& program) {
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 0) << program.Output();
+    EXPECT_NE(program.Output().find("tolvane: SIGTERM received: exiting"), std::string::npos) << program.Output();
+}
+
+// Settings and the data folder naming files that are not regular files: /dev/zero (read for
+// ever before), FIFOs (waited on for ever), a folder. Each is refused, named on standard error
+// (where a box goes without a screen), the window comes up and a stop signal ends it.
+TEST(TolvaneProgramStart, ListAndBankFilesThatAreNotRegularFilesAreRefusedAndTheStartGoesOn) {
+    testsupport::ProgramProcess program(TOLVANE_RECEIVER_PROGRAM);
+    const fs::path data = program.DataFolder() / "tolvane";
+    fs::create_directories(data);
+    ASSERT_EQ(mkfifo((data / "fifo.txt").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((data / "membank1.dat").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", data / "hfcc.txt");
+    fs::create_directories(data / "sked.txt");
+    const fs::path settings = program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane V5.ini";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "[v5.0b - V5 alpha version]\nUserlist1FileName=/dev/zero\n"
+                               "Userlist2FileName=fifo.txt\nMemListIdx=4\n";
+    ASSERT_TRUE(program.Launch()) << program.Failure();
+    ASSERT_TRUE(WaitForControlPort(program)) << program.Output();
+    CivLine civ(program.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    EXPECT_EQ(civ.Ask({0x06, 0x01}), CivLine::Bytes{kCivOk});
+
+    const std::string output = program.Output();
+    for (const std::string& why : std::vector<std::string>{"/dev/zero is not a regular file (a character device)",
+                                   (data / "fifo.txt").string() + " is not a regular file (a FIFO)",
+                                   (data / "hfcc.txt").string() + " is not a regular file (a character device)",
+                                   (data / "sked.txt").string() + " is not a regular file (a folder)",
+                                   "cannot read " + (data / "membank1.dat").string() + ": "}) {
+        EXPECT_NE(output.find(why), std::string::npos) << why << "\n" << output;
+    }
+    StopThroughTheExit(program);
+    // Nothing was written over them.
+    EXPECT_EQ(fs::status(data / "fifo.txt").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(data / "membank1.dat").type(), fs::file_type::fifo);
+}
+
+}  // namespace
+}  // namespace ui::app::testing
