@@ -36,7 +36,9 @@ std::unique_ptr<UsbBackend> CreateUsbBackendFor(const char* choice, const SimFir
         std::string why;
         std::unique_ptr<LibusbBackend> real;
         if (!identities.empty()) real = LibusbBackend::Create(identities, why);
-        if (real && !real->ListReceivers().empty()) return real;
+        // Asked for real receivers only, the backend serves even with none attached: the
+        // library starts, and its open finds no receiver until one is plugged in.
+        if (real && (kind == UsbBackendKind::kLibusb || !real->ListReceivers().empty())) return real;
         if (kind == UsbBackendKind::kLibusb) {
             if (identities.empty()) {
                 const auto file = ProfilePath(kUsbSettingsCompany, kUsbSettingsTitle);
@@ -44,13 +46,8 @@ std::unique_ptr<UsbBackend> CreateUsbBackendFor(const char* choice, const SimFir
                                     "vendor:product pairs as ") + kUsbReceiversEntry + "= in section [" +
                         kUsbSettingsSection + "] of " + (file ? file->string() : "the settings file") +
                         ", or use TOLVANE_USB=sim for the simulated receiver";
-            } else if (!real) {
-                error = "TOLVANE_USB=libusb: " + why;
             } else {
-                std::string listed;
-                for (const auto& id : identities) listed += (listed.empty() ? "" : " ") + FormatUsbIdentity(id);
-                error = "TOLVANE_USB=libusb: no receiver is attached (looked for " + listed +
-                        "); use TOLVANE_USB=sim for the simulated receiver";
+                error = "TOLVANE_USB=libusb: " + why;
             }
             return nullptr;
         }

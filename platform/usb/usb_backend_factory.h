@@ -3,8 +3,10 @@
 // The backend a program uses, chosen by the environment variable TOLVANE_USB:
 //   sim     the simulated receiver, playing the default scene in real time;
 //   libusb  the real receivers whose identities the settings list (receiver_identities.h),
-//           through the operating system's USB stack; refused with a message when none is
-//           attached;
+//           through the operating system's USB stack, also while none of them is attached
+//           (the program then starts without a receiver, and one plugged in later is
+//           found); refused with a message when no identity is listed or the USB stack
+//           does not start;
 //   auto    (or unset, or empty) a real receiver when a listed one is attached, else the
 //           simulator.
 

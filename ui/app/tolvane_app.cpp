@@ -162,6 +162,7 @@ int CTolvaneApp::Initialize() {
     // 8. Without a receiver the recordings and the network source remain.
     const bool present = services_.libOpen() == 1;
     window_->SetReceiverPresent(present);
+    if (!present && services_.log) services_.log(kNoReceiverLine);
     // 9.
     if (present && services_.firmwareDownload() != 0) {
         Box(kFirmwareErrorText, BoxIcon::kError);

@@ -26,6 +26,10 @@ constexpr const char* kCpuUnexpectedErrorFormat = "Init: unexpected error %d";
 constexpr const char* kLibraryErrorText =
     "Tolvane USB access (libusb) not available or shared memory error allocation.";
 constexpr const char* kFirmwareErrorText = "Firmware download error";
+// On standard error when no receiver answered the open: the start goes on without one.
+constexpr const char* kNoReceiverLine =
+    "no receiver answered (none is attached, or another program holds it): starting on the "
+    "WAV source; recordings can be played and a server reached";
 // The helper program beside the program, and the argument it is started with.
 constexpr const char* kHelperName = "qmtps";
 constexpr const char* kHelperArgument = "setup_qmtp";

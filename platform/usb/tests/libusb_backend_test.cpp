@@ -84,6 +84,9 @@ TEST(LibusbBackend, WithoutAReceiverListsNoneAndOpensNothing) {
     }
 }
 
+// Without a listed receiver attached, "auto" takes the simulator; "libusb" takes the USB
+// stack all the same once an identity is listed (a program then starts without a receiver,
+// and one plugged in later is found), and is refused only with none listed.
 TEST(UsbBackendFactory, AutoFallsBackToTheSimulatorWhenNoListedReceiverIsAttached) {
     testing::ScopedConfigHome home;
     for (const char* listed : {"", "1209:fff3"}) {
@@ -95,12 +98,17 @@ TEST(UsbBackendFactory, AutoFallsBackToTheSimulatorWhenNoListedReceiverIsAttache
         ASSERT_NE(backend, nullptr) << listed;
         EXPECT_STREQ(backend->Name(), "sim") << listed;
 
-        auto refused = CreateUsbBackendFor("libusb", {}, error);
-        EXPECT_EQ(refused, nullptr) << listed;
-        EXPECT_NE(error.find(*listed ? "no receiver is attached (looked for 1209:fff3)"
-                                     : "no receiver identity is listed"),
-                  std::string::npos)
-            << error;
+        error.clear();
+        auto real = CreateUsbBackendFor("libusb", {}, error);
+        if (*listed) {
+            ASSERT_NE(real, nullptr) << error;
+            EXPECT_STREQ(real->Name(), "libusb");
+            EXPECT_TRUE(real->ListReceivers().empty());
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(real, nullptr);
+            EXPECT_NE(error.find("no receiver identity is listed"), std::string::npos) << error;
+        }
     }
 }
 

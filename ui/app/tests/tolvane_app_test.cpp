@@ -101,6 +101,8 @@ TEST_F(AppTest, WithoutReceiverTheProgramStartsOnTheWavSource) {
     EXPECT_TRUE(w.IsVisible());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "firmware"), 0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "sleep"), 0);
+    // Said on standard error, not in a box.
+    EXPECT_EQ(std::count(logLines.begin(), logLines.end(), kNoReceiverLine), 1);
     EXPECT_EQ(w.TimerPeriodMs(CMainWnd::kStatusTimer), 250);
     ui::controls::CAboutDlg about;
     w.FillAboutBox(about);
@@ -229,7 +231,9 @@ TEST_F(AppTest, HelperProgramIsStartedFromTheInstallFolder) {
         if (c.box) {
             EXPECT_EQ(gui.boxes[0].text, c.box);
         }
-        EXPECT_EQ(logLines.size(), c.logLines);
+        EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                                [](const std::string& l) { return l.find("helper") != std::string::npos; }),
+                  static_cast<std::ptrdiff_t>(c.logLines));
     }
 }
 

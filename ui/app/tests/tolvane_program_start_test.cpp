@@ -13,6 +13,7 @@ namespace {
 namespace bench = platform::gui::bench;
 
 constexpr std::uint8_t kCivOk = 0xFB;
+constexpr std::uint8_t kCivNg = 0xFA;
 
 // Waits for the control port the start publishes once its window exists; false when the
 // program ended first or the wait ran out.
@@ -26,6 +27,40 @@ void StopThroughTheExit(testsupport::ProgramProcess& program) {
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 0) << program.Output();
     EXPECT_NE(program.Output().find("tolvane: SIGTERM received: exiting"), std::string::npos) << program.Output();
+}
+
+// Real receivers only, one listed that no device has (from the open test range, so whatever
+// the machine has plugged in): the library starts, no receiver answers, and the program
+// starts on the WAV source instead of ending with the library's box.
+TEST(TolvaneProgramStart, WithNoReceiverAttachedItStartsOnTheWavSource) {
+    testsupport::ProgramProcess program(TOLVANE_RECEIVER_PROGRAM);
+    const fs::path usb = program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane USB.ini";
+    fs::create_directories(usb.parent_path());
+    std::ofstream(usb) << "[Usb]\nReceivers=1209:fff3\n";
+    ASSERT_TRUE(program.Launch({"TOLVANE_USB=libusb"})) << program.Failure();
+    if (!WaitForControlPort(program)) {
+        // Where the system's USB stack itself does not start, the library cannot: that start
+        // ends, rightly, with the library's box.
+        if (program.Output().find("the USB stack could not be started") != std::string::npos)
+            GTEST_SKIP() << program.Output();
+        FAIL() << program.Output();
+    }
+    CivLine civ(program.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+
+    // The WAV source takes no rate of its own; the receiver's would.
+    EXPECT_EQ(civ.Ask({0x70, 0x01, 0x02}), CivLine::Bytes{kCivNg});
+    // The identity has no receiver serial.
+    const CivLine::Bytes identity = civ.Ask({0x70, 0x0F});
+    const std::string text(identity.begin(), identity.end());
+    EXPECT_EQ(text.substr(text.size() - 4), "|N/A") << text;
+    // Demodulation and the volume still answer.
+    EXPECT_EQ(civ.Ask({0x06, 0x01}), CivLine::Bytes{kCivOk});
+
+    EXPECT_NE(program.Output().find(std::string("tolvane: ") + kNoReceiverLine), std::string::npos)
+        << program.Output();
+    EXPECT_EQ(program.Output().find(kLibraryErrorText), std::string::npos) << program.Output();
+    StopThroughTheExit(program);
 }
 
 // Settings and the data folder naming files that are not regular files: /dev/zero (read for

@@ -15,6 +15,7 @@
 
 #include "engine/receiver/usblib/firmware_image.h"
 #include "engine/receiver/usblib/library.h"
+#include "engine/receiver/usblib/slot_table.h"
 #include "platform/usb/sim_receiver.h"
 
 namespace tolvaneusb {
@@ -64,8 +65,6 @@ TEST_F(LibraryInitError, NamesWhyNoBackendStartedAndTheUdevRuleForRealReceivers)
         bool udev;
     } cases[] = {
         {"libusb", nullptr, "TOLVANE_USB=libusb: no receiver identity is listed", true},
-        // A pair no receiver has: no receiver attached, or no USB access on this machine at all.
-        {"libusb", "ffff:fffe", "TOLVANE_USB=libusb: ", true},
         {"sideways", nullptr, "TOLVANE_USB=sideways is not understood: use sim, libusb or auto", false},
     };
     for (const auto& c : cases) {
@@ -78,6 +77,25 @@ TEST_F(LibraryInitError, NamesWhyNoBackendStartedAndTheUdevRuleForRealReceivers)
         EXPECT_EQ(why.find('\n'), std::string::npos) << why;
         EXPECT_EQ(std::string(InitErrorText()), why);
     }
+}
+
+// Real receivers asked for and one listed that no device has: the library starts (the
+// program goes on without a receiver) and the open finds none, at once.
+TEST_F(LibraryInitError, AListedReceiverNotAttachedStartsTheLibraryAndFindsNone) {
+    setenv("TOLVANE_USB", "libusb", 1);
+    ListReceivers("1209:fff3");
+    LibraryOptions options;
+    options.tableName = "";  // a table of the test's own
+    if (LibraryInit(options, nullptr) != 1) {
+        // A machine whose USB stack does not start has no receivers to look for.
+        ASSERT_EQ(InitError().rfind("TOLVANE_USB=libusb: the USB stack could not be started", 0), 0u) << InitError();
+        GTEST_SKIP() << InitError();
+    }
+    EXPECT_EQ(InitError(), "");
+    EXPECT_EQ(tolvaneusb::Open(), 0);
+    TolvaneSlotRecord records[CUsbSlotTable::kSlots];
+    int count = CUsbSlotTable::kSlots;
+    EXPECT_EQ(tolvaneusb::EnumDevices(records, &count, 1), 0);
 }
 
 TEST_F(LibraryInitError, NamesTheSharedTableAndClearsAfterAStart) {
