@@ -267,7 +267,7 @@ void CMainWnd::SelectSource(int mode) {
             StopRecordAndPlay();
             if (dsp_) dsp_->ClosePlayback();
             StopInput();
-            if (session_ && !s.ServerNickName.empty()) session_->StartServer();
+            if (session_ && !s.ServerNickName.empty()) StartServer();
         }
     });
 }

@@ -5,6 +5,7 @@
 #include "server/main_wnd_core.h"
 
 #include <cassert>
+#include <cerrno>
 #include <future>
 #include <utility>
 
@@ -169,6 +170,29 @@ int CMainWnd::CreateReceiverObjects() {
     return result;
 }
 
+void CMainWnd::StartServer() {
+    if (session_->StartServer() == 1) {
+        if (notListening_) status_.SetLabel(StatusLabel::kDataRate, FormatDataRateLabel(0));
+        notListening_ = false;
+        return;
+    }
+    const std::string why = session_->StartFailure();
+    if (why.empty()) return;
+    if (options_.log) options_.log("Server not started: " + why);
+    status_.SetLabel(StatusLabel::kDataRate,
+                     session_->StartError() == EADDRINUSE ? "Port " + std::to_string(settings_.ServerPort) + " in use"
+                                                          : std::string("Not listening"));
+    notListening_ = true;
+}
+
+std::string CMainWnd::ServerStartFailure() {
+    std::string why;
+    Sync([&] {
+        if (session_ && !session_->ServerRunning()) why = session_->StartFailure();
+    });
+    return why;
+}
+
 void CMainWnd::Sync(const std::function<void()>& fn) {
     if (loop_.OnLoopThread()) {
         fn();
@@ -239,9 +263,7 @@ ApplyServerSettingsResult CMainWnd::ApplyServerSettings(const ServerSettingsValu
             AddLogLine("The new server password was refused; the old one is kept", true);
         }
         // The server listens only in server mode and with a nickname.
-        if (session_ && sourceMode_.load() == kSourceServer && !s.ServerNickName.empty()) {
-            session_->StartServer();
-        }
+        if (session_ && sourceMode_.load() == kSourceServer && !s.ServerNickName.empty()) StartServer();
         result.serverRunning = session_ && session_->ServerRunning();
     });
     // A changed listing takes effect now rather than at the next start: the announcer

@@ -238,6 +238,9 @@ public:
     double AfcRemainder() const { return afcRemainder_; }
     // Null before CreateReceiverObjects and after OnExit.
     CTolvaneOutOverIp* Session() { return session_.get(); }
+    // Why the server's last start did not listen ("port 8014 is in use (Address already in
+    // use)"); empty when it listens or was not asked to.
+    std::string ServerStartFailure();
     ::CTolvaneDsp* Dsp() { return dsp_.get(); }
     CDspInput* Input() { return input_.get(); }
     // Null before Create.
@@ -248,6 +251,10 @@ private:
 
     // Runs fn on the loop's thread (directly when already there) and waits for it.
     void Sync(const std::function<void()>& fn);
+    // Starts the server (loop thread). One that cannot listen says why on the options' log
+    // (standard error) besides its own log line, and its data-rate label names the port in
+    // use, or says it does not listen, until a start succeeds.
+    void StartServer();
     void StopInput();
     int BandwidthIndex() const;
     void RefreshIdentity();
@@ -273,6 +280,8 @@ private:
     std::unique_ptr<CTolvaneOutOverIp> session_;
 
     std::atomic<int> sourceMode_{0};
+    // The data-rate label says the server does not listen (loop thread).
+    bool notListening_ = false;
     std::atomic<int> receiverSerial_{0xFFFF};
     std::atomic<bool> preProductionUnit_{false};
     std::atomic<bool> receiverPresent_{false};

@@ -79,8 +79,10 @@ int CTolvaneApp::InitInstance() {
     }
     networkStarted_ = true;
     if (Initialize() == 1) return 1;
-    // Nothing of a failed start stays open: the window core first (its log file, its
-    // announcer, its receiver objects), then the receiver, the library and the network.
+    // Nothing of a failed start stays open: the window first, then its core (its log file,
+    // its announcer, its receiver objects), then the receiver, the library and the network.
+    if (shown_ && options_.unshow) options_.unshow();
+    shown_ = false;
     window_.reset();
     if (libraryInitialised_) {
         services_.libClose();
@@ -170,7 +172,12 @@ int CTolvaneApp::Initialize() {
     services_.sleep(std::chrono::milliseconds(200));
     window_->ApplySettings();
     if (options_.show) options_.show(*window_);
+    shown_ = true;
     window_->SelectSource(kSourceServer);
+    if (const std::string why = window_->ServerStartFailure(); !why.empty() && prompt_.Unattended()) {
+        ReportFailure(why);
+        return 0;
+    }
     return 1;
 }
 

@@ -43,6 +43,9 @@ public:
     virtual void Error(std::string_view text) = 0;
     // No icon, OK button.
     virtual void Message(std::string_view text) = 0;
+    // True when no one can see the window or answer a box (no screen, or a stop signal has
+    // come): a server that cannot listen then ends its start instead of running on unseen.
+    virtual bool Unattended() const { return false; }
 };
 
 // The process-wide services the start-up uses. The defaults are the system's and the
@@ -80,6 +83,9 @@ struct AppOptions {
     MainWndOptions window;
     // Shows the window (between ApplySettings and SelectSource(2)); null: nothing to show.
     std::function<void(CMainWnd& window)> show;
+    // Lets go of what show made, before the window core goes after a start that fails once
+    // the window was shown (a server that cannot listen, unattended); null: nothing.
+    std::function<void()> unshow;
 };
 
 class CTolvaneApp {
@@ -98,7 +104,9 @@ public:
     int InitInstance();
     // Processor check, the window core with its settings (and the check of their cipher
     // exponent pair, before any socket opens), the library, the receiver, the firmware, the
-    // window core's Create, the pause, ApplySettings, show, SelectSource(2). 1 or 0.
+    // window core's Create, the pause, ApplySettings, show, SelectSource(2). 1 or 0. A server
+    // that cannot listen (its port in use) runs on with the reason in its log and window,
+    // where the operator can choose another port; unattended, the start fails with it.
     int Initialize();
     // The processor selection: 1 to go on (flag 1 Intel, 0 other), 0 to quit after its
     // message.
@@ -118,6 +126,7 @@ private:
     AppServices services_;
     AppOptions options_;
     std::unique_ptr<CMainWnd> window_;
+    bool shown_ = false;
     bool networkStarted_ = false;
     bool libraryInitialised_ = false;
 };

@@ -1,6 +1,8 @@
 #include "server/tolvane_out_over_ip.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "engine/control/tolvane_dsp.h"
@@ -58,15 +60,29 @@ int CTolvaneOutOverIp::StartServer() {
     if (serverRunning_.load()) StopServer();
     // A start that failed left timer 9 running: the new settings decide again.
     if (timerNineRunning_.exchange(0)) owner_->KillTimer(kLastConnectionsTimer);
-    if (dataOutput_.Init(nullptr, 0) != 1) return 0;
+    if (dataOutput_.Init(nullptr, 0) != 1) {
+        NoteStartFailure(0, "its UDP output could not be opened");
+        return 0;
+    }
     const char* bindAddress =
         settings_->ServerBindIpAddr == 1 ? settings_->ServerIpAddr.c_str() : nullptr;
     const int started = tcpServer_.Start(settings_->ServerPort, bindAddress);
     serverRunning_.store(started);
     if (started) {
+        NoteStartFailure(0, {});
         Log("Server started", true);
     } else if (!tcpServer_.CipherError().empty()) {
+        // The cipher's own text says it all.
+        NoteStartFailure(0, std::string(tcpServer_.CipherError()), false);
         Log(tcpServer_.CipherError(), true);
+    } else {
+        // The system's own words beside ours: EADDRINUSE is a port another program listens on.
+        const int error = tcpServer_.StartError();
+        const std::string where = bindAddress ? std::string(" on ") + bindAddress : std::string();
+        const std::string port = "port " + std::to_string(settings_->ServerPort);
+        NoteStartFailure(error, (error == EADDRINUSE ? port + " is in use" + where
+                                                     : port + where + " could not be opened") +
+                                    " (" + std::strerror(error) + ")");
     }
     lastConnections_.Reset(settings_->ServerTimeoutReconAfter, settings_->ServerTimeoutUnaut);
     if (settings_->ServerTimeoutUnaut != 0) {
@@ -74,6 +90,18 @@ int CTolvaneOutOverIp::StartServer() {
         timerNineRunning_.store(1);
     }
     return started;
+}
+
+void CTolvaneOutOverIp::NoteStartFailure(int error, std::string why, bool log) {
+    startError_.store(error);
+    if (log && !why.empty()) Log("Server not started: " + why, true);
+    std::lock_guard<std::mutex> hold(startFailureLock_);
+    startFailure_ = std::move(why);
+}
+
+std::string CTolvaneOutOverIp::StartFailure() const {
+    std::lock_guard<std::mutex> hold(startFailureLock_);
+    return startFailure_;
 }
 
 int CTolvaneOutOverIp::StopServer() {

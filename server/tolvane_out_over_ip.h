@@ -95,8 +95,16 @@ public:
     // ---- Called by the window core (any thread but the TCP server's). ----
     // (Re)starts the UDP output and the TCP server on ServerPort (bound to ServerIpAddr when
     // ServerBindIpAddr is 1), resets the last-connections table and, with a time limit for
-    // unauthenticated sessions, starts timer 9. 1 when the server runs, 0 when not.
+    // unauthenticated sessions, starts timer 9. 1 when the server runs, 0 when not; the log
+    // then says why ("Server not started: port 8014 is in use (Address already in use)"), as
+    // StartFailure does.
     int StartServer();
+    // Why the last StartServer did not start the server, without the log line's "Server not
+    // started: " ("port 8014 is in use (...)"); empty after one that started. Any thread.
+    std::string StartFailure() const;
+    // The system's error number of that failure: EADDRINUSE when another program listens on
+    // the port; 0 when none, or when the cipher pair was at fault.
+    int StartError() const { return startError_.load(); }
     // Stops the TCP server (every connection ends first). 1, also when it was not running.
     int StopServer();
     // Ends the current connection: frees its time entry and asks the receive thread to close.
@@ -203,6 +211,8 @@ private:
                              const std::uint8_t* b, int n);
 
     void Log(std::string_view text, bool highlight = false) { owner_->AddLogLine(text, highlight); }
+    // Keeps why the server did not start (empty: it started), logging it unless log is false.
+    void NoteStartFailure(int error, std::string why, bool log = true);
     // The dotted address of connection `serial` while it is the admitted one, else empty:
     // what a CLogScope (server_log.h) charges that session's lines to.
     std::string PeerAddress(std::uint64_t serial);
@@ -269,6 +279,9 @@ private:
     CPasswordGuard passwordGuard_;
     CHandshakePenalty handshakePenalty_;
     std::atomic<int> serverRunning_{0};
+    std::atomic<int> startError_{0};
+    mutable std::mutex startFailureLock_;
+    std::string startFailure_;
     std::atomic<int> timerNineRunning_{0};
     std::atomic<std::uint64_t> nextSerial_{0};
 

@@ -45,34 +45,48 @@ void CQmTcpServer::SetCallbacks(void* user, AcceptCallback onAccept, CloseCallba
 int CQmTcpServer::Start(int port, const char* bindAddress) {
     if (OnOwnThread()) return 0;
     std::lock_guard<std::mutex> life(lifeLock_);
-    if (listenSocket_.load() != -1) return 0;
+    if (listenSocket_.load() != -1) {
+        startError_.store(EALREADY);
+        return 0;
+    }
+    const auto fail = [this](int fd, int error) {
+        if (fd >= 0) close(fd);
+        startError_.store(error);
+        return 0;
+    };
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
-        NetTrace("CQmTcpServer::Start: socket() failed rc =%d\n", errno);
-        return 0;
+        const int error = errno;
+        NetTrace("CQmTcpServer::Start: socket() failed rc =%d\n", error);
+        return fail(-1, error);
     }
     // SO_REUSEADDR only lets a restarted server bind while old connections linger in
     // TIME_WAIT; a port that a listening socket holds still makes the bind fail.
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     const auto address = bindAddress ? ParseDottedQuad(bindAddress) : std::optional<std::uint32_t>(htonl(INADDR_ANY));
-    const sockaddr_in local = ToSockaddr({address.value_or(0), port});
-    if (!address || port < 0 || port > 65535 ||
-        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        NetTrace("CQmTcpServer::Start: bind() failed rc =%d\n", address ? errno : EINVAL);
-        close(fd);
-        return 0;
+    if (!address || port < 0 || port > 65535) {
+        NetTrace("CQmTcpServer::Start: bind() failed rc =%d\n", EINVAL);
+        return fail(fd, EINVAL);
     }
+    const sockaddr_in local = ToSockaddr({*address, port});
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        NetTrace("CQmTcpServer::Start: bind() failed rc =%d\n", error);
+        return fail(fd, error);
+    }
+    // A socket bound with SO_REUSEADDR beside another that is bound but not yet listening
+    // passes the bind; whichever listens second is refused here, with EADDRINUSE too.
     if (listen(fd, kBacklog) != 0) {
-        NetTrace("CQmTcpServer::Start: listen() failed rc =%d\n", errno);
-        close(fd);
-        return 0;
+        const int error = errno;
+        NetTrace("CQmTcpServer::Start: listen() failed rc =%d\n", error);
+        return fail(fd, error);
     }
     if (const int rc = SetNonBlocking(fd)) {
         NetTrace("CQmTcpServer::Start: ioctlsocket() failed to set Async Mode rc =%d\n", rc);
-        close(fd);
-        return 0;
+        return fail(fd, rc);
     }
+    startError_.store(0);
     port_.store(BoundPort(fd));
     stopRequested_.store(false);
     listenSocket_.store(fd);

@@ -65,6 +65,11 @@ public:
     // the given dotted address. 1 started; 0 already started or failed (port in use, bad
     // address), after which Start may be tried again.
     int Start(int port, const char* bindAddress = nullptr);
+    // Why the last Start gave 0: the system's error number of the step that failed
+    // (EADDRINUSE when another socket listens on the port: the bind, or the listen of a
+    // socket bound beside another, refuses it even with SO_REUSEADDR), EINVAL for an address
+    // or port that is not one, EALREADY when already started. 0 after a Start that succeeded.
+    int StartError() const { return startError_.load(); }
 
     // Ends every connection (each calls the close callback) and the accept thread, waits
     // for all of them, then closes the listening socket. 1, also when not started. Must not
@@ -87,6 +92,7 @@ private:
 
     std::atomic<int> listenSocket_{-1};
     std::atomic<int> port_{0};
+    std::atomic<int> startError_{0};
     // One spare record per live one: what a dropped connection holds while its close
     // callback runs.
     CQmConnectionList pool_{kPoolSize, kPoolSize};

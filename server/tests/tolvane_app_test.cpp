@@ -1,7 +1,13 @@
 #include "server/tolvane_app.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,8 +29,10 @@ public:
     void Warning(std::string_view text) override { shown.push_back("warning: " + std::string(text)); }
     void Error(std::string_view text) override { shown.push_back("error: " + std::string(text)); }
     void Message(std::string_view text) override { shown.push_back("message: " + std::string(text)); }
+    bool Unattended() const override { return unattended; }
 
     int retries = 0;
+    bool unattended = false;
     std::vector<std::string> shown;
 };
 
@@ -196,6 +204,73 @@ TEST(TolvaneApp, StartsAfterRetriesAndExitsClosingEverythingOnce) {
     EXPECT_EQ(system.frees, 1);
     EXPECT_EQ(system.networkStops, 1);
     EXPECT_TRUE(std::filesystem::exists(rig.home.Path() / "Quillmarsh s.r.l." / "Tolvanesvr.ini"));
+}
+
+// A server whose port another program listens on. Where someone sees the window it runs on
+// without listening, saying why in its log, on standard error and in its data-rate label, and
+// listens once the port is free and the settings are applied again. Unattended, its start
+// fails with the reason, the window let go before its core.
+TEST(TolvaneApp, AServerWhosePortIsInUseRunsOnWhereSeenAndEndsUnattended) {
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(holder, 4), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&a), &n), 0);
+    const int port = ntohs(a.sin_port);
+    const std::string why =
+        "port " + std::to_string(port) + " is in use on 127.0.0.1 (" + std::strerror(EADDRINUSE) + ")";
+
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "unattended" : "seen");
+        CoreRig rig(false);
+        {
+            platform::ProfileStore store("Quillmarsh s.r.l.", "Tolvanesvr");
+            store.WriteProfileInt("v2.0a", "ServerPort", port);
+            store.WriteProfileString("v2.0a", "ServerNickName", "Harbour");
+            store.WriteProfileInt("v2.0a", "ServerBindIpAddr", 1);
+            store.WriteProfileString("v2.0a", "ServerIpAddr", "127.0.0.1");
+            ASSERT_TRUE(store.Save());
+        }
+        FakeSystem system;
+        RecordingPrompt prompt;
+        prompt.unattended = unattended;
+        server::AppOptions options;
+        options.window = rig.options;
+        std::vector<std::string> order;
+        options.show = [&](server::CMainWnd&) { order.push_back("show"); };
+        options.unshow = [&] { order.push_back("unshow"); };
+        server::CTolvaneApp app(prompt, system.Services(), options);
+        const std::vector<std::string> told{"Server not started: " + why};
+        if (unattended) {
+            EXPECT_EQ(app.InitInstance(), 0);
+            EXPECT_EQ(app.MainWnd(), nullptr);
+            EXPECT_EQ(order, (std::vector<std::string>{"show", "unshow"}));
+            EXPECT_EQ(system.errorLines, (std::vector<std::string>{told[0], "Not started: " + why}));
+            const std::string log = platform::testing::ReadFile(rig.options.logPath);
+            EXPECT_NE(log.find("Server not started: " + why), std::string::npos) << log;
+            EXPECT_NE(log.find(" Not started: " + why), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_EQ(app.InitInstance(), 1);
+        server::CMainWnd& core = *app.MainWnd();
+        EXPECT_TRUE(prompt.shown.empty());
+        EXPECT_FALSE(core.Session()->ServerRunning());
+        EXPECT_EQ(system.errorLines, told);
+        EXPECT_TRUE(main_wnd_rig::LogWaiter(core).WaitFor("Server not started: " + why));
+        EXPECT_EQ(core.Status().Label(server::StatusLabel::kDataRate), "Port " + std::to_string(port) + " in use");
+        EXPECT_EQ(core.ServerStartFailure(), why);
+
+        close(holder);
+        EXPECT_TRUE(core.ApplyServerSettings(core.CurrentServerSettings()).serverRunning);
+        EXPECT_EQ(core.Session()->LocalPort(), port);
+        EXPECT_EQ(core.ServerStartFailure(), "");
+        EXPECT_EQ(core.Status().Label(server::StatusLabel::kDataRate), "0 kbps");
+        EXPECT_EQ(system.errorLines, told);
+        app.ExitInstance();
+    }
 }
 
 }  // namespace

@@ -23,4 +23,6 @@ void CBoxPrompt::Error(std::string_view text) {
 
 void CBoxPrompt::Message(std::string_view text) { ShowMessageBox(nullptr, text, kServerAppTitle); }
 
+bool CBoxPrompt::Unattended() const { return platform::gui::NoOneToAnswer(); }
+
 }  // namespace server

@@ -13,6 +13,7 @@ public:
     void Warning(std::string_view text) override;
     void Error(std::string_view text) override;
     void Message(std::string_view text) override;
+    bool Unattended() const override;
 };
 
 }  // namespace server

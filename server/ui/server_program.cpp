@@ -10,9 +10,10 @@ namespace server {
 
 namespace {
 
-AppOptions ProgramOptions(std::function<void(CMainWnd&)> show) {
+AppOptions ProgramOptions(std::function<void(CMainWnd&)> show, std::function<void()> unshow) {
     AppOptions options;
     options.show = std::move(show);
+    options.unshow = std::move(unshow);
     return options;
 }
 
@@ -35,7 +36,11 @@ static_assert(CStatus::kWindowWidth == resources::skin::kServerSkinWidth &&
 
 CServerProgram::CServerProgram(AppServices services)
     : app_(prompt_, WithWorkArea(std::move(services)),
-           ProgramOptions([this](CMainWnd& core) { Show(core); })) {}
+           ProgramOptions([this](CMainWnd& core) { Show(core); },
+                          [this] {
+                              window_.reset();
+                              adapter_.reset();
+                          })) {}
 
 CServerProgram::~CServerProgram() { Finish(); }
 

@@ -293,14 +293,38 @@ TEST(CQmTcpServer, StopJoinsEveryThreadAlsoWithSilentClientsAndBeforeStart) {
     }
 }
 
+// A port is in use when another socket listens on it, whatever SO_REUSEADDR says (the holder
+// sets it too, as a second server would): the start fails with the system's EADDRINUSE. A
+// socket merely bound to the port, not listening, does not hold it.
 TEST(CQmTcpServer, StartFailsOnAPortInUseAndCanBeTriedAgain) {
-    const int holder = Listener();
+    const int one = 1;
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in any = Loopback(0);
+    ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(listen(holder, 4), 0);
     CQmTcpServer server;
     EXPECT_EQ(server.Start(PortOf(holder), "127.0.0.1"), 0);
+    EXPECT_EQ(server.StartError(), EADDRINUSE);
     EXPECT_FALSE(server.Running());
+    // All addresses overlap the holder's one.
+    EXPECT_EQ(server.Start(PortOf(holder), nullptr), 0);
+    EXPECT_EQ(server.StartError(), EADDRINUSE);
     EXPECT_EQ(server.Start(0, "127.0.0.300"), 0);
+    EXPECT_EQ(server.StartError(), EINVAL);
     close(holder);
     EXPECT_EQ(server.Start(0, "127.0.0.1"), 1);
+    EXPECT_EQ(server.StartError(), 0);
+    EXPECT_EQ(server.Start(0, "127.0.0.1"), 0);
+    EXPECT_EQ(server.StartError(), EALREADY);
+    EXPECT_EQ(server.Stop(), 1);
+
+    const int bound = socket(AF_INET, SOCK_STREAM, 0);
+    setsockopt(bound, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ASSERT_EQ(bind(bound, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    EXPECT_EQ(server.Start(PortOf(bound), "127.0.0.1"), 1);
+    EXPECT_EQ(server.StartError(), 0);
+    close(bound);
     EXPECT_EQ(server.Stop(), 1);
 }
 

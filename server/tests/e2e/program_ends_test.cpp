@@ -3,9 +3,15 @@
 // a settings file with a port of 0 keeps its values, and a server that cannot start says why
 // on standard error and in its log, and ends with a non-zero status where no one can answer
 // its box.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/stop_signals.h"
@@ -147,6 +153,76 @@ TEST(ProgramEnds, AServerThatCannotStartSaysWhyAndEnds) {
         EXPECT_EQ(server.CountLog(c.why), 1) << server.LogText();
         EXPECT_EQ(server.CountLog("Server started"), 0);
     }
+}
+
+// A socket of the test's own listening on a loopback address, as any other program would,
+// with SO_REUSEADDR set as a second server sets it. Port 0 when it could not be had.
+class Listener {
+public:
+    explicit Listener(const std::string& address) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        socklen_t n = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+            port_ = ntohs(a.sin_port);
+        }
+    }
+    ~Listener() { close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// A server's settings on the address, with the port given (empty: a free one).
+ServerSettings OnPort(const std::string& address, const std::string& port) {
+    ServerSettings settings;
+    settings.address = address;
+    if (!port.empty()) settings.moreSettings = "ServerPort=" + port + "\n";
+    return settings;
+}
+
+// Started without a screen, a server whose port another program listens on (any listener, or
+// another server) ends with status 1, and standard error and the log say which port and the
+// system's words for it.
+TEST(ProgramEnds, AServerWhosePortIsInUseSaysSoAndEnds) {
+    const std::string inUse = std::string(" (") + std::strerror(EADDRINUSE) + ")";
+    {
+        const std::string address = "127.0.0.127";
+        Listener holder(address);
+        ASSERT_NE(holder.Port(), 0);
+        const std::string port = std::to_string(holder.Port());
+        ServerProcess server(OnPort(address, port));
+        ASSERT_TRUE(server.Launch()) << server.Failure();
+        EXPECT_EQ(server.WaitForExit(), 1) << server.Output();
+        const std::string why = "port " + port + " is in use on " + address + inUse;
+        EXPECT_NE(server.Output().find("tolvanesvr: Not started: " + why + "\n"), std::string::npos)
+            << server.Output();
+        EXPECT_EQ(server.CountLog("Server not started: " + why), 1) << server.LogText();
+        EXPECT_EQ(server.CountLog("Not started: " + why), 1) << server.LogText();
+        EXPECT_EQ(server.CountLog("Server started"), 0);
+    }
+    const std::string address = "127.0.0.128";
+    ServerProcess first(OnPort(address, ""));
+    ASSERT_TRUE(first.Start()) << first.Failure();
+    const std::string port = std::to_string(first.Port());
+    ServerProcess second(OnPort(address, port));
+    ASSERT_TRUE(second.Launch()) << second.Failure();
+    EXPECT_EQ(second.WaitForExit(), 1) << second.Output();
+    EXPECT_NE(second.Output().find("tolvanesvr: Not started: port " + port + " is in use on " + address + inUse),
+              std::string::npos)
+        << second.Output();
+    // The first one serves on.
+    RemoteClient client(first.Address(), first.Port(), "");
+    EXPECT_EQ(client.Start(), 1) << first.LogText();
+    client.Stop();
 }
 
 }  // namespace
