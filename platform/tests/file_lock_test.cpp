@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,18 @@ TEST_F(FileLockTest, CreatesAMissingFileEmptyButNoMissingFolder) {
     EXPECT_TRUE(std::filesystem::exists(folder_ / "bank.dat"));
     EXPECT_FALSE(lock.Acquire(folder_ / "missing" / "bank.dat", 0ms));
     EXPECT_FALSE(lock.LastError().empty());
+}
+
+// A FIFO or a device in the file's place is not locked (nor waited on until a writer comes).
+TEST_F(FileLockTest, LocksOnlyARegularFile) {
+    const auto fifo = folder_ / "bank.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero")}) {
+        platform::FileLock lock;
+        EXPECT_FALSE(lock.Acquire(path, 0ms)) << path;
+        EXPECT_FALSE(lock.IsHeld()) << path;
+        EXPECT_EQ(lock.LastError(), "not a regular file") << path;
+    }
 }
 
 }  // namespace

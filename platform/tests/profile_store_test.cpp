@@ -52,6 +52,19 @@ TEST(ProfileStore, MissingFileGivesEveryDefaultAndSitsUnderTheConfigHome) {
     EXPECT_FALSE(fs::exists(*store.Path()));
 }
 
+// A settings file that is a FIFO is not waited on: the store starts with every default, as
+// for a file it cannot read, and leaves it where it is.
+TEST(ProfileStore, AFifoInTheFilesPlaceGivesEveryDefaultWithoutWaiting) {
+    ScopedConfigHome home;
+    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    const ProfileStore store(kCompany, kTitle);
+    EXPECT_EQ(store.GetProfileInt(kSection, "Missing", -17), -17);
+    EXPECT_FALSE(store.Refused().has_value());
+    EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+}
+
 TEST(ProfileStore, ValuesSurviveASaveWhateverBytesTheyHold) {
     ScopedConfigHome home;
     const std::string texts[] = {

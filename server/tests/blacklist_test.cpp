@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,26 @@ TEST_F(BlacklistFile, AMissingFileOrEmptyPathGivesNoRules) {
     EXPECT_EQ(store.ReadBlacklist({}), 0);  // the blacklist switched off
     EXPECT_FALSE(store.FindBlacklistRule(Ip("127.0.0.1")));
     EXPECT_EQ(LoadBlacklistFile(folder_)->RuleCount(), 0u);  // a folder is not a file
+}
+
+// A rule file that is not a regular file gives no rules at once and is named: /dev/zero is
+// never read, a FIFO never waited on.
+TEST_F(BlacklistFile, ANameThatIsNotARegularFileGivesNoRulesAndIsNamed) {
+    const std::filesystem::path fifo = folder_ / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        std::string why;
+    } kCases[] = {
+        {"/dev/zero", "/dev/zero is not a regular file (a character device)"},
+        {fifo, fifo.string() + " is not a regular file (a FIFO)"},
+        {folder_ / "missing.txt", ""},
+    };
+    for (const auto& c : kCases) {
+        std::string why = "stale";
+        EXPECT_EQ(LoadBlacklistFile(c.path, &why)->RuleCount(), 0u) << c.path;
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 TEST_F(BlacklistFile, ReloadLeavesAListAlreadyTakenWhole) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -142,11 +143,18 @@ TEST_F(FirmwareDownload, HexFilesAreCheckedLineByLine) {
     }
 }
 
+// A HEX file that is missing or not a regular file gives 1 at once: a FIFO is never waited
+// on, /dev/zero never read.
 TEST_F(FirmwareDownload, MissingHexFileGivesOne) {
     Start();
     ASSERT_EQ(table_.Open(), 1);
     EXPECT_EQ(table_.FirmwareDownload("/nonexistent/tolvane/firmware.hex"), 1);
     EXPECT_EQ(table_.FirmwareDownload(std::filesystem::temp_directory_path().c_str()), 1);
+    EXPECT_EQ(table_.FirmwareDownload("/dev/zero"), 1);
+    const std::string fifo = WriteHex({}) + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(table_.FirmwareDownload(fifo.c_str()), 1);
+    std::filesystem::remove(fifo);
     EXPECT_TRUE(Controls().empty()) << "the CPU is not touched";
 }
 
