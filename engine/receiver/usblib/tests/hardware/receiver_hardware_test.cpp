@@ -39,6 +39,8 @@ TEST(ReceiverHardware, RunsTheCheckSequenceOnARealReceiver) {
     std::shared_ptr<platform::UsbBackend> backend =
         platform::CreateUsbBackendFor("libusb", BuiltInFirmwareSegments(), error);
     if (!backend) GTEST_SKIP() << "no real receiver: " << error;
+    // The backend serves a listed receiver not yet attached as well.
+    if (backend->ListReceivers().empty()) GTEST_SKIP() << "no listed receiver is attached";
 
     LibraryOptions options;
     options.backend = backend;
