@@ -179,9 +179,9 @@ void CMainWnd::StartServer() {
     const std::string why = session_->StartFailure();
     if (why.empty()) return;
     if (options_.log) options_.log("Server not started: " + why);
+    // The label is as wide as "2930 kbps": the log line above names the port.
     status_.SetLabel(StatusLabel::kDataRate,
-                     session_->StartError() == EADDRINUSE ? "Port " + std::to_string(settings_.ServerPort) + " in use"
-                                                          : std::string("Not listening"));
+                     session_->StartError() == EADDRINUSE ? "Port in use" : "Not started");
     notListening_ = true;
 }
 

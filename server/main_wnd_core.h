@@ -252,8 +252,8 @@ private:
     // Runs fn on the loop's thread (directly when already there) and waits for it.
     void Sync(const std::function<void()>& fn);
     // Starts the server (loop thread). One that cannot listen says why on the options' log
-    // (standard error) besides its own log line, and its data-rate label names the port in
-    // use, or says it does not listen, until a start succeeds.
+    // (standard error) besides its own log line, and its data-rate label says "Port in use"
+    // (or "Not started" for another reason) until a start succeeds.
     void StartServer();
     void StopInput();
     int BandwidthIndex() const;

@@ -260,7 +260,7 @@ TEST(TolvaneApp, AServerWhosePortIsInUseRunsOnWhereSeenAndEndsUnattended) {
         EXPECT_FALSE(core.Session()->ServerRunning());
         EXPECT_EQ(system.errorLines, told);
         EXPECT_TRUE(main_wnd_rig::LogWaiter(core).WaitFor("Server not started: " + why));
-        EXPECT_EQ(core.Status().Label(server::StatusLabel::kDataRate), "Port " + std::to_string(port) + " in use");
+        EXPECT_EQ(core.Status().Label(server::StatusLabel::kDataRate), "Port in use");
         EXPECT_EQ(core.ServerStartFailure(), why);
 
         close(holder);
