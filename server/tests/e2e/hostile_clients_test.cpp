@@ -343,6 +343,12 @@ TEST(HostileClients, PeersReconnectingFromOneAddressKeepNoOtherClientOut) {
         const int kind = client.ReadFirstKind();
         hellos += kind == session::ServerHelloKind ? 1 : 0;
         refusals += kind == session::ReplyRefused ? 1 : 0;
+        // The next try comes once the server has let this connection go: its end closes
+        // only after the connection stopped counting as live and as its address's pending
+        // one. A try that found it still counted (a busy machine runs the server's receive
+        // thread late) would be closed unseen, which says nothing of the peers.
+        shutdown(client.fd(), SHUT_WR);
+        ASSERT_TRUE(client.WaitClosed());
     }
     const double triesSeconds = SecondsSince(triesFrom);
     EXPECT_EQ(hellos + refusals, kTries) << hellos << " hellos, " << refusals << " refusals";
