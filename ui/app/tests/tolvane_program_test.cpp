@@ -49,19 +49,22 @@ TEST(TolvaneProgram, StreamsRecordsPlaysBackAndExitsCleanly) {
     const double rest = w.SMeter().GetLevel();
     EXPECT_TRUE(bench::PumpUntil([&] { return w.SMeter().GetLevel() != rest; }, 20000));
 
-    // A recording into the recordings folder, stopped once its writer thread has put more
-    // than a second of the stream (6 bytes a sample at 125 kS/s) in the file and the status
-    // timer has shown the space left.
+    // Two seconds of recording into the recordings folder: stopped once its writer thread has
+    // put that much of the stream (6 bytes a sample at the stream's rate) in the file and the
+    // status timer has shown the space left.
     const fs::path take = fs::path(w.RecordingsFolder()) / "take.wav";
     gui.fileAnswers.push_back(take.string());
     w.SendCommand(CMainWnd::kRecord, platform::gui::kBnClicked);
     ASSERT_TRUE(w.IsRecording());
     const fs::path recorded = take.parent_path() / "take_000.wav";
+    const auto twoSeconds =
+        static_cast<std::uintmax_t>(2.0 * w.Settings().CurrentRateKsps * 1000.0 * 6.0);
     EXPECT_TRUE(bench::PumpUntil(
         [&] {
             std::error_code ec;
             const std::uintmax_t bytes = fs::file_size(recorded, ec);
-            return !ec && bytes > static_cast<std::uintmax_t>(kRecordingHeaderBytes) + 125000u * 6 &&
+            return !ec &&
+                   bytes >= static_cast<std::uintmax_t>(kRecordingHeaderBytes) + twoSeconds &&
                    w.Label("File")->Text().find("GBytes free") != std::string::npos;
         },
         60000))
