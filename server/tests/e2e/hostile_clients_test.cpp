@@ -129,8 +129,8 @@ private:
 struct StormRound {
     int answered = 0;
     int failedToOpen = 0;
-    int silent = 0;        // not answered until they sent a byte
-    int stillOpen = 0;     // neither answered nor closed in the end
+    int silent = 0;     // not answered until they sent a byte
+    int stillOpen = 0;  // neither answered nor closed in the end
     std::int64_t storm = 0;
     std::int64_t quiet = 0;
     std::int64_t burst = 0;
@@ -231,7 +231,7 @@ TEST(HostileClients, AReconnectStormLeavesTheStreamingSessionAlone) {
         while (Clock::now() < afterFrom + kStorm) std::this_thread::sleep_for(50ms);
         const auto quietAfter = samplesBetween(afterFrom, afterFrom + kStorm);
         r.quiet = std::abs(r.storm - quietBefore) < std::abs(r.storm - quietAfter) ? quietBefore
-                                                                                 : quietAfter;
+                                                                                   : quietAfter;
         // Samples arrive in bursts: 1024 at this rate on an idle machine, and up to 8192
         // (about a twentieth of an interval) when a loaded machine runs the server late and
         // its sends bunch up. An interval's count may then be a burst more or less than the
