@@ -146,11 +146,15 @@ TEST(SessionHandshake, AnswersEachConfigurationAsTheTableSays) {
             EXPECT_EQ(rig.owner.calls.Last(), CallText("StartTimer", 5, 15000));
         }
         // A refused hand-shake gives up the session's place at once and starts its address's
-        // penalty; the connection itself lives until its refusal has had its 2 s.
+        // penalty; the connection itself lives until its refusal has had its 2 s. The penalty's
+        // line comes last: a forged configuration has no reply to wait for.
+        const char* penalty = "127.0.0.1 not finished: its connections are refused for 2 s";
+        if (c.closes) {
+            EXPECT_TRUE(rig.owner.WaitCount(penalty, 1));
+        }
         rig.loop.AdvanceMs(CTolvaneOutOverIp::kRefusalCloseMs - 1);
         EXPECT_EQ(rig.session->ConnectionAdmitted(), !c.closes);
-        EXPECT_EQ(rig.owner.Count("127.0.0.1 not finished: its connections are refused for 2 s"),
-                  c.closes ? 1 : 0);
+        EXPECT_EQ(rig.owner.Count(penalty), c.closes ? 1 : 0);
         EXPECT_EQ(rig.owner.Count("Connection to [127.0.0.1:"), 0);
         rig.loop.AdvanceMs(1);
         if (c.closes) {

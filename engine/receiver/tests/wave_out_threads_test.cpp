@@ -21,22 +21,31 @@
 
 #include "engine/receiver/tests/wave_out_rig.h"
 #include "platform/audio/null_audio_sink.h"
-#include "platform/auto_reset_event.h"
+#include "platform/net/tests/watched.h"
 
 namespace {
 
-// Stores the value, as the acquisition object does, and tells the test a buffer has played.
+// Stores the value, as the acquisition object does, and counts the buffers played.
 class SignallingListener : public CWaveOutListener {
 public:
     int SetPlaybackPreBuffer(double seconds) override {
         seconds_.store(seconds, std::memory_order_relaxed);
-        played.Set();
+        played_.Update([](int& n) { ++n; });
         return 1;
     }
-    platform::AutoResetEvent played;
+    // True once the device has played a buffer since the last call returned, within the wait.
+    bool WaitPlayed() {
+        return played_.WaitFor([this](int n) {
+            if (n == seen_) return false;
+            seen_ = n;
+            return true;
+        });
+    }
 
 private:
     std::atomic<double> seconds_{0.0};
+    platform::testing::Watched<int> played_;
+    int seen_ = 0;  // the test's thread only
 };
 
 TEST(CWaveOut, StreamDeviceAndUserInterfaceThreadsMeetSafely) {
@@ -54,15 +63,14 @@ TEST(CWaveOut, StreamDeviceAndUserInterfaceThreadsMeetSafely) {
         out.SetLatency(3);
         ASSERT_EQ(out.Open(), 1);
 
-        // The stream runs until the user interface has closed the output: a fixed number of
-        // blocks ran out before the last steps on a busy machine, and with nothing to play the
-        // device never played the buffer those steps wait for. The cap only ends a test that
-        // has already failed.
+        // Blocks stream until the output is closed: a count of them could run out on a busy
+        // machine before the user interface's steps are done, and the device, stopped by a
+        // step, would then never play again. The time limit only ends a test that hangs.
         std::atomic<bool> closed{false};
         std::thread stream([&] {
             const std::vector<int16_t> block = waveouttest::RampBlock(3);
-            const auto cap = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-            while (!closed.load() && std::chrono::steady_clock::now() < cap) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (!closed.load() && std::chrono::steady_clock::now() < until) {
                 {
                     CDspLockGuard hold(&chainLock);
                     out.Write(block.data());
@@ -72,19 +80,23 @@ TEST(CWaveOut, StreamDeviceAndUserInterfaceThreadsMeetSafely) {
         });
 
         // The user interface, while blocks stream and the device plays: each step waits
-        // until the device has played a buffer since the previous one.
-        listener.played.Wait();
-        out.SetAdaptive(1);
-        out.SetLatency(20);
-        listener.played.Wait();
-        out.Stop();  // the next block starts the device again
-        listener.played.Wait();
-        out.SetLatency(4);
-        out.SetListenerEnabled(0);
-        out.SetListenerEnabled(1);
-        listener.played.Wait();
-        out.Stop();
-        listener.played.Wait();
+        // until the device has played a buffer since the previous one. In a function of its
+        // own, so that a step that waits in vain still closes the output and ends the stream.
+        const auto userInterface = [&] {
+            ASSERT_TRUE(listener.WaitPlayed());
+            out.SetAdaptive(1);
+            out.SetLatency(20);
+            ASSERT_TRUE(listener.WaitPlayed());
+            out.Stop();  // the next block starts the device again
+            ASSERT_TRUE(listener.WaitPlayed());
+            out.SetLatency(4);
+            out.SetListenerEnabled(0);
+            out.SetListenerEnabled(1);
+            ASSERT_TRUE(listener.WaitPlayed());
+            out.Stop();
+            ASSERT_TRUE(listener.WaitPlayed());
+        };
+        userInterface();
         out.Close();
         closed.store(true);
         stream.join();

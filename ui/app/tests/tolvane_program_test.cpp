@@ -28,9 +28,6 @@ bool HasSpectrum(const std::vector<double>& trace) {
     return std::any_of(trace.begin(), trace.end(), [](double v) { return v > SpectrumTrace::kNoLevelDb; });
 }
 
-// Runs the event loop for about ms milliseconds.
-void PumpFor(int ms) { bench::PumpUntil([] { return false; }, ms); }
-
 TEST(TolvaneProgram, StreamsRecordsPlaysBackAndExitsCleanly) {
     ScopedProgramHome home;
     bench::FakeGui gui;
@@ -52,16 +49,28 @@ TEST(TolvaneProgram, StreamsRecordsPlaysBackAndExitsCleanly) {
     const double rest = w.SMeter().GetLevel();
     EXPECT_TRUE(bench::PumpUntil([&] { return w.SMeter().GetLevel() != rest; }, 20000));
 
-    // Two seconds of recording into the recordings folder.
+    // Two seconds of recording into the recordings folder: stopped once its writer thread has
+    // put that much of the stream (6 bytes a sample at the stream's rate) in the file and the
+    // status timer has shown the space left.
     const fs::path take = fs::path(w.RecordingsFolder()) / "take.wav";
     gui.fileAnswers.push_back(take.string());
     w.SendCommand(CMainWnd::kRecord, platform::gui::kBnClicked);
     ASSERT_TRUE(w.IsRecording());
-    PumpFor(2000);
-    EXPECT_NE(w.Label("File")->Text().find("GBytes free"), std::string::npos) << w.Label("File")->Text();
+    const fs::path recorded = take.parent_path() / "take_000.wav";
+    const auto twoSeconds =
+        static_cast<std::uintmax_t>(2.0 * w.Settings().CurrentRateKsps * 1000.0 * 6.0);
+    EXPECT_TRUE(bench::PumpUntil(
+        [&] {
+            std::error_code ec;
+            const std::uintmax_t bytes = fs::file_size(recorded, ec);
+            return !ec &&
+                   bytes >= static_cast<std::uintmax_t>(kRecordingHeaderBytes) + twoSeconds &&
+                   w.Label("File")->Text().find("GBytes free") != std::string::npos;
+        },
+        60000))
+        << w.Label("File")->Text();
     w.SendCommand(CMainWnd::kStop, platform::gui::kBnClicked);
     ASSERT_FALSE(w.IsRecording());
-    const fs::path recorded = take.parent_path() / "take_000.wav";
     ASSERT_TRUE(fs::exists(recorded));
     EXPECT_GT(fs::file_size(recorded), 125000u * 6);
 
