@@ -56,8 +56,9 @@ CQmConnectionDescriptor* CQmConnectionList::Take(int socket, const Ipv4Endpoint&
             }
         }
     }
+    if (inUse_ >= capacity_) return refuse(Refusal::kFull, nullptr);
     CQmConnectionDescriptor* d = freeHead_;
-    if (!d || inUse_ >= capacity_) return refuse(Refusal::kFull, nullptr);
+    if (!d) return refuse(Refusal::kRecordsClosing, nullptr);
     if (why) *why = Refusal::kNone;
     freeHead_ = d->nextFree_;
     d->nextFree_ = nullptr;
@@ -88,6 +89,13 @@ bool CQmConnectionList::WaitDropped(CQmConnectionDescriptor* descriptor,
     std::unique_lock<std::mutex> guard(lock_);
     return dropped_.wait_for(guard, wait,
                              [descriptor] { return !descriptor->taken_ || descriptor->dropped_; });
+}
+
+bool CQmConnectionList::WaitFreeRecord(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> guard(lock_);
+    const auto room = [this] { return freeHead_ != nullptr && inUse_ < capacity_; };
+    return dropped_.wait_for(guard, wait, [&] { return room() || inUse_ >= capacity_; }) &&
+           room();
 }
 
 void CQmConnectionList::Settle(CQmConnectionDescriptor* descriptor) {

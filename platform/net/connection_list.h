@@ -15,6 +15,12 @@
 // connection not yet dropped. With a peer test, Take says so (Refusal::kPendingPeerGone,
 // naming the old record), and the caller may wait for its receive thread to drop it
 // (WaitDropped) and take again: the address still never holds two.
+//
+// Dropped connections whose close callbacks are slow to return (a busy machine, a peer
+// reconnecting in a loop) can hold every spare record while fewer than capacity connections
+// are live. Take then says Refusal::kRecordsClosing, and the caller may wait for one of them
+// to be released (WaitFreeRecord) and take again, instead of turning a client away from a
+// pool with room.
 
 #include <atomic>
 #include <chrono>
@@ -79,9 +85,10 @@ private:
 
 class CQmConnectionList {
 public:
-    // Why Take gave no record: the pool is full; the address has a pending connection; it
-    // has one whose peer has hung up (with a peer test).
-    enum class Refusal { kNone, kFull, kAddressPending, kPendingPeerGone };
+    // Why Take gave no record: the pool is full; every free record is still held by a dropped
+    // connection's close callback; the address has a pending connection; it has one whose
+    // peer has hung up (with a peer test).
+    enum class Refusal { kNone, kFull, kRecordsClosing, kAddressPending, kPendingPeerGone };
 
     // Builds the free list by resetting records 0 .. capacity+spares-1 in turn and pushing
     // each, so the last record is handed out first.
@@ -111,6 +118,9 @@ public:
     // Waits up to `wait` until the record is dropped or released. True when it was. Only the
     // thread that takes records may wait, so the record cannot be taken anew meanwhile.
     bool WaitDropped(CQmConnectionDescriptor* descriptor, std::chrono::milliseconds wait);
+    // Waits up to `wait` until a record is free while fewer than capacity connections are
+    // live. True when one is; false at once when capacity connections are live.
+    bool WaitFreeRecord(std::chrono::milliseconds wait);
     // The owner has taken the connection in: it no longer counts as its address's pending
     // one. Nothing for a record that is free or already dropped.
     void Settle(CQmConnectionDescriptor* descriptor);

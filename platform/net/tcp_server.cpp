@@ -130,9 +130,20 @@ void CQmTcpServer::Accept() {
             pool_.WaitDropped(pending, std::chrono::milliseconds(kHungUpWaitMs))) {
             d = pool_.Take(fd, peer, this, &why, &pending);
         }
+        // A pool with room whose spare records are all held by dropped connections whose close
+        // callbacks still run: one is released as its callback returns.
+        if (!d && why == CQmConnectionList::Refusal::kRecordsClosing) {
+            NetTrace("CQmTcpServer: Connection from [%s:%d] waits for a closing connection's "
+                     "record.\n",
+                     Ipv4Text(peer.address).c_str(), peer.port);
+            if (pool_.WaitFreeRecord(std::chrono::milliseconds(kHungUpWaitMs))) {
+                d = pool_.Take(fd, peer, this, &why, &pending);
+            }
+        }
         if (!d) {
             NetTrace(
-                why == CQmConnectionList::Refusal::kFull
+                why == CQmConnectionList::Refusal::kFull ||
+                        why == CQmConnectionList::Refusal::kRecordsClosing
                     ? "CQmTcpServer: Connection limit reached. Connection from [%s:%d] dropped.\n"
                     : "CQmTcpServer: Connection from [%s:%d] dropped: its address has one "
                       "pending.\n",

@@ -5,7 +5,9 @@
 // bounds the live connections at 2; one more is closed at once, unseen by the callbacks, and
 // so is one from an address that already has a pending connection, when the owner asks for
 // one pending connection per address; a connect from an address whose pending connection's
-// peer has hung up waits up to kHungUpWaitMs for that one to be dropped. IPv4 only.
+// peer has hung up waits up to kHungUpWaitMs for that one to be dropped, and so does a
+// connect that finds the pool with room but every spare record still held by a dropped
+// connection whose close callback runs. IPv4 only.
 
 #include <atomic>
 #include <cstdint>

@@ -115,6 +115,31 @@ TEST(CQmConnectionList, APendingConnectionWhosePeerHungUpIsNamedAndWaitedFor) {
     EXPECT_EQ(why, Refusal::kNone);
 }
 
+// A record stays its dropped connection's until its close callback has returned: while such
+// records are all that is free, a pool with room says so, and the taker may wait for one.
+TEST(CQmConnectionList, RecordsHeldByClosingConnectionsAreWaitedForWhileThePoolHasRoom) {
+    using Refusal = CQmConnectionList::Refusal;
+    const platform::Ipv4Endpoint x{platform::ParseDottedQuad("127.0.0.2").value(), 4242};
+    CQmConnectionList pool(2, 0);
+    Refusal why = Refusal::kNone;
+    CQmConnectionDescriptor* live = pool.Take(1, x, nullptr);
+    CQmConnectionDescriptor* closing = pool.Take(2, x, nullptr);
+    ASSERT_TRUE(live && closing);
+    EXPECT_EQ(pool.Take(3, x, nullptr, &why), nullptr);
+    EXPECT_EQ(why, Refusal::kFull);
+    EXPECT_FALSE(pool.WaitFreeRecord(std::chrono::minutes(1)));  // no room: no wait
+
+    pool.Drop(closing);
+    EXPECT_EQ(pool.Take(4, x, nullptr, &why), nullptr);
+    EXPECT_EQ(why, Refusal::kRecordsClosing);
+    EXPECT_FALSE(pool.WaitFreeRecord(std::chrono::milliseconds(1)));
+    std::thread receiveThread([&] { pool.Release(closing); });
+    EXPECT_TRUE(pool.WaitFreeRecord(std::chrono::seconds(10)));
+    receiveThread.join();
+    EXPECT_EQ(pool.Take(5, x, nullptr, &why), closing);
+    EXPECT_EQ(why, Refusal::kNone);
+}
+
 // The accept thread takes while receive threads release: the count and the free list stay
 // whole.
 TEST(CQmConnectionList, TakeAndReleaseFromManyThreadsKeepTheCountExact) {

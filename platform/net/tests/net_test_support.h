@@ -26,23 +26,25 @@ class TraceRecorder {
 public:
     TraceRecorder() {
         SetNetTraceHook([this](const std::string& text) {
-            std::lock_guard<std::mutex> guard(lock_);
-            texts_.push_back(text);
+            texts_.Update([&](std::vector<std::string>& texts) { texts.push_back(text); });
         });
     }
     ~TraceRecorder() { SetNetTraceHook({}); }
 
-    bool Contains(const std::string& part) const {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const auto& t : texts_) {
+    bool Contains(const std::string& part) { return Holds(texts_.Get(), part); }
+    // True when a text containing `part` came within kWait.
+    bool WaitFor(const std::string& part) {
+        return texts_.WaitFor([&](const std::vector<std::string>& texts) { return Holds(texts, part); });
+    }
+
+private:
+    static bool Holds(const std::vector<std::string>& texts, const std::string& part) {
+        for (const auto& t : texts) {
             if (t.find(part) != std::string::npos) return true;
         }
         return false;
     }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<std::string> texts_;
+    Watched<std::vector<std::string>> texts_;
 };
 
 inline sockaddr_in Loopback(int port) {

@@ -200,6 +200,41 @@ TEST(CQmTcpServer, AReconnectRightAfterADropIsServedWhileTheCloseCallbackRuns) {
     for (const int fd : {b, c}) close(fd);
 }
 
+// Connections dropped while their close callbacks run hold their records: with every spare
+// record held so, one live connection still leaves room for a second, which waits for a
+// record instead of being turned away as from a full pool.
+TEST(CQmTcpServer, AConnectWhileClosingConnectionsHoldEveryFreeRecordIsServedOnceOneIsFreed) {
+    TraceRecorder trace;
+    ServerProbe probe;
+    probe.echo = true;
+    probe.holdClose = true;
+    CQmTcpServer server;
+    probe.Attach(server);
+    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+    const int port = server.LocalPort();
+    const int stays = ConnectedTo(port);
+    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.accepts == 1; }));
+    // Each of these is served, then dropped and held by its close callback.
+    const int held = server.Pool().Records() - 1;
+    for (int k = 1; k <= held; ++k) {
+        const int passing = ConnectedTo(port);
+        ASSERT_TRUE(probe.state.WaitFor([k](const ServerState& s) { return s.accepts == 1 + k; }));
+        close(passing);
+        ASSERT_TRUE(probe.state.WaitFor([k](const ServerState& s) { return s.closes == k; }));
+    }
+    EXPECT_EQ(server.Pool().InUse(), 1);
+    const int late = ConnectedTo(port);
+    ASSERT_GE(late, 0);
+    ASSERT_TRUE(trace.WaitFor("waits for a closing connection's record"));
+    probe.closeGate.Update([](bool& open) { open = true; });
+    send(late, "x", 1, MSG_NOSIGNAL);
+    EXPECT_EQ(ReadBytes(late, 1), "x");  // served, not closed for a full pool
+    EXPECT_FALSE(trace.Contains("Connection limit reached"));
+    EXPECT_EQ(server.Stop(), 1);
+    EXPECT_EQ(server.Pool().InUse(), 0);
+    for (const int fd : {stays, late}) close(fd);
+}
+
 TEST(CQmTcpServer, APeerSeesTheCloseOnlyOnceTheCloseCallbackHasRun) {
     ServerProbe probe;
     probe.holdClose = true;
