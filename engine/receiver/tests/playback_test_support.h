@@ -73,6 +73,20 @@ public:
         std::unique_lock hold(lock_);
         return changed_.wait_for(hold, std::chrono::seconds(30), [&] { return arrived_ >= count; });
     }
+    // Waits (generously) until a block that is not tagged `tag` has arrived; the number of
+    // blocks up to and including the first such one, 0 when none came.
+    std::size_t WaitForTagOtherThan(int bits, int tag) {
+        std::unique_lock hold(lock_);
+        std::size_t seen = 0;
+        std::size_t found = 0;
+        changed_.wait_for(hold, std::chrono::seconds(30), [&] {
+            for (; seen < blocks_.size() && found == 0; ++seen) {
+                if (Stored(blocks_[seen][0].real(), bits) != tag) found = seen + 1;
+            }
+            return found != 0;
+        });
+        return found;
+    }
     std::vector<std::vector<std::complex<double>>> Blocks() {
         std::lock_guard hold(lock_);
         return blocks_;

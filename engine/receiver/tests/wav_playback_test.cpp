@@ -441,16 +441,14 @@ TEST_F(WavPlaybackTest, SeekWhilePlayingMovesThePacersNextRead) {
     ASSERT_EQ(1, playback_.Start());
     ASSERT_TRUE(collector_->WaitFor(3));
     EXPECT_EQ(1, playback_.Seek(6 * kBlock24 + 6 * 7 + 2));
-    // The blocks already queued play out; then the file goes on from block 6, unlooped.
-    std::vector<int> tags;
-    for (std::size_t n = 4; n < 2000; ++n) {
-        ASSERT_TRUE(collector_->WaitFor(n));
-        tags = collector_->Tags(24, n);
-        if (tags.back() != 0) break;
-    }
-    ASSERT_TRUE(collector_->WaitFor(tags.size() + 3));
+    // The blocks already queued play out; then the file goes on from block 6, unlooped. On
+    // the instant clock the loop plays as fast as the machine lets it until the seek lands,
+    // however many blocks that is.
+    const std::size_t untilSeek = collector_->WaitForTagOtherThan(24, 0);
+    ASSERT_NE(untilSeek, 0u);
+    ASSERT_TRUE(collector_->WaitFor(untilSeek + 3));
     EXPECT_EQ(1, playback_.Stop());
-    const auto after = collector_->Tags(24, tags.size() + 3);
+    const auto after = collector_->Tags(24, untilSeek + 3);
     EXPECT_EQ((std::vector<int>{6, 7, 8, 9}), std::vector<int>(after.end() - 4, after.end()));
 }
 
