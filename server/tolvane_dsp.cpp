@@ -10,6 +10,7 @@
 #include "engine/control/controller_tables.h"
 #include "engine/control/dsp_tables.h"
 #include "engine/control/local/chain_stages.h"
+#include "engine/dsp/filters/kaiser_filter.h"
 #include "engine/receiver/acq_board_tables.h"
 #include "engine/receiver/dsp_input.h"
 #include "server/output_caps.h"
@@ -29,7 +30,6 @@ constexpr double kInitialNotchFrequency = 0.125;
 constexpr double kInitialNotchWidth = 0.01;
 constexpr double kInitialAutoNotchGain = -1.0;
 constexpr double kInitialCwPeakGain = -2.0;
-constexpr double kInitialPassbandEdge = 0.3072;
 constexpr double kInitialLowPassCutoff = 0.6;
 constexpr int kInitialDeemphasisUs = 45;
 
@@ -93,7 +93,7 @@ void CTolvaneDsp::ResetSessionControls() {
     SetCwPeak(0);
     SetCwPeakGain(kInitialCwPeakGain);
     SetFmDeemphasis(kInitialDeemphasisUs);
-    b.bandPass->SetPassband(-kInitialPassbandEdge, kInitialPassbandEdge);
+    b.bandPass->SetPassband(-CDspKaiserBPFFir::kInitialEdge, CDspKaiserBPFFir::kInitialEdge);
     b.amLowPass->SetCutoff(kInitialLowPassCutoff);
     LockMainSpectrum();
     SetMainSpectrumZoom(0);

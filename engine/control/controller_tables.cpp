@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/control/status.h"
+#include "engine/dsp/filters/kaiser_filter.h"
 
 namespace controllertables {
 
@@ -55,8 +56,8 @@ bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& l
     low = std::max(low, -0.5);
     high = std::min(high, 0.5);
     if (!IsPassband(low, high)) {
-        low = -kInitialPassbandEdge;
-        high = kInitialPassbandEdge;
+        low = -CDspKaiserBPFFir::kInitialEdge;
+        high = CDspKaiserBPFFir::kInitialEdge;
     }
     return true;
 }

@@ -42,9 +42,9 @@ int StorePassband(CStatus& settings, double low, double high, double rateHz);
 // LSB, brought into the band IsPassband takes, so that what the controller then applies (and
 // stores) is what the settings hold: an edge beyond half the rate is moved to it (a 10 kHz
 // passband at a 3.9 kHz IF becomes the whole IF), and a passband with nothing inside the band,
-// or no width, becomes the band-pass's initial one, +-kInitialPassbandEdge. The settings hold
-// widths and centres for the widest IF, and a bank record brings any. False for a rate of 0.
-constexpr double kInitialPassbandEdge = 0.3072;
+// or no width, becomes the band-pass's initial one, +-CDspKaiserBPFFir::kInitialEdge. The
+// settings hold widths and centres for the widest IF, and a bank record brings any. False for
+// a rate of 0.
 bool PassbandEdges(int centreHz, int widthHz, bool lsb, double rateHz, double& low, double& high);
 
 // The output shift of demodulator 0..8: AM, SAM, FM (0, 1); CW (CWPitch, 1) and RTTY

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/control/ui_views.h"
+#include "engine/dsp/filters/kaiser_filter.h"
 #include "ui/display/display.h"
 
 class CDisplay2;
@@ -26,7 +27,8 @@ class CDisplaySec : public CDisplay, public CDisplaySecView {
 public:
     // The passband spectrum's size: index 4 of the table 8192, 4096, 2048, 1024, 256.
     static constexpr int kBins = 256;
-    static constexpr double kInitialEdge = 0.3072;
+    // The band-pass's own passband until one is set, cycles per sample.
+    static constexpr double kInitialEdge = CDspKaiserBPFFir::kInitialEdge;
     // Edges stay within +-kEdgeLimit and at least kMinWidth apart.
     static constexpr double kEdgeLimit = 0.4;
     static constexpr double kMinWidth = 0.02;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/control/status.h"
+#include "engine/dsp/filters/kaiser_filter.h"
 
 namespace ct = controllertables;
 
@@ -91,7 +92,7 @@ TEST(ControllerTables, StoredPassbandsBecomeEdgesInsideTheBand) {
         bool lsb;
         double rateHz, low, high;
     };
-    const double e = ct::kInitialPassbandEdge;
+    const double e = CDspKaiserBPFFir::kInitialEdge;
     const Case kCases[] = {
         {0, 6250, false, 62500.0, -0.05, 0.05},
         {1000, 2000, true, 62500.0, -0.032, 0.0},     // LSB mirrors the centre

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numbers>
 
 #include "engine/dsp/filters/fir_filter.h"
 
@@ -43,6 +44,8 @@ private:
 class CDspKaiserBPFFir : public CDspFirCpxReal {
 public:
     static constexpr double kBeta = 13.0;
+    // The passband until SetPassband: +-kInitialEdge cycles per sample.
+    static constexpr double kInitialEdge = 0.3072;
 
     explicit CDspKaiserBPFFir(int32_t taps);
 
@@ -50,8 +53,8 @@ public:
     // edge not above the low one and a passband wider than the sample rate are ignored.
     void SetPassband(double low, double high);
     // The passband in use, cycles per sample (read where it is set, or under the chain lock).
-    double GetLowEdge() const { return (rotationStep_ - width_) / (2.0 * 3.141592653589793); }
-    double GetHighEdge() const { return (rotationStep_ + width_) / (2.0 * 3.141592653589793); }
+    double GetLowEdge() const { return (rotationStep_ - width_) / (2.0 * std::numbers::pi); }
+    double GetHighEdge() const { return (rotationStep_ + width_) / (2.0 * std::numbers::pi); }
     // Designs the taps for the stored width and swaps them in.
     void Recompute();
 
@@ -67,8 +70,8 @@ private:
     std::unique_ptr<double[]> cosRing_;  // e^(j phase) of the last ringLength samples
     std::unique_ptr<double[]> sinRing_;
     // pi times the passband width in cycles per sample: the low-pass cut-off in radians per
-    // sample, half the passband. The default passband is +-0.3072 cycles per sample.
-    double width_ = 1.9301945263655687;
+    // sample, half the passband.
+    double width_ = std::numbers::pi * (2.0 * kInitialEdge);
     double rotationStep_ = 0.0;   // the passband centre, radians per sample
     double rotationPhase_ = 0.0;  // radians
 };
