@@ -370,7 +370,7 @@ int CTolvaneDspOverIp::UpdateSMeter() {
 
 double CTolvaneDspOverIp::GetSMeterValue() {
     CSMeterView* meter = GetSMeter();
-    return meter != nullptr ? meter->GetLevel() : -200.0;
+    return meter != nullptr ? meter->GetLevel() : CSMeterView::kNoSignalDbm;
 }
 
 // ---- Recording and playback ----

@@ -48,10 +48,13 @@ void Release() {
 
 }  // namespace
 
-bool ModalWindowOpen() {
+bool ModalWindowOpen() { return g_depth > 0 || ToolkitModalOpen(); }
+
+bool ToolkitModalOpen() {
     // The program's own event loop is level 1 (tests pump without one, at level 0).
-    return g_depth > 0 || QApplication::activeModalWidget() != nullptr ||
-           QApplication::activePopupWidget() != nullptr || QThread::currentThread()->loopLevel() > 1;
+    return QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr ||
+           QThread::currentThread()->loopLevel() > 1;
 }
 
 void PostToGuiOutsideModal(std::function<void()> fn) {

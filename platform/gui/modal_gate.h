@@ -12,9 +12,13 @@
 namespace platform::gui {
 
 // True while a modal window is open: one of boxes.h or a template dialog's DoModal (their test
-// hooks included), or a modal window, pop-up or nested event loop of the toolkit's own. GUI
-// thread only.
+// hooks included), or one of ToolkitModalOpen's. GUI thread only.
 bool ModalWindowOpen();
+
+// True while a modal window, pop-up or nested event loop of the toolkit's own is open: what
+// the toolkit itself shows, whether or not this layer opened it. A test hook that stands in
+// for a window of this layer opens none of these. GUI thread only.
+bool ToolkitModalOpen();
 
 // Queues fn to run on the GUI thread at a moment when no modal window is open: one that finds a
 // modal window open waits, with any others, until that window has closed, and they then run in

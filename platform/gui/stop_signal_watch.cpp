@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <utility>
 
+#include "platform/gui/modal_gate.h"
 #include "platform/stop_signals.h"
 
 namespace platform::gui {
@@ -19,14 +19,6 @@ constexpr int kModalRetryMs = 50;
 std::function<void(int)> g_onStop;
 bool g_delivered = false;
 bool g_watching = false;
-
-// True while a modal window or menu is open, or a modal loop runs inside the program's own
-// (the main loop is level 1).
-bool InsideModalLoop() {
-    return QApplication::activePopupWidget() != nullptr ||
-           QApplication::activeModalWidget() != nullptr ||
-           QThread::currentThread()->loopLevel() > 1;
-}
 
 void CloseModalWindows() {
     while (QWidget* popup = QApplication::activePopupWidget()) {
@@ -46,8 +38,8 @@ void CloseModalWindows() {
 // opens meanwhile.
 void Deliver() {
     if (g_delivered) return;
-    if (InsideModalLoop()) CloseModalWindows();
-    if (InsideModalLoop() || !g_onStop) {
+    if (ToolkitModalOpen()) CloseModalWindows();
+    if (ToolkitModalOpen() || !g_onStop) {
         QTimer::singleShot(kModalRetryMs, qApp, Deliver);
         return;
     }

@@ -73,6 +73,9 @@ int CBitmapText::Create(const GuiFont* font, ColorRef colour, int x, int y, std:
 // cells, 105 pixels in the label face's stand-in, 120 in a face of 8-pixel cells, and 110
 // between the margins.
 const GuiFont* CBitmapText::FittingFont(MemDC& dc) {
+    if (fitted_.font == font_ && fitted_.width == width_ && fitted_.caption == caption_)
+        return fitted_.condensed ? &condensed_ : font_;
+    fitted_ = Fitted{caption_, width_, font_, false};
     const int room = width_ - 2 * kMargin;
     dc.SelectFont(font_);
     const int width = dc.GetTextExtent(caption_).cx;
@@ -83,6 +86,7 @@ const GuiFont* CBitmapText::FittingFont(MemDC& dc) {
         dc.SelectFont(&condensed_);
         if (dc.GetTextExtent(caption_).cx <= room) break;
     }
+    fitted_.condensed = true;
     return &condensed_;
 }
 

@@ -77,10 +77,18 @@ protected:
 
 private:
     // The font the caption fits in: font_, or a condensed copy of it (kept in condensed_).
+    // Measured once for each caption, width and font, not at every paint.
     const GuiFont* FittingFont(MemDC& dc);
 
     const GuiFont* font_ = nullptr;
     GuiFont condensed_;
+    // What FittingFont last measured, and whether it then chose condensed_.
+    struct Fitted {
+        std::string caption;
+        int width = -1;
+        const GuiFont* font = nullptr;
+        bool condensed = false;
+    } fitted_;
     ColorRef colour_ = 0;
     unsigned alignment_ = kLeft;
 };

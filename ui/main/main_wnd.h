@@ -175,6 +175,9 @@ public:
     void RefreshInputControls();
     void SaveFrontEnd();
     void RestoreFrontEnd();
+    // The attenuator, preamplifier, dither and preselector buttons show the settings' values;
+    // nothing reaches the receiver.
+    void ShowFrontEndButtons();
     // Whether a receiver was found; the source logic sets it.
     void SetReceiverPresent(bool present) { receiverPresent_ = present; }
     const ui::controls::CBitmapFreq& FreqReadout() const { return freq_; }
@@ -596,10 +599,9 @@ private:
     // The source buttons, rate buttons and front-end buttons of the source change.
     void ShowSourceButtons(int source);
     void ShowRateButtons(int rateIndex);
-    // The rate, attenuator, preamplifier, dither and preselector buttons show the settings'
-    // values, and the current rate (with the main display's frequency bar) is the rate
-    // index's on the active input.
-    void ShowFrontEnd();
+    // The current rate (CStatus::CurrentRateKsps) becomes rateIndex's on the active input's
+    // converter clock.
+    void SetCurrentRate(int rateIndex);
     void EnableRateButtons(bool enabled);
     void EnableFrontEndButtons(bool enabled);
     void EnableAttenuatorButtons(bool enabled);

@@ -20,7 +20,9 @@ bool MutesSoundCard(int mode) { return mode == kDrm || mode == kUser; }
 
 int CMainWnd::GetDemodMode() const { return status_.DemIdx; }
 
-double CMainWnd::GetSignalLevel() { return dsp_ != nullptr ? dsp_->GetSMeterValue() : -200.0; }
+double CMainWnd::GetSignalLevel() {
+    return dsp_ != nullptr ? dsp_->GetSMeterValue() : CSMeterView::kNoSignalDbm;
+}
 
 void CMainWnd::OnModeButton(int mode) {
     if (mode < 0 || mode > kUser) return;

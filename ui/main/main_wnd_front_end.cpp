@@ -53,6 +53,13 @@ void CMainWnd::RefreshInputControls() {
     layoutReady_ = true;
 }
 
+void CMainWnd::ShowFrontEndButtons() {
+    for (int k = 0; k < 4; ++k) Check(150 + k)->SetCheck(k == status_.AttenuatorIdx);
+    Check(166)->SetCheck(status_.AdcPreamp != 0);
+    Check(167)->SetCheck(status_.AdcDither != 0);
+    Check(176)->SetCheck(status_.Preselector != 0);
+}
+
 void CMainWnd::SaveFrontEnd() {
     keptFrontEnd_ = {status_.AdcPreamp, status_.AdcDither, status_.Preselector,
                      status_.AttenuatorIdx, status_.DdcSamplingRateIdx};

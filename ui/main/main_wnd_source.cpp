@@ -3,6 +3,7 @@
 // the buttons each source leaves usable.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <string>
 
@@ -75,21 +76,6 @@ void CMainWnd::ShowSourceButtons(int source) {
 
 void CMainWnd::ShowRateButtons(int rateIndex) {
     for (int k = 0; k < CStatus::kSampleRates; ++k) Check(200 + k)->SetCheck(k == rateIndex);
-}
-
-void CMainWnd::ShowFrontEnd() {
-    const int r = std::clamp(status_.DdcSamplingRateIdx, 0, CStatus::kSampleRates - 1);
-    ShowRateButtons(r);
-    for (int k = 0; k < 4; ++k) Check(150 + k)->SetCheck(k == status_.AttenuatorIdx);
-    Check(166)->SetCheck(status_.AdcPreamp != 0);
-    Check(167)->SetCheck(status_.AdcDither != 0);
-    Check(176)->SetCheck(status_.Preselector != 0);
-    CDspInput* input = Input();
-    const double clockRatio = input != nullptr ? input->GetAdcClockRatio() : 1.0;
-    status_.CurrentRateKsps = kRateKsps[static_cast<std::size_t>(r)] * clockRatio;
-    // The frequency bar and the span follow the rate.
-    if (display_.IsCreated()) display_.UpdateScale();
-    UpdateSpanLabel();
 }
 
 void CMainWnd::EnableRateButtons(bool enabled) {
@@ -287,8 +273,14 @@ int CMainWnd::SelectSource(int source, bool start) {
         MakeActive(remoteDsp_);
     }
     // A played file's rate and front end, which stood in the settings, have just given way
-    // to the user's (leaving the WAV source for a server): the buttons show the new source's.
-    ShowFrontEnd();
+    // to the user's (leaving the WAV source for a server): the buttons, the current rate and
+    // with it the frequency bar and the span show the new source's.
+    const int rate = std::clamp(status_.DdcSamplingRateIdx, 0, CStatus::kSampleRates - 1);
+    ShowRateButtons(rate);
+    ShowFrontEndButtons();
+    SetCurrentRate(rate);
+    if (display_.IsCreated()) display_.UpdateScale();
+    UpdateSpanLabel();
     return prepared;
 }
 
@@ -311,13 +303,19 @@ void CMainWnd::SetSampleRate(int rateIndex) {
     if (audio_ != nullptr) audio_->ResetNoiseReducer();
 }
 
+void CMainWnd::SetCurrentRate(int rateIndex) {
+    assert(rateIndex >= 0 && rateIndex < CStatus::kSampleRates);
+    CDspInput* input = Input();
+    const double clockRatio = input != nullptr ? input->GetAdcClockRatio() : 1.0;
+    status_.CurrentRateKsps = kRateKsps[static_cast<std::size_t>(rateIndex)] * clockRatio;
+}
+
 int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
     if (rateIndex < 0 || rateIndex >= CStatus::kSampleRates) return 0;
     const auto r = static_cast<std::size_t>(rateIndex);
     platform::gui::BeginWaitCursor();
     ShowRateButtons(rateIndex);
-    CDspInput* input = Input();
-    status_.CurrentRateKsps = kRateKsps[r] * (input != nullptr ? input->GetAdcClockRatio() : 1.0);
+    SetCurrentRate(rateIndex);
     if (restart) StopInput(localDsp_ != nullptr ? localDsp_ : dsp_);
     const int rc = dsp_ != nullptr ? dsp_->SetSampleRate(rateIndex) : 0;
     if (rc != 0) {

@@ -175,9 +175,7 @@ int CMainWnd::ApplySettings() {
     SelectFreqList(s.MemListIdx);
     SetShowAllStations(0);
     // 5.
-    Check(166)->SetCheck(s.AdcPreamp != 0);
-    Check(167)->SetCheck(s.AdcDither != 0);
-    Check(176)->SetCheck(s.Preselector != 0);
+    ShowFrontEndButtons();
     // 6. Without a receiver there is no converter to configure: the rate is only shown (a
     // recording brings its own when it opens).
     if (receiverPresent_) {

@@ -183,10 +183,8 @@ int CMainWnd::OpenPlaybackFile(const std::string& path) {
     dsp_->RefreshMainDisplay();
     dsp_->RefreshSecDisplay();
     SetAttenuator(status_.AttenuatorIdx);
-    Check(167)->SetCheck(status_.AdcDither != 0);
-    Check(166)->SetCheck(status_.AdcPreamp != 0);
+    ShowFrontEndButtons();
     ApplyPreampDither();
-    Check(176)->SetCheck(status_.Preselector != 0);
     ApplyPreselector();
     status_.FreqOffset = 0;
     dsp_->SetFrequencyOffset(0);

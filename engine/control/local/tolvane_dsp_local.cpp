@@ -415,5 +415,5 @@ int CTolvaneDspLocal::UpdateSMeter() {
 
 double CTolvaneDspLocal::GetSMeterValue() {
     CSMeterView* meter = GetSMeter();
-    return meter != nullptr ? meter->GetLevel() : -200.0;
+    return meter != nullptr ? meter->GetLevel() : CSMeterView::kNoSignalDbm;
 }

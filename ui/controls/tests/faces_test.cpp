@@ -210,9 +210,10 @@ TEST(BitmapText, CaptionSitsThreePixelsFromTheAnchoredEdges) {
 // A value too long for its panel: the span label's widest ("1601.6 / 1953.1" at 2000 kS/s
 // with 1024 points) in the label face drawn with cells of 8 pixels or more (another stand-in
 // face or other hinting gives them): 15 cells, at least 120 pixels, where 110 lie between the
-// margins. The text is drawn condensed just enough: inside the margins at either alignment, no
-// character narrower than 6 pixels, so that every digit stays readable. Right-aligned, the
-// first digit was cut off.
+// margins. The text is drawn condensed just enough: inside the margins at either alignment (the
+// first digit too when right-aligned), no character narrower than 6 pixels, so that every digit
+// stays readable. A caption that fits, shown after it, is drawn at the font's full width, and
+// the wide one, shown again, is condensed again.
 TEST(BitmapText, ACaptionTooWideForItsPanelIsCondensedToFit) {
     Host host;
     const GuiFont cells = GuiFont::Create(16, 9, 500, "Terminal");
@@ -224,11 +225,20 @@ TEST(BitmapText, ACaptionTooWideForItsPanelIsCondensedToFit) {
         CBitmapText label;
         ASSERT_EQ(label.Create(&cells, kCaptionColour, 5, 284, "Span", 149, &host, align), 1);
         label.SetText(text);
-        const auto ink = InkBox(label.PaintNow(), kCaptionColour);
+        const MemDC condensed = label.PaintNow();
+        const auto ink = InkBox(condensed, kCaptionColour);
         EXPECT_GE(ink.left, CBitmapText::kMargin) << align;
-        EXPECT_LE(ink.right, 116 - CBitmapText::kMargin) << align;
+        EXPECT_LE(ink.right, label.BitmapWidth() - CBitmapText::kMargin) << align;
         EXPECT_GE(ink.right - ink.left, 6 * static_cast<int>(text.size() - 1)) << align;
         EXPECT_EQ(label.Text(), text);
+
+        CBitmapText fresh;
+        ASSERT_EQ(fresh.Create(&cells, kCaptionColour, 5, 310, "Fresh", 149, &host, align), 1);
+        fresh.SetText("-120");
+        label.SetText("-120");
+        EXPECT_TRUE(Same(label.PaintNow(), fresh.PaintNow())) << align;
+        label.SetText(text);
+        EXPECT_TRUE(Same(label.PaintNow(), condensed)) << align;
     }
 }
 

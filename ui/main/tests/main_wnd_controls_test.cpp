@@ -168,8 +168,9 @@ Ink InkOf(ui::controls::CBitmapText& label) {
 }
 
 // At every rate and every transform size the span label shows its whole text: the caption's
-// ink stays off both edges of its panel (a caption too long for it lost its first digit,
-// "1601.6 / 1953.1" at 2000 kS/s and 1024 points showing as "601.6 / 1953.1"), and it is no
+// ink stays off both edges of its panel, the first digit included when the caption is longer
+// than the panel's room (the longest, "1601.6 / 1953.1" at 2000 kS/s and 1024 points, starts
+// with a digit the right-aligned label must not push past its left edge), and it is no
 // narrower than 6 pixels a character, which keeps every digit readable.
 TEST_F(MainWndControls, SpanLabelShowsEveryDigitAtEveryRateAndSize) {
     ui::controls::CBitmapText& label = *w->Label("Span");
