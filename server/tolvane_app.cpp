@@ -175,15 +175,16 @@ int CTolvaneApp::Initialize() {
     shown_ = true;
     window_->SelectSource(kSourceServer);
     if (const std::string why = window_->ServerStartFailure(); !why.empty() && prompt_.Unattended()) {
-        ReportFailure(why);
+        // The window core said why on standard error as the start failed.
+        ReportFailure(why, false);
         return 0;
     }
     return 1;
 }
 
-void CTolvaneApp::ReportFailure(const std::string& why) {
+void CTolvaneApp::ReportFailure(const std::string& why, bool onStandardError) {
     const std::string line = "Not started: " + why;
-    if (services_.log) services_.log(line);
+    if (services_.log && onStandardError) services_.log(line);
     if (window_) window_->LogStartFailure(line);
 }
 

@@ -249,7 +249,7 @@ TEST(TolvaneApp, AServerWhosePortIsInUseRunsOnWhereSeenAndEndsUnattended) {
             EXPECT_EQ(app.InitInstance(), 0);
             EXPECT_EQ(app.MainWnd(), nullptr);
             EXPECT_EQ(order, (std::vector<std::string>{"show", "unshow"}));
-            EXPECT_EQ(system.errorLines, (std::vector<std::string>{told[0], "Not started: " + why}));
+            EXPECT_EQ(system.errorLines, told);
             const std::string log = platform::testing::ReadFile(rig.options.logPath);
             EXPECT_NE(log.find("Server not started: " + why), std::string::npos) << log;
             EXPECT_NE(log.find(" Not started: " + why), std::string::npos) << log;
