@@ -136,7 +136,8 @@ int CTolvaneApp::Initialize() {
     window_->SetProcessorSupport(processorFlag);
     // A broken exponent pair would let the server listen and then refuse every session.
     const CStatus& s = window_->Settings();
-    if (!cipher::IsExponentPair(s.CipherExponentE, s.CipherExponentD)) {
+    if (const cipher::ExponentPair pair = s.CipherExponents();
+        !cipher::IsExponentPair(pair.e, pair.d)) {
         ReportFailure("the cipher exponents in the settings are not a valid pair: " +
                       s.CipherPairFault());
         prompt_.Error(cipher::kBadPairText);
