@@ -262,6 +262,14 @@ ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applica
     }
 }
 
+ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applicationTitle,
+                           ReadOnly)
+    : path_(ProfilePath(companyKey, applicationTitle)), readOnly_(true) {
+    if (!path_) return;
+    bool oversized = false;
+    if (const std::optional<std::string> text = ReadWholeFile(*path_, oversized)) Parse(*text);
+}
+
 const std::string* ProfileStore::Find(std::string_view section, std::string_view entry) const {
     const auto s = sectionIndex_.find(FoldedName(section));
     if (s == sectionIndex_.end()) return nullptr;
@@ -368,6 +376,10 @@ bool ProfileStore::Save(std::string* why) const {
     };
     if (!path_) {
         if (why != nullptr) *why = "no settings folder is known (HOME and XDG_CONFIG_HOME are unset)";
+        return false;
+    }
+    if (readOnly_) {
+        if (why != nullptr) *why = path_->string() + " was opened only to read";
         return false;
     }
     if (refused_ && refused_->keptAs.empty()) {

@@ -15,8 +15,8 @@
 //
 // A real profile holds a few hundred values; a file above kMaxProfileBytes is not read at all
 // (every value takes its default and a line on standard error says why). Such a file is
-// never overwritten: the store that refuses it first moves it aside, beside itself, where
-// the user can find it (RefusedProfile below).
+// never overwritten: a store made to be saved first moves it aside, beside itself, where the
+// user can find it (RefusedProfile below).
 
 #include <cstdint>
 #include <filesystem>
@@ -68,6 +68,13 @@ public:
     // every Save.
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
 
+    // A store that only reads, for a look at a few values while the program runs: filled from
+    // the file as above, but it leaves the file and its folder as they are (no temporary
+    // removed; a file above kMaxProfileBytes is neither moved aside nor reported, and every
+    // value takes its default as for a missing file). Its Save writes nothing.
+    struct ReadOnly {};
+    ProfileStore(std::string_view companyKey, std::string_view applicationTitle, ReadOnly);
+
     const std::optional<std::filesystem::path>& Path() const { return path_; }
     // Set when this store found its file too large to read.
     const std::optional<RefusedProfile>& Refused() const { return refused_; }
@@ -90,8 +97,9 @@ public:
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
     // are created with mode 0700. False when the file could not be replaced; the old file
     // is then unchanged. False, writing nothing, while a file refused at load could not be
-    // moved aside. On failure `why`, when given, says what failed, with the path and the
-    // system's reason ("cannot write ...: No space left on device").
+    // moved aside, and for a store that only reads. On failure `why`, when given, says what
+    // failed, with the path and the system's reason ("cannot write ...: No space left on
+    // device").
     bool Save(std::string* why = nullptr) const;
 
 private:
@@ -112,6 +120,7 @@ private:
     std::string Format() const;
 
     std::optional<std::filesystem::path> path_;
+    bool readOnly_ = false;
     std::optional<RefusedProfile> refused_;
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> sections_ index

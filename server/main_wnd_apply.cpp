@@ -338,7 +338,12 @@ void CMainWnd::OnTimer(int id) {
         }
         case kDataRateTimer:
             if (!session_) break;
-            status_.SetLabel(StatusLabel::kDataRate, FormatDataRateLabel(session_->TakeDataByteCount()));
+            // A server that could not listen keeps saying why until a start succeeds; the
+            // timer runs on from the last session.
+            if (!notListening_) {
+                status_.SetLabel(StatusLabel::kDataRate,
+                                 FormatDataRateLabel(session_->TakeDataByteCount()));
+            }
             session_->CheckSessionExpiry();
             break;
         case kKeepAliveTimer:

@@ -133,8 +133,7 @@ int CMainWnd::Create() {
     announcer_ = std::make_unique<CDirectoryAnnouncer>(
         &loop_, &settings_, this,
         [this](std::string_view text, bool highlight) { AddLogLine(text, highlight); },
-        options_.resolver, options_.directoryPort,
-        cipher::ExponentPair{settings_.CipherExponentE, settings_.CipherExponentD});
+        options_.resolver, options_.directoryPort, settings_.CipherExponents());
     announcer_->Start();
     // Only a core that made its receiver objects saves the settings and closes the receiver
     // at exit; after a failed creation the application closes what it opened.

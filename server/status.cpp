@@ -220,13 +220,11 @@ int CStatus::Load(const ScreenArea& workArea) {
     ForEachTextValue(*this, [&](std::string_view name, std::string& field, const char* def) {
         field = store.GetProfileString(section, name, def);
     });
-    const std::string eText = store.GetProfileString(section, "CipherExponentE",
-                                                     cipher::FormatExponent(cipher::kDefaultExponents.e));
-    const std::string dText = store.GetProfileString(section, "CipherExponentD",
-                                                     cipher::FormatExponent(cipher::kDefaultExponents.d));
-    CipherExponentE = cipher::ParseExponent(eText).value_or(0);
-    CipherExponentD = cipher::ParseExponent(dText).value_or(0);
-    cipherPairFault_ = cipher::CipherPairFault(eText, dText);
+    CipherExponentEText = store.GetProfileString(section, "CipherExponentE",
+                                                 cipher::FormatExponent(cipher::kDefaultExponents.e));
+    CipherExponentDText = store.GetProfileString(section, "CipherExponentD",
+                                                 cipher::FormatExponent(cipher::kDefaultExponents.d));
+    cipherPairFault_ = cipher::CipherPairFault(CipherExponentEText, CipherExponentDText);
 
     ConverterOffset = ExtDCFreq;
     ConverterGain = ExtDCGain;
@@ -295,10 +293,16 @@ int CStatus::Save(std::string* why) const {
     putText("ServerDomainName", ServerDomainName);
     putInt("ServerTimeoutUnaut", ServerTimeoutUnaut);
     putInt("ServerTimeoutReconAfter", ServerTimeoutReconAfter);
-    putText("CipherExponentE", cipher::FormatExponent(CipherExponentE));
-    putText("CipherExponentD", cipher::FormatExponent(CipherExponentD));
+    const cipher::ExponentPair pair = CipherExponents();
+    putText("CipherExponentE", cipher::FormatExponent(pair.e));
+    putText("CipherExponentD", cipher::FormatExponent(pair.d));
     putText("DirectoryHost", DirectoryHost);
     return store.Save(why) ? 0 : -1;
+}
+
+cipher::ExponentPair CStatus::CipherExponents() const {
+    return {cipher::ParseExponent(CipherExponentEText).value_or(0),
+            cipher::ParseExponent(CipherExponentDText).value_or(0)};
 }
 
 bool CStatus::SetServerPassword(std::string_view password) {

@@ -103,10 +103,11 @@ public:
     // Why the loaded cipher exponents are not a valid pair, naming the value at fault
     // (engine/control/cipher_pair_fault.h); empty when they are one.
     const std::string& CipherPairFault() const { return cipherPairFault_; }
-    // The exponent pair of the session cipher as the load read it; a text that is not 1 to
-    // 12 hexadecimal digits reads as 0, which no cipher accepts (the server does not start).
-    std::uint64_t CipherExponentE = cipher::kDefaultExponents.e;
-    std::uint64_t CipherExponentD = cipher::kDefaultExponents.d;
+    // The exponent pair of the session cipher, from the texts the load read into the base
+    // record's CipherExponentEText and CipherExponentDText (the save writes them back as 12
+    // hexadecimal digits); a text that is not 1 to 12 hexadecimal digits reads as 0, which no
+    // cipher accepts (the server does not start).
+    cipher::ExponentPair CipherExponents() const;
 
     // ---- Configuration that the server's own dialog sets. ----
     // The down-converter: LO offset in Hz (clamped to +-kMaxConverterHz; negative when the

@@ -136,7 +136,8 @@ int CTolvaneApp::Initialize() {
     window_->SetProcessorSupport(processorFlag);
     // A broken exponent pair would let the server listen and then refuse every session.
     const CStatus& s = window_->Settings();
-    if (!cipher::IsExponentPair(s.CipherExponentE, s.CipherExponentD)) {
+    if (const cipher::ExponentPair pair = s.CipherExponents();
+        !cipher::IsExponentPair(pair.e, pair.d)) {
         ReportFailure("the cipher exponents in the settings are not a valid pair: " +
                       s.CipherPairFault());
         prompt_.Error(cipher::kBadPairText);
@@ -175,15 +176,16 @@ int CTolvaneApp::Initialize() {
     shown_ = true;
     window_->SelectSource(kSourceServer);
     if (const std::string why = window_->ServerStartFailure(); !why.empty() && prompt_.Unattended()) {
-        ReportFailure(why);
+        // The window core said why on standard error as the start failed.
+        ReportFailure(why, false);
         return 0;
     }
     return 1;
 }
 
-void CTolvaneApp::ReportFailure(const std::string& why) {
+void CTolvaneApp::ReportFailure(const std::string& why, bool onStandardError) {
     const std::string line = "Not started: " + why;
-    if (services_.log) services_.log(line);
+    if (services_.log && onStandardError) services_.log(line);
     if (window_) window_->LogStartFailure(line);
 }
 

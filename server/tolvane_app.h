@@ -119,8 +119,9 @@ public:
     void ExitInstance();
 
 private:
-    // "Not started: <why>" on standard error, and in the log once the window core exists.
-    void ReportFailure(const std::string& why);
+    // "Not started: <why>" on standard error (unless something said why there already), and
+    // in the log once the window core exists.
+    void ReportFailure(const std::string& why, bool onStandardError = true);
 
     IStartupPrompt& prompt_;
     AppServices services_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ constexpr double kInitialAutoNotchGain = -1.0;
 constexpr double kInitialCwPeakGain = -2.0;
 constexpr double kInitialLowPassCutoff = 0.6;
 constexpr int kInitialDeemphasisUs = 45;
+
+// A spectrum interval that is a duration. Checked before the mode's floor is applied, which
+// would turn a negative one into the shortest interval.
+bool IsInterval(double seconds) { return seconds >= 0.0 && std::isfinite(seconds); }
 
 }  // namespace
 
@@ -280,10 +285,11 @@ int CTolvaneDsp::SetMainSpectrumZoom(int z) {
 }
 
 int CTolvaneDsp::SetMainSpectrumInterval(double seconds) {
+    if (!IsInterval(seconds)) return 0;
     const double before = mainIntervalAsked_;
     mainIntervalAsked_ = seconds;
     if (ApplyMainSpectrumInterval() != 0) return 1;
-    mainIntervalAsked_ = before;  // refused: no duration
+    mainIntervalAsked_ = before;  // refused: no chain
     return 0;
 }
 
@@ -294,6 +300,7 @@ int CTolvaneDsp::SetMainSpectrumRatio(double ratio) {
 }
 
 int CTolvaneDsp::SetSecSpectrumInterval(double seconds) {
+    if (!IsInterval(seconds)) return 0;
     const double before = secIntervalAsked_;
     secIntervalAsked_ = seconds;
     if (ApplySecSpectrumInterval() != 0) return 1;

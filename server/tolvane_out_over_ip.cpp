@@ -19,7 +19,7 @@ CTolvaneOutOverIp::CTolvaneOutOverIp(ISessionOwner* owner, CStatus* settings, CC
       settings_(settings),
       commands_(commands),
       loop_(loop),
-      tcpServer_(cipher::ExponentPair{settings->CipherExponentE, settings->CipherExponentD}),
+      tcpServer_(settings->CipherExponents()),
       lastConnections_([owner](const std::string& line) { owner->AddLogLine(line, false); }) {
     tcpServer_.SetCallbacks(this, AcceptThunk, CloseThunk, ReceiveThunk);
 }

@@ -268,7 +268,10 @@ int CStatus::Load(std::string_view applicationTitle, const ScreenArea& workArea)
 
 void CStatus::ReadCipherPair() {
     if (loadedTitle_.empty()) return;
-    ReadCipherPair(platform::ProfileStore(kCompanyKey, loadedTitle_));
+    // Every connect comes here: it reads the file and leaves the rest to the load and the
+    // save (an oversized file moved aside, temporaries of killed saves removed).
+    ReadCipherPair(
+        platform::ProfileStore(kCompanyKey, loadedTitle_, platform::ProfileStore::ReadOnly{}));
 }
 
 void CStatus::ReadCipherPair(const platform::ProfileStore& store) {

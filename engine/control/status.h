@@ -90,7 +90,9 @@ public:
     int StoredCenterFreq() const;
 
     // Reads the cipher pair again from the settings file the last Load read, so that a pair
-    // edited there holds from the next connect on (a record never loaded keeps its own).
+    // edited there holds from the next connect on (a record never loaded keeps its own). It
+    // only reads: a file too large to read gives the default pair, as a missing one does,
+    // and stays where it is; RefusedSettingsFile keeps what the load found.
     void ReadCipherPair();
 
     // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.

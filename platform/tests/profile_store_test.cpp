@@ -371,6 +371,35 @@ TEST(ProfileStoreSave, StaleTemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSav
     EXPECT_TRUE(fs::exists(dir / ".Other.ini.abcdef"));
 }
 
+// A store that only reads finds the values a store made to be saved finds, and leaves the
+// file and its folder as they are: a temporary of a killed save stays, a file too large to
+// read stays where it is, unread and unreported, and its Save writes nothing.
+TEST(ProfileStore, AStoreThatOnlyReadsLeavesTheFileAndItsFolderAsTheyAre) {
+    ScopedConfigHome home;
+    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+    const fs::path temporary = file.parent_path() / ".Probe V1.ini.abcdef";
+    for (const bool oversized : {false, true}) {
+        SCOPED_TRACE(oversized);
+        std::string text = "[v1.0 - test]\nValue=7\n;";
+        if (oversized) text.resize(static_cast<size_t>(platform::kMaxProfileBytes + 1), 'x');
+        WriteFile(file, text);
+        WriteFile(temporary, "x");
+        MakeOlder(temporary, platform::kStaleTemporarySeconds + 5);
+        testing::internal::CaptureStderr();
+        ProfileStore store(kCompany, kTitle, ProfileStore::ReadOnly{});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(store.GetProfileInt(kSection, "Value", -1), oversized ? -1 : 7);
+        EXPECT_FALSE(store.Refused().has_value());
+        store.WriteProfileInt(kSection, "Value", 8);
+        std::string why;
+        EXPECT_FALSE(store.Save(&why));
+        EXPECT_NE(why.find("only to read"), std::string::npos) << why;
+        EXPECT_TRUE(ReadFile(file) == text);  // 1 MiB not printed
+        EXPECT_EQ(ReadFile(temporary), "x");
+        EXPECT_EQ(CountFilesIn(file.parent_path()), 2);
+    }
+}
+
 // The local date as the store names a refused file.
 std::string Today() {
     const time_t now = time(nullptr);

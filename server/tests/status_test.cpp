@@ -213,8 +213,8 @@ TEST(ServerStatus, FreshFileLoadsTheServerDefaultsAndWritesNothing) {
     EXPECT_EQ(s->SmeterCalOffset, -4.0);
     EXPECT_EQ(s->ConverterOffset, 0);
     EXPECT_EQ(s->ConverterGain, 0.0);
-    EXPECT_EQ(s->CipherExponentE, cipher::kDefaultExponents.e);
-    EXPECT_EQ(s->CipherExponentD, cipher::kDefaultExponents.d);
+    EXPECT_EQ(s->CipherExponents().e, cipher::kDefaultExponents.e);
+    EXPECT_EQ(s->CipherExponents().d, cipher::kDefaultExponents.d);
     EXPECT_FALSE(s->HasServerPassword());
     EXPECT_EQ(s->sessionStamp.load(), 0u);
     EXPECT_EQ(s->unauthenticated.load(), 0);
@@ -584,8 +584,8 @@ TEST(ServerStatus, EveryServerValueSurvivesASaveAndTheNextLoad) {
     saved->SetDownConverter(-106000000, -15.5);
     saved->ConfigureAdcSamplingRate(79999987);
     saved->ConfigureStrDelayIdx(11);
-    saved->CipherExponentE = 0x1234;
-    saved->CipherExponentD = 0xABCDEF012345;
+    saved->CipherExponentEText = "1234";
+    saved->CipherExponentDText = "abcdef012345";
     ASSERT_TRUE(saved->SetServerPassword("Secret#16bytes!!"));
     ASSERT_EQ(saved->Save(), 0);
 
@@ -601,8 +601,11 @@ TEST(ServerStatus, EveryServerValueSurvivesASaveAndTheNextLoad) {
     EXPECT_DOUBLE_EQ(loaded->ConverterGain, -15.5);
     EXPECT_EQ(loaded->AdcSamplingRate, 79999987);
     EXPECT_EQ(loaded->StrDelayIdx, 11);
-    EXPECT_EQ(loaded->CipherExponentE, 0x1234u);
-    EXPECT_EQ(loaded->CipherExponentD, 0xABCDEF012345u);
+    // The pair as 12 hexadecimal digits.
+    EXPECT_EQ(loaded->CipherExponentEText, "000000001234");
+    EXPECT_EQ(loaded->CipherExponentDText, "ABCDEF012345");
+    EXPECT_EQ(loaded->CipherExponents().e, 0x1234u);
+    EXPECT_EQ(loaded->CipherExponents().d, 0xABCDEF012345u);
     EXPECT_EQ(loaded->ServerPasswordHash(), saved->ServerPasswordHash());
     EXPECT_TRUE(loaded->VerifyServerPassword("Secret#16bytes!!", 16));
 }

@@ -13,6 +13,7 @@
 
 #include "platform/profile_store.h"
 #include "server/tests/main_wnd_rig.h"
+#include "server/tests/session_rig.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST(TolvaneApp, AServerWhosePortIsInUseRunsOnWhereSeenAndEndsUnattended) {
             EXPECT_EQ(app.InitInstance(), 0);
             EXPECT_EQ(app.MainWnd(), nullptr);
             EXPECT_EQ(order, (std::vector<std::string>{"show", "unshow"}));
-            EXPECT_EQ(system.errorLines, (std::vector<std::string>{told[0], "Not started: " + why}));
+            EXPECT_EQ(system.errorLines, told);
             const std::string log = platform::testing::ReadFile(rig.options.logPath);
             EXPECT_NE(log.find("Server not started: " + why), std::string::npos) << log;
             EXPECT_NE(log.find(" Not started: " + why), std::string::npos) << log;
@@ -271,6 +272,78 @@ TEST(TolvaneApp, AServerWhosePortIsInUseRunsOnWhereSeenAndEndsUnattended) {
         EXPECT_EQ(system.errorLines, told);
         app.ExitInstance();
     }
+}
+
+// A listener on an ephemeral port of 127.0.0.1, holding it until it goes.
+class PortHolder {
+public:
+    PortHolder() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+            port_ = ntohs(a.sin_port);
+        }
+    }
+    ~PortHolder() { close(fd_); }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+
+    int Port() const { return port_; }  // 0: none held
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// The data-rate timer that a session starts runs on after it: a restart on a port another
+// program holds shows "Port in use" through its ticks, until a start succeeds.
+TEST(TolvaneApp, PortInUseStaysShownAfterASessionUntilAStartSucceeds) {
+    CoreRig rig(false);
+    FakeSystem system;
+    RecordingPrompt prompt;
+    server::AppOptions options;
+    options.window = rig.options;
+    server::CTolvaneApp app(prompt, system.Services(), options);
+    ASSERT_EQ(app.InitInstance(), 1);
+    server::CMainWnd& core = *app.MainWnd();
+    server::CControlLoop& loop = core.Loop();
+    main_wnd_rig::LogWaiter log(core);
+    server::ServerSettingsValues v = core.CurrentServerSettings();
+    v.nickName = "Harbour";
+    v.bindIpAddr = 1;
+    v.ipAddr = "127.0.0.1";
+    v.port = 0;
+    ASSERT_TRUE(core.ApplyServerSettings(v).serverRunning);
+    {
+        session_rig::TestClient client;
+        ASSERT_TRUE(client.Connect(core.Session()->LocalPort()));
+        ASSERT_EQ(client.ReadHello().header.kind, session::ServerHelloKind);
+        const auto bytes = client.ConfigBytes(session_rig::TestClient::DefaultConfig(),
+                                              session::kClientConfigBytes);
+        client.Send(bytes.data(), bytes.size());
+        client.ReadReply();
+        loop.Flush();
+        ASSERT_TRUE(loop.IsArmed(server::kDataRateTimer));
+    }
+    ASSERT_TRUE(log.WaitFor("Connection to [127.0.0.1:"));
+    loop.Flush();
+
+    PortHolder holder;
+    ASSERT_NE(holder.Port(), 0);
+    v.port = holder.Port();
+    EXPECT_FALSE(core.ApplyServerSettings(v).serverRunning);
+    EXPECT_EQ(core.Status().Label(server::StatusLabel::kDataRate), "Port in use");
+    loop.AdvanceMs(3000);
+    EXPECT_EQ(core.Status().Label(server::StatusLabel::kDataRate), "Port in use");
+
+    v.port = 0;
+    EXPECT_TRUE(core.ApplyServerSettings(v).serverRunning);
+    loop.AdvanceMs(1000);
+    EXPECT_EQ(core.Status().Label(server::StatusLabel::kDataRate), "0 kbps");
+    // The application's end, after the log waiter's.
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,21 @@ TEST(ServerDspOps, SpectrumIntervalsAreRaisedToTheModeFloorTimesTheRatio) {
         EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(c.asked), 1);
         EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), c.main, halfBlock(*rig.b().mainQueue));
         EXPECT_DOUBLE_EQ(rig.dsp.GetMainSpectrumRatio(), c.ratio);
+    }
+    // An interval that is no duration is refused before the floor could make one of it, and
+    // the one asked before holds, through the ratio's next application too.
+    rig.settings.ServerMode = 2;
+    ASSERT_EQ(rig.dsp.SetMainSpectrumRatio(1.0), 1);
+    ASSERT_EQ(rig.dsp.SetMainSpectrumInterval(0.2), 1);
+    ASSERT_EQ(rig.dsp.SetSecSpectrumInterval(0.2), 1);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double refused : {-1.0, -1e-9, -inf, inf, std::nan("")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(rig.dsp.SetMainSpectrumInterval(refused), 0);
+        EXPECT_EQ(rig.dsp.SetSecSpectrumInterval(refused), 0);
+        EXPECT_EQ(rig.dsp.SetMainSpectrumRatio(1.0), 1);
+        EXPECT_NEAR(rig.dsp.GetMainSpectrumInterval(), 0.2, halfBlock(*rig.b().mainQueue));
+        EXPECT_NEAR(rig.dsp.GetSecSpectrumInterval(), 0.2, halfBlock(*rig.b().passbandQueue));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "engine/net/adpcm_g727.h"
 #include "engine/net/tests/net_input_rig.h"
 #include "engine/net/tests/wavelet_records.h"
+#include "platform/profile_store.h"
+#include "platform/tests/config_home_fixture.h"
 
 namespace {
 
@@ -83,6 +86,40 @@ TEST(CAcqBoardOverIp, StartReportsEachWayASessionCanFail) {
         EXPECT_EQ(rig.window.log.Count("ApplyServerConfig"), 1);
         EXPECT_EQ(rig.input.Start("127.0.0.1"), 1) << "already running";
     }
+}
+
+// A connect reads the cipher pair from the settings file and changes nothing there: a file
+// too large to read gives the default pair, as a missing one does, and stays where it is
+// beside the temporary a killed save left (the next load and save deal with both).
+TEST(CAcqBoardOverIp, AConnectOnlyReadsTheSettingsFile) {
+    platform::testing::ScopedConfigHome home;
+    Rig rig;
+    {  // The ports and the timeout the rig set, past a load without a file.
+        const int serverPort = rig.status.ServerLastPort, clientPort = rig.status.ClientPort;
+        ASSERT_EQ(rig.status.Load("Tolvane V5", 1920, 1080), 0);
+        rig.status.ServerLastPort = serverPort;
+        rig.status.ClientPort = clientPort;
+        rig.status.NetConnTimeOut = 2;
+    }
+    const std::filesystem::path file = home.Path() / CStatus::kCompanyKey / "Tolvane V5.ini";
+    const std::filesystem::path temporary = file.parent_path() / ".Tolvane V5.ini.abcdef";
+    // A pair that is no pair, which a connect that read the file would refuse.
+    std::string text = "[" + std::string(CStatus::kSection) + "]\nCipherExponentE=1\n;";
+    text.resize(static_cast<std::size_t>(platform::kMaxProfileBytes + 1), 'x');
+    platform::testing::WriteFile(file, text);
+    platform::testing::WriteFile(temporary, "x");
+    const auto old = std::filesystem::file_time_type::clock::now() - 1h;
+    std::filesystem::last_write_time(temporary, old);
+
+    EXPECT_EQ(rig.StartSession(), 1) << ::testing::PrintToString(rig.window.messages.Get());
+    EXPECT_TRUE(platform::testing::ReadFile(file) == text);  // 1 MiB not printed
+    EXPECT_EQ(platform::testing::ReadFile(temporary), "x");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(rig.status.RefusedSettingsFile, "");
 }
 
 // A hostile server's hello: a converter LO or gain that no server of ours can be set to ends

@@ -203,8 +203,11 @@ TEST(ProgramEnds, AServerWhosePortIsInUseSaysSoAndEnds) {
         ASSERT_TRUE(server.Launch()) << server.Failure();
         EXPECT_EQ(server.WaitForExit(), 1) << server.Output();
         const std::string why = "port " + port + " is in use on " + address + inUse;
-        EXPECT_NE(server.Output().find("tolvanesvr: Not started: " + why + "\n"), std::string::npos)
-            << server.Output();
+        const std::string output = server.Output();
+        EXPECT_NE(output.find("tolvanesvr: Server not started: " + why + "\n"), std::string::npos)
+            << output;
+        // In one line.
+        EXPECT_EQ(output.find(why), output.rfind(why)) << output;
         EXPECT_EQ(server.CountLog("Server not started: " + why), 1) << server.LogText();
         EXPECT_EQ(server.CountLog("Not started: " + why), 1) << server.LogText();
         EXPECT_EQ(server.CountLog("Server started"), 0);
@@ -216,7 +219,8 @@ TEST(ProgramEnds, AServerWhosePortIsInUseSaysSoAndEnds) {
     ServerProcess second(OnPort(address, port));
     ASSERT_TRUE(second.Launch()) << second.Failure();
     EXPECT_EQ(second.WaitForExit(), 1) << second.Output();
-    EXPECT_NE(second.Output().find("tolvanesvr: Not started: port " + port + " is in use on " + address + inUse),
+    EXPECT_NE(second.Output().find("tolvanesvr: Server not started: port " + port + " is in use on " +
+                                   address + inUse),
               std::string::npos)
         << second.Output();
     // The first one serves on.
