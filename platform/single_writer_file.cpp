@@ -1,11 +1,12 @@
 #include "platform/single_writer_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/file_lock.h"
 
 namespace platform {
 
@@ -19,11 +20,7 @@ SingleWriterFile::OpenResult SingleWriterFile::Open(const std::filesystem::path&
         error_ = std::strerror(errno);
         return OpenResult::kFailed;
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (!TryExclusiveFlock(fd)) {
         const int error = errno;
         ::close(fd);
         error_ = std::strerror(error);
