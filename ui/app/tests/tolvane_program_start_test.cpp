@@ -89,7 +89,7 @@ TEST(TolvaneProgramStart, ListAndBankFilesThatAreNotRegularFilesAreRefusedAndThe
                                    (data / "fifo.txt").string() + " is not a regular file (a FIFO)",
                                    (data / "hfcc.txt").string() + " is not a regular file (a character device)",
                                    (data / "sked.txt").string() + " is not a regular file (a folder)",
-                                   "cannot read " + (data / "membank1.dat").string() + ": "}) {
+                                   (data / "membank1.dat").string() + " is not a regular file (a FIFO)"}) {
         EXPECT_NE(output.find(why), std::string::npos) << why << "\n" << output;
     }
     StopThroughTheExit(program);
