@@ -125,7 +125,10 @@ bool CDbUserMemFreqList::ReadBank() {
     if (paths_.dataFolder.empty()) {
         return Fail("no data folder is known (HOME and XDG_DATA_HOME are unset)");
     }
-    platform::RemoveStaleTemporaries(paths_.dataFolder, IsBankTemporary);
+    // Once: the folder is listed whole, and a wheel over the bank panel switches banks at
+    // every notch. Every save that writes sweeps again.
+    if (!swept_) platform::RemoveStaleTemporaries(paths_.dataFolder, IsBankTemporary);
+    swept_ = true;
     // A regular file only, opened without waiting (a FIFO under the name is refused, never
     // waited on for a writer); each refusal names the file and what it is.
     const platform::FileRead read =
