@@ -93,6 +93,11 @@ TEST(TolvaneProgramStart, ListAndBankFilesThatAreNotRegularFilesAreRefusedAndThe
         EXPECT_NE(output.find(why), std::string::npos) << why << "\n" << output;
     }
     StopThroughTheExit(program);
+    // One box names them all, station lists and user lists alike.
+    const std::string all = program.Output();
+    const std::string box = CMainWnd::kListFilesRefusedText;
+    EXPECT_NE(all.find(box), std::string::npos) << all;
+    EXPECT_EQ(all.find(box), all.rfind(box)) << all;
     // Nothing was written over them.
     EXPECT_EQ(fs::status(data / "fifo.txt").type(), fs::file_type::fifo);
     EXPECT_EQ(fs::status(data / "membank1.dat").type(), fs::file_type::fifo);
