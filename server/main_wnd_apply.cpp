@@ -179,7 +179,8 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex) {
     const CLogScope scope({}, CLogScope::Lines::kSessionEnd);
     if (result == 1 && known) {
         const std::string why = input_->BitstreamFileError();
-        AddLogLine(std::string(AcqBitstreamName(rateIndex).data()) + (why.empty() ? " not found" : " not read: " + why),
+        AddLogLine(std::string(AcqBitstreamName(rateIndex).data()) +
+                       (why.empty() ? " not found" : " not read: " + why),
                    false);
     } else {
         AddLogLine("Bitstream load error", false);

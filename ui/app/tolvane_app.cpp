@@ -167,7 +167,8 @@ int CTolvaneApp::Initialize() {
     // 9.
     if (present && services_.firmwareDownload() != 0) {
         const std::string why = services_.libFileError ? services_.libFileError() : std::string();
-        Box(why.empty() ? std::string(kFirmwareErrorText) : std::string(kFirmwareErrorText) + "\n\n" + why,
+        Box(why.empty() ? std::string(kFirmwareErrorText)
+                        : std::string(kFirmwareErrorText) + "\n\n" + why,
             BoxIcon::kError);
         return 0;
     }

@@ -323,8 +323,8 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
     if (rc != 0) {
         // The stored rate would fail again at the next start: keep the stored settings.
         saveOnExit_ = false;
-        const std::string text =
-            BitstreamMessage(rc, kBitstreamNames[r], input != nullptr ? input->BitstreamFileError() : std::string());
+        const std::string text = BitstreamMessage(
+            rc, kBitstreamNames[r], input != nullptr ? input->BitstreamFileError() : std::string());
         platform::gui::EndWaitCursor();
         platform::gui::ShowMessageBox(nullptr, text, kBitstreamErrorCaption, platform::gui::BoxButtons::kOk,
                                       platform::gui::BoxIcon::kError);

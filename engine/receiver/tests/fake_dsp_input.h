@@ -104,9 +104,7 @@ public:
         log.Add("ConfigureFpga", rateIndex);
         return fpgaResult;
     }
-    std::string BitstreamFileError() override {
-        return bitstreamFileError;
-    }
+    std::string BitstreamFileError() override { return bitstreamFileError; }
     int ApplyFrequency() override {
         log.Add("ApplyFrequency");
         return 1;

@@ -263,12 +263,14 @@ TEST_F(ProgramTest, StartupEndsAfterTheBoxWhenTheRatesConfigurationIsMissing) {
     fs::create_directories(home.DataFolder());
     const fs::path fifo = home.DataFolder() / "tolvane250k24v21.sbs";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string check = "\nPlease check that all the installation files are in the Tolvane folder.";
+    const std::string check =
+        "\nPlease check that all the installation files are in the Tolvane folder.";
     const struct {
         fs::path file;
         std::string text;
     } kCases[] = {
-        {home.DataFolder() / "missing.sbs", "FPGA Bitstream file tolvane250k24v21 not found." + check},
+        {home.DataFolder() / "missing.sbs",
+         "FPGA Bitstream file tolvane250k24v21 not found." + check},
         {fifo, "FPGA Bitstream file tolvane250k24v21 not read: " + fifo.string() +
                    " is not a regular file (a FIFO)." + check},
     };
@@ -282,7 +284,9 @@ TEST_F(ProgramTest, StartupEndsAfterTheBoxWhenTheRatesConfigurationIsMissing) {
         services.libInit = [] {
             const int result = LibInit();
             library = LibTable().FpgaConfig;
-            LibTable().FpgaConfig = [](const char*, const unsigned char*) { return library(bitstream.c_str(), nullptr); };
+            LibTable().FpgaConfig = [](const char*, const unsigned char*) {
+                return library(bitstream.c_str(), nullptr);
+            };
             return result;
         };
         int helpers = 0;
@@ -315,8 +319,8 @@ TEST_F(ProgramTest, AFirmwareFileThatIsNoRegularFileIsNamedInTheBoxThatEndsTheSt
     EXPECT_EQ(app->InitInstance(), 0);
     EXPECT_EQ(app->MainWnd(), nullptr);
     ASSERT_EQ(gui.boxes.size(), 1u);
-    EXPECT_EQ(gui.boxes[0].text,
-              std::string(kFirmwareErrorText) + "\n\n" + fifo.string() + " is not a regular file (a FIFO)");
+    EXPECT_EQ(gui.boxes[0].text, std::string(kFirmwareErrorText) + "\n\n" + fifo.string() +
+                                     " is not a regular file (a FIFO)");
     EXPECT_EQ(gui.boxes[0].icon, platform::gui::BoxIcon::kError);
 }
 

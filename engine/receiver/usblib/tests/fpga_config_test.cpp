@@ -67,9 +67,10 @@ TEST_F(FpgaConfig, PlainFilesGoOutInPacketsOfAtMost63BitReversedBytes) {
 TEST_F(FpgaConfig, ABitstreamThatIsNotARegularFileGivesOneAndIsNamed) {
     Start();
     OpenLoaded();
-    const std::string fifo = (std::filesystem::temp_directory_path() /
-                              ("tolvane-fpga-fifo-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
-                                 .string();
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() /
+         ("tolvane-fpga-fifo-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+            .string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = std::filesystem::temp_directory_path().string();
     const struct {
