@@ -17,15 +17,6 @@ namespace {
 // small write, a few milliseconds.
 constexpr std::chrono::milliseconds kRetryPeriod{2};
 
-// Takes the lock without waiting; false with errno EWOULDBLOCK while another holds it.
-bool TryLock(int fd) {
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
 // Whether path still names the file open as fd.
 bool StillAtPath(int fd, const std::filesystem::path& path) {
     struct stat open {};
@@ -35,6 +26,14 @@ bool StillAtPath(int fd, const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool TryExclusiveFlock(int fd) {
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
 
 FileLock::~FileLock() { Release(); }
 
@@ -68,10 +67,10 @@ bool FileLock::Acquire(const std::filesystem::path& path, std::chrono::milliseco
             error_ = "not a regular file";
             return false;
         }
-        bool locked = TryLock(fd);
+        bool locked = TryExclusiveFlock(fd);
         while (!locked && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(kRetryPeriod);
-            locked = TryLock(fd);
+            locked = TryExclusiveFlock(fd);
         }
         if (!locked) {
             const int error = errno;

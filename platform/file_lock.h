@@ -17,6 +17,12 @@
 
 namespace platform {
 
+// Takes an exclusive advisory lock on the open file fd without waiting, trying again when a
+// signal interrupts the call. False with errno EWOULDBLOCK while another open file of the
+// same file holds it (one of this process too: the lock belongs to the open file, not to
+// the process), or with the system's errno when it cannot be taken.
+bool TryExclusiveFlock(int fd);
+
 class FileLock {
 public:
     FileLock() = default;

@@ -1,11 +1,12 @@
 #include "platform/instance_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/file_lock.h"
 
 namespace platform {
 
@@ -31,11 +32,7 @@ int InstanceLock::Acquire(const std::filesystem::path& folder, const std::string
         }
         // flock locks belong to the open file description, so a second lock from this same
         // process (a second window, a test) is refused as well.
-        int rc;
-        do {
-            rc = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc == 0) {
+        if (TryExclusiveFlock(fd)) {
             fd_ = fd;
             number_ = n;
             return n;

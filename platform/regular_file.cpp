@@ -75,7 +75,9 @@ Opened Open(const std::filesystem::path& path, std::uint64_t maxBytes, bool refu
     struct stat named {};
     if (stat(path.c_str(), &named) != 0) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) return r;
+        // ENOTDIR is no missing file: a plain file stands where a folder of the path should
+        // be, so no file can ever be made there.
+        if (error == ENOENT) return r;
         return refuse(Unreadable(path, error));
     }
     if (!S_ISREG(named.st_mode)) return refuse(NotRegular(path, named.st_mode));

@@ -20,7 +20,9 @@ namespace platform {
 
 enum class FileReadStatus {
     kRead,        // the whole file is in bytes
-    kMissing,     // no file of that name (many callers take that as an empty one)
+    kMissing,     // no file of that name, nor perhaps its folder (many callers take that as
+                  // an empty one); a plain file where a folder of the path should be is
+                  // kUnreadable
     kNotRegular,  // a device, FIFO, socket or folder
     kTooLarge,    // more than the bound, counted as it was read too (the file may grow)
     kUnreadable,  // it could not be opened or read

@@ -178,7 +178,10 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex) {
     // Why the session ends: a budget of its own in the log (server_log.h).
     const CLogScope scope({}, CLogScope::Lines::kSessionEnd);
     if (result == 1 && known) {
-        AddLogLine(std::string(AcqBitstreamName(rateIndex).data()) + " not found", false);
+        const std::string why = input_->BitstreamFileError();
+        AddLogLine(std::string(AcqBitstreamName(rateIndex).data()) +
+                       (why.empty() ? " not found" : " not read: " + why),
+                   false);
     } else {
         AddLogLine("Bitstream load error", false);
     }

@@ -177,8 +177,9 @@ public:
     void SetCenterFrequency(int hz);
     void SetFrequencyOffset(int hz);
     void SetNoiseBlankerType(int type);
-    // Configures the FPGA for rate index 0..4. On failure logs "<bitstream> not found" or
-    // "Bitstream load error", then "Closing connection to client", and drops the client.
+    // Configures the FPGA for rate index 0..4. On failure logs "<bitstream> not found" (or
+    // "<bitstream> not read: " and the loader's reason, for a file that is there but refused)
+    // or "Bitstream load error", then "Closing connection to client", and drops the client.
     // The configuration's result (0 loaded).
     int LoadBitstreamForRate(int rateIndex);
     void SetAttenuator(int index);

@@ -56,6 +56,7 @@ AppServices AppServices::System() {
         return result;
     };
     s.firmwareDownload = [] { return LibFirmwareDownload(); };
+    s.libFileError = [] { return LibFileError(); };
     s.libVersion = [] { return LibGetDLLVersion(); };
     s.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     s.log = [](const std::string& line) { std::cerr << "tolvanesvr: " << line << '\n'; };
@@ -162,7 +163,9 @@ int CTolvaneApp::Initialize() {
     }
     window_->SetReceiverPresent(true);
     if (const int result = services_.firmwareDownload(); result != 0) {
-        ReportFailure(Joined({kFirmwareErrorText, " (result ", std::to_string(result), ")"}));
+        const std::string why = services_.libFileError ? services_.libFileError() : std::string();
+        ReportFailure(Joined({kFirmwareErrorText, " (result ", std::to_string(result), ")",
+                              why.empty() ? std::string() : ": " + why}));
         prompt_.Error(kFirmwareErrorText);
         return 0;
     }

@@ -65,6 +65,9 @@ struct AppServices {
     std::function<int()> libClose;
     std::function<int()> libFree;
     std::function<int()> firmwareDownload;
+    // After a firmwareDownload that failed: the firmware file that was there but refused (a
+    // FIFO, a folder, too large), named with what it is; empty for any other failure.
+    std::function<std::string()> libFileError;
     std::function<unsigned()> libVersion;
     // The pause between creating the window and applying the settings.
     std::function<void(std::chrono::milliseconds)> sleep;

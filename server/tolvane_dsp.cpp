@@ -157,8 +157,9 @@ int CTolvaneDsp::SetSampleRate(int rateIndex) {
         // Why the session ends: a budget of its own in the log (server_log.h).
         const CLogScope scope({}, CLogScope::Lines::kSessionEnd);
         if (log_) {
+            const std::string why = loaded == 1 ? input_->BitstreamFileError() : std::string();
             log_(loaded == 1 ? "Bitstream " + std::string(AcqBitstreamName(rateIndex).data()) +
-                                   " not found"
+                                   (why.empty() ? " not found" : " not read: " + why)
                              : std::string("Bitstream load error"));
             log_("Closing connection to client");
         }

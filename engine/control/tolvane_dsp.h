@@ -90,8 +90,8 @@ public:
 
     // ---- Rate and tuning ----
     // 21. Loads the converter configuration of rate index 0..4 (125 x 2^index kS/s). The
-    // loader's code: 0 loaded, 1 file missing, other codes its errors (CDspInput slot 17);
-    // -1 for an index outside 0..4, where 0 would read as loaded.
+    // loader's code: 0 loaded, 1 file missing or refused, other codes its errors (CDspInput
+    // slot 17); -1 for an index outside 0..4, where 0 would read as loaded.
     virtual int SetSampleRate(int rateIndex) = 0;
     // 22. Offset of the demodulated signal from CenterFreq, Hz (tuned = CenterFreq - offset).
     virtual int SetFrequencyOffset(int hz) = 0;

@@ -309,13 +309,21 @@ int CAcqBoard::ReadEeprom(EepromBlock& block) {
 
 int CAcqBoard::ConfigureFpga(int rateIndex) {
     Stop();
+    std::lock_guard serial(startStop_);
+    bitstreamFileError_.clear();
     if (FileModeOn()) return 0;
     // No bitstream exists for another index: as a missing file.
     if (rateIndex < 0 || rateIndex >= kAcqRateCount) return 1;
-    std::lock_guard serial(startStop_);
     const auto i = static_cast<std::size_t>(rateIndex);
     const std::uint8_t* key = settings_ && settings_->FpgaKeyRecords[i] ? settings_->FpgaKeyRecords[i] : kAcqKeyRecords[i].data();
-    return LibFpgaConfig(AcqBitstreamName(rateIndex).data(), key);
+    const int result = LibFpgaConfig(AcqBitstreamName(rateIndex).data(), key);
+    if (result == 1) bitstreamFileError_ = LibFileError();
+    return result;
+}
+
+std::string CAcqBoard::BitstreamFileError() {
+    std::lock_guard serial(startStop_);
+    return bitstreamFileError_;
 }
 
 int CAcqBoard::ResetOverload() {

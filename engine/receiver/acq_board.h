@@ -84,6 +84,7 @@ public:
     int GetSpan(int& lowHz, int& highHz) override;
     int ReadEeprom(EepromBlock& block) override;
     int ConfigureFpga(int rateIndex) override;
+    std::string BitstreamFileError() override;
     int ApplyFrequency() override;
     int ClampFrequency(int hz) override;
     int IsFrequencyInRange(int hz) override;
@@ -184,6 +185,7 @@ private:
 
     const Delivery delivery_;
     std::mutex startStop_;  // Start, Stop, ConfigureFpga
+    std::string bitstreamFileError_;  // under startStop_
     int transferBytes_ = kAcqBlockBytes;
     std::atomic<bool> streaming_{false};
     std::atomic<int> held_{0};  // holds taken by Lock and not yet released

@@ -60,9 +60,10 @@ public:
     // are inverted. 1 when read, 0 when the input has no EEPROM.
     virtual int ReadEeprom(EepromBlock& block) = 0;
     // 17. Stops the stream and loads the converter's configuration for rate index 0..4
-    // (125 x 2^index kS/s). The loader's code: 0 loaded, 1 file missing, other codes the
-    // loader's errors, -1 no loader; 0 with nothing loaded while a recording holds the front
-    // end, and from inputs without a converter of their own (the network input).
+    // (125 x 2^index kS/s). The loader's code: 0 loaded, 1 file missing or refused
+    // (BitstreamFileError, below, names a refused one), other codes the loader's errors, -1 no
+    // loader; 0 with nothing loaded while a recording holds the front end, and from inputs
+    // without a converter of their own (the network input).
     virtual int ConfigureFpga(int rateIndex) = 0;
     // 18. Tunes the receiver to the settings' CenterFreq (Hz). 1.
     virtual int ApplyFrequency() = 0;
@@ -134,4 +135,11 @@ public:
     virtual void Lock() = 0;
     // 45. Releases the hold taken by Lock.
     virtual void Unlock() = 0;
+
+    // ---- After the numbered operations, which keep their places ----
+    // Why the last ConfigureFpga (17) that gave 1 refused a bitstream file that is there (a
+    // FIFO, a folder, a device, too large, unreadable), naming the file and what it is; empty
+    // when the file was missing, after any other result, and from inputs without a converter
+    // of their own.
+    virtual std::string BitstreamFileError() { return {}; }
 };

@@ -27,6 +27,11 @@ int LibFpgaConfig(const char* bitstreamName, const std::uint8_t* keyRecord) {
     return LibTable().FpgaConfig ? LibTable().FpgaConfig(bitstreamName, keyRecord) : -1;
 }
 
+std::string LibFileError() {
+    const char* why = TolvaneLibFileError();
+    return why != nullptr ? why : "";
+}
+
 int LibSetAttenuator(int code) { return LibTable().SetAttenuator ? LibTable().SetAttenuator(code) : 0; }
 
 int LibSetPreselector(int code) { return LibTable().SetPreselector ? LibTable().SetPreselector(code) : 0; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "engine/receiver/usblib/tolvaneusb.h"
 
@@ -21,6 +22,9 @@ int LibOpen();                               // 0 when empty
 int LibClose();                              // 0 when empty
 int LibFirmwareDownload();                   // the built-in image; -1 when empty
 int LibFpgaConfig(const char* bitstreamName, const std::uint8_t* keyRecord);  // -1 when empty
+// After a LibFirmwareDownload or LibFpgaConfig that gave 1: the refused file named, with what
+// it is; empty when the file was missing (TolvaneLibFileError).
+std::string LibFileError();
 int LibSetAttenuator(int code);              // 0 when empty
 int LibSetPreselector(int code);             // 0 when empty
 // Sends the 5-byte control block (flags, 32-bit tuning word little-endian); -1 when empty.

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -14,6 +13,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/file_lock.h"
 
 namespace platform::serial {
 
@@ -46,11 +47,7 @@ int LockFile(const std::string& path) {
     // O_NOFOLLOW: a link planted under the name never makes us create a file elsewhere.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (!platform::TryExclusiveFlock(fd)) {
         ::close(fd);
         return -1;
     }

@@ -58,6 +58,7 @@ TEST_F(RegularFile, ReadsOnlyARegularFileWithinItsBound) {
         {folder_ / "missing", 3, FileReadStatus::kMissing, "", ""},
         {folder_ / "missing" / "below", 3, FileReadStatus::kMissing, "", ""},
         {"", 3, FileReadStatus::kMissing, "", ""},
+        {folder_ / "three" / "below", 3, FileReadStatus::kUnreadable, "", " cannot be read (Not a directory)"},
         {folder_, 3, FileReadStatus::kNotRegular, "", " is not a regular file (a folder)"},
         {fifo, 3, FileReadStatus::kNotRegular, "", "fifo is not a regular file (a FIFO)"},
         {"/dev/zero", 3, FileReadStatus::kNotRegular, "", "/dev/zero is not a regular file (a character device)"},

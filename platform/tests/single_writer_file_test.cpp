@@ -1,10 +1,15 @@
 #include "platform/single_writer_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -47,6 +52,39 @@ TEST(SingleWriterFile, ASecondWriterIsRefusedUntilTheFirstHasClosedItsWholeLines
     platform::SingleWriterFile nowhere;
     EXPECT_EQ(nowhere.Open(folder / "missing" / "markers.log"), Result::kFailed);
     EXPECT_EQ(nowhere.LastError(), "No such file or directory");
+    std::filesystem::remove_all(folder);
+}
+
+// A FIFO or a device named as the file is refused at once, whether or not a reader is there:
+// a FIFO without one would hold a plain open until one came.
+TEST(SingleWriterFile, RefusesAFifoOrADeviceWithoutWaiting) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tolvane-single-XXXXXX").string();
+    const std::filesystem::path folder = mkdtemp(pattern.data());
+    const std::filesystem::path fifo = folder / "markers.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    platform::SingleWriterFile file;
+    auto opened = std::async(std::launch::async, [&] { return file.Open(fifo); });
+    if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // It waits for a reader: give it one, so that the test ends.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opened.wait();
+        ::close(reader);
+        std::filesystem::remove_all(folder);
+        FAIL() << "the open of a FIFO waited for a reader";
+    }
+    EXPECT_EQ(opened.get(), Result::kFailed);
+    EXPECT_EQ(file.LastError(), "not a regular file");
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/null")}) {
+        EXPECT_EQ(file.Open(path), Result::kFailed) << path;
+        EXPECT_FALSE(file.IsOpen()) << path;
+        EXPECT_EQ(file.LastError(), "not a regular file") << path;
+    }
+    ::close(reader);
     std::filesystem::remove_all(folder);
 }
 

@@ -313,9 +313,14 @@ TEST(MainWndTimers, AfcFollowCarriesTheFractionBetweenTicks) {
 TEST(MainWndBitstream, AMissingBitstreamAtAClientsRateChangeDropsTheClient) {
     struct Case {
         int fpgaResult;
+        const char* fileError;
         const char* line;
     };
-    const Case kCases[] = {{1, "tolvane2m24v21 not found"}, {2, "Bitstream load error"}};
+    const Case kCases[] = {
+        {1, "", "tolvane2m24v21 not found"},
+        {1, "/opt/tolvane2m24v21.sbs is not a regular file (a FIFO)",
+         "tolvane2m24v21 not read: /opt/tolvane2m24v21.sbs is not a regular file (a FIFO)"},
+        {2, "", "Bitstream load error"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         CoreRig rig;
@@ -323,6 +328,7 @@ TEST(MainWndBitstream, AMissingBitstreamAtAClientsRateChangeDropsTheClient) {
         rig.Start();
         ASSERT_TRUE(rig.core->Session()->ServerRunning());
         rig.input->fpgaResult = c.fpgaResult;
+        rig.input->bitstreamFileError = c.fileError;
 
         session_rig::TestClient client;
         ASSERT_TRUE(client.Connect(rig.core->Session()->LocalPort()));

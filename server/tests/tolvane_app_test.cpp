@@ -68,6 +68,7 @@ struct FakeSystem {
             return 1;
         };
         s.firmwareDownload = [this] { return firmwareResult; };
+        s.libFileError = [this] { return firmwareFileError; };
         s.libVersion = [] { return 0x3000Au; };
         s.sleep = [this](std::chrono::milliseconds pause) { slept += static_cast<int>(pause.count()); };
         return s;
@@ -78,6 +79,7 @@ struct FakeSystem {
     bool initWorks = true;
     int openFailures = 0;
     int firmwareResult = 0;
+    std::string firmwareFileError;
 
     int networkStarts = 0, networkStops = 0, inits = 0, openAttempts = 0, opens = 0, closes = 0,
         frees = 0, slept = 0;
@@ -134,6 +136,13 @@ TEST(TolvaneApp, StartUpFailuresShowTheirMessageSayWhyAndCloseWhatWasOpened) {
              f.firmwareResult = 2;
          },
          {kNotFound, "error: Firmware download error"}, 1, "Firmware download error (result 2)", true},
+        {"firmware file",
+         [](FakeSystem& f, CoreRig&, RecordingPrompt&) {
+             f.firmwareResult = 1;
+             f.firmwareFileError = "/opt/fw.hex is not a regular file (a FIFO)";
+         },
+         {"error: Firmware download error"}, 1,
+         "Firmware download error (result 1): /opt/fw.hex is not a regular file (a FIFO)", true},
         {"acquisition", [](FakeSystem&, CoreRig& r, RecordingPrompt&) { r.inputWorks = false; }, {}, 1,
          "the receiver's input or its chain could not be set up", true},
     };

@@ -270,11 +270,15 @@ TEST(ServerDspOps, SampleRateChangeRetunesToTheFoldedCentre) {
 TEST(ServerDspOps, FailedBitstreamLoadLogsAndStops) {
     struct Case {
         int code;
+        std::string fileError;
         std::string first;
     };
+    const std::string name = AcqBitstreamName(4).data();
+    const std::string fifo = "/opt/" + name + ".sbs is not a regular file (a FIFO)";
     const Case kCases[] = {
-        {1, "Bitstream " + std::string(AcqBitstreamName(4).data()) + " not found"},
-        {3, "Bitstream load error"},
+        {1, "", "Bitstream " + name + " not found"},
+        {1, fifo, "Bitstream " + name + " not read: " + fifo},
+        {3, "", "Bitstream load error"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.code);
@@ -282,6 +286,7 @@ TEST(ServerDspOps, FailedBitstreamLoadLogsAndStops) {
         rig.settings.CenterFreq = 7100000;
         rig.settings.FreqOffset = 5000;
         rig.input.fpgaResult = c.code;
+        rig.input.bitstreamFileError = c.fileError;
         EXPECT_EQ(rig.dsp.SetSampleRate(4), c.code);
         EXPECT_EQ(rig.logLines, (std::vector<std::string>{c.first, "Closing connection to client"}));
         EXPECT_EQ(rig.input.log.Calls(), (std::vector<std::string>{"Stop()", "ConfigureFpga(4)"}));

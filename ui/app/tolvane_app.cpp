@@ -74,6 +74,7 @@ AppServices AppServices::System() {
         return result;
     };
     s.firmwareDownload = [] { return LibFirmwareDownload(); };
+    s.libFileError = [] { return LibFileError(); };
     s.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     s.runHelper = RunDetached;
     s.installFolder = platform::ExecutableFolder();
@@ -165,7 +166,10 @@ int CTolvaneApp::Initialize() {
     if (!present && services_.log) services_.log(kNoReceiverLine);
     // 9.
     if (present && services_.firmwareDownload() != 0) {
-        Box(kFirmwareErrorText, BoxIcon::kError);
+        const std::string why = services_.libFileError ? services_.libFileError() : std::string();
+        Box(why.empty() ? std::string(kFirmwareErrorText)
+                        : std::string(kFirmwareErrorText) + "\n\n" + why,
+            BoxIcon::kError);
         return 0;
     }
     // 10. The window (hidden) and its receiver objects; the exit closes what start-up opened.

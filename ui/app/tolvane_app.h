@@ -66,6 +66,9 @@ struct AppServices {
     std::function<int()> libClose;
     std::function<int()> libFree;
     std::function<int()> firmwareDownload;
+    // After a firmwareDownload that failed: the firmware file that was there but refused (a
+    // FIFO, a folder, too large), named with what it is; empty for any other failure.
+    std::function<std::string()> libFileError;
     // The pause that lets a receiver settle after the window is made.
     std::function<void(std::chrono::milliseconds)> sleep;
     // Starts the helper program at path with one argument.

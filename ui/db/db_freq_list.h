@@ -72,5 +72,7 @@ private:
     // without recursion.
     std::vector<std::unique_ptr<CDbStation>> stations_;
     std::vector<std::string> refusals_;
+    // Refusals already given: a user list that was refused is read again at every switch to
+    // the receiver or WAV source (its load applies the settings), and is told only once.
     std::set<std::string> told_;
 };

@@ -125,25 +125,15 @@ bool CDbUserMemFreqList::ReadBank() {
     if (paths_.dataFolder.empty()) {
         return Fail("no data folder is known (HOME and XDG_DATA_HOME are unset)");
     }
-    platform::RemoveStaleTemporaries(paths_.dataFolder, IsBankTemporary);
-    const fs::path file = BankFile(paths_.dataFolder);
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    // Not there yet: an empty bank, which its first save writes.
-    if (error == std::errc::no_such_file_or_directory) return true;
-    const auto cannotRead = [&](std::error_code reason) {
-        return Fail("cannot read " + file.string() + ": " + reason.message());
-    };
-    if (status.type() == fs::file_type::directory) {
-        return cannotRead(std::make_error_code(std::errc::is_a_directory));
-    }
-    if (status.type() != fs::file_type::regular) {
-        return cannotRead(error ? error : std::make_error_code(std::errc::invalid_argument));
-    }
-
-    // Opened without waiting, and read only while it is still a regular file: a FIFO put in
-    // its place since the look above would hold a plain open until a writer came.
-    const platform::FileRead read = platform::ReadRegularFileStart(file, kFileBytes);
+    // Once: the folder is listed whole, and a wheel over the bank panel switches banks at
+    // every notch. Every save that writes sweeps again.
+    if (!swept_) platform::RemoveStaleTemporaries(paths_.dataFolder, IsBankTemporary);
+    swept_ = true;
+    // A regular file only, opened without waiting (a FIFO under the name is refused, never
+    // waited on for a writer); each refusal names the file and what it is.
+    const platform::FileRead read =
+        platform::ReadRegularFileStart(BankFile(paths_.dataFolder), kFileBytes);
+    // Not there yet, nor perhaps the data folder: an empty bank, which its first save writes.
     if (read.status == platform::FileReadStatus::kMissing) return true;
     if (!read.ok()) return Fail(read.why);
     const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());

@@ -56,8 +56,8 @@ public:
     // cleared. A missing file (or data folder) reads as an empty bank and is left missing:
     // the bank's first save makes it, so a bank only looked at leaves no file behind. False,
     // with an empty bank, when the file exists but cannot be read, or cannot exist (a plain
-    // file where a folder of its path should be). Every load and save first removes the
-    // temporaries that killed saves of any bank left in the folder
+    // file where a folder of its path should be). The first load, and every save that writes,
+    // first removes the temporaries that killed saves of any bank left in the folder
     // (platform/stale_temporaries.h).
     bool LoadBank();
     // Whether the records in memory are the current bank's: the last LoadBank succeeded and
@@ -127,6 +127,8 @@ private:
     Clock clock_;
     int bank_ = 0;
     bool loaded_ = false;
+    // Whether a load has removed the stale temporaries yet.
+    bool swept_ = false;
     std::string error_;
     RecordArray records_{};
     // The records as the file held them at the last load or save: a record that differs

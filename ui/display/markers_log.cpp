@@ -70,8 +70,10 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
             ShowMessageBox(&window, kBusyText, kCaption, BoxButtons::kOk, BoxIcon::kWarning);
             return false;
         case platform::SingleWriterFile::OpenResult::kFailed:
-            ShowMessageBox(&window, "Can't create file markers.log", kCaption, BoxButtons::kOk,
-                           BoxIcon::kError);
+            ShowMessageBox(
+                &window,
+                "Can't create file markers.log\n\n" + Path().string() + ": " + file_.LastError(),
+                kCaption, BoxButtons::kOk, BoxIcon::kError);
             return false;
     }
     startSeconds_ = utcSeconds_();

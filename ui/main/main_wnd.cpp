@@ -189,7 +189,6 @@ int CMainWnd::Create() {
             memList_.Create(597, 457, "Mem", this);
             Place(memList_, Moves::kXY);
             if (!bank_.IsLoaded()) memList_.WarnBankFailure();
-            WarnRefusedListFiles();
         }
         if (c.id == 372) {
             // 4. The palette dialog and the user palette editor.

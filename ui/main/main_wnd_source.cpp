@@ -25,15 +25,15 @@ constexpr std::array<int, CStatus::kSampleRates> kRateKsps = {125, 250, 500, 100
 constexpr std::array<const char*, CStatus::kSampleRates> kBitstreamNames = {
     "tolvane125k24v21", "tolvane250k24v21", "tolvane500k24v21", "tolvane1m24v21", "tolvane2m24v21"};
 
-std::string BitstreamMessage(int rc, const char* name) {
+// fileError: the loader's words for a file that is there but was refused (rc 1), else empty.
+std::string BitstreamMessage(int rc, const char* name, const std::string& fileError) {
+    if (rc == 1) {
+        return "FPGA Bitstream file " + std::string(name) +
+               (fileError.empty() ? " not found." : " not read: " + fileError + ".") +
+               "\nPlease check that all the installation files are in the Tolvane folder.";
+    }
     char text[256];
     switch (rc) {
-        case 1:
-            std::snprintf(text, sizeof text,
-                          "FPGA Bitstream file %s not found.\nPlease check that all the installation "
-                          "files are in the Tolvane folder.",
-                          name);
-            break;
         case 2: std::snprintf(text, sizeof text, "I/O Error during FPGA Bitstream %s download.", name); break;
         case 3: std::snprintf(text, sizeof text, "Can't donwload FPGA Bitstream %s before firmware.", name); break;
         default: std::snprintf(text, sizeof text, "FPGA Bitstream %s download error (rc=%d)", name, rc); break;
@@ -321,7 +321,9 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
     if (rc != 0) {
         // The stored rate would fail again at the next start: keep the stored settings.
         saveOnExit_ = false;
-        const std::string text = BitstreamMessage(rc, kBitstreamNames[r]);
+        CDspInput* input = Input();
+        const std::string text = BitstreamMessage(
+            rc, kBitstreamNames[r], input != nullptr ? input->BitstreamFileError() : std::string());
         platform::gui::EndWaitCursor();
         platform::gui::ShowMessageBox(nullptr, text, kBitstreamErrorCaption, platform::gui::BoxButtons::kOk,
                                       platform::gui::BoxIcon::kError);

@@ -160,7 +160,8 @@ int CMainWnd::ApplySettings() {
         EnableFrontEndButtons(false);
     }
     // 2. The user lists named in the settings; a missing file leaves its list empty, and one
-    // that is not a regular file is refused with a box and never waited on.
+    // that is not a regular file is refused and never waited on. One box names the refused
+    // files of every list, the station lists read as the window was made among them.
     user1_.LoadNamed(s.Userlist1FileName);
     user2_.LoadNamed(s.Userlist2FileName);
     WarnRefusedListFiles();

@@ -33,6 +33,7 @@ public:
     int eepromResult = 1;
     EepromBlock eeprom{};
     int fpgaResult = 0;
+    std::string bitstreamFileError;  // BitstreamFileError's answer
     // ClampFrequency stores its result here and returns it; 0..maxHz without a converter.
     int centerFreqHz = 0;
     int maxHz = 40000000;
@@ -103,6 +104,7 @@ public:
         log.Add("ConfigureFpga", rateIndex);
         return fpgaResult;
     }
+    std::string BitstreamFileError() override { return bitstreamFileError; }
     int ApplyFrequency() override {
         log.Add("ApplyFrequency");
         return 1;

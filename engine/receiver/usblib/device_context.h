@@ -78,6 +78,9 @@ public:
     int DownloadFirmware(const char* hexPath);
     // fpga_loader.cpp: 0..5.
     int ConfigureFpga(const char* name, const std::uint8_t* keyRecord);
+    // Why the last DownloadFirmware or ConfigureFpga refused a file that is there (not a
+    // regular file, too large, unreadable), naming it; empty after any other outcome.
+    const std::string& FileError() const { return fileError_; }
 
     // Pipe transfers: true when every byte moved within the transfer timeout. Never retried.
     bool WriteCommand(std::span<const std::uint8_t> bytes);
@@ -105,6 +108,7 @@ private:
     bool downloadInProgress_ = false;
     bool fpgaConfigured_ = false;
     std::uint8_t frontEnd_ = kFrontEndAtStart;
+    std::string fileError_;
     std::array<char, kNameBytes> deviceName_{};
     std::array<char, kNameBytes> friendlyName_{};
     CArrivalEvent arrival_;

@@ -10,6 +10,7 @@ extern "C" {
 int TolvaneLibInit(LibFunctionTable* table) { return tolvaneusb::LibraryInit({}, table); }
 int TolvaneLibFree(void) { return tolvaneusb::LibraryFree(); }
 const char* TolvaneLibInitError(void) { return tolvaneusb::InitErrorText(); }
+const char* TolvaneLibFileError(void) { return tolvaneusb::FileErrorText(); }
 int Open(void) { return tolvaneusb::Open(); }
 int OpenById(int slot) { return tolvaneusb::OpenById(slot); }
 int Close(void) { return tolvaneusb::Close(); }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "engine/receiver/usblib/device_context.h"
 #include "engine/receiver/usblib/firmware_image.h"
@@ -39,6 +40,7 @@ bool CUsbDeviceContext::CpuControl(std::uint8_t hold) {
 }
 
 int CUsbDeviceContext::DownloadFirmware(const char* hexPath) {
+    fileError_.clear();
     if (hexPath != nullptr) return DownloadHex(hexPath);
     if (env_.hexFirmwarePath) {
         // A real receiver never gets the built-in image: it is no program for its hardware.
@@ -71,9 +73,12 @@ int CUsbDeviceContext::DownloadImage() {
 int CUsbDeviceContext::DownloadHex(const std::string& path) {
     downloadInProgress_ = true;
     // A regular file only: a device or a FIFO named in the settings would be read for ever
-    // or waited on.
+    // or waited on. Result 1 either way; a file that is there but refused is named.
     platform::FileRead text = platform::ReadRegularFile(path, kMaxHexFileBytes);
-    if (!text.ok()) return FailDownload(1);
+    if (!text.ok()) {
+        fileError_ = std::move(text.why);
+        return FailDownload(1);
+    }
     std::istringstream file(std::move(text.bytes));
     if (!CpuControl(1)) return FailDownload(2);
     HexLineReader reader(file);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "engine/receiver/usblib/device_context.h"
 #include "engine/receiver/usblib/keygen48.h"
@@ -25,6 +26,7 @@ constexpr std::uint64_t kMaxBitstreamBytes = std::uint64_t{16} << 20;
 }  // namespace
 
 int CUsbDeviceContext::ConfigureFpga(const char* name, const std::uint8_t* keyRecord) {
+    fileError_.clear();
     if (!firmwareLoaded_) return 3;
     if (name == nullptr) return 1;
     const std::uint8_t begin[] = {kCmdFpgaBegin};
@@ -38,8 +40,12 @@ int CUsbDeviceContext::ConfigureFpga(const char* name, const std::uint8_t* keyRe
         path = env_.moduleFolder / (std::string(name) + ".sbs");
     }
     // A regular file only: a device or a FIFO in its place would be read for ever or waited on.
-    const platform::FileRead bitstream = platform::ReadRegularFile(path, kMaxBitstreamBytes);
-    if (!bitstream.ok()) return 1;
+    // Result 1 either way; a file that is there but refused is named.
+    platform::FileRead bitstream = platform::ReadRegularFile(path, kMaxBitstreamBytes);
+    if (!bitstream.ok()) {
+        fileError_ = std::move(bitstream.why);
+        return 1;
+    }
     std::array<std::uint8_t, 1 + kPacketDataBytes> packet;
     packet[0] = kCmdFpgaData;
     for (std::size_t at = 0; at < bitstream.bytes.size(); at += kPacketDataBytes) {

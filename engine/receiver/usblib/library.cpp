@@ -35,6 +35,8 @@ std::mutex g_lock;
 std::unique_ptr<Library> g_library;
 // Why the last LibraryInit failed, with what the user can do about it; empty after a success.
 std::string g_initError;
+// FileError of the last FirmwareDownload or FpgaConfig.
+std::string g_fileError;
 
 // What the README says to do when a real receiver cannot be reached.
 constexpr const char* kUdevRemedy =
@@ -229,15 +231,31 @@ const char* GetFriendlyDeviceName() {
 
 int FirmwareDownload(const char* hexPath) {
     std::lock_guard<std::mutex> hold(g_lock);
+    g_fileError.clear();
     if (!g_library) return 2;
     StopStreamForDeviceChange();  // the download closes and re-opens the receiver
-    return g_library->context->DownloadFirmware(hexPath);
+    const int result = g_library->context->DownloadFirmware(hexPath);
+    g_fileError = g_library->context->FileError();
+    return result;
 }
 
 int FpgaConfig(const char* name, const unsigned char* keyRecord) {
     std::lock_guard<std::mutex> hold(g_lock);
+    g_fileError.clear();
     if (!g_library) return 3;
-    return g_library->context->ConfigureFpga(name, keyRecord);
+    const int result = g_library->context->ConfigureFpga(name, keyRecord);
+    g_fileError = g_library->context->FileError();
+    return result;
+}
+
+std::string FileError() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_fileError;
+}
+
+const char* FileErrorText() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_fileError.c_str();
 }
 
 int EepromRead(unsigned char* destination, unsigned short address, unsigned char length) {

@@ -48,6 +48,11 @@ int LibraryFree();
 // LibraryInit.
 std::string InitError();
 const char* InitErrorText();
+// Why the file of the last FirmwareDownload or FpgaConfig was refused, as tolvaneusb.h's
+// TolvaneLibFileError says; FileErrorText is the same text, valid until the next of those
+// calls.
+std::string FileError();
+const char* FileErrorText();
 
 // The entries; tolvaneusb.h says what each returns.
 int Open();

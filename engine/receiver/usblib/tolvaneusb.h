@@ -6,10 +6,11 @@
    slots, one per receiver, so that each process takes a different receiver.
 
    Result codes. Open, OpenById, Close, SetAttenuator, SetPreselector: 1 success, 0 failure.
-   FirmwareDownload: 0 loaded, 1 file missing (or no firmware file configured), 2 USB error
-   or the receiver did not come back, 3 malformed HEX line, 4 unsupported HEX record.
-   FpgaConfig: 0 configured, 1 file missing, 2 USB error or failed load, 3 no firmware
-   loaded yet, 4 and 5 the receiver's configuration errors 17 and 18. */
+   FirmwareDownload: 0 loaded, 1 file missing or refused (or no firmware file configured;
+   TolvaneLibFileError names a refused one), 2 USB error or the receiver did not come back,
+   3 malformed HEX line, 4 unsupported HEX record.
+   FpgaConfig: 0 configured, 1 file missing or refused, 2 USB error or failed load, 3 no
+   firmware loaded yet, 4 and 5 the receiver's configuration errors 17 and 18. */
 #ifndef TOLVANEUSB_H
 #define TOLVANEUSB_H
 
@@ -58,6 +59,12 @@ TOLVANEUSB_API int TolvaneLibInit(LibFunctionTable* table);
    what the user can do about it, as one line of text; empty after a success. Valid until the
    next TolvaneLibInit. Not in LibFunctionTable. */
 TOLVANEUSB_API const char* TolvaneLibInitError(void);
+/* Why the last FirmwareDownload or FpgaConfig that returned 1 did when its file is there but
+   was refused, naming the file and what it is ("/opt/tolvane/tolvane2m24v21.sbs is not a
+   regular file (a FIFO)", "... is larger than 16 MiB", "... cannot be read (Permission
+   denied)"); empty when the file is missing or none is configured, and after any other
+   result. Valid until the next FirmwareDownload or FpgaConfig. Not in LibFunctionTable. */
+TOLVANEUSB_API const char* TolvaneLibFileError(void);
 /* Closes the receiver if still open, stops the library's thread, leaves the table. 1. */
 TOLVANEUSB_API int TolvaneLibFree(void);
 

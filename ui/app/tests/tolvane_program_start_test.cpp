@@ -89,10 +89,15 @@ TEST(TolvaneProgramStart, ListAndBankFilesThatAreNotRegularFilesAreRefusedAndThe
                                    (data / "fifo.txt").string() + " is not a regular file (a FIFO)",
                                    (data / "hfcc.txt").string() + " is not a regular file (a character device)",
                                    (data / "sked.txt").string() + " is not a regular file (a folder)",
-                                   "cannot read " + (data / "membank1.dat").string() + ": "}) {
+                                   (data / "membank1.dat").string() + " is not a regular file (a FIFO)"}) {
         EXPECT_NE(output.find(why), std::string::npos) << why << "\n" << output;
     }
     StopThroughTheExit(program);
+    // One box names them all, station lists and user lists alike.
+    const std::string all = program.Output();
+    const std::string box = CMainWnd::kListFilesRefusedText;
+    EXPECT_NE(all.find(box), std::string::npos) << all;
+    EXPECT_EQ(all.find(box), all.rfind(box)) << all;
     // Nothing was written over them.
     EXPECT_EQ(fs::status(data / "fifo.txt").type(), fs::file_type::fifo);
     EXPECT_EQ(fs::status(data / "membank1.dat").type(), fs::file_type::fifo);

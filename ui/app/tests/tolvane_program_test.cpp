@@ -3,6 +3,8 @@
 // record bar moving, and the exit saves the settings and joins every thread.
 #include "ui/app/tests/app_fixture.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <mutex>
 
@@ -252,35 +254,74 @@ TEST_F(AppTest, ASaveThatFailsAtTheExitSaysWhyInABoxAndLeavesTheFileWhole) {
 }
 
 // A stored rate whose converter configuration cannot be loaded: its box, then the program
-// ends, before the helper program and the first show, and saves nothing.
+// ends, before the helper program and the first show, and saves nothing. A file that is there
+// but is no regular file (a FIFO, never waited on) is named in the box with what it is.
 TEST_F(ProgramTest, StartupEndsAfterTheBoxWhenTheRatesConfigurationIsMissing) {
     fs::create_directories(home.SettingsFile().parent_path());
     std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nDdcSamplingRateIdx=1\nCenterFreq=7100000\n";
     const std::string stored = ReadAll(home.SettingsFile());
+    fs::create_directories(home.DataFolder());
+    const fs::path fifo = home.DataFolder() / "tolvane250k24v21.sbs";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string check =
+        "\nPlease check that all the installation files are in the Tolvane folder.";
+    const struct {
+        fs::path file;
+        std::string text;
+    } kCases[] = {
+        {home.DataFolder() / "missing.sbs",
+         "FPGA Bitstream file tolvane250k24v21 not found." + check},
+        {fifo, "FPGA Bitstream file tolvane250k24v21 not read: " + fifo.string() +
+                   " is not a regular file (a FIFO)." + check},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        // The library reads this file in place of the one beside the program.
+        static std::string bitstream;
+        static decltype(LibFunctionTable::FpgaConfig) library;
+        bitstream = c.file.string();
+        AppServices services = Services();
+        services.libInit = [] {
+            const int result = LibInit();
+            library = LibTable().FpgaConfig;
+            LibTable().FpgaConfig = [](const char*, const unsigned char*) {
+                return library(bitstream.c_str(), nullptr);
+            };
+            return result;
+        };
+        int helpers = 0;
+        services.runHelper = [&helpers](const fs::path&, const std::string&) {
+            ++helpers;
+            return HelperResult::kStarted;
+        };
+        gui.boxes.clear();
+        app = std::make_unique<CTolvaneApp>(std::move(services));
+        EXPECT_EQ(app->InitInstance(), 0);
+        EXPECT_EQ(app->MainWnd(), nullptr);
+        ASSERT_EQ(gui.boxes.size(), 1u);
+        EXPECT_EQ(gui.boxes[0].text, c.text);
+        EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5 - Unrecoverable Error");
+        EXPECT_EQ(helpers, 0);
+        app.reset();
+        EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
+        EXPECT_EQ(quits, 0);
+    }
+}
+
+// A firmware file that is there but is no regular file ends the start with a box naming it.
+TEST_F(ProgramTest, AFirmwareFileThatIsNoRegularFileIsNamedInTheBoxThatEndsTheStart) {
+    fs::create_directories(home.DataFolder());
+    const fs::path fifo = home.DataFolder() / "firmware.hex";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     AppServices services = Services();
-    services.libInit = [] {
-        const int result = LibInit();
-        // The library answers as it does when the bitstream file is not beside the program.
-        LibTable().FpgaConfig = [](const char*, const unsigned char*) { return 1; };
-        return result;
-    };
-    int helpers = 0;
-    services.runHelper = [&helpers](const fs::path&, const std::string&) {
-        ++helpers;
-        return HelperResult::kStarted;
-    };
+    services.firmwareDownload = [&fifo] { return LibTable().FirmwareDownload(fifo.c_str()); };
     app = std::make_unique<CTolvaneApp>(std::move(services));
     EXPECT_EQ(app->InitInstance(), 0);
     EXPECT_EQ(app->MainWnd(), nullptr);
     ASSERT_EQ(gui.boxes.size(), 1u);
-    EXPECT_EQ(gui.boxes[0].text,
-              "FPGA Bitstream file tolvane250k24v21 not found.\nPlease check that all the installation files "
-              "are in the Tolvane folder.");
-    EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5 - Unrecoverable Error");
-    EXPECT_EQ(helpers, 0);
-    app.reset();
-    EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(gui.boxes[0].text, std::string(kFirmwareErrorText) + "\n\n" + fifo.string() +
+                                     " is not a regular file (a FIFO)");
+    EXPECT_EQ(gui.boxes[0].icon, platform::gui::BoxIcon::kError);
 }
 
 }  // namespace

@@ -159,9 +159,10 @@ void MakeOlder(const std::filesystem::path& p, std::chrono::seconds age) {
 }
 
 // A save killed between making its temporary and renaming it leaves the temporary beside the
-// bank, and nothing else would remove it. The next load or save of a bank removes those of
-// every bank that are old enough not to belong to a save in progress, and nothing else.
-TEST_F(SharedBank, TemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSave) {
+// bank, and nothing else would remove it. The first load of the banks, and every save that
+// writes, removes those of every bank that are old enough not to belong to a save in
+// progress, and nothing else. A bank switch (a load after the first) leaves the folder alone.
+TEST_F(SharedBank, TemporariesOfKilledSavesAreRemovedAtTheFirstLoadAndAtEverySaveThatWrites) {
     const auto bank = LoadedCopy();
     bank->Record(0) = Memory(7000000, "kept");
     ASSERT_TRUE(bank->SaveBank());
@@ -202,13 +203,16 @@ TEST_F(SharedBank, TemporariesOfKilledSavesAreRemovedAtTheNextLoadOrSave) {
     const auto stale = std::chrono::seconds(platform::kStaleTemporarySeconds + 5);
     MakeOlder(folder / killed[0], stale);
 
-    LoadedCopy();
+    const auto started = LoadedCopy();
     std::vector<std::string> kept = notOurs;
     kept.push_back(killed[1]);  // too young to tell from a save in progress
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(TemporariesIn(folder), kept);
 
     MakeOlder(folder / killed[1], stale);
+    started->SetBankIndex(1);
+    ASSERT_TRUE(started->LoadBank());
+    EXPECT_EQ(TemporariesIn(folder), kept);
     ASSERT_TRUE(bank->SaveBank());
     kept.erase(std::find(kept.begin(), kept.end(), killed[1]));
     EXPECT_EQ(TemporariesIn(folder), kept);

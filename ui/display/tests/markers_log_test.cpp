@@ -114,7 +114,8 @@ TEST_F(MarkersLog, AFolderThatCannotBeWrittenIsReported) {
     CMarkersLog log(folder / "plain" / "data", [] { return kNoon; }, [this] { return tick; });
     EXPECT_FALSE(log.OnMarkerLog(host.top, host.status));
     ASSERT_EQ(gui.boxes.size(), 2u);
-    EXPECT_EQ(gui.boxes[1].text, "Can't create file markers.log");
+    EXPECT_EQ(gui.boxes[1].text,
+              "Can't create file markers.log\n\n" + log.Path().string() + ": Not a directory");
     EXPECT_EQ(gui.boxes[1].caption, "Markers Log");
     EXPECT_EQ(gui.boxes[1].icon, BoxIcon::kError);
     EXPECT_FALSE(log.IsLogging());

@@ -337,8 +337,8 @@ TEST_F(PanelTest, ABankThatCannotBeReadTakesNoMemoryAndLetsTheUserMoveOn) {
     bench::DoubleClick(panel_, bench::Button::kLeft, LinePoint(0));
     EXPECT_EQ(dialogs, 0);
     ASSERT_EQ(fake.boxes.size(), 1u);
-    EXPECT_EQ(fake.boxes[0].text, "Cannot save user memory banks.\n\ncannot read " +
-                                      BankFile(1).string() + ": Is a directory");
+    EXPECT_EQ(fake.boxes[0].text, "Cannot save user memory banks.\n\n" + BankFile(1).string() +
+                                      " is not a regular file (a folder)");
     EXPECT_FALSE(bank_.Records()[0].IsUsable());
 
     bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0), gui::kMkShift);

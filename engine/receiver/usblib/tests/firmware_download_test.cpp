@@ -144,16 +144,26 @@ TEST_F(FirmwareDownload, HexFilesAreCheckedLineByLine) {
 }
 
 // A HEX file that is missing or not a regular file gives 1 at once: a FIFO is never waited
-// on, /dev/zero never read.
+// on, /dev/zero never read. One that is there is named with what it is.
 TEST_F(FirmwareDownload, MissingHexFileGivesOne) {
     Start();
     ASSERT_EQ(table_.Open(), 1);
-    EXPECT_EQ(table_.FirmwareDownload("/nonexistent/tolvane/firmware.hex"), 1);
-    EXPECT_EQ(table_.FirmwareDownload(std::filesystem::temp_directory_path().c_str()), 1);
-    EXPECT_EQ(table_.FirmwareDownload("/dev/zero"), 1);
     const std::string fifo = WriteHex({}) + ".fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(table_.FirmwareDownload(fifo.c_str()), 1);
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const struct {
+        std::string path;
+        std::string why;
+    } kCases[] = {
+        {folder, folder + " is not a regular file (a folder)"},
+        {"/dev/zero", "/dev/zero is not a regular file (a character device)"},
+        {fifo, fifo + " is not a regular file (a FIFO)"},
+        {"/nonexistent/tolvane/firmware.hex", ""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(table_.FirmwareDownload(c.path.c_str()), 1) << c.path;
+        EXPECT_EQ(FileError(), c.why) << c.path;
+    }
     std::filesystem::remove(fifo);
     EXPECT_TRUE(Controls().empty()) << "the CPU is not touched";
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,36 @@ TEST_F(FpgaConfig, PlainFilesGoOutInPacketsOfAtMost63BitReversedBytes) {
     EXPECT_EQ(table_.FpgaConfig("/nonexistent/tolvane.sbs", nullptr), 1);
     EXPECT_EQ(table_.FpgaConfig("no-such-bitstream", kFpgaKeyRecords[0].data()), 1);
     EXPECT_EQ(table_.FpgaConfig(nullptr, nullptr), 1);
+}
+
+// A bitstream that is there but is no regular file gives 1, as a missing one does, and is
+// named with what it is, never waited on (a FIFO) or read (/dev/zero). Each load's outcome
+// replaces the last one's reason.
+TEST_F(FpgaConfig, ABitstreamThatIsNotARegularFileGivesOneAndIsNamed) {
+    Start();
+    OpenLoaded();
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() /
+         ("tolvane-fpga-fifo-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+            .string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const struct {
+        std::string path;
+        std::string why;
+    } kCases[] = {
+        {fifo, fifo + " is not a regular file (a FIFO)"},
+        {folder, folder + " is not a regular file (a folder)"},
+        {"/dev/zero", "/dev/zero is not a regular file (a character device)"},
+        {"/nonexistent/tolvane.sbs", ""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(table_.FpgaConfig(c.path.c_str(), nullptr), 1) << c.path;
+        EXPECT_EQ(FileError(), c.why) << c.path;
+    }
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(table_.FpgaConfig(kFpgaBitstreamNames[0], kFpgaKeyRecords[0].data()), 0);
+    EXPECT_EQ(FileError(), "");
 }
 
 TEST_F(FpgaConfig, GeneratedBitstreamsConfigureEveryRateAndKeepTheFrontEnd) {
