@@ -143,8 +143,10 @@ int CMainWnd::SaveSettings() {
     if (exitServices_.log) exitServices_.log("settings not saved: " + why);
     // The exit waits for the box; where no one can answer it, its text goes to standard
     // error instead (platform/gui/boxes.h).
-    platform::gui::ShowMessageBox(this, std::string(kSettingsNotSavedText) + "\n\n" + why,
-                                  kApplicationTitle, platform::gui::BoxButtons::kOk,
+    std::string text = kSettingsNotSavedText;
+    text += "\n\n";
+    text += why;
+    platform::gui::ShowMessageBox(this, text, kApplicationTitle, platform::gui::BoxButtons::kOk,
                                   platform::gui::BoxIcon::kWarning);
     return -1;
 }
