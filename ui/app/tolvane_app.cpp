@@ -166,10 +166,15 @@ int CTolvaneApp::Initialize() {
     if (!present && services_.log) services_.log(kNoReceiverLine);
     // 9.
     if (present && services_.firmwareDownload() != 0) {
-        const std::string why = services_.libFileError ? services_.libFileError() : std::string();
-        Box(why.empty() ? std::string(kFirmwareErrorText)
-                        : std::string(kFirmwareErrorText) + "\n\n" + why,
-            BoxIcon::kError);
+        std::string text = kFirmwareErrorText;
+        if (services_.libFileError) {
+            const std::string why = services_.libFileError();
+            if (!why.empty()) {
+                text += "\n\n";
+                text += why;
+            }
+        }
+        Box(text, BoxIcon::kError);
         return 0;
     }
     // 10. The window (hidden) and its receiver objects; the exit closes what start-up opened.
