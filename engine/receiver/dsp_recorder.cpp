@@ -268,16 +268,20 @@ bool CDspRecorder::OpenFile() {
     return true;
 }
 
+bool CDspRecorder::WriteSizes(std::uint64_t dataBytes) {
+    const auto riff = RecordingRiffSize(dataBytes);
+    const auto size = RecordingDataSize(dataBytes);
+    return file_->WriteAt(kRecordingSizeOffset, riff.data(), riff.size()) &&
+           file_->WriteAt(kRecordingDataSizeOffset, size.data(), size.size());
+}
+
 bool CDspRecorder::FollowSizes() {
     const std::uint64_t data = dataBytes_.load(std::memory_order_relaxed);
     const auto now = std::chrono::steady_clock::now();
     if (data == statedBytes_ || now - sizesSetAt_ < kSizesPeriod) return true;
     // The blocks reach the medium before the header states them: after a power cut the
     // header never claims data the file lost.
-    const auto riff = RecordingRiffSize(data);
-    const auto size = RecordingDataSize(data);
-    if (!file_->SyncData() || !file_->WriteAt(kRecordingSizeOffset, riff.data(), riff.size()) ||
-        !file_->WriteAt(kRecordingDataSizeOffset, size.data(), size.size())) {
+    if (!file_->SyncData() || !WriteSizes(data)) {
         notifier_.Notify(kCaption, "Writing " + Quoted(GetFileName()) + " failed: " +
                                        file_->LastError() +
                                        ". The recording has stopped; what was recorded is kept.");
@@ -291,12 +295,7 @@ bool CDspRecorder::FollowSizes() {
 
 bool CDspRecorder::CloseFile() {
     if (!file_) return true;
-    const std::uint64_t data = dataBytes_.load(std::memory_order_relaxed);
-    const auto riff = RecordingRiffSize(data);
-    const auto size = RecordingDataSize(data);
-    const bool ok = file_->WriteAt(kRecordingSizeOffset, riff.data(), riff.size()) &&
-                    file_->WriteAt(kRecordingDataSizeOffset, size.data(), size.size()) &&
-                    file_->Close();
+    const bool ok = WriteSizes(dataBytes_.load(std::memory_order_relaxed)) && file_->Close();
     if (!ok) {
         notifier_.Notify(kCaption, "Closing " + Quoted(GetFileName()) + " failed: " +
                                        file_->LastError() + ".");

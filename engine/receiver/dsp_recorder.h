@@ -119,6 +119,8 @@ private:
     bool OpenFile();
     // Sets the sizes and closes; reports a failure.
     bool CloseFile();
+    // Writes the header's two sizes for dataBytes of samples into the open file.
+    bool WriteSizes(std::uint64_t dataBytes);
     // Once kSizesPeriod has passed since the file was opened or its sizes last set, puts the
     // data on the medium and sets the sizes to them. On failure reports, closes the file and
     // returns false.

@@ -139,6 +139,14 @@ public:
         return Bytes(frames[1].begin() + 4, frames[1].end() - 1);
     }
 
+    // CI-V `05`: tunes to hz; the answer FB (done) or FA (refused).
+    Bytes Tune(std::int64_t hz) {
+        Bytes request{0x05};
+        const Bytes bcd = Frequency(hz);
+        request.insert(request.end(), bcd.begin(), bcd.end());
+        return Ask(request);
+    }
+
     // 5 bytes of packed BCD, least significant pair first.
     static Bytes Frequency(std::int64_t hz) {
         Bytes b;

@@ -307,10 +307,7 @@ TEST_F(NetworkProgramTest, AServerBehindADownConverterAdmitsTheProgramWithItsDef
     // Tuned by the control port, as a station program tunes it, to the carrier above the LO.
     CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
     ASSERT_TRUE(civ.IsOpen());
-    CivLine::Bytes tune{0x05};
-    const CivLine::Bytes bcd = CivLine::Frequency(kLoHz + kSceneCarrierHz);
-    tune.insert(tune.end(), bcd.begin(), bcd.end());
-    ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+    ASSERT_EQ(civ.Tune(kLoHz + kSceneCarrierHz), CivLine::Bytes{0xFB});
     EXPECT_EQ(w.FreqReadout().Frequency(), kLoHz + kSceneCarrierHz);
     EXPECT_EQ(w.Settings().DemIdx, 4);  // USB, the default
     EXPECT_NEAR(ToneNearHz(audio, 1000.0), 1000.0, ToneToleranceHz(1000.0));
@@ -368,10 +365,7 @@ TEST_F(NetworkProgramTest, ARestartAfterASessionThroughADownConverterKeepsItsTun
         ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
         CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
         ASSERT_TRUE(civ.IsOpen());
-        CivLine::Bytes tune{0x05};
-        const CivLine::Bytes bcd = CivLine::Frequency(kShownHz);
-        tune.insert(tune.end(), bcd.begin(), bcd.end());
-        ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+        ASSERT_EQ(civ.Tune(kShownHz), CivLine::Bytes{0xFB});
         ASSERT_EQ(w.FreqReadout().Frequency(), kShownHz);
         Click(w, 144);  // exit, on the network source
         ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
@@ -410,10 +404,7 @@ TEST_F(NetworkProgramTest, TheMeterShowsNoSignalOnceASessionHasEnded) {
     ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
     CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
     ASSERT_TRUE(civ.IsOpen());
-    CivLine::Bytes tune{0x05};
-    const CivLine::Bytes bcd = CivLine::Frequency(kSceneCarrierHz);
-    tune.insert(tune.end(), bcd.begin(), bcd.end());
-    ASSERT_EQ(civ.Ask(tune), CivLine::Bytes{0xFB});
+    ASSERT_EQ(civ.Tune(kSceneCarrierHz), CivLine::Bytes{0xFB});
     // The carrier's line in the passband reads well above the meter's scale (-130 dBm).
     ASSERT_TRUE(bench::PumpUntil([&] { return w.GetSignalLevel() > -100.0; }, WaitMs()))
         << w.GetSignalLevel();

@@ -32,14 +32,6 @@ std::uint32_t RecordedCentreHz(const fs::path& file) {
     return v;
 }
 
-// CI-V `05`: tunes to hz; the answer FB (done) or FA (refused).
-CivLine::Bytes Tune(CivLine& civ, int hz) {
-    CivLine::Bytes request{0x05};
-    const CivLine::Bytes bcd = CivLine::Frequency(hz);
-    request.insert(request.end(), bcd.begin(), bcd.end());
-    return civ.Ask(request);
-}
-
 // CI-V `03`: the tuned frequency.
 std::int64_t Readout(CivLine& civ) { return CivLine::FrequencyOf(civ.Ask({0x03})); }
 
@@ -51,7 +43,7 @@ TEST_F(ProgramTest, RetuningDuringARecordingKeepsTheToneWhereTheReadoutSays) {
     ASSERT_TRUE(civ.IsOpen());
     const CivLine::Bytes ok{0xFB};
     const CivLine::Bytes ng{0xFA};
-    const auto tune = [&](int hz) { return Tune(civ, hz); };
+    const auto tune = [&](int hz) { return civ.Tune(hz); };
     const auto readout = [&] { return Readout(civ); };
 
     // 125 kS/s, USB, tuned to the carrier: the line is a 1 kHz tone.
@@ -150,7 +142,7 @@ TEST_F(ProgramTest, AboveTheReceiversTopARecordingTunesWhereAsked) {
     constexpr int kTopHz = 40000000;
 
     w.SendCommand(200, kBnClicked);  // 125 kS/s: the span is the centre +-50 kHz
-    ASSERT_EQ(Tune(civ, kTopHz), ok);
+    ASSERT_EQ(civ.Tune(kTopHz), ok);
     gui.fileAnswers.push_back((fs::path(w.RecordingsFolder()) / "top.wav").string());
     w.SendCommand(393, kBnClicked);
     ASSERT_TRUE(w.IsRecording());
@@ -158,7 +150,7 @@ TEST_F(ProgramTest, AboveTheReceiversTopARecordingTunesWhereAsked) {
     w.SendCommand(184, kBnClicked);
     w.SendCommand(184, kBnClicked);
     for (int hz : {kTopHz + 30000, kTopHz + 50000}) {
-        ASSERT_EQ(Tune(civ, hz), ok) << hz;
+        ASSERT_EQ(civ.Tune(hz), ok) << hz;
         EXPECT_EQ(Readout(civ), hz);
         EXPECT_LE(w.Settings().CenterFreq, kTopHz) << hz;
         for (int arrow : {185, 184}) {

@@ -75,9 +75,7 @@ public:
         const CivLine::Bytes ok{0xFB};
         if (civ_->Ask({0x11, 0x30}) != ok)
             return ::testing::AssertionFailure() << "attenuator: " << program_.Output();
-        CivLine::Bytes tune{0x05};
-        for (const std::uint8_t b : CivLine::Frequency(7050000)) tune.push_back(b);
-        if (civ_->Ask(tune) != ok) return ::testing::AssertionFailure() << "tuning";
+        if (civ_->Tune(7050000) != ok) return ::testing::AssertionFailure() << "tuning";
         CivLine::Bytes record{0x70, 0x02};
         for (const char c : name_ + ".wav") record.push_back(static_cast<std::uint8_t>(c));
         record.push_back(0x00);
