@@ -270,7 +270,7 @@ void CMainWnd::SelectSource(int mode) {
             StopRecordAndPlay();
             if (dsp_) dsp_->ClosePlayback();
             StopInput();
-            if (session_ && !s.ServerNickName.empty()) StartServer();
+            if (session_) StartServer();
         }
     });
 }

@@ -170,6 +170,14 @@ int CMainWnd::CreateReceiverObjects() {
 }
 
 void CMainWnd::StartServer() {
+    // Clients know a server by its nickname (its hello, its directory entry), so without one
+    // it does not listen; the line says so where a failed start's line would.
+    if (settings_.ServerNickName.empty()) {
+        const std::string line = "Server not started: no server nickname is set (ServerNickName)";
+        AddLogLine(line, true);
+        if (options_.log) options_.log(line);
+        return;
+    }
     if (session_->StartServer() == 1) {
         if (notListening_) status_.SetLabel(StatusLabel::kDataRate, FormatDataRateLabel(0));
         notListening_ = false;
@@ -261,8 +269,8 @@ ApplyServerSettingsResult CMainWnd::ApplyServerSettings(const ServerSettingsValu
         if (!result.passwordStored) {
             AddLogLine("The new server password was refused; the old one is kept", true);
         }
-        // The server listens only in server mode and with a nickname.
-        if (session_ && sourceMode_.load() == kSourceServer && !s.ServerNickName.empty()) StartServer();
+        // The server listens only in server mode (and with a nickname: StartServer).
+        if (session_ && sourceMode_.load() == kSourceServer) StartServer();
         result.serverRunning = session_ && session_->ServerRunning();
     });
     // A changed listing takes effect now rather than at the next start: the announcer

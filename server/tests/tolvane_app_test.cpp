@@ -199,8 +199,13 @@ TEST(TolvaneApp, StartsAfterRetriesAndExitsClosingEverythingOnce) {
         EXPECT_EQ(order, (std::vector<std::string>{"show, source 2"}));
         EXPECT_EQ(app.MainWnd()->SourceMode(), server::kSourceServer);
         EXPECT_EQ(system.slept, 200);
-        // The stored settings hold no nickname: the server does not listen.
+        // The stored settings hold no nickname: the server does not listen, and says why in
+        // its log and on standard error.
         EXPECT_FALSE(app.MainWnd()->Session()->ServerRunning());
+        const std::string noNickname =
+            "Server not started: no server nickname is set (ServerNickName)";
+        EXPECT_EQ(system.errorLines, std::vector<std::string>{noNickname});
+        EXPECT_TRUE(main_wnd_rig::LogWaiter(*app.MainWnd()).WaitFor(noNickname));
         const server::AboutIdentity id = app.MainWnd()->Status().Identity();
         EXPECT_FALSE(id.intelProcessor);
         EXPECT_EQ(id.libraryVersion, "3.10");

@@ -234,7 +234,10 @@ TEST(ServerProgram, ASaveThatFailsAtTheExitSaysSoAndLeavesTheFileWhole) {
     const std::string line = "Settings not saved (cannot write " + home.SettingsFile().string() +
                              ": File too large); the file keeps the settings it held";
     EXPECT_TRUE(LogHas(core, line));
-    EXPECT_EQ(errorLines, std::vector<std::string>{line});
+    // The file names no nickname, so the start has said that the server does not listen.
+    EXPECT_EQ(errorLines,
+              (std::vector<std::string>{
+                  "Server not started: no server nickname is set (ServerNickName)", line}));
     program.Finish();
     EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
     EXPECT_TRUE(fake.boxes.empty());
