@@ -7,17 +7,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace platform {
 
 AppendFile::~AppendFile() { Close(); }
 
 std::string AppendFile::Open(const std::filesystem::path& path, unsigned mode) {
     Close();
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) return std::strerror(errno);
-    fd_ = fd;
-    return {};
+    const RegularFileDescriptor opened =
+        OpenOrCreateRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, mode);
+    fd_ = opened.fd;
+    return opened.why;
 }
 
 void AppendFile::Close() {

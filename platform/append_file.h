@@ -18,8 +18,9 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
 
     // Opens the file for appending, creating it with the mode (less the umask) when missing;
-    // the folder must exist. Empty on success, else the system's text. A file already open
-    // is closed first.
+    // the folder must exist. Empty on success, else the system's text, or "not a regular
+    // file (a FIFO)" for anything but a regular file under the name: a device or FIFO is
+    // never opened to wait on (platform/regular_file.h). A file already open is closed first.
     std::string Open(const std::filesystem::path& path, unsigned mode);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

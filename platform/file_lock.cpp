@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/regular_file.h"
+
 namespace platform {
 
 namespace {
@@ -51,22 +53,15 @@ bool FileLock::Acquire(const std::filesystem::path& path, std::chrono::milliseco
     Release();
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        // Read-only: the writers replace the file, they never write into it. Without waiting,
-        // and a regular file only: a FIFO in its place would hold the open until a writer came.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-        if (fd < 0) return Fail();
-        struct stat opened {};
-        if (::fstat(fd, &opened) != 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return Fail();
-        }
-        if (!S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            error_ = "not a regular file";
+        // Read-only: the writers replace the file, they never write into it. A regular file
+        // only, never waited on: a FIFO in its place would hold the open until a writer came.
+        const RegularFileDescriptor opened =
+            OpenOrCreateRegularFile(path, O_RDONLY | O_CREAT, 0644);
+        if (opened.fd < 0) {
+            error_ = opened.why;
             return false;
         }
+        const int fd = opened.fd;
         bool locked = TryExclusiveFlock(fd);
         while (!locked && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(kRetryPeriod);

@@ -29,8 +29,12 @@ FileRead Refused(FileReadStatus status, std::string why) {
     return r;
 }
 
+std::string NotRegularText(mode_t mode) {
+    return std::string("not a regular file (") + KindOf(mode) + ")";
+}
+
 FileRead NotRegular(const std::filesystem::path& path, mode_t mode) {
-    return Refused(FileReadStatus::kNotRegular, path.string() + " is not a regular file (" + KindOf(mode) + ")");
+    return Refused(FileReadStatus::kNotRegular, path.string() + " is " + NotRegularText(mode));
 }
 
 FileRead TooLarge(const std::filesystem::path& path, std::uint64_t maxBytes) {
@@ -164,6 +168,82 @@ RegularFileOpen OpenRegularFile(const std::filesystem::path& path) {
     }
     r.bytes = opened.bytes;
     return r;
+}
+
+RegularFileDescriptor OpenOrCreateRegularFile(const std::filesystem::path& path, int flags,
+                                              unsigned mode) {
+    RegularFileDescriptor r;
+    const auto notRegular = [&r](mode_t kind) {
+        r.why = NotRegularText(kind);
+        r.notRegular = true;
+        return r;
+    };
+    const auto failed = [&r](int error) {
+        r.why = std::strerror(error);
+        return r;
+    };
+    struct stat named {};
+    if (stat(path.c_str(), &named) == 0) {
+        if (!S_ISREG(named.st_mode)) return notRegular(named.st_mode);
+    } else if (errno != ENOENT) {
+        return failed(errno);
+    }
+    const int fd =
+        open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        const int error = errno;
+        // Something else took the name since the look above (a FIFO without a reader fails a
+        // write open with ENXIO; a folder with EISDIR): named for what it is.
+        if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            return notRegular(named.st_mode);
+        return failed(error);
+    }
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) {
+        const int error = errno;
+        close(fd);
+        return failed(error);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        close(fd);
+        return notRegular(opened.st_mode);
+    }
+    // The flag only kept the open from waiting.
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        return failed(error);
+    }
+    r.fd = fd;
+    return r;
+}
+
+RegularFileStream OpenRegularFileToWrite(const std::filesystem::path& path, WriteStart start) {
+    const bool append = start == WriteStart::kAppend;
+    const RegularFileDescriptor opened =
+        OpenOrCreateRegularFile(path, O_WRONLY | O_CREAT | (append ? O_APPEND : 0), 0644);
+    RegularFileStream r;
+    r.why = opened.why;
+    r.notRegular = opened.notRegular;
+    if (opened.fd < 0) return r;
+    if (!append && ftruncate(opened.fd, 0) != 0) {
+        r.why = std::strerror(errno);
+        close(opened.fd);
+        return r;
+    }
+    r.file = fdopen(opened.fd, append ? "ab" : "wb");
+    if (r.file == nullptr) {
+        r.why = std::strerror(errno);
+        close(opened.fd);
+    }
+    return r;
+}
+
+std::string NotARegularFile(const std::filesystem::path& path) {
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode)) return {};
+    return NotRegular(path, named.st_mode).why;
 }
 
 std::string ByteCountText(std::uint64_t bytes) {

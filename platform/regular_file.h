@@ -56,6 +56,38 @@ struct RegularFileOpen {
 };
 RegularFileOpen OpenRegularFile(const std::filesystem::path& path);
 
+// Opening a file that is written under a fixed name (a log, a lock, a file written from its
+// start): only a regular file, or a new one. As for a read, the name is looked at with stat()
+// first, so that a device is never opened and a FIFO never waited on, then opened without
+// waiting and looked at again through the descriptor, which catches a FIFO put there between
+// the two. flags are open(2)'s access mode with O_CREAT and O_APPEND as wanted; never O_TRUNC,
+// which would empty a file before it is known to be a regular one (the caller empties it
+// after). mode is a new file's, less the umask.
+struct RegularFileDescriptor {
+    int fd = -1;  // the caller's to close; its reads and writes wait as a plain open's do
+    // Why it was not opened, without the name: "not a regular file (a FIFO)", or the
+    // system's text ("No such file or directory" for a missing folder). Empty when opened.
+    std::string why;
+    bool notRegular = false;  // a device, FIFO, socket or folder is there
+};
+RegularFileDescriptor OpenOrCreateRegularFile(const std::filesystem::path& path, int flags,
+                                              unsigned mode);
+
+// The same as a buffered stream for writing, mode 0644 for a new file: appended to, or
+// emptied once it is known to be a regular file.
+enum class WriteStart { kAppend, kEmpty };
+struct RegularFileStream {
+    std::FILE* file = nullptr;  // the caller's to fclose; null when not opened
+    std::string why;            // as for RegularFileDescriptor
+    bool notRegular = false;
+};
+RegularFileStream OpenRegularFileToWrite(const std::filesystem::path& path, WriteStart start);
+
+// Why the name may not be written over (by a rename, say): anything but a regular file is
+// under it, named with what it is ("<path> is not a regular file (a FIFO)"). Empty for a
+// regular file or none. A link is followed to what it names.
+std::string NotARegularFile(const std::filesystem::path& path);
+
 // A bound as text for the messages: "64 KiB", "16 MiB", "1000 bytes".
 std::string ByteCountText(std::uint64_t bytes);
 

@@ -8,39 +8,28 @@
 #include <cstring>
 
 #include "platform/file_lock.h"
+#include "platform/regular_file.h"
 
 namespace platform {
-
-namespace {
-constexpr const char* kNotRegular = "not a regular file";
-}  // namespace
 
 SingleWriterFile::~SingleWriterFile() { Close(); }
 
 SingleWriterFile::OpenResult SingleWriterFile::Open(const std::filesystem::path& path) {
     Close();
-    // Never O_TRUNC: the file may be another writer's until the lock says otherwise. Without
-    // waiting, and a regular file only: a FIFO under the name would hold a plain open until
-    // some reader came (this one fails with ENXIO while none is there).
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0) {
-        const int error = errno;
-        error_ = error == ENXIO ? kNotRegular : std::strerror(error);
+    // Never O_TRUNC: the file may be another writer's until the lock says otherwise. A
+    // regular file only, never waited on (a FIFO under the name would hold a plain open
+    // until some reader came).
+    const RegularFileDescriptor opened = OpenOrCreateRegularFile(path, O_WRONLY | O_CREAT, 0644);
+    if (opened.fd < 0) {
+        error_ = opened.why;
         return OpenResult::kFailed;
     }
+    const int fd = opened.fd;
     const auto fail = [this, fd](std::string why) {
         ::close(fd);
         error_ = std::move(why);
         return OpenResult::kFailed;
     };
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(opened.st_mode)) return fail(kNotRegular);
-    // Writes wait as a plain stream's do; the flag only kept the open from waiting.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return fail(std::strerror(errno));
     if (!TryExclusiveFlock(fd)) {
         const int error = errno;
         fail(std::strerror(error));

@@ -27,9 +27,9 @@ public:
     SingleWriterFile& operator=(const SingleWriterFile&) = delete;
 
     // Creates the file (mode 0644 less the umask) or opens the one there, locks it, then cuts
-    // it to nothing. The folder must exist. A file already open here is closed first. A FIFO
-    // or a device under the name is refused at once, untouched ("not a regular file"): it is
-    // never waited on until a reader comes.
+    // it to nothing. The folder must exist. A file already open here is closed first. A FIFO,
+    // a device or a folder under the name is refused at once, untouched, with what it is
+    // ("not a regular file (a FIFO)"): it is never waited on until a reader comes.
     OpenResult Open(const std::filesystem::path& path);
     bool IsOpen() const { return stream_ != nullptr; }
     // The open file as a buffered stream for writing; null when none is open.

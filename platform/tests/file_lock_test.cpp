@@ -60,11 +60,16 @@ TEST_F(FileLockTest, CreatesAMissingFileEmptyButNoMissingFolder) {
 TEST_F(FileLockTest, LocksOnlyARegularFile) {
     const auto fifo = folder_ / "bank.dat";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero")}) {
+    const struct {
+        std::filesystem::path path;
+        const char* why;
+    } kCases[] = {{fifo, "not a regular file (a FIFO)"},
+                  {"/dev/zero", "not a regular file (a character device)"}};
+    for (const auto& c : kCases) {
         platform::FileLock lock;
-        EXPECT_FALSE(lock.Acquire(path, 0ms)) << path;
-        EXPECT_FALSE(lock.IsHeld()) << path;
-        EXPECT_EQ(lock.LastError(), "not a regular file") << path;
+        EXPECT_FALSE(lock.Acquire(c.path, 0ms)) << c.path;
+        EXPECT_FALSE(lock.IsHeld()) << c.path;
+        EXPECT_EQ(lock.LastError(), c.why) << c.path;
     }
 }
 

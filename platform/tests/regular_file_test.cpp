@@ -1,12 +1,16 @@
 #include "platform/regular_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "platform/append_file.h"
 
 namespace platform {
 namespace {
@@ -97,6 +101,51 @@ TEST_F(RegularFile, ReadsOnlyARegularFileWithinItsBound) {
     EXPECT_EQ(ByteCountText(1000), "1000 bytes");
     EXPECT_EQ(ByteCountText(64 * 1024), "64 KiB");
     EXPECT_EQ(ByteCountText(std::uint64_t{16} << 20), "16 MiB");
+}
+
+// A file written under a fixed name (a log) is opened only when it is a regular file or none
+// is there (a new one is made); anything else is refused at once, named for what it is, and
+// left as it is. A reader holds the FIFO open, so that even a plain open would not wait.
+TEST_F(RegularFile, OpensToWriteOnlyARegularFileOrANewOne) {
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const fs::path link = folder_ / "null-link";
+    fs::create_symlink("/dev/null", link);
+    const struct {
+        fs::path path;
+        std::string why;  // empty: opened
+    } kCases[] = {
+        {fifo, "not a regular file (a FIFO)"},
+        {folder_, "not a regular file (a folder)"},
+        {"/dev/null", "not a regular file (a character device)"},
+        {link, "not a regular file (a character device)"},
+        {folder_ / "missing" / "log", "No such file or directory"},
+        {Write("log", "kept"), ""},
+        {folder_ / "new", ""},
+    };
+    for (const auto& c : kCases) {
+        AppendFile appended;
+        EXPECT_EQ(appended.Open(c.path, 0600), c.why) << c.path;
+        EXPECT_EQ(appended.IsOpen(), c.why.empty()) << c.path;
+        if (c.why.empty()) {
+            EXPECT_TRUE(appended.Append("+", 1)) << c.path;
+        }
+        appended.Close();
+
+        const RegularFileStream emptied = OpenRegularFileToWrite(c.path, WriteStart::kEmpty);
+        EXPECT_EQ(emptied.why, c.why) << c.path;
+        EXPECT_EQ(emptied.notRegular, c.why.rfind("not a regular file", 0) == 0) << c.path;
+        EXPECT_EQ(emptied.file != nullptr, c.why.empty()) << c.path;
+        if (emptied.file != nullptr) {
+            EXPECT_EQ(ReadRegularFile(c.path, 100).bytes, "") << c.path;
+            std::fclose(emptied.file);
+        }
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status(link).type(), fs::file_type::symlink);
+    close(reader);
 }
 
 }  // namespace

@@ -75,14 +75,20 @@ TEST(SingleWriterFile, RefusesAFifoOrADeviceWithoutWaiting) {
         FAIL() << "the open of a FIFO waited for a reader";
     }
     EXPECT_EQ(opened.get(), Result::kFailed);
-    EXPECT_EQ(file.LastError(), "not a regular file");
+    EXPECT_EQ(file.LastError(), "not a regular file (a FIFO)");
 
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/null")}) {
-        EXPECT_EQ(file.Open(path), Result::kFailed) << path;
-        EXPECT_FALSE(file.IsOpen()) << path;
-        EXPECT_EQ(file.LastError(), "not a regular file") << path;
+    const struct {
+        std::filesystem::path path;
+        const char* why;
+    } kCases[] = {{fifo, "not a regular file (a FIFO)"},
+                  {"/dev/null", "not a regular file (a character device)"},
+                  {folder, "not a regular file (a folder)"}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(file.Open(c.path), Result::kFailed) << c.path;
+        EXPECT_FALSE(file.IsOpen()) << c.path;
+        EXPECT_EQ(file.LastError(), c.why) << c.path;
     }
     ::close(reader);
     std::filesystem::remove_all(folder);
