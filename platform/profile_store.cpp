@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/program_name.h"
 #include "platform/regular_file.h"
 #include "platform/stale_temporaries.h"
 
@@ -112,9 +113,13 @@ void ReportOversizedFile(const RefusedProfile& refused) {
     const std::string fate = refused.keptAs.empty()
                                  ? "it could not be moved aside and is left as it is"
                                  : "it is kept as " + refused.keptAs.string();
-    std::fprintf(stderr,
-                 "tolvane: settings file %s is larger than %lld bytes; using the defaults; %s\n",
-                 refused.file.c_str(), static_cast<long long>(kMaxProfileBytes), fate.c_str());
+    std::string line = "settings file ";
+    line.append(refused.file.string())
+        .append(" is larger than ")
+        .append(std::to_string(kMaxProfileBytes))
+        .append(" bytes; using the defaults; ")
+        .append(fate);
+    WriteErrorLine(line);
 }
 
 // Makes a completed rename durable. Failure is not reported: the new file is already in

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/program_name.h"
+
 namespace platform {
 
 // With a thread id in place of a process id, setpriority and getpriority act on that one
@@ -43,14 +45,16 @@ bool RaiseCurrentThreadToRealTime() {
     }
     if (!reported.exchange(true)) {
         if (priority <= 0) {
-            std::fprintf(stderr,
-                         "tolvane: real-time priority is not allowed (RLIMIT_RTPRIO is 0); the "
-                         "sample stream runs at normal priority\n");
+            WriteErrorLine(
+                "real-time priority is not allowed (RLIMIT_RTPRIO is 0); the sample stream runs "
+                "at normal priority");
         } else {
-            std::fprintf(stderr,
-                         "tolvane: real-time priority %d was refused (%s); the sample stream "
-                         "runs at normal priority\n",
-                         priority, std::strerror(error));
+            std::string line = "real-time priority ";
+            line.append(std::to_string(priority))
+                .append(" was refused (")
+                .append(std::strerror(error))
+                .append("); the sample stream runs at normal priority");
+            WriteErrorLine(line);
         }
     }
     return false;

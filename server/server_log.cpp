@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/net/ipv4.h"
+#include "platform/program_name.h"
 #include "server/control_loop.h"
 
 namespace server {
@@ -190,7 +191,7 @@ void CServerLog::StoreLocked(const std::string& stamp, const std::string& text, 
         const std::string said = stamp + "Log file takes no more lines (" + unwrittenWhy_ +
                                  "): they go on in this pane until it does";
         ring_.Add(std::string_view(said).substr(0, CLogRing::kMaxLineChars), true);
-        std::fprintf(stderr, "tolvanesvr: %s\n", said.c_str());
+        platform::WriteErrorLine(said);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <initializer_list>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "engine/control/cipher_exponents.h"
 #include "engine/receiver/lib_functions.h"
 #include "platform/process.h"
+#include "platform/program_name.h"
 #include "primitives/cpu_features.h"
 #include "primitives/version.h"
 
@@ -59,7 +59,7 @@ AppServices AppServices::System() {
     s.libFileError = [] { return LibFileError(); };
     s.libVersion = [] { return LibGetDLLVersion(); };
     s.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
-    s.log = [](const std::string& line) { std::cerr << "tolvanesvr: " << line << '\n'; };
+    s.log = [](const std::string& line) { platform::WriteErrorLine(line); };
     return s;
 }
 

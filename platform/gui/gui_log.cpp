@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/program_name.h"
 namespace platform::gui {
 namespace {
 
@@ -22,7 +23,7 @@ void GuiLog(const std::string& line) {
     if (g_sink)
         g_sink(line);
     else
-        std::fprintf(stderr, "tolvane gui: %s\n", line.c_str());
+        std::fprintf(stderr, "%s gui: %s\n", platform::ProgramName().c_str(), line.c_str());
 }
 
 }  // namespace platform::gui

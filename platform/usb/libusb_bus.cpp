@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/program_name.h"
 #include "platform/thread_name.h"
 
 namespace platform {
@@ -159,10 +160,8 @@ UsbStatus LibusbBus::Open(const std::string& path, std::unique_ptr<LibusbHandleS
     if (device) libusb_get_device_descriptor(device, &descriptor);
     libusb_free_device_list(list, 1);
     if (r == LIBUSB_ERROR_ACCESS) {
-        std::fprintf(stderr,
-                     "tolvane: no permission to open the receiver at %s; install the udev rule "
-                     "for its identity and plug it in again\n",
-                     path.c_str());
+        WriteErrorLine("no permission to open the receiver at " + path +
+                       "; install the udev rule for its identity and plug it in again");
     }
     if (r != LIBUSB_SUCCESS) return r == LIBUSB_ERROR_NO_DEVICE ? UsbStatus::kNotFound : StatusOfLibusbError(r);
     // A kernel driver or another program holding interface 0 both read as busy: the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/profile_store.h"
+#include "platform/program_name.h"
 
 namespace platform {
 namespace {
@@ -56,8 +57,13 @@ std::vector<UsbIdentity> ConfiguredUsbIdentities() {
     std::string error;
     auto list = ParseUsbIdentities(text, error);
     if (!list) {
-        std::fprintf(stderr, "tolvane: setting [%s] %s ignored: %s\n", kUsbSettingsSection,
-                     kUsbReceiversEntry, error.c_str());
+        std::string line = "setting [";
+        line.append(kUsbSettingsSection)
+            .append("] ")
+            .append(kUsbReceiversEntry)
+            .append(" ignored: ")
+            .append(error);
+        WriteErrorLine(line);
         return {};
     }
     return *list;

@@ -4,9 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
 #include <cstdio>
-#include <iostream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,6 +15,7 @@
 #include "platform/gui/boxes.h"
 #include "platform/gui/gui_system.h"
 #include "platform/process.h"
+#include "platform/program_name.h"
 #include "primitives/cpu_features.h"
 #include "primitives/version.h"
 #include "ui/app/startup_log.h"
@@ -82,7 +81,7 @@ AppServices AppServices::System() {
     s.fonts = FontServices::System();
     s.workArea = [] { return platform::gui::WorkArea(); };
     s.quit = [] { QCoreApplication::quit(); };
-    s.log = [](const std::string& line) { std::cerr << "tolvane: " << line << '\n'; };
+    s.log = [](const std::string& line) { platform::WriteErrorLine(line); };
     return s;
 }
 
