@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "platform/program_name.h"
 #include "platform/regular_file.h"
@@ -109,16 +111,30 @@ std::optional<std::string> Unescape(std::string_view text) {
     return out;
 }
 
-void ReportOversizedFile(const RefusedProfile& refused) {
-    const std::string fate = refused.keptAs.empty()
-                                 ? "it could not be moved aside and is left as it is"
-                                 : "it is kept as " + refused.keptAs.string();
+// One line on standard error for a refused file. Every store of the process that meets the
+// same refusal (the load, the readers of single values, the exit's save) says nothing more.
+void ReportRefusedFile(const RefusedProfile& refused) {
     std::string line = "settings file ";
-    line.append(refused.file.string())
-        .append(" is larger than ")
-        .append(std::to_string(kMaxProfileBytes))
-        .append(" bytes; using the defaults; ")
-        .append(fate);
+    if (refused.tooLarge) {
+        line.append(refused.file.string())
+            .append(" is larger than ")
+            .append(std::to_string(kMaxProfileBytes))
+            .append(" bytes; using the defaults; ");
+        if (refused.keptAs.empty()) {
+            line.append("it could not be moved aside and is left as it is");
+        } else {
+            line.append("it is kept as ").append(refused.keptAs.string());
+        }
+    } else {
+        line.append(refused.why)
+            .append("; using the defaults; it is left as it is, and no settings are saved over it");
+    }
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!said.insert(line).second) return;
+    }
     WriteErrorLine(line);
 }
 
@@ -164,14 +180,10 @@ fs::path SetAside(const fs::path& file) {
     return {};
 }
 
-// Nothing for a file that cannot be read, is not a regular file (a FIFO there is never
-// waited on) or holds more than kMaxProfileBytes (counted as it is read as well: the file may
-// grow after fstat); `oversized` tells the last case.
-std::optional<std::string> ReadWholeFile(const fs::path& path, bool& oversized) {
-    FileRead read = ReadRegularFile(path, static_cast<std::uint64_t>(kMaxProfileBytes));
-    oversized = read.status == FileReadStatus::kTooLarge;
-    if (!read.ok()) return std::nullopt;
-    return std::move(read.bytes);
+// The file's bytes when it is a regular file of at most kMaxProfileBytes (counted as it is
+// read as well: the file may grow after fstat); a FIFO there is never waited on.
+FileRead ReadProfileFile(const fs::path& path) {
+    return ReadRegularFile(path, static_cast<std::uint64_t>(kMaxProfileBytes));
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -257,13 +269,16 @@ ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applica
     : path_(ProfilePath(companyKey, applicationTitle)) {
     if (!path_) return;
     RemoveStaleTemporariesOf(*path_);
-    bool oversized = false;
-    if (const std::optional<std::string> text = ReadWholeFile(*path_, oversized)) {
-        Parse(*text);
-    } else if (oversized) {
+    FileRead read = ReadProfileFile(*path_);
+    if (read.ok()) {
+        Parse(read.bytes);
+    } else if (read.status == FileReadStatus::kTooLarge) {
         // Moved before anything can save over it: the user's values are all in it.
-        refused_ = RefusedProfile{*path_, SetAside(*path_)};
-        ReportOversizedFile(*refused_);
+        refused_ = RefusedProfile{*path_, std::move(read.why), true, SetAside(*path_)};
+        ReportRefusedFile(*refused_);
+    } else if (read.status == FileReadStatus::kNotRegular) {
+        refused_ = RefusedProfile{*path_, std::move(read.why), false, {}};
+        ReportRefusedFile(*refused_);
     }
 }
 
@@ -271,8 +286,7 @@ ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applica
                            ReadOnly)
     : path_(ProfilePath(companyKey, applicationTitle)), readOnly_(true) {
     if (!path_) return;
-    bool oversized = false;
-    if (const std::optional<std::string> text = ReadWholeFile(*path_, oversized)) Parse(*text);
+    if (const FileRead read = ReadProfileFile(*path_); read.ok()) Parse(read.bytes);
 }
 
 const std::string* ProfileStore::Find(std::string_view section, std::string_view entry) const {
@@ -388,7 +402,11 @@ bool ProfileStore::Save(std::string* why) const {
         return false;
     }
     if (refused_ && refused_->keptAs.empty()) {
-        if (why != nullptr) *why = path_->string() + " was too large to read and could not be moved aside";
+        if (why != nullptr) {
+            *why = refused_->tooLarge
+                       ? path_->string() + " was too large to read and could not be moved aside"
+                       : refused_->why;
+        }
         return false;
     }
     const fs::path dir = path_->parent_path();
@@ -403,6 +421,12 @@ bool ProfileStore::Save(std::string* why) const {
     if (fd < 0) return fail("cannot create a file in", dir);
     bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
+    // A FIFO or a device put under the name since the load is not replaced either.
+    if (const std::string notHere = NotARegularFile(*path_); written && !notHere.empty()) {
+        unlink(temp.c_str());
+        if (why != nullptr) *why = notHere;
+        return false;
+    }
     if (!written || rename(temp.c_str(), path_->c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());

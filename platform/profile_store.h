@@ -16,7 +16,9 @@
 // A real profile holds a few hundred values; a file above kMaxProfileBytes is not read at all
 // (every value takes its default and a line on standard error says why). Such a file is
 // never overwritten: a store made to be saved first moves it aside, beside itself, where the
-// user can find it (RefusedProfile below).
+// user can find it (RefusedProfile below). A device, a FIFO, a socket or a folder under the
+// file's name is refused the same way, unread (a FIFO is never waited on), but left where it
+// is, and no Save replaces it.
 
 #include <cstdint>
 #include <filesystem>
@@ -48,12 +50,17 @@ bool IsStorableName(std::string_view name);
 // Largest settings file that is read: far beyond any real profile.
 constexpr int64_t kMaxProfileBytes = 1 << 20;
 
-// A settings file that was not read because it is larger than kMaxProfileBytes.
+// A settings file that was not read: larger than kMaxProfileBytes, or not a regular file.
 struct RefusedProfile {
     std::filesystem::path file;  // where it was
-    // Where it is now: "<file name>.refused-<YYYY-MM-DD>" (local date) in the same folder, or
-    // with "-2", "-3", ... after the date when that name is taken. Empty when it could not be
-    // moved aside; it then stays where it was and no Save replaces it.
+    // Why, naming the file: "<file> is larger than 1 MiB", "<file> is not a regular file (a
+    // FIFO)".
+    std::string why;
+    bool tooLarge = false;
+    // Where a file too large is now: "<file name>.refused-<YYYY-MM-DD>" (local date) in the
+    // same folder, or with "-2", "-3", ... after the date when that name is taken. Empty when
+    // it could not be moved aside, and for anything that is not a regular file: it then stays
+    // where it was and no Save replaces it.
     std::filesystem::path keptAs;
 };
 
@@ -62,10 +69,11 @@ public:
     // The store of one program, filled from its file. A missing, unreadable or unplaceable
     // file gives an empty store; lines that are not a section header, a "name=value" pair
     // inside a section, a comment (';' or '#') or blank are skipped. Of two values with the
-    // same name in one section the later one counts. A file above kMaxProfileBytes gives an
-    // empty store as well, and is moved aside (Refused). Temporary files that killed saves
-    // left beside the file (they may hold the stored password) are removed, here and at
-    // every Save.
+    // same name in one section the later one counts. A file above kMaxProfileBytes, or
+    // anything but a regular file under the name, gives an empty store as well (Refused),
+    // said once on standard error however many stores of this process meet it; a file too
+    // large is moved aside. Temporary files that killed saves left beside the file (they may
+    // hold the stored password) are removed, here and at every Save.
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
 
     // A store that only reads, for a look at a few values while the program runs: filled from
@@ -76,7 +84,7 @@ public:
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle, ReadOnly);
 
     const std::optional<std::filesystem::path>& Path() const { return path_; }
-    // Set when this store found its file too large to read.
+    // Set when this store found its file too large to read, or not a regular file.
     const std::optional<RefusedProfile>& Refused() const { return refused_; }
 
     // True when the section holds at least one value (a header without values holds none).
@@ -97,7 +105,8 @@ public:
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
     // are created with mode 0700. False when the file could not be replaced; the old file
     // is then unchanged. False, writing nothing, while a file refused at load could not be
-    // moved aside, and for a store that only reads. On failure `why`, when given, says what
+    // moved aside, when anything but a regular file is under the name (a FIFO put there
+    // since the load too), and for a store that only reads. On failure `why`, when given, says what
     // failed, with the path and the system's reason ("cannot write ...: No space left on
     // device").
     bool Save(std::string* why = nullptr) const;

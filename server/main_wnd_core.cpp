@@ -80,7 +80,7 @@ int CMainWnd::LoadSettings(const CStatus::ScreenArea& workArea) { return setting
 int CMainWnd::SaveSettings() {
     std::string why;
     if (settings_.Save(&why) == 0) return 0;
-    const std::string line = "Settings not saved (" + why + "); the file keeps the settings it held";
+    const std::string line = "Settings not saved (" + why + "); the file is left as it was";
     AddLogLine(line, true);
     if (options_.log) options_.log(line);
     return -1;
@@ -93,7 +93,11 @@ void CMainWnd::LogStartFailure(std::string_view text) {
 
 void CMainWnd::LogSettingsRefusals() {
     // The kept name holds the file's own; log lines are cut at 255 characters.
-    if (!settings_.RefusedSettingsFile.empty()) {
+    if (!settings_.RefusedSettingsFile.empty() && !settings_.RefusedSettingsTooLarge) {
+        AddLogLine("Settings file not read: " + settings_.RefusedSettingsWhy +
+                       ": defaults in use; it is left as it is, so the settings will not be saved",
+                   true);
+    } else if (!settings_.RefusedSettingsFile.empty()) {
         AddLogLine(settings_.RefusedSettingsKeptAs.empty()
                        ? "Settings file " + settings_.RefusedSettingsFile +
                              " too large to read (over 1 MiB): defaults in use; it could not be "

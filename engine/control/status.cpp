@@ -284,9 +284,13 @@ void CStatus::ReadCipherPair(const platform::ProfileStore& store) {
 
 void CStatus::NoteRefusedFile(const platform::ProfileStore& store) {
     RefusedSettingsFile.clear();
+    RefusedSettingsWhy.clear();
+    RefusedSettingsTooLarge = false;
     RefusedSettingsKeptAs.clear();
     if (const auto& refused = store.Refused()) {
         RefusedSettingsFile = refused->file.string();
+        RefusedSettingsWhy = refused->why;
+        RefusedSettingsTooLarge = refused->tooLarge;
         RefusedSettingsKeptAs = refused->keptAs.string();
     }
 }

@@ -224,10 +224,14 @@ public:
     // 1 until a load finds a value of the start-up set (window size, tuning, demodulator,
     // filters, display) away from its default.
     int AllDefault = 1;
-    // Set by a load that found the settings file too large to read, so that every value took
-    // its default: the file's path, and where it is kept now (empty when it could not be
-    // moved aside; the saves then leave it as it is). See platform/profile_store.h.
+    // Set by a load that refused the settings file unread, so that every value took its
+    // default: the file's path; why, naming it ("<file> is not a regular file (a FIFO)",
+    // "<file> is larger than 1 MiB"); and where a file too large is kept now (empty when it
+    // could not be moved aside, and for anything but a regular file: the saves then leave it
+    // as it is). See platform/profile_store.h.
     std::string RefusedSettingsFile;
+    std::string RefusedSettingsWhy;
+    bool RefusedSettingsTooLarge = false;
     std::string RefusedSettingsKeptAs;
 
 private:

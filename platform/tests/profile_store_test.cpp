@@ -52,17 +52,60 @@ TEST(ProfileStore, MissingFileGivesEveryDefaultAndSitsUnderTheConfigHome) {
     EXPECT_FALSE(fs::exists(*store.Path()));
 }
 
-// A settings file that is a FIFO is not waited on: the store starts with every default, as
-// for a file it cannot read, and leaves it where it is.
-TEST(ProfileStore, AFifoInTheFilesPlaceGivesEveryDefaultWithoutWaiting) {
-    ScopedConfigHome home;
-    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
-    fs::create_directories(file.parent_path());
-    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-    const ProfileStore store(kCompany, kTitle);
-    EXPECT_EQ(store.GetProfileInt(kSection, "Missing", -17), -17);
-    EXPECT_FALSE(store.Refused().has_value());
-    EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+// A FIFO, a folder or a device under the file's name is refused unread, without waiting: the
+// store starts with every default, standard error names the file and what it is once however
+// many stores meet it, and no save replaces it, nor one put there after the load.
+TEST(ProfileStore, AFileThatIsNotARegularFileIsNamedOnceAndNeverReplaced) {
+    const struct {
+        const char* kind;
+        void (*make)(const fs::path& file);
+        fs::file_type type;
+    } kCases[] = {
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, fs::file_type::directory},
+        {"a character device", [](const fs::path& f) { fs::create_symlink("/dev/null", f); },
+         fs::file_type::character},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        for (const bool sinceTheLoad : {false, true}) {
+            SCOPED_TRACE(sinceTheLoad ? "put there since the load" : "there at the load");
+            ScopedConfigHome home;
+            const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+            fs::create_directories(file.parent_path());
+            if (sinceTheLoad) WriteFile(file, "[v1.0 - test]\nValue=7\n");
+            if (!sinceTheLoad) c.make(file);
+            testing::internal::CaptureStderr();
+            ProfileStore store(kCompany, kTitle);
+            const ProfileStore again(kCompany, kTitle);
+            const std::string logged = testing::internal::GetCapturedStderr();
+            if (sinceTheLoad) {
+                fs::remove(file);
+                c.make(file);
+            }
+            const std::string why = file.string() + " is not a regular file (" + c.kind + ")";
+            if (!sinceTheLoad) {
+                EXPECT_EQ(store.GetProfileInt(kSection, "Value", -17), -17);
+                ASSERT_TRUE(store.Refused().has_value());
+                EXPECT_EQ(store.Refused()->why, why);
+                EXPECT_TRUE(store.Refused()->keptAs.empty());
+                EXPECT_NE(logged.find("settings file " + why + "; using the defaults"),
+                          std::string::npos)
+                    << logged;
+                EXPECT_EQ(logged.find(why), logged.rfind(why)) << logged;
+            } else {
+                EXPECT_EQ(logged, "");
+            }
+            store.WriteProfileInt(kSection, "Value", 8);
+            std::string saveWhy;
+            EXPECT_FALSE(store.Save(&saveWhy));
+            EXPECT_EQ(saveWhy, why);
+            EXPECT_EQ(fs::symlink_status(file).type(),
+                      c.type == fs::file_type::character ? fs::file_type::symlink : c.type);
+            EXPECT_EQ(CountFilesIn(file.parent_path()), 1);  // no temporary left behind
+        }
+    }
 }
 
 TEST(ProfileStore, ValuesSurviveASaveWhateverBytesTheyHold) {
@@ -243,14 +286,15 @@ TEST(ProfileStoreSave, WritesAPrivateFileInPrivateFoldersAndKeepsOtherSections) 
 
 TEST(ProfileStoreSave, FailureToReplaceTheFileIsReportedAndLeavesNoTemporary) {
     ScopedConfigHome home;
-    // A folder where the file should be: it cannot be read, and a save cannot replace it.
+    // A folder where the file should be: it is not read, and a save does not replace it.
     fs::create_directories(home.Path() / kCompany / "Probe V1.ini");
     ProfileStore store(kCompany, kTitle);
     EXPECT_EQ(store.GetProfileInt(kSection, "Value", 3), 3);
     store.WriteProfileInt(kSection, "Value", 4);
     std::string why;
     EXPECT_FALSE(store.Save(&why));
-    EXPECT_EQ(why, "cannot replace " + (home.Path() / kCompany / "Probe V1.ini").string() + ": Is a directory");
+    EXPECT_EQ(why, (home.Path() / kCompany / "Probe V1.ini").string() +
+                       " is not a regular file (a folder)");
     EXPECT_EQ(CountFilesIn(home.Path() / kCompany), 1);
 }
 

@@ -216,6 +216,12 @@ void CTolvaneApp::ShowRefusedSettings() {
     const CStatus& s = window_->Settings();
     if (s.RefusedSettingsFile.empty()) return;
     // Appended piece by piece: g++ 12 mistakes a chain of temporaries here for an overrun.
+    if (!s.RefusedSettingsTooLarge) {
+        std::string text(kSettingsNotRegularText);
+        text.append("\n\n").append(s.RefusedSettingsWhy).append("\n\n").append(kSettingsLeftText);
+        Box(text, BoxIcon::kWarning);
+        return;
+    }
     std::string text(kSettingsRefusedText);
     text.append("\n\n").append(s.RefusedSettingsFile).append("\n\n");
     if (s.RefusedSettingsKeptAs.empty()) {

@@ -1,5 +1,6 @@
-// The server program where its settings file cannot be read: it is named once, on standard
-// error under the server's own name and in the log, and never written over.
+// The server program where its settings file cannot be read (too large, a FIFO, a folder): it
+// is named once, on standard error under the server's own name and in the log, never waited
+// on and never written over.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -58,6 +59,14 @@ TEST(SettingsAndLogFiles, ASettingsFileThatIsNotReadIsNamedOnceAndNeverWrittenOv
          },
          " is larger than 1048576 bytes; using the defaults; it is kept as ",
          "too large to read (over 1 MiB): defaults in use; it is kept as ", true},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         " is not a regular file (a FIFO); using the defaults; it is left as it is",
+         "not read: {} is not a regular file (a FIFO): defaults in use; it is left as it is",
+         false},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); },
+         " is not a regular file (a folder); using the defaults; it is left as it is",
+         "not read: {} is not a regular file (a folder): defaults in use; it is left as it is",
+         false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -232,7 +232,7 @@ TEST(ServerProgram, ASaveThatFailsAtTheExitSaysSoAndLeavesTheFileWhole) {
         ASSERT_TRUE(closed);
     }
     const std::string line = "Settings not saved (cannot write " + home.SettingsFile().string() +
-                             ": File too large); the file keeps the settings it held";
+                             ": File too large); the file is left as it was";
     EXPECT_TRUE(LogHas(core, line));
     // The file names no nickname, so the start has said that the server does not listen.
     EXPECT_EQ(errorLines,
