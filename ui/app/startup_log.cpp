@@ -1,17 +1,26 @@
 #include "ui/app/startup_log.h"
 
+#include "platform/regular_file.h"
+
 namespace ui::app {
 
-std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::time_t now) {
+std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::string& refused,
+                           std::time_t now) {
+    refused.clear();
     if (folder.empty()) return nullptr;
-    std::FILE* file = std::fopen((folder / kStartupLogName).c_str(), "wb");
-    if (file == nullptr) return nullptr;
+    const std::filesystem::path path = folder / kStartupLogName;
+    const platform::RegularFileStream log =
+        platform::OpenRegularFileToWrite(path, platform::WriteStart::kEmpty);
+    if (log.file == nullptr) {
+        if (log.notRegular) refused = path.string() + " is " + log.why;
+        return nullptr;
+    }
     std::tm local{};
     localtime_r(&now, &local);
     char line[16];
     std::strftime(line, sizeof line, "%m/%d/%y\r\n", &local);
-    WriteText(line, file);
-    return file;
+    WriteText(line, log.file);
+    return log.file;
 }
 
 void WriteText(std::string_view text, std::FILE* file) {
@@ -24,7 +33,9 @@ void CloseLog(std::FILE* file) {
 
 void AppendStartupLog(const std::filesystem::path& folder, std::string_view line) {
     if (folder.empty()) return;
-    std::FILE* file = std::fopen((folder / kStartupLogName).c_str(), "ab");
+    std::FILE* file =
+        platform::OpenRegularFileToWrite(folder / kStartupLogName, platform::WriteStart::kAppend)
+            .file;
     WriteText(line, file);
     WriteText("\r\n", file);
     CloseLog(file);

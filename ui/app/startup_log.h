@@ -1,11 +1,13 @@
 #pragma once
 // The start-up log "tolvanelf.log" in the user's data folder: created anew at each start,
 // holding one line, the local date as "MM/DD/YY" and CR LF; a start that fails for a reason
-// the user must act on adds that reason as a second line.
+// the user must act on adds that reason as a second line. Only a regular file is written:
+// a FIFO, a folder or a device under the name is left as it is and never waited on.
 
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ui::app {
@@ -13,13 +15,17 @@ namespace ui::app {
 constexpr const char* kStartupLogName = "tolvanelf.log";
 
 // Creates the log in folder and writes the date line of now; the open file, or null when it
-// cannot be created (start-up goes on without it).
-std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::time_t now = std::time(nullptr));
+// cannot be created (start-up goes on without it). When what is under the name is not a
+// regular file, `refused` says so, naming it ("/.../tolvanelf.log is not a regular file (a
+// FIFO)"); it is left empty for any other failure.
+std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::string& refused,
+                           std::time_t now = std::time(nullptr));
 // Writes the characters of text (no terminator).
 void WriteText(std::string_view text, std::FILE* file);
 // Closes the file; nothing for null.
 void CloseLog(std::FILE* file);
-// Adds one line (CR LF appended) to the log in folder; nothing when it cannot be opened.
+// Adds one line (CR LF appended) to the log in folder; nothing when it cannot be opened or
+// is not a regular file.
 void AppendStartupLog(const std::filesystem::path& folder, std::string_view line);
 
 }  // namespace ui::app

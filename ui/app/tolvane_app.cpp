@@ -152,7 +152,10 @@ int CTolvaneApp::Initialize() {
     window_->SetIntelProcessor(processorFlag == 1);
     // 6. Closed before the receiver library is touched.
     ui::EnsureDataFolder(services_.paths);
-    CloseLog(WriteStartupLog(services_.paths.dataFolder));
+    std::string logRefused;
+    CloseLog(WriteStartupLog(services_.paths.dataFolder, logRefused));
+    if (!logRefused.empty() && services_.log)
+        services_.log("start-up log not written: " + logRefused);
     // 7.
     if (services_.libInit() != 1) {
         LogLibraryFailure();

@@ -103,5 +103,55 @@ TEST(TolvaneProgramStart, ListAndBankFilesThatAreNotRegularFilesAreRefusedAndThe
     EXPECT_EQ(fs::status(data / "membank1.dat").type(), fs::file_type::fifo);
 }
 
+// The settings file and the start-up log as a FIFO (waited on for ever before) or a folder:
+// each is named once on standard error, the settings file in the start's box too (on standard
+// error without a screen), the window comes up on the defaults, and the exit says that the
+// settings were not saved instead of writing over what is there.
+TEST(TolvaneProgramStart, ASettingsFileOrStartupLogThatIsNotARegularFileIsNamedAndLeftAsItIs) {
+    const struct {
+        const char* kind;
+        void (*make)(const fs::path& path);
+        fs::file_type type;
+    } kCases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); },
+         fs::file_type::directory},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        testsupport::ProgramProcess program(TOLVANE_RECEIVER_PROGRAM);
+        const fs::path log = program.DataFolder() / "tolvane" / "tolvanelf.log";
+        const fs::path settings = program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane V5.ini";
+        fs::create_directories(log.parent_path());
+        fs::create_directories(settings.parent_path());
+        c.make(log);
+        c.make(settings);
+        ASSERT_TRUE(program.Launch()) << program.Failure();
+        ASSERT_TRUE(WaitForControlPort(program)) << program.Output();
+        StopThroughTheExit(program);
+
+        const std::string output = program.Output();
+        const std::string logWhy = log.string() + " is not a regular file (" + c.kind + ")";
+        const std::string settingsWhy =
+            settings.string() + " is not a regular file (" + c.kind + ")";
+        EXPECT_NE(output.find("tolvane: start-up log not written: " + logWhy + "\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find(logWhy), output.rfind(logWhy)) << output;
+        EXPECT_NE(output.find("tolvane: settings file " + settingsWhy + "; using the defaults"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find(std::string(kSettingsNotRegularText) + "\n\n" + settingsWhy),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("tolvane: settings not saved: " + settingsWhy + "\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(fs::symlink_status(log).type(), c.type);
+        EXPECT_EQ(fs::symlink_status(settings).type(), c.type);
+    }
+}
+
 }  // namespace
 }  // namespace ui::app::testing
