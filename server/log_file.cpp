@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/process.h"
+#include "platform/regular_file.h"
 #include "server/blacklist.h"
 
 namespace server {
@@ -11,17 +12,23 @@ namespace server {
 std::string CServerLogFile::Open(const std::filesystem::path& path) {
     Close();
     if (path.empty()) return "no data folder (HOME is not set)";
+    path_ = path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return ec.message();
-    std::string error = file_.Open(path, 0640);
-    if (error.empty()) path_ = path;
-    return error;
+    return file_.Open(path, 0640);
 }
 
 void CServerLogFile::Close() {
     file_.Close();
+    path_.clear();
     torn_ = false;
+}
+
+std::string CServerLogFile::Reopen() {
+    torn_ = false;
+    const std::string error = file_.Open(path_, 0640);
+    return error.empty() ? error : path_.string() + ": " + error;
 }
 
 std::filesystem::path CServerLogFile::PreviousPath(const std::filesystem::path& path) {
@@ -32,16 +39,22 @@ std::filesystem::path CServerLogFile::PreviousPath(const std::filesystem::path& 
 
 std::string CServerLogFile::Rotate() {
     if (file_.IsAt(path_)) {
+        // The previous lines never go over a FIFO or a device that took the old file's name.
+        const std::filesystem::path previous = PreviousPath(path_);
+        if (const std::string why = platform::NotARegularFile(previous); !why.empty())
+            return "cannot start a new log file: " + why;
         std::error_code ec;
-        std::filesystem::rename(path_, PreviousPath(path_), ec);
+        std::filesystem::rename(path_, previous, ec);
         if (ec) return "cannot start a new log file: " + ec.message();
     }
-    torn_ = false;
-    return file_.Open(path_, 0640);
+    return Reopen();
 }
 
 std::string CServerLogFile::WriteLine(std::string_view line) {
-    if (!file_.IsOpen()) return {};
+    if (path_.empty()) return {};
+    if (!file_.IsOpen()) {
+        if (std::string error = Reopen(); !error.empty()) return error;
+    }
     // A line the disk took only in part is ended first, so that this one starts a line.
     const auto bytesOf = [line](bool endTorn) {
         std::string bytes;

@@ -12,6 +12,11 @@
 // at most twice the rotation size. A line is written whole or not at all: one that no file
 // can take, or that the disk refuses, is reported to the caller, and a line the disk took in
 // part is ended before the next one.
+//
+// Only a regular file is written, and no open ever waits: a FIFO, a folder or a device under
+// either name is refused (a FIFO put in the file's place while the server runs included), and
+// every line tries the name again until it can be opened, so that the log goes on in the file
+// once the name is free.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,13 +38,18 @@ public:
     CServerLogFile& operator=(const CServerLogFile&) = delete;
 
     // Opens (creating the file and its folder when missing) for appending. Empty on success,
-    // else the reason. A file already open is closed first.
+    // else the reason ("not a regular file (a FIFO)"); the path is kept all the same, and
+    // each line tries it again. A file already open is closed first.
     std::string Open(const std::filesystem::path& path);
+    // Closes the file; no line tries it again.
     void Close();
     bool IsOpen() const { return file_.IsOpen(); }
+    // True from an Open, whether or not it opened the file, until Close.
+    bool Chosen() const { return !path_.empty(); }
 
-    // The line and CR LF in one write, after a rotation when the file could not take them.
-    // Nothing while no file is open. Empty when written (or none is open), else why not.
+    // The line and CR LF in one write, after a rotation when the file could not take them,
+    // or after opening the chosen file when it is not open. Empty when written (or none was
+    // chosen), else why not.
     std::string WriteLine(std::string_view line);
 
     // Where a log file's previous lines go: "x.old.txt" for "x.txt".
@@ -49,6 +59,8 @@ private:
     // Moves the file to PreviousPath and opens a new one at path_; when another writer has
     // moved it already, only opens the one now at path_. Empty, or why not.
     std::string Rotate();
+    // Opens the file at path_. Empty, or why not, naming it.
+    std::string Reopen();
 
     const std::uint64_t rotateBytes_;
     platform::AppendFile file_;

@@ -87,7 +87,7 @@ int CMainWnd::SaveSettings() {
 }
 
 void CMainWnd::LogStartFailure(std::string_view text) {
-    if (!log_.FileOpen() && !options_.logPath.empty()) log_.OpenFile(options_.logPath);
+    if (!log_.FileChosen() && !options_.logPath.empty()) log_.OpenFile(options_.logPath);
     AddLogLine(text, true);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/net/ipv4.h"
@@ -104,11 +105,14 @@ bool CServerLog::OpenFile(const std::filesystem::path& path) {
     std::lock_guard<std::mutex> guard(lock_);
     const std::string error = file_.Open(path);
     unwritten_ = 0;
+    openFailureSaid_ = false;
     if (error.empty()) return true;
-    StoreLocked(
-        stamp,
-        stamp + EscapeLogBytes("Log file " + path.string() + " could not be opened: " + error),
-        true);
+    const std::string said =
+        stamp + EscapeLogBytes("Log file " + path.string() + " could not be opened (" + error +
+                               "): the lines go on in this pane until it can be");
+    ring_.Add(std::string_view(said).substr(0, CLogRing::kMaxLineChars), true);
+    platform::WriteErrorLine(said);
+    openFailureSaid_ = file_.Chosen();
     return false;
 }
 
@@ -120,6 +124,11 @@ void CServerLog::CloseFile() {
 bool CServerLog::FileOpen() const {
     std::lock_guard<std::mutex> guard(lock_);
     return file_.IsOpen();
+}
+
+bool CServerLog::FileChosen() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return file_.Chosen();
 }
 
 void CServerLog::AddLogLine(std::string_view text, bool highlight) {
@@ -172,7 +181,7 @@ void CServerLog::DetachLoop() {
 void CServerLog::StoreLocked(const std::string& stamp, const std::string& text, bool highlight) {
     const std::string_view line = std::string_view(text).substr(0, CLogRing::kMaxLineChars);
     ring_.Add(line, highlight);
-    if (!file_.IsOpen()) return;
+    if (!file_.Chosen()) return;
     if (unwritten_ > 0) {
         // The file takes lines again: first what it lacks.
         const std::string lacks = stamp + std::to_string(unwritten_) +
@@ -185,9 +194,13 @@ void CServerLog::StoreLocked(const std::string& stamp, const std::string& text, 
         unwritten_ = 0;
     }
     const std::string why = file_.WriteLine(line);
-    if (why.empty()) return;
+    if (why.empty()) {
+        openFailureSaid_ = false;
+        return;
+    }
     if (unwritten_++ == 0) {
         unwrittenWhy_ = EscapeLogBytes(why);
+        if (std::exchange(openFailureSaid_, false)) return;
         const std::string said = stamp + "Log file takes no more lines (" + unwrittenWhy_ +
                                  "): they go on in this pane until it does";
         ring_.Add(std::string_view(said).substr(0, CLogRing::kMaxLineChars), true);

@@ -55,13 +55,17 @@ public:
     CServerLog(const CServerLog&) = delete;
     CServerLog& operator=(const CServerLog&) = delete;
 
-    // Opens the log file for appending. False when it cannot be opened: the log then goes to
-    // the ring only, and the ring says why. Lines the open file cannot take (a full disk, a
-    // file-size limit no file fits under) go on to the ring; the first of them says so there
-    // and on standard error, and the file says how many it lacks once it takes lines again.
+    // Opens the log file for appending. False when it cannot be opened (a FIFO or a folder
+    // under its name among the reasons): the ring and standard error say why, the lines go
+    // to the ring, and each tries the file again. Lines the file cannot take (a full disk, a
+    // file-size limit no file fits under, a FIFO put in its place) go on to the ring; the
+    // first of them says so there and on standard error, and the file says how many it lacks
+    // once it takes lines again.
     bool OpenFile(const std::filesystem::path& path);
     void CloseFile();
     bool FileOpen() const;
+    // True from an OpenFile, whether or not it opened the file, until CloseFile.
+    bool FileChosen() const;
 
     // Time-stamps, escapes, cuts, rate-limits and stores one line. Any thread.
     void AddLogLine(std::string_view text, bool highlight);
@@ -90,6 +94,9 @@ private:
     // Lines the file could not take since it last took one, and why the first could not.
     std::uint64_t unwritten_ = 0;
     std::string unwrittenWhy_;
+    // OpenFile has said why the file could not be opened: the first line it cannot take says
+    // nothing more.
+    bool openFailureSaid_ = false;
     CLogRateLimit limit_;
     CControlLoop* loop_ = nullptr;
 };

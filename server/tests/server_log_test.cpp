@@ -1,5 +1,6 @@
 #include "server/server_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -177,6 +178,57 @@ TEST(CServerLog, StartsANewFileAtItsSizeAndKeepsOnePreviousOne) {
     AddNumberedLines(log, 17, 17);
     EXPECT_EQ(ReadAll(previous), NumberedLines(11, 15));
     EXPECT_EQ(ReadAll(folder.File()), NumberedLines(16, 17));
+}
+
+// A FIFO under either name (the file's, put there while the log runs, or the previous file's
+// at a turn) is neither written nor replaced: the first line that meets it says so once, the
+// lines go on in the pane, and once the name is free the file takes them again and says how
+// many it lacks. A reader holds the FIFO open, so that even a plain open would not wait.
+TEST(CServerLog, AFifoUnderEitherNameIsNeverWrittenAndTheFileGoesOnOnceItIsGone) {
+    for (const bool atPrevious : {false, true}) {
+        SCOPED_TRACE(atPrevious ? "the previous file's name" : "the file's name");
+        LogFolder folder;
+        ManualClock clock;
+        CServerLog log(clock.Clock(), 300);
+        ASSERT_TRUE(log.OpenFile(folder.File()));
+        const auto previous = server::CServerLogFile::PreviousPath(folder.File());
+        AddNumberedLines(log, 1, 8);  // 296 bytes: line 9 would turn the file
+        const std::filesystem::path fifo = atPrevious ? previous : folder.File();
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        testing::internal::CaptureStderr();
+        AddNumberedLines(log, 9, 11);
+        const std::string told = testing::internal::GetCapturedStderr();
+
+        const std::string why = atPrevious
+                                    ? "cannot start a new log file: " + previous.string() +
+                                          " is not a regular file (a FIFO)"
+                                    : folder.File().string() + ": not a regular file (a FIFO)";
+        const std::string said = "2026/12/13 02:33:48 Log file takes no more lines (" + why +
+                                 "): they go on in this pane until it does";
+        const auto lines = log.Ring().Lines();
+        ASSERT_EQ(lines.size(), 12u);
+        EXPECT_EQ(Text(lines, 8), "2026/12/13 02:33:48 10.0.0.9 line 9");
+        EXPECT_EQ(Text(lines, 9), said);
+        EXPECT_EQ(Text(lines, 11), "2026/12/13 02:33:48 10.0.0.11 line 11");
+        EXPECT_NE(told.find(said), std::string::npos) << told;
+        EXPECT_EQ(told.find(said), told.rfind(said)) << told;
+        char byte = 0;
+        EXPECT_LE(read(reader, &byte, 1), 0);  // nothing went into it
+        EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+        close(reader);
+
+        std::filesystem::remove(fifo);
+        AddNumberedLines(log, 12, 12);
+        EXPECT_EQ(ReadAll(folder.File()),
+                  "2026/12/13 02:33:48 3 lines not written to the log file (" + why + ")\r\n" +
+                      NumberedLines(12, 12));
+        if (atPrevious) {
+            EXPECT_EQ(ReadAll(previous), NumberedLines(1, 8));
+        }
+    }
 }
 
 // Sets the process's file-size limit for the test's length (writes beyond it fail, instead of

@@ -1,6 +1,7 @@
-// The server program where its settings file cannot be read (too large, a FIFO, a folder): it
-// is named once, on standard error under the server's own name and in the log, never waited
-// on and never written over.
+// The server program where its settings file cannot be read (too large, a FIFO, a folder) or
+// its log file is a FIFO or a folder: each is named once, on standard error and in the log
+// where there is one, never waited on, never written over, and the server serves and ends on
+// a stop signal as it would otherwise.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "server/tests/e2e/remote_client.h"
 #include "server/tests/e2e/server_process.h"
 #include "testsupport/program_process.h"
 #include "testsupport/time_scale.h"
@@ -20,6 +22,13 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A server on the address with the harness's settings.
+ServerSettings On(const char* address) {
+    ServerSettings settings;
+    settings.address = address;
+    return settings;
+}
 
 // Polls what another process writes until `done` holds; false when the wait ran out.
 bool WaitFor(const std::function<bool()>& done,
@@ -38,6 +47,17 @@ int Count(const std::string& text, const std::string& part) {
         ++n;
     return n;
 }
+
+struct Kind {
+    const char* name;  // as the program names it
+    void (*make)(const fs::path& path);
+    fs::file_type type;
+};
+const Kind kKinds[] = {
+    {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+     fs::file_type::fifo},
+    {"a folder", [](const fs::path& p) { fs::create_directories(p); }, fs::file_type::directory},
+};
 
 // The server starts on its defaults and says why once on standard error, under its own name,
 // and in its log. A file too large to read is kept aside and the exit saves a new one; a FIFO
@@ -103,6 +123,61 @@ TEST(SettingsAndLogFiles, ASettingsFileThatIsNotReadIsNamedOnceAndNeverWrittenOv
         EXPECT_EQ(Count(text, notSaved), 1) << text;
         EXPECT_EQ(fs::symlink_status(settings).type(), type);
     }
+}
+
+// A log file that is a FIFO or a folder at the start: standard error names it once, the
+// server listens and serves a client, and a stop signal ends it.
+TEST(SettingsAndLogFiles, ALogFileThatIsNotARegularFileIsNamedAndTheServerServes) {
+    const char* addresses[] = {"127.0.0.131", "127.0.0.132"};
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        const Kind& kind = kKinds[i];
+        SCOPED_TRACE(kind.name);
+        ServerProcess server(On(addresses[i]));
+        fs::create_directories(server.LogFile().parent_path());
+        kind.make(server.LogFile());
+        ASSERT_TRUE(server.Launch()) << server.Failure();
+        ASSERT_TRUE(WaitFor([&] {
+            for (const std::string& name : server.ThreadNames())
+                if (name == "net-accept") return true;
+            return !server.Alive();
+        }));
+        ASSERT_TRUE(server.Alive()) << server.Output();
+        RemoteClient client(server.Address(), server.Port(), "");
+        EXPECT_EQ(client.Start(), 1) << server.Output();
+        client.Stop();
+        ASSERT_TRUE(server.Signal(SIGTERM));
+        EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+
+        const std::string output = server.Output();
+        const std::string named = server.LogFile().string() +
+                                  " could not be opened (not a regular file (" + kind.name + "))";
+        EXPECT_EQ(Count(output, named), 1) << output;
+        EXPECT_EQ(Count(output, server.LogFile().string()), 1) << output;
+        EXPECT_EQ(fs::symlink_status(server.LogFile()).type(), kind.type);
+    }
+}
+
+// The log file swapped for a FIFO while the server runs: the next line (a client's accept)
+// finds it, says so once and goes on without the file; the client is served and a stop signal
+// ends the server.
+TEST(SettingsAndLogFiles, ALogFileSwappedForAFifoWhileTheServerRunsHoldsUpNothing) {
+    ServerProcess server(On("127.0.0.133"));
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    fs::remove(server.LogFile());
+    ASSERT_EQ(mkfifo(server.LogFile().c_str(), 0600), 0);
+    for (int session = 0; session < 2; ++session) {
+        RemoteClient client(server.Address(), server.Port(), "");
+        EXPECT_EQ(client.Start(), 1) << server.Output();
+        client.Stop();
+    }
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    const std::string output = server.Output();
+    EXPECT_EQ(Count(output, "Log file takes no more lines (" + server.LogFile().string() +
+                                ": not a regular file (a FIFO))"),
+              1)
+        << output;
+    EXPECT_EQ(fs::symlink_status(server.LogFile()).type(), fs::file_type::fifo);
 }
 
 }  // namespace
