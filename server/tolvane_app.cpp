@@ -178,17 +178,14 @@ int CTolvaneApp::Initialize() {
     if (options_.show) options_.show(*window_);
     shown_ = true;
     window_->SelectSource(kSourceServer);
-    if (const std::string why = window_->ServerStartFailure(); !why.empty() && prompt_.Unattended()) {
-        // The window core said why on standard error as the start failed.
-        ReportFailure(why, false);
-        return 0;
-    }
+    // The window core said why, on standard error and in the log, as the start failed.
+    if (!window_->ServerStartFailure().empty() && prompt_.Unattended()) return 0;
     return 1;
 }
 
-void CTolvaneApp::ReportFailure(const std::string& why, bool onStandardError) {
+void CTolvaneApp::ReportFailure(const std::string& why) {
     const std::string line = "Not started: " + why;
-    if (services_.log && onStandardError) services_.log(line);
+    if (services_.log) services_.log(line);
     if (window_) window_->LogStartFailure(line);
 }
 

@@ -122,9 +122,8 @@ public:
     void ExitInstance();
 
 private:
-    // "Not started: <why>" on standard error (unless something said why there already), and
-    // in the log once the window core exists.
-    void ReportFailure(const std::string& why, bool onStandardError = true);
+    // "Not started: <why>" on standard error, and in the log once the window core exists.
+    void ReportFailure(const std::string& why);
 
     IStartupPrompt& prompt_;
     AppServices services_;

@@ -265,8 +265,9 @@ TEST(TolvaneApp, AServerWhosePortIsInUseRunsOnWhereSeenAndEndsUnattended) {
             EXPECT_EQ(order, (std::vector<std::string>{"show", "unshow"}));
             EXPECT_EQ(system.errorLines, told);
             const std::string log = platform::testing::ReadFile(rig.options.logPath);
+            // Once, in the window core's words.
             EXPECT_NE(log.find("Server not started: " + why), std::string::npos) << log;
-            EXPECT_NE(log.find(" Not started: " + why), std::string::npos) << log;
+            EXPECT_EQ(log.find(why), log.rfind(why)) << log;
             continue;
         }
         ASSERT_EQ(app.InitInstance(), 1);

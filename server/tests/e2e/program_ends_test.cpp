@@ -191,7 +191,7 @@ ServerSettings OnPort(const std::string& address, const std::string& port) {
 
 // Started without a screen, a server whose port another program listens on (any listener, or
 // another server) ends with status 1, and standard error and the log say which port and the
-// system's words for it.
+// system's words for it, once each.
 TEST(ProgramEnds, AServerWhosePortIsInUseSaysSoAndEnds) {
     const std::string inUse = std::string(" (") + std::strerror(EADDRINUSE) + ")";
     {
@@ -209,7 +209,7 @@ TEST(ProgramEnds, AServerWhosePortIsInUseSaysSoAndEnds) {
         // In one line.
         EXPECT_EQ(output.find(why), output.rfind(why)) << output;
         EXPECT_EQ(server.CountLog("Server not started: " + why), 1) << server.LogText();
-        EXPECT_EQ(server.CountLog("Not started: " + why), 1) << server.LogText();
+        EXPECT_EQ(server.CountLog(why), 1) << server.LogText();
         EXPECT_EQ(server.CountLog("Server started"), 0);
     }
     const std::string address = "127.0.0.128";
