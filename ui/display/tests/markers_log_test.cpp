@@ -1,4 +1,6 @@
-#include "ui/display/tests/display_fixture.h"
+#include "ui/display/markers_log.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +9,7 @@
 
 #include "platform/gui/boxes.h"
 #include "platform/gui/testbench/fake_gui.h"
-#include "ui/display/markers_log.h"
+#include "ui/display/tests/display_fixture.h"
 
 namespace {
 
@@ -107,19 +109,38 @@ TEST_F(MarkersLog, CancelNeitherCreatesNorTruncates) {
     EXPECT_FALSE(host.top.TimerPeriodMs(CMarkersLog::kTimerId).has_value());
 }
 
-TEST_F(MarkersLog, AFolderThatCannotBeWrittenIsReported) {
-    // A folder below a plain file cannot be made, whoever runs the test.
+// A folder that cannot be made, and a FIFO or a folder named markers.log (never waited on),
+// are named in the box with the reason; the FIFO and the folder stay as they are.
+TEST_F(MarkersLog, AFileThatCannotBeWrittenIsReportedWithWhy) {
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "plain") << "x";
-    CMarkersLog log(folder / "plain" / "data", [] { return kNoon; }, [this] { return tick; });
-    EXPECT_FALSE(log.OnMarkerLog(host.top, host.status));
-    ASSERT_EQ(gui.boxes.size(), 2u);
-    EXPECT_EQ(gui.boxes[1].text,
-              "Can't create file markers.log\n\n" + log.Path().string() + ": Not a directory");
-    EXPECT_EQ(gui.boxes[1].caption, "Markers Log");
-    EXPECT_EQ(gui.boxes[1].icon, BoxIcon::kError);
-    EXPECT_FALSE(log.IsLogging());
-    EXPECT_FALSE(host.top.TimerPeriodMs(CMarkersLog::kTimerId).has_value());
+    std::ofstream(folder / "plain") << "x";  // a folder below it cannot be made, whoever runs
+    std::filesystem::create_directories(folder / "fifo");
+    ASSERT_EQ(mkfifo((folder / "fifo" / "markers.log").c_str(), 0600), 0);
+    std::filesystem::create_directories(folder / "folder" / "markers.log");
+    const struct {
+        std::filesystem::path dataFolder;
+        const char* why;
+    } kCases[] = {
+        {folder / "plain" / "data", "Not a directory"},
+        {folder / "fifo", "not a regular file (a FIFO)"},
+        {folder / "folder", "not a regular file (a folder)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        gui.boxes.clear();
+        CMarkersLog log(
+            c.dataFolder, [] { return kNoon; }, [this] { return tick; });
+        EXPECT_FALSE(log.OnMarkerLog(host.top, host.status));
+        ASSERT_EQ(gui.boxes.size(), 2u);
+        EXPECT_EQ(gui.boxes[1].text,
+                  "Can't create file markers.log\n\n" + log.Path().string() + ": " + c.why);
+        EXPECT_EQ(gui.boxes[1].caption, "Markers Log");
+        EXPECT_EQ(gui.boxes[1].icon, BoxIcon::kError);
+        EXPECT_FALSE(log.IsLogging());
+        EXPECT_FALSE(host.top.TimerPeriodMs(CMarkersLog::kTimerId).has_value());
+    }
+    EXPECT_EQ(std::filesystem::status(folder / "fifo" / "markers.log").type(),
+              std::filesystem::file_type::fifo);
 }
 
 }  // namespace
