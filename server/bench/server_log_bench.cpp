@@ -2,6 +2,7 @@
 // the file write, beside the bare ring store it wraps. A connect storm logs a few lines per
 // connect, so this bounds how much of the accept thread's time the log can take.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +47,25 @@ void BM_AddLogLineToFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A FIFO in the file's place: every line looks at the name again (the file may come back) and
+// goes to the ring only.
+void BM_AddLogLineFileRefused(benchmark::State& state) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tolvane-log-bench-" + std::to_string(::getpid()) + ".fifo");
+    std::filesystem::remove(path);
+    if (mkfifo(path.c_str(), 0600) != 0) {
+        state.SkipWithError("no FIFO");
+        return;
+    }
+    {
+        server::CServerLog log(PassingClock());
+        log.OpenFile(path);
+        for (auto _ : state) log.AddLogLine(kLine, false);
+    }
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // A flood: every line but the first 20 of each 10 s is only counted.
 void BM_AddLogLineSuppressed(benchmark::State& state) {
     server::CServerLog log({[] { return std::int64_t{0}; }, [] { return std::time(nullptr); }});
@@ -56,6 +76,7 @@ void BM_AddLogLineSuppressed(benchmark::State& state) {
 BENCHMARK(BM_RingAdd);
 BENCHMARK(BM_AddLogLine);
 BENCHMARK(BM_AddLogLineToFile);
+BENCHMARK(BM_AddLogLineFileRefused);
 BENCHMARK(BM_AddLogLineSuppressed);
 
 }  // namespace
