@@ -105,10 +105,10 @@ public:
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
     // are created with mode 0700. False when the file could not be replaced; the old file
     // is then unchanged. False, writing nothing, while a file refused at load could not be
-    // moved aside, when anything but a regular file is under the name (a FIFO put there
-    // since the load too), and for a store that only reads. On failure `why`, when given, says what
-    // failed, with the path and the system's reason ("cannot write ...: No space left on
-    // device").
+    // moved aside, while anything but a regular file is under the name (one put there since
+    // the load as well), and for a store that only reads. On failure `why`, when given, says
+    // what failed, with the path and the system's reason ("cannot write ...: No space left
+    // on device", "... is not a regular file (a FIFO)").
     bool Save(std::string* why = nullptr) const;
 
 private:
