@@ -286,6 +286,9 @@ void CDisplay2::ClearTraces() {
         std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         for (SpectrumTrace& t : traces_) t.Reset();
+        // What was read from the traces goes with them: the markers' values and the pointer's.
+        markers_.MarkUnmeasured();
+        plot_.SetNoData(true);
     }
     UnlockSpectrum();
 }

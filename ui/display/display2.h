@@ -162,6 +162,8 @@ public:
     void UpdateTimeLabelsAt(std::int64_t nowSeconds);
     // Main-window timer 7: one markers-log line.
     bool WriteMarkersLog(std::FILE* file, std::int64_t startSeconds, std::int64_t elapsedMs);
+    // Empties both traces and marks every marker unmeasured: their readouts and log values go
+    // until a spectrum measures them again.
     void ClearTraces();
     // ClearTraces, and the plot drawn at once without them: for when no spectrum is coming to
     // redraw it (the session that fed the display has ended).
