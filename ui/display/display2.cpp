@@ -291,11 +291,10 @@ void CDisplay2::ClearTraces() {
         plot_.SetNoData(true);
     }
     UnlockSpectrum();
-}
-
-void CDisplay2::ClearTracesAndRedraw() {
-    ClearTraces();
-    Repaint(false);
+    // Drawn empty at once: the next spectrum may be seconds away (at the deepest zoom at 125
+    // kS/s one comes every 4.3 s) or never come (a session that has ended, a stopped file), and
+    // the bar shows the new scale already.
+    if (plot_.IsCreated()) Repaint(false);
 }
 
 void CDisplay2::SetDisplayFunction(int f) {
