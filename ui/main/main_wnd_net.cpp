@@ -321,7 +321,7 @@ void CMainWnd::OnServerDisconnectedNow() {
     Check(340 + kUser)->SetEnabled(false);
     // No spectrum follows the session's last one: the displays are emptied rather than left
     // showing it as if it were live, and the meter reads no signal at once.
-    if (display_.IsCreated()) display_.ClearTracesAndRedraw();
+    if (display_.IsCreated()) display_.ClearTraces();
     if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
     if (dsp_ != nullptr) dsp_->UpdateSMeter();
 }
