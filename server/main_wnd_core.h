@@ -212,8 +212,9 @@ public:
     ServerSettingsValues CurrentServerSettings();
     // The IP filter: on reads "blacklist.txt", off leaves no rules. The rule count.
     int SetBlacklistEnabled(bool enabled);
-    // Reads "blacklist.txt" again; the rule count (the window shows "%d rules imported.").
-    int ReloadBlacklist();
+    // Reads "blacklist.txt" again; the rule count (the window shows "%d rules imported."), and
+    // in note the log's line on a file read in part or not at all.
+    int ReloadBlacklist(std::string* note = nullptr);
     // OnExit.
     void Shutdown();
 
