@@ -323,6 +323,11 @@ public:
     // port, stops recording, playback and both inputs, closes the receiver and frees the
     // library, then destroys the window.
     void OnExit();
+    // From a stop signal, or the start of the exit, on: connection requests are dropped.
+    bool ExitBegun() const;
+    // Any thread: a connect or hand-shake under way gives up at once (its socket closed), and
+    // none starts from now on. For the exit, which must not wait on the network.
+    void AbandonNetwork();
     // The settings record from and to the settings store of "Tolvane V5"; the window's stored
     // place and size are brought inside the screen's work area. A save that fails says why in
     // a box (and on the exit services' log) and returns -1; the file keeps what it held.

@@ -18,6 +18,7 @@
 #include "engine/receiver/dsp_input.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/stop_signals.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/main_wnd_net.h"
@@ -278,6 +279,12 @@ void CMainWnd::Start() {
     if (s.FMDeEmphEnable != 0) SetFmDeemphasisTau(s.FMDeEmphTau);
     // 7. The markers log runs timer 7 itself.
     for (const TimerPeriod& t : kTimerPeriods) SetTimer(t.id, t.periodMs);
+}
+
+bool CMainWnd::ExitBegun() const { return exited_ || platform::StopSignalNumber() != 0; }
+
+void CMainWnd::AbandonNetwork() {
+    if (receiver_ && receiver_->remote) receiver_->remote->Abandon();
 }
 
 void CMainWnd::OnExit() {
