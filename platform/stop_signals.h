@@ -22,7 +22,8 @@ namespace platform {
 
 // How long after the first stop signal further ones are absorbed. Far longer than an exit
 // takes (the receiver program's, closing a recording, took 20-40 ms here), short enough that
-// a user who sees an exit hang soon gets the process to end.
+// a user who sees an exit hang soon gets the process to end (or, with a last resort watching,
+// its saves made at once).
 constexpr std::chrono::milliseconds kStopSignalGrace{3000};
 
 // Catches the three stop signals from now on (process-wide; SA_RESTART, so that system calls
