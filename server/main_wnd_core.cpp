@@ -332,7 +332,7 @@ void CMainWnd::OnExit() {
     if (created_) {
         Sync([&] {
             StopRecordAndPlay();
-            SaveSettings();
+            if (SaveSettings() < 0) exitSaveFailed_.store(true);
             StopInput();
             if (session_) session_->StopServer();
             for (const int id : {kSmeterTimer, kStatusTimer, kDataRateTimer, kKeepAliveTimer,

@@ -195,6 +195,7 @@ void CTolvaneApp::ReportFailure(const std::string& why, bool onStandardError) {
 void CTolvaneApp::ExitInstance() {
     if (window_) {
         window_->OnExit();
+        exitSaveFailed_ = exitSaveFailed_ || window_->ExitSaveFailed();
         window_.reset();
     }
     if (networkStarted_) {

@@ -37,6 +37,10 @@ int RecordMinutes(const CStatus& s, int rateIndex) {
 // ---- Engine messages ----
 
 void CMainWnd::WindowNotifier::Notify(const std::string& caption, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> hold(lastLock_);
+        last_ = caption + ": " + text;
+    }
     count_.fetch_add(1);
     if (platform::gui::IsGuiThread()) {
         if (quiet_) return;
@@ -53,6 +57,11 @@ void CMainWnd::WindowNotifier::Notify(const std::string& caption, const std::str
         platform::gui::ShowMessageBox(nullptr, text, caption, platform::gui::BoxButtons::kOk,
                                       platform::gui::BoxIcon::kError);
     });
+}
+
+std::string CMainWnd::WindowNotifier::LastMessage() const {
+    std::lock_guard<std::mutex> hold(lastLock_);
+    return last_;
 }
 
 CNotifier& CMainWnd::GetNotifier() { return notifier_; }

@@ -60,6 +60,7 @@ TEST(ServerProgram, StartsAcceptsALoopbackClientAndExitsFromItsButtonWithTheSett
     bench::Click(*exit, bench::Button::kLeft, {10, 10});
     ASSERT_TRUE(bench::PumpUntil([&] { return program.Closed(); }, 10000));
     program.Finish();
+    EXPECT_EQ(program.ExitStatus(), 0);
 
     const std::string settings = ReadAll(home.SettingsFile());
     EXPECT_NE(settings.find("ServerNickName=Loopback"), std::string::npos) << settings;
@@ -209,7 +210,8 @@ TEST(ServerProgram, ALogFileUnderAFileSizeLimitTurnsThereAndEndsNothing) {
 }
 
 // A settings save that fails at the exit (here the file-size limit, "ulimit -f", as a full
-// disk would) says so in the log and on standard error, and leaves the file as it was.
+// disk would) says so in the log and on standard error, leaves the file as it was, and makes
+// the program's exit status 1.
 TEST(ServerProgram, ASaveThatFailsAtTheExitSaysSoAndLeavesTheFileWhole) {
     ScopedProgramHome home;
     fs::create_directories(home.SettingsFile().parent_path());
@@ -240,6 +242,7 @@ TEST(ServerProgram, ASaveThatFailsAtTheExitSaysSoAndLeavesTheFileWhole) {
               (std::vector<std::string>{
                   "Server not started: no server nickname is set (ServerNickName)", line}));
     program.Finish();
+    EXPECT_EQ(program.ExitStatus(), 1);
     EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
     EXPECT_TRUE(fake.boxes.empty());
 }

@@ -1,18 +1,19 @@
 // tolvane: the receiver program. Starts the receiver with its window and runs until the
 // window's exit, which its exit button, its close and a stop signal (SIGTERM, SIGINT, SIGHUP)
-// all take; every thread the program started has ended when main returns.
+// all take; every thread the program started has ended when main returns. The exit status is
+// 1 when the start failed or a save of the exit did (standard error says which), else 0.
 #include <QApplication>
-#include <iostream>
 
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
+#include "ui/app/program_exit.h"
 #include "ui/app/tolvane_app.h"
 
 int main(int argc, char** argv) {
     // From the start on, a first stop signal waits for the window's exit instead of ending
     // the program on the spot, and those that follow it within the grace period join that
-    // exit; a later one, while the exit still runs, ends the program at once.
+    // exit; a later one hurries the exit's saves once the program runs.
     platform::CatchStopSignals();
     QApplication qt(argc, argv);
     // The window closes only through its exit, which saves the settings first.
@@ -23,14 +24,7 @@ int main(int argc, char** argv) {
     {
         ui::app::CTolvaneApp app;
         platform::gui::CloseStartUpWindowsOnStopSignal();
-        if (app.InitInstance() == 1) {
-            platform::gui::CallOnStopSignal([&app](int signal) {
-                std::cerr << "tolvane: " << platform::StopSignalName(signal)
-                          << " received: exiting\n";
-                if (ui::app::CMainWnd* window = app.MainWnd()) window->Close();
-            });
-            result = QApplication::exec();
-        }
+        if (app.InitInstance() == 1) result = ui::app::RunUntilExit(app);
     }
     return result;
 }
