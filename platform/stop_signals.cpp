@@ -22,6 +22,11 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<std::int64_t> g_firstAtNs{0};
 std::atomic<int> g_firstSignal{0};
 std::atomic<int> g_writeEnd{-1};
+// The exit's last resort (exit_deadline.h) reads this pipe: a byte at the first signal, and at
+// each later one while g_hurry is set.
+std::atomic<int> g_deadlineWriteEnd{-1};
+std::atomic<bool> g_hurry{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
@@ -37,6 +42,16 @@ std::int64_t MonotonicNs() {
 
 std::once_flag g_installed;
 int g_readEnd = -1;
+int g_deadlineReadEnd = -1;
+
+// A full pipe already holds a wake-up; nothing is lost by dropping this one.
+void WakeUp(const std::atomic<int>& end) {
+    const int fd = end.load();
+    const char byte = 1;
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+    }
+}
 
 void OnStopSignal(int signal) {
     const int savedErrno = errno;
@@ -44,12 +59,8 @@ void OnStopSignal(int signal) {
     std::int64_t first = 0;
     if (g_firstAtNs.compare_exchange_strong(first, now)) {
         g_firstSignal.store(signal);
-        const int fd = g_writeEnd.load();
-        const char byte = 1;
-        // A full pipe already holds a wake-up; nothing is lost by dropping this one.
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
-        }
+        WakeUp(g_writeEnd);
+        WakeUp(g_deadlineWriteEnd);
         errno = savedErrno;
         return;
     }
@@ -59,8 +70,15 @@ void OnStopSignal(int signal) {
         errno = savedErrno;
         return;
     }
-    // A later one, while the exit still runs: the default action, at once. The signal is
-    // blocked inside its own handler, so it lands as soon as the handler returns.
+    // A later one, while the exit still runs. With a last resort watching, it hurries the exit,
+    // which saves what it has not yet saved and ends the process.
+    if (g_hurry.load()) {
+        WakeUp(g_deadlineWriteEnd);
+        errno = savedErrno;
+        return;
+    }
+    // Without one: the default action, at once. The signal is blocked inside its own handler,
+    // so it lands as soon as the handler returns.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -71,9 +89,17 @@ void OnStopSignal(int signal) {
 
 void Install() {
     int ends[2];
+    int deadlineEnds[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (pipe2(deadlineEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return;
+    }
     g_readEnd = ends[0];
     g_writeEnd.store(ends[1]);
+    g_deadlineReadEnd = deadlineEnds[0];
+    g_deadlineWriteEnd.store(deadlineEnds[1]);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -98,6 +124,14 @@ int CatchStopSignals() {
 }
 
 int StopSignalNumber() { return g_firstSignal.load(); }
+
+int HurryExitOnLaterStopSignals() {
+    if (CatchStopSignals() < 0) return -1;
+    g_hurry.store(true);
+    return g_deadlineReadEnd;
+}
+
+void EndProcessOnLaterStopSignals() { g_hurry.store(false); }
 
 const char* StopSignalName(int signal) {
     switch (signal) {

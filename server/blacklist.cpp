@@ -68,15 +68,36 @@ const BlacklistRule* CBlacklist::Find(std::uint32_t addressNetworkOrder) const {
     return nullptr;
 }
 
-std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path, std::string* why) {
+std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path,
+                                                    BlacklistNote* note) {
+    BlacklistNote found;
     BlacklistParser parser;
-    if (why) why->clear();
-    const platform::FileRead read = platform::ReadRegularFile(path, kMaxBlacklistBytes);
-    if (read.ok()) {
+    // One byte beyond the bound tells a longer file, and whether the bound ends a line.
+    platform::FileRead read = platform::ReadRegularFileStart(path, kMaxBlacklistBytes + 1);
+    if (!read.ok()) {
+        if (read.status != platform::FileReadStatus::kMissing) {
+            found = {BlacklistNote::Read::kNothing, std::move(read.why)};
+        }
+    } else if (read.bytes.size() <= kMaxBlacklistBytes) {
         parser.Feed(read.bytes.data(), read.bytes.size());
-    } else if (why && read.status != platform::FileReadStatus::kMissing) {
-        *why = read.why;
+    } else {
+        const std::string bound = platform::ByteCountText(kMaxBlacklistBytes);
+        const std::string larger = path.string() + " is larger than " + bound;
+        // The line cut at the bound is left out whole, its pieces before the cut too.
+        const std::size_t end = read.bytes.rfind('\n');
+        if (end == std::string::npos) {
+            found = {BlacklistNote::Read::kNothing,
+                     larger + " and its first " + bound + " hold no line end"};
+        } else {
+            const auto lines =
+                std::count(read.bytes.begin(),
+                           read.bytes.begin() + static_cast<std::ptrdiff_t>(end) + 1, '\n');
+            parser.Feed(read.bytes.data(), end + 1);
+            found = {BlacklistNote::Read::kPart, larger + ": its first " + std::to_string(lines) +
+                                                     " lines were read, the rest of it was not"};
+        }
     }
+    if (note) *note = std::move(found);
     return std::make_shared<const CBlacklist>(parser.Finish());
 }
 
@@ -94,8 +115,8 @@ std::filesystem::path DefaultBlacklistPath() {
 
 CBlacklistStore::CBlacklistStore() : list_(std::make_shared<const CBlacklist>()) {}
 
-int CBlacklistStore::ReadBlacklist(const std::filesystem::path& path, std::string* why) {
-    auto fresh = LoadBlacklistFile(path, why);
+int CBlacklistStore::ReadBlacklist(const std::filesystem::path& path, BlacklistNote* note) {
+    auto fresh = LoadBlacklistFile(path, note);
     const int count = static_cast<int>(fresh->RuleCount());
     std::shared_ptr<const CBlacklist> old;
     {

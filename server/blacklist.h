@@ -79,14 +79,28 @@ private:
     std::vector<BlacklistRule> rules_;
 };
 
-// The largest blacklist file read: some hundred thousand rules.
+// The largest part of a blacklist file read: some hundred thousand rules. A longer file is read
+// up to the last line end within it, and the rest is left unread: a rule cut at the bound
+// could read as another rule ("10.0.0.15" cut to "10.0.0.1").
 constexpr std::uint64_t kMaxBlacklistBytes = std::uint64_t{4} << 20;
 
+// What a read of a blacklist file left out, for the log and the settings dialog.
+struct BlacklistNote {
+    enum class Read {
+        kWhole,    // the whole file, or no file (missing, or the blacklist switched off)
+        kPart,     // the whole lines of its first kMaxBlacklistBytes, the rest not
+        kNothing,  // not a regular file, unreadable, or no whole line within the bound
+    };
+    Read read = Read::kWhole;
+    // Names the file and says what was left out and why; empty when the read was whole.
+    std::string why;
+};
+
 // Reads a blacklist file. A file that does not open gives an empty list (the blacklist
-// switched off is read from an empty path), and so does one that is not a regular file or
-// is larger than kMaxBlacklistBytes, which is never read (a FIFO is never waited on); `why`
-// then names it and says what it is.
-std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path, std::string* why = nullptr);
+// switched off is read from an empty path), and so does one that is not a regular file, which
+// is never read (a FIFO is never waited on); note, when given, then says so.
+std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path,
+                                                    BlacklistNote* note = nullptr);
 
 // "blacklist.txt" in the data folder, $XDG_DATA_HOME/tolvane ($HOME/.local/share/tolvane when
 // the variable is unset or not absolute); empty when no home folder is known.
@@ -98,8 +112,8 @@ public:
     CBlacklistStore();
 
     // Reads the file and swaps the new list in; returns the number of rules read, for the
-    // log line, and sets `why` as LoadBlacklistFile does.
-    int ReadBlacklist(const std::filesystem::path& path, std::string* why = nullptr);
+    // log line, and sets note as LoadBlacklistFile does.
+    int ReadBlacklist(const std::filesystem::path& path, BlacklistNote* note = nullptr);
 
     // The line of the first rule that refuses an address (network order), or none. The line
     // is a copy, so a reload meanwhile cannot pull it away.

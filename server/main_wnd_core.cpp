@@ -167,7 +167,10 @@ int CMainWnd::CreateReceiverObjects() {
         session_ = std::make_unique<CTolvaneOutOverIp>(this, &settings_, commands_.get(), &loop_);
         session_->BuildSessionChain(*table_, dsp_->GetOutput());
         dsp_->AttachOutput(session_.get());
-        session_->ReadBlacklist(options_.blacklistPath, false);
+        std::string note;
+        session_->ReadBlacklist(options_.blacklistPath, false, &note);
+        // Whoever runs the server unattended learns of rules it cannot apply.
+        if (!note.empty() && options_.log) options_.log(note);
         result = 1;
     });
     return result;
@@ -294,10 +297,10 @@ int CMainWnd::SetBlacklistEnabled(bool enabled) {
     return count;
 }
 
-int CMainWnd::ReloadBlacklist() {
+int CMainWnd::ReloadBlacklist(std::string* note) {
     int count = 0;
     Sync([&] {
-        if (session_) count = session_->ReadBlacklist(options_.blacklistPath, true);
+        if (session_) count = session_->ReadBlacklist(options_.blacklistPath, true, note);
     });
     return count;
 }
@@ -333,7 +336,7 @@ void CMainWnd::OnExit() {
     if (created_) {
         Sync([&] {
             StopRecordAndPlay();
-            SaveSettings();
+            if (SaveSettings() < 0) exitSaveFailed_.store(true);
             StopInput();
             if (session_) session_->StopServer();
             for (const int id : {kSmeterTimer, kStatusTimer, kDataRateTimer, kKeepAliveTimer,

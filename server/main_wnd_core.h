@@ -212,8 +212,9 @@ public:
     ServerSettingsValues CurrentServerSettings();
     // The IP filter: on reads "blacklist.txt", off leaves no rules. The rule count.
     int SetBlacklistEnabled(bool enabled);
-    // Reads "blacklist.txt" again; the rule count (the window shows "%d rules imported.").
-    int ReloadBlacklist();
+    // Reads "blacklist.txt" again; the rule count (the window shows "%d rules imported."), and
+    // in note the log's line on a file read in part or not at all.
+    int ReloadBlacklist(std::string* note = nullptr);
     // OnExit.
     void Shutdown();
 
@@ -221,6 +222,8 @@ public:
     // the server stopped, the receiver objects let go, the receiver closed, the library
     // freed, the network stopped, the log file closed. Runs once.
     void OnExit();
+    // True once the exit could not save the settings (the log has said why).
+    bool ExitSaveFailed() const { return exitSaveFailed_.load(); }
 
     // ---- IDirectoryState (the announcer, on the loop) ----
     bool ServerRunning() const override;
@@ -248,6 +251,7 @@ public:
     CDirectoryAnnouncer* Announcer() { return announcer_.get(); }
 
 private:
+    std::atomic<bool> exitSaveFailed_{false};
     class LogNotifier;
 
     // Runs fn on the loop's thread (directly when already there) and waits for it.

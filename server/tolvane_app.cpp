@@ -192,6 +192,7 @@ void CTolvaneApp::ReportFailure(const std::string& why) {
 void CTolvaneApp::ExitInstance() {
     if (window_) {
         window_->OnExit();
+        exitSaveFailed_ = exitSaveFailed_ || window_->ExitSaveFailed();
         window_.reset();
     }
     if (networkStarted_) {

@@ -120,6 +120,9 @@ public:
 
     // The window core's exit (OnExit) and its release; safe to call twice.
     void ExitInstance();
+    // After ExitInstance: 1 when the exit could not save the settings (the log and standard
+    // error said why), else 0.
+    int ExitStatus() const { return exitSaveFailed_ ? 1 : 0; }
 
 private:
     // "Not started: <why>" on standard error, and in the log once the window core exists.
@@ -132,6 +135,7 @@ private:
     bool shown_ = false;
     bool networkStarted_ = false;
     bool libraryInitialised_ = false;
+    bool exitSaveFailed_ = false;
 };
 
 }  // namespace server

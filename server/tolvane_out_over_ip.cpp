@@ -113,11 +113,22 @@ int CTolvaneOutOverIp::StopServer() {
     return result;
 }
 
-int CTolvaneOutOverIp::ReadBlacklist(const std::filesystem::path& path, bool /*showCount*/) {
-    std::string why;
-    const int count = blacklist_.ReadBlacklist(path, &why);
-    if (!why.empty()) Log("Blacklist not read: " + why, true);
+int CTolvaneOutOverIp::ReadBlacklist(const std::filesystem::path& path, bool /*showCount*/,
+                                     std::string* note) {
+    BlacklistNote read;
+    const int count = blacklist_.ReadBlacklist(path, &read);
+    std::string line;
+    if (read.read != BlacklistNote::Read::kWhole) {
+        line = read.read == BlacklistNote::Read::kPart ? "Blacklist read in part"
+                                                       : "Blacklist not read";
+        // The owner's file admits everyone now: said before the name, which may be long
+        // enough for the log to cut the line.
+        if (count == 0) line += ", no rule applies";
+        line += ": " + read.why;
+        Log(line, true);
+    }
     Log(std::to_string(count) + " rules imported.");
+    if (note) *note = std::move(line);
     return count;
 }
 

@@ -117,8 +117,11 @@ public:
     // Bytes offered to the client's UDP port since the last call.
     int TakeDataByteCount() { return dataOutput_.TakeByteCount(); }
     // Reads the blacklist file (empty path: no rules), logs "%d rules imported." and returns
-    // the count. showCount is kept for the settings dialog, which shows the count as well.
-    int ReadBlacklist(const std::filesystem::path& path, bool showCount);
+    // the count. showCount is kept for the settings dialog, which shows the count as well. A
+    // file read in part or not at all is logged first, highlighted, and that line is the note
+    // (empty for a whole or missing file).
+    int ReadBlacklist(const std::filesystem::path& path, bool showCount,
+                      std::string* note = nullptr);
     // The rule line that refuses an address (network order), or none.
     std::optional<std::string> FindBlacklistRule(std::uint32_t addressNetworkOrder) const {
         return blacklist_.FindBlacklistRule(addressNetworkOrder);

@@ -27,11 +27,16 @@ public:
     ChildTest& operator=(const ChildTest&) = delete;
 
     bool Start();
+    // The child's process id once started.
+    pid_t Pid() const { return pid_; }
     // True once the child has ended (or could not start); never waits, so that the caller
     // can keep its own program's events running meanwhile.
     bool Ended();
     // Ended, and its test ran and passed (a name that matches no test runs nothing).
     bool Passed() const;
+    // Once Ended: the child's exit status; -1 when a signal ended it (or it never ran). For a
+    // child's test that ends its process itself with a status of its own.
+    int ExitStatus() const { return status_; }
     // What the child wrote to standard output and standard error.
     std::string Output() const;
 

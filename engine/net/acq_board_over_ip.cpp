@@ -72,8 +72,15 @@ int CAcqBoardOverIp::GetServerProtocol() const {
 
 // ---- Start and stop ----
 
+void CAcqBoardOverIp::Abandon() {
+    abandoned_.store(true);
+    client_.RefuseConnects();
+    std::lock_guard<std::mutex> guard(eventLock_);
+    eventChanged_.notify_all();
+}
+
 int CAcqBoardOverIp::Start(const std::string& host) {
-    if (!initialised_) return 0;
+    if (!initialised_ || abandoned_.load()) return 0;
     if (running_.load() != 0) return 1;
     // Names are resolved by the caller: only a dotted address is taken.
     const auto address = platform::ParseDottedQuad(host);
@@ -132,7 +139,12 @@ int CAcqBoardOverIp::Start(const std::string& host) {
             std::unique_lock<std::mutex> guard(eventLock_);
             const auto until = std::min(deadline, std::chrono::steady_clock::now() +
                                                       std::chrono::milliseconds(kExpirePollMs));
-            released = eventChanged_.wait_until(guard, until, [this] { return connectSignalled_; });
+            released = eventChanged_.wait_until(
+                guard, until, [this] { return connectSignalled_ || abandoned_.load(); });
+        }
+        if (abandoned_.load()) {
+            released = false;
+            break;
         }
         if (released || std::chrono::steady_clock::now() >= deadline) break;
         session_->Expire(CSessionClient::SteadyNowMs());

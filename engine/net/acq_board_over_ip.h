@@ -93,6 +93,11 @@ public:
     // Why the last Start failed before connecting, when its UDP port was taken; else empty.
     const std::string& GetStartError() const { return startError_; }
 
+    // Any thread: a Start under way, connecting or in the hand-shake, gives up at once (0, its
+    // socket closed), and every later Start fails at once. For the program's exit, which must
+    // not wait on the network.
+    void Abandon();
+
     // ---- CDspInput ----
     int Start(const std::string& host) override;
     int Stop() override;
@@ -191,6 +196,7 @@ private:
     std::condition_variable eventChanged_;
     bool connectSignalled_ = false;
     bool closeSignalled_ = false;
+    std::atomic<bool> abandoned_{false};
     std::chrono::milliseconds handshakeWait_{kHandshakeWaitMs};
 
     std::atomic<int> running_{0};

@@ -295,7 +295,24 @@ bool CDspRecorder::FollowSizes() {
 
 bool CDspRecorder::CloseFile() {
     if (!file_) return true;
-    const bool ok = WriteSizes(dataBytes_.load(std::memory_order_relaxed)) && file_->Close();
+    const std::uint64_t data = dataBytes_.load(std::memory_order_relaxed);
+    if (data == 0) {
+        // A file holds at least one block: one that got none (its first block's write failed,
+        // or the recording stopped before a block came) would be a bare header, which the
+        // player refuses and which would end a series' playback there.
+        file_->Close();
+        file_.reset();
+        const std::filesystem::path name = GetFileName();
+        std::error_code error;
+        if (!std::filesystem::remove(name, error) && error) {
+            notifier_.Notify(kCaption, Quoted(name) +
+                                           " holds no samples and could not be removed: " +
+                                           error.message() + ".");
+            return false;
+        }
+        return true;
+    }
+    const bool ok = WriteSizes(data) && file_->Close();
     if (!ok) {
         notifier_.Notify(kCaption, "Closing " + Quoted(GetFileName()) + " failed: " +
                                        file_->LastError() + ".");

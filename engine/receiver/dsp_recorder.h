@@ -14,8 +14,10 @@
 //
 // The files are never replaced: an existing first file makes Start fail, an existing later
 // one ends the recording. A failed write ends the recording as well; the file is cut back
-// to its last whole block and its sizes are set, so it stays readable. Every failure the
-// user must know of goes to the notifier.
+// to its last whole block and its sizes are set, so it stays readable. Every file kept holds
+// at least one block: one left without (the first block of a new part failed, or the
+// recording stopped before any block came) is removed. Every failure the user must know of
+// goes to the notifier.
 #pragma once
 
 #include <atomic>
@@ -100,7 +102,8 @@ public:
     // missing or not writable, the name is too long); 0 without one when already recording.
     int Start(const std::filesystem::path& path);
     // Ends the recording: the blocks in the ring are written, the file's sizes set and the
-    // file closed before it returns. 1 when a recording was running, else 0.
+    // file closed (removed when it got no block) before it returns. 1 when a recording was
+    // running, else 0.
     int Stop();
 
     // One block from the receiver: 1024 frames of 24-bit I and Q, kUsbBlockBytes bytes.
@@ -117,7 +120,7 @@ private:
     bool WriteBlock(const std::uint8_t* block);
     // Opens file fileNumber_ with the header; on failure reports and returns false.
     bool OpenFile();
-    // Sets the sizes and closes; reports a failure.
+    // Sets the sizes and closes; reports a failure. A file that holds no block is removed.
     bool CloseFile();
     // Writes the header's two sizes for dataBytes of samples into the open file.
     bool WriteSizes(std::uint64_t dataBytes);

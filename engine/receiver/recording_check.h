@@ -31,6 +31,9 @@ struct RecordingInfo {
     int FrameBytes() const { return bits / 8 * 2; }
     // One block of 1024 frames as stored: 6144 bytes at 24 bits, 4096 at 16.
     int BlockBytes() const { return FrameBytes() * 1024; }
+    // Playback reads whole blocks only: a file without one (a bare header, or less than a
+    // block behind it, as a kill right after a part change leaves) has nothing to play.
+    bool HoldsABlock() const { return dataBytes >= BlockBytes(); }
     double RateHz() const { return 125000.0 * (1 << rateIndex); }
 };
 

@@ -82,6 +82,18 @@ int CWavPlayback::Open(const std::filesystem::path& path, CStatus* settings) {
         notifier_.Notify(kCaption, "Wav file not in Tolvane format");
         return 0;
     }
+    if (!info->HoldsABlock()) {
+        // Played, it would stay "playing" with nothing ever delivered.
+        std::string why = "Can't open file\n\n";
+        why += path.string();
+        why += " holds no whole block of samples (";
+        why += std::to_string(info->dataBytes);
+        why += " bytes of data, a block is ";
+        why += std::to_string(info->BlockBytes());
+        why += ")";
+        notifier_.Notify(kCaption, why);
+        return 0;
+    }
     if (settings) CopyRecordingSettings(*info, *settings, true);
     file_ = std::move(file);
     open_ = true;
@@ -188,8 +200,9 @@ void CWavPlayback::ApplyRequest() {
     MoveTo(r.loopStart, r.loopEnd, r.position);
 }
 
-// Moves on to the next file of the series: it must exist, pass the header check and have
-// the same rate and width (the chain runs at the rate of the first). False changes nothing.
+// Moves on to the next file of the series: it must exist, pass the header check, hold a
+// whole block and have the same rate and width (the chain runs at the rate of the first).
+// False changes nothing.
 bool CWavPlayback::TryNextPart() {
     const std::filesystem::path next = RecordingPartName(series_, part_ + 1);
     std::uint64_t bytes = 0;
@@ -199,7 +212,9 @@ bool CWavPlayback::TryNextPart() {
     if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return false;
     const std::optional<RecordingInfo> info = CheckRecordingHeader(header, bytes);
     const RecordingInfo current = GetInfo();
-    if (!info || info->rateIndex != current.rateIndex || info->bits != current.bits) return false;
+    if (!info || !info->HoldsABlock() || info->rateIndex != current.rateIndex ||
+        info->bits != current.bits)
+        return false;
     file_ = std::move(file);
     {
         std::lock_guard infoHold(infoLock_);

@@ -12,7 +12,8 @@
 // before its next read. The ring has one writer and one reader; the pacer never refills a
 // block the consumer has not taken: it waits a tick and counts the wait. A split recording
 // ("rec_005.wav", "rec_006.wav", ...) plays on into its next file, setting the file-changed
-// flag; without a next file (or inside a loop range) playback starts again at the loop start.
+// flag; without a next file that fits (of the same rate and width, holding a whole block), or
+// inside a loop range, playback starts again at the loop start.
 //
 // Open, Close, Start, Stop, Seek and SetLoop come from one controlling thread at a time (they
 // serialise on a mutex); the getters and SetPreBuffer may be called from any thread.
@@ -63,7 +64,8 @@ public:
     void SetSink(Sink sink);     // only while stopped
 
     // Opens a recording and copies its receiver state into `settings` (when not null). 1, or
-    // 0 when a file is open already or this one cannot be played (told to the notifier).
+    // 0 when a file is open already or this one cannot be played (told to the notifier, with
+    // why: not a regular file, a header that is not ours, no whole block of samples).
     int Open(const std::filesystem::path& path, CStatus* settings);
     int Close();  // stops playing and closes the file; 1
     // Reads the pre-buffer and starts both threads. 1, or 0 without a file or when running.

@@ -326,6 +326,11 @@ int Dialog::DoModal(Wnd* parent) {
     ended_ = false;
     result_ = kIdCancel;
     if (!Build(parent)) return kIdCancel;
+    // Modal before OnInitDialog, which may show the dialog already (one that must come to the
+    // front): the toolkit takes the modality of a window when it is shown, so a dialog shown
+    // before exec would stay modeless, the windows under it answering clicks, and no stop
+    // signal would find it to close.
+    static_cast<QDialog*>(Widget())->setWindowModality(Qt::ApplicationModal);
     int r = kIdCancel;
     if (OnInitDialog()) {
         FitToText();
@@ -335,7 +340,6 @@ int Dialog::DoModal(Wnd* parent) {
             r = ended_ ? result_ : v;
         } else {
             auto* d = static_cast<QDialog*>(Widget());
-            d->setModal(true);
             const int v = d->exec();
             r = ended_ ? result_ : (v == QDialog::Accepted ? kIdOk : kIdCancel);
         }

@@ -1,6 +1,8 @@
 #include "platform/net/tcp_client.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "platform/net/net_trace.h"
 #include "platform/net/socket_util.h"
@@ -32,7 +34,7 @@ void CQmTcpClient::SetCallbacks(void* user, CloseCallback onClose, DataCallback 
 int CQmTcpClient::ConnectTo(const char* host, int port, int timeoutSeconds) {
     // On the receive thread the connection is still open, so this is the "already
     // connected" case; it must not wait for the lock a joining Disconnect holds.
-    if (socket_.load() != -1 || OnOwnThread()) return 0;
+    if (socket_.load() != -1 || OnOwnThread() || refused_.load()) return 0;
     std::lock_guard<std::mutex> life(lifeLock_);
     if (socket_.load() != -1) return 0;
     if (receiver_.joinable()) receiver_.join();  // the previous connection's, already ended
@@ -69,10 +71,25 @@ int CQmTcpClient::ConnectTo(const char* host, int port, int timeoutSeconds) {
         NetTrace("CQmTcpClient:ConnectTo: connect() failed rc =%d\n", errno);
         return fail();
     }
-    // Writable means the attempt has ended; SO_ERROR tells whether it connected.
+    // Writable means the attempt has ended; SO_ERROR tells whether it connected. The wait is
+    // cut in steps, after each of which a refusal from another thread ends it.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0));
+    int ready = 0;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        ready =
+            PollOne(fd, POLLOUT, static_cast<int>(std::clamp<decltype(left)>(left, 0, kPollMs)));
+        if (ready != 0 || left <= kPollMs || refused_.load()) break;
+    }
     int error = 0;
     socklen_t len = sizeof error;
-    const int ready = PollOne(fd, POLLOUT, timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0);
+    if (refused_.load()) {
+        NetTrace("CQmTcpClient:ConnectTo: given up\n");
+        return fail();
+    }
     if (ready <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
         NetTrace("CQmTcpClient:ConnectTo: connect() timed out\n");
         return fail();
@@ -118,6 +135,8 @@ void CQmTcpClient::Receive() {
     NetTrace("CQmTcpClient: Connection with [%s:%d] closed.\n", GetPeerAddress().c_str(), GetPeerPort());
     tReceivingClient = nullptr;
 }
+
+void CQmTcpClient::RefuseConnects() { refused_.store(true); }
 
 void CQmTcpClient::Disconnect() {
     if (OnOwnThread()) {

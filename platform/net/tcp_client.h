@@ -41,6 +41,11 @@ public:
     // socket open.
     int ConnectTo(const char* host, int port, int timeoutSeconds);
 
+    // A ConnectTo under way on another thread gives up within kPollMs, leaving no socket, and
+    // every later one fails at once: for a program's exit, which must not wait on the network.
+    // Any thread.
+    void RefuseConnects();
+
     // Ends the connection. From any other thread it waits until the receive thread has
     // called the close callback and ended. From the receive thread itself (a callback that
     // gives up on the session) it only asks the thread to end and returns at once; the close
@@ -69,6 +74,7 @@ private:
     // ConnectTo and read by any thread.
     std::atomic<std::uint64_t> peer_{0};
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> refused_{false};
     void* user_ = nullptr;
     CloseCallback onClose_ = nullptr;
     DataCallback onData_ = nullptr;

@@ -1,6 +1,7 @@
 // tolvanesvr: the server program. Starts the server with its window and runs until the
 // window's exit button, its close, or a stop signal (SIGTERM, SIGINT, SIGHUP), which all end
-// it through the same exit.
+// it through the same exit. The exit status is 1 when the start failed or the exit could not
+// save the settings (standard error says why), else 0.
 #include <QApplication>
 
 #include "platform/gui/gui_system.h"
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     platform::gui::CallOnStopSignal([&program](int signal) { program.OnStopSignal(signal); });
     const int result = QApplication::exec();
     program.Finish();
-    return result;
+    // Exit 0 means the settings were saved.
+    return result != 0 ? result : program.ExitStatus();
 }

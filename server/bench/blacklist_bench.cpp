@@ -1,7 +1,12 @@
 // Matching one peer address against a blacklist of n rules, each a "10.<i>.<j>." prefix, with
-// the peer past every rule (the slowest case), and reading such a file.
+// the peer past every rule (the slowest case), and reading such a file; and loading a file
+// larger than the read bound (its first 4 MiB, some 330 000 rules).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +42,35 @@ void BM_ReadRules(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// 5 MiB of "10.<i>.<j>.*" lines: the load reads the whole lines of its first 4 MiB.
+void BM_LoadOverTheBound(benchmark::State& state) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "tolvane-blbench-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path file = std::filesystem::path(folder) / "blacklist.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; out.tellp() < (5 << 20); ++i)
+            out << "10." << i % 256 << '.' << i / 256 % 256 << ".*\n";
+    }
+    std::size_t rules = 0;
+    for (auto _ : state) {
+        server::BlacklistNote note;
+        const auto list = server::LoadBlacklistFile(file, &note);
+        rules = list->RuleCount();
+        benchmark::DoNotOptimize(list->Find(kPeer));
+    }
+    state.counters["rules"] = static_cast<double>(rules);
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(server::kMaxBlacklistBytes));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Match)->Arg(64)->Arg(1024);
+BENCHMARK(BM_Match)->Arg(64)->Arg(1024)->Arg(330000);
+BENCHMARK(BM_LoadOverTheBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRules)->Arg(64)->Arg(1024);

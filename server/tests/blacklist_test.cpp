@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
+using server::BlacklistNote;
 using server::BlacklistParser;
 using server::CBlacklistStore;
 using server::LoadBlacklistFile;
@@ -181,9 +183,69 @@ TEST_F(BlacklistFile, ANameThatIsNotARegularFileGivesNoRulesAndIsNamed) {
         {folder_ / "missing.txt", ""},
     };
     for (const auto& c : kCases) {
-        std::string why = "stale";
-        EXPECT_EQ(LoadBlacklistFile(c.path, &why)->RuleCount(), 0u) << c.path;
-        EXPECT_EQ(why, c.why);
+        server::BlacklistNote note{BlacklistNote::Read::kPart, "stale"};
+        EXPECT_EQ(LoadBlacklistFile(c.path, &note)->RuleCount(), 0u) << c.path;
+        EXPECT_EQ(note.read,
+                  c.why.empty() ? BlacklistNote::Read::kWhole : BlacklistNote::Read::kNothing);
+        EXPECT_EQ(note.why, c.why);
+    }
+}
+
+// A file over the bound gives the rules of its whole lines within it, and says the rest was
+// not read. The line the bound cuts is left out whole: cut, "10.0.0.15" would read as
+// "10.0.0.1", and a long line's pieces before the cut would be rules of their own.
+TEST_F(BlacklistFile, AFileOverTheBoundGivesTheRulesOfItsWholeLinesWithinIt) {
+    constexpr std::size_t kBound = server::kMaxBlacklistBytes;
+    // "127.0.0.1", then comment lines up to `bytes` from the file's start.
+    const auto upTo = [](std::size_t bytes) {
+        std::string text = "127.0.0.1\n";
+        while (text.size() + 64 + 2 <= bytes) text += "#" + std::string(62, '-') + "\n";
+        text += "#" + std::string(bytes - text.size() - 2, '-') + "\n";
+        return text;
+    };
+    using Read = BlacklistNote::Read;
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<const char*> refused, admitted;
+        Read read;
+    } kCases[] = {
+        {"the bound cuts a rule",
+         upTo(kBound - 8) + "10.0.0.15\n10.0.0.2\n",
+         {"127.0.0.1"},
+         {"10.0.0.1", "10.0.0.15", "10.0.0.2"},
+         Read::kPart},
+        {"the bound cuts a long line",
+         upTo(kBound - 200) + "10.0.0.3 " + std::string(300, 'z') + "\n",
+         {"127.0.0.1"},
+         {"10.0.0.3"},
+         Read::kPart},
+        {"the bound ends a line",
+         upTo(kBound - 8) + "10.0.0.7\n10.0.0.2\n",
+         {"127.0.0.1", "10.0.0.7"},
+         {"10.0.0.2"},
+         Read::kPart},
+        {"no line ends within the bound",
+         std::string(kBound + 1, '1') + "\n7.7.7.7\n",
+         {},
+         {"11.1.1.1", "7.7.7.7"},
+         Read::kNothing},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), kBound);
+        BlacklistNote note;
+        const auto list = LoadBlacklistFile(Write(c.text), &note);
+        EXPECT_EQ(list->RuleCount(), c.refused.size());
+        for (const char* a : c.refused) EXPECT_TRUE(list->Find(Ip(a))) << a;
+        for (const char* a : c.admitted) EXPECT_FALSE(list->Find(Ip(a))) << a;
+        EXPECT_EQ(note.read, c.read);
+        const std::string larger = (folder_ / "blacklist.txt").string() + " is larger than 4 MiB";
+        EXPECT_EQ(note.why.rfind(larger, 0), 0u) << note.why;
+        EXPECT_NE(note.why.find(c.read == Read::kPart ? " lines were read, the rest of it was not"
+                                                      : "no line end"),
+                  std::string::npos)
+            << note.why;
     }
 }
 

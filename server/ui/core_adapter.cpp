@@ -153,7 +153,11 @@ void CoreAdapter::ApplySoftwareSettings(const SoftwareSettingsValues& v) {
 
 void CoreAdapter::SetBlacklistEnabled(bool on) { core_.SetBlacklistEnabled(on); }
 
-int CoreAdapter::ReloadBlacklist() { return core_.ReloadBlacklist(); }
+BlacklistReload CoreAdapter::ReloadBlacklist() {
+    BlacklistReload reload;
+    reload.rules = core_.ReloadBlacklist(&reload.note);
+    return reload;
+}
 
 void CoreAdapter::SetWindowPosition(int x, int y) {
     CMainWnd& core = core_;

@@ -25,7 +25,7 @@ public:
     void ApplyServerSettings(const ServSettingsDialogValues& values) override;
     void ApplySoftwareSettings(const SoftwareSettingsValues& values) override;
     void SetBlacklistEnabled(bool on) override;
-    int ReloadBlacklist() override;
+    BlacklistReload ReloadBlacklist() override;
     void SetWindowPosition(int x, int y) override;
     void Shutdown() override;
 

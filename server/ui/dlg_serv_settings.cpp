@@ -1,8 +1,6 @@
 #include "server/ui/dlg_serv_settings.h"
 
 #include <QLineEdit>
-
-#include <cstdio>
 #include <string>
 
 #include "platform/gui/boxes.h"
@@ -137,9 +135,11 @@ void CDlgServSettings::OnIpFilter() { core_.SetBlacklistEnabled(IsItemChecked(kS
 
 void CDlgServSettings::OnReloadBlacklist() {
     CheckItem(kServIpFilter, true);
-    const int rules = core_.ReloadBlacklist();
-    char text[64];
-    std::snprintf(text, sizeof text, "%d rules imported.", rules);
+    const BlacklistReload reload = core_.ReloadBlacklist();
+    std::string text = reload.note;
+    if (!text.empty()) text += "\n\n";
+    text += std::to_string(reload.rules);
+    text += " rules imported.";
     platform::gui::ShowMessageBox(nullptr, text, CStatus::kApplicationTitle);
 }
 

@@ -34,6 +34,8 @@ public:
     // Lets go of the window and ends the application (saving the settings when the window's
     // exit has not). Safe to call twice.
     void Finish();
+    // After Finish: 1 when the exit could not save the settings, else 0.
+    int ExitStatus() const { return app_.ExitStatus(); }
 
     CMainWndView* Window() { return window_.get(); }
     CMainWnd* Core() { return app_.MainWnd(); }

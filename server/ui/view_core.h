@@ -28,6 +28,13 @@ struct AboutTexts {
     bool intelProcessor = true;
 };
 
+// A reload of the blacklist file, as the server settings dialog reports it.
+struct BlacklistReload {
+    int rules = 0;
+    // The log's line on a file read in part or not at all; empty when read whole (or missing).
+    std::string note;
+};
+
 // The server values the server settings dialog edits.
 struct ServSettingsDialogValues {
     int mode = 0;  // 0 LAN, 1 ADSL, 2 GPRS
@@ -99,8 +106,8 @@ public:
     virtual void ApplySoftwareSettings(const SoftwareSettingsValues& values) = 0;
     // The IP filter: on reloads the rules from the blacklist file, off clears them.
     virtual void SetBlacklistEnabled(bool on) = 0;
-    // Reloads the rules and returns how many were read.
-    virtual int ReloadBlacklist() = 0;
+    // Reloads the rules: how many were read, and what of the file was not.
+    virtual BlacklistReload ReloadBlacklist() = 0;
     // The window's top-left screen position, kept as the stored window position.
     virtual void SetWindowPosition(int x, int y) = 0;
     // The exit button: stops the input and the server, saves the settings, closes the log.

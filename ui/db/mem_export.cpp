@@ -1,8 +1,11 @@
 #include "ui/db/mem_export.h"
 
-#include <cstdio>
+#include <string_view>
+#include <system_error>
 
+#include "platform/stale_temporaries.h"
 #include "ui/db/db_text.h"
+#include "ui/db/replace_file.h"
 #include "ui/db/utc_time.h"
 
 namespace ui {
@@ -34,14 +37,31 @@ std::string MemoryExportText(const CDbUserMemFreqList& bank, std::int64_t now) {
 
 ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesystem::path& file,
                                std::int64_t now) {
+    namespace fs = std::filesystem;
     const std::string text = MemoryExportText(bank, now);
-    bool ok = false;
-    if (std::FILE* out = std::fopen(file.c_str(), "w")) {
-        ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        ok = std::fclose(out) == 0 && ok;
+    std::error_code error;
+    // A link is followed: its target is replaced, the link stays.
+    fs::path target = file;
+    if (fs::is_symlink(fs::symlink_status(file, error))) {
+        const fs::path resolved = fs::weakly_canonical(file, error);
+        if (!error) target = resolved;
     }
-    if (!ok) {
-        return {false, Format("Error exporting memory bank to %s", file.c_str()), "Export error"};
+    std::string why;
+    const fs::file_status status = fs::status(target, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // Never renamed over: a folder, a device or a FIFO the user named stays what it is.
+        why = target.string() + " is not a regular file";
+    } else {
+        platform::RemoveStaleTemporaries(target.parent_path(), [&](std::string_view name) {
+            return IsReplaceTemporaryOf(name, target.filename().string());
+        });
+        ReplaceFile(target, text.data(), text.size(), why);
+    }
+    if (!why.empty()) {
+        std::string failure = Format("Error exporting memory bank to %s", file.c_str());
+        failure += "\n\n";
+        failure += why;
+        return {false, failure, "Export error"};
     }
     return {true, Format("Memory bank %d exported to\n\n%s", bank.BankIndex() + 1, file.c_str()),
             "Export completed successfully"};

@@ -25,9 +25,12 @@ struct ExportOutcome {
     std::string caption;
 };
 
-// Writes the bank's export to `file` (replacing it). Success reads "Memory bank <n>
-// exported to ..." ("Export completed successfully"); a file that cannot be opened, written
-// or closed gives "Error exporting memory bank to ..." ("Export error").
+// Writes the bank's export to `file`, whole or not at all: beside it first, then renamed over
+// it (ui/db/replace_file.h), so a full disk leaves no part of an export and an older export
+// stays as it was. Success reads "Memory bank <n> exported to ..." ("Export completed
+// successfully"); a failure "Error exporting memory bank to ...", a blank line and the step,
+// file and system's reason ("Export error"). A name that is a folder, device or FIFO is
+// refused, never replaced.
 ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesystem::path& file,
                                std::int64_t now);
 

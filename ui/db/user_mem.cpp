@@ -4,17 +4,16 @@
 #include <cassert>
 #include <chrono>
 #include <ctime>
-#include <random>
 #include <system_error>
 #include <vector>
 
 #include "engine/control/status.h"
 #include "engine/control/status_checks.h"
-#include "platform/exclusive_file.h"
 #include "platform/file_lock.h"
 #include "platform/regular_file.h"
 #include "platform/stale_temporaries.h"
 #include "ui/db/db_text.h"
+#include "ui/db/replace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -44,52 +43,12 @@ bool SameBytes(const MemoryRecord& a, const MemoryRecord& b) {
     return x == y;
 }
 
-// A save's temporary: "membank<n>.dat." + 16 hexadecimal digits + ".tmp", beside the bank.
-constexpr std::size_t kTemporaryDigits = 16;
-constexpr std::string_view kTemporaryEnd = ".tmp";
-
+// A save's temporaries are beside the bank (ui/db/replace_file.h).
 bool IsBankTemporary(std::string_view name) {
     for (int n = 1; n <= CDbUserMemFreqList::kBanks; ++n) {
-        if (platform::IsTemporaryName(name, ui::Format("membank%d.dat.", n), kTemporaryDigits,
-                                      kTemporaryEnd)) {
-            return true;
-        }
+        if (ui::IsReplaceTemporaryOf(name, ui::Format("membank%d.dat", n))) return true;
     }
     return false;
-}
-
-// Writes the bytes as `file` in one step: a new file beside it, flushed, renamed over it.
-// The banks are only touched from the GUI thread, which alone draws the temporary names.
-// On failure `why` names the step, the file and the system's reason.
-bool ReplaceFile(const fs::path& file, const std::uint8_t* data, std::size_t size,
-                 std::string& why) {
-    static std::mt19937_64 names{std::random_device{}()};
-    platform::ExclusiveFile temp;
-    fs::path tempPath;
-    const auto cannotCreate = [&] {
-        why = "cannot create a file in " + file.parent_path().string() + ": " + temp.LastError();
-        return false;
-    };
-    for (int attempt = 0; attempt < 16 && !temp.IsOpen(); ++attempt) {
-        tempPath = file;
-        tempPath += ui::Format(".%016llx", static_cast<unsigned long long>(names()));
-        tempPath += kTemporaryEnd;
-        if (!temp.Create(tempPath) && !fs::exists(tempPath)) return cannotCreate();
-    }
-    if (!temp.IsOpen()) return cannotCreate();
-    std::error_code error;
-    if (!temp.Append(data, size) || !temp.SyncAndClose()) {
-        why = "cannot write " + file.string() + ": " + temp.LastError();
-        fs::remove(tempPath, error);
-        return false;
-    }
-    fs::rename(tempPath, file, error);
-    if (error) {
-        why = "cannot replace " + file.string() + ": " + error.message();
-        fs::remove(tempPath, error);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -203,7 +162,7 @@ bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
         r.Encode(image.data() + static_cast<std::size_t>(i) * MemoryRecord::kBytes);
     }
     std::string why;
-    if (!ReplaceFile(file, image.data(), image.size(), why)) {
+    if (!ui::ReplaceFile(file, image.data(), image.size(), why)) {
         // The lock made the file when there was none: a bank still never written leaves none,
         // as before the save. (Still locked: no other copy has written it meanwhile.)
         std::error_code ignored;

@@ -286,13 +286,15 @@ void CDisplay2::ClearTraces() {
         std::lock_guard frame(frameLock_);
         std::lock_guard hold(plot_.PlotLock());
         for (SpectrumTrace& t : traces_) t.Reset();
+        // What was read from the traces goes with them: the markers' values and the pointer's.
+        markers_.MarkUnmeasured();
+        plot_.SetNoData(true);
     }
     UnlockSpectrum();
-}
-
-void CDisplay2::ClearTracesAndRedraw() {
-    ClearTraces();
-    Repaint(false);
+    // Drawn empty at once: the next spectrum may be seconds away (at the deepest zoom at 125
+    // kS/s one comes every 4.3 s) or never come (a session that has ended, a stopped file), and
+    // the bar shows the new scale already.
+    if (plot_.IsCreated()) Repaint(false);
 }
 
 void CDisplay2::SetDisplayFunction(int f) {

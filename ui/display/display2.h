@@ -12,17 +12,18 @@
 // takes the plot's lock only for moments: to copy what it converts and draws with, to swap the
 // converted traces in (readers of the traces hold it) and measure the readout and markers,
 // and within the plot's own Draw, AddWaterfallLine and Blit; the conversion and the drawing
-// are done without it. Everything else runs on
-// the GUI thread. N, the scale, the trace sizes and the update speed change while the queue's
-// lock and the frame lock are held (a controller bound before may still be delivering a
-// frame under a queue lock of its own); the display's own state that the worker reads
-// (function, hold, pause, brightness, contrast, markers) changes under the plot's lock. The
-// worker never reads the settings record, which the GUI thread writes: what it needs of it
-// (calibration, reference level and scale, waterfall AGC, reversed waterfall, marker units,
-// and the centre frequency its markers are measured from) is a copy taken under the plot's
-// lock by ApplySettings and by the 100 ms timer; the centre frequency also by every change of
-// the view's scale (SetViewOffset), so that the markers follow a retune together with the
-// bar. Lock order: queue, then frame, then plot.
+// are done without it. Everything else runs on the GUI thread, which also makes a frame
+// (under the same frame lock) where it empties the traces or binds a controller. N, the
+// scale, the trace sizes and the update speed change while the queue's lock and the frame
+// lock are held (a controller bound before may still be delivering a frame under a queue lock
+// of its own); the display's own state that the worker reads (function, hold, pause,
+// brightness, contrast, markers) changes under the plot's lock. The worker never reads the
+// settings record, which the GUI thread writes: what it needs of it (calibration, reference
+// level and scale, waterfall AGC, reversed waterfall, marker units, and the centre frequency
+// its markers are measured from) is a copy taken under the plot's lock by ApplySettings and by
+// the 100 ms timer; the centre frequency also by every change of the view's scale
+// (SetViewOffset), so that the markers follow a retune together with the bar. Lock order:
+// queue, then frame, then plot.
 
 #include <array>
 #include <atomic>
@@ -162,10 +163,9 @@ public:
     void UpdateTimeLabelsAt(std::int64_t nowSeconds);
     // Main-window timer 7: one markers-log line.
     bool WriteMarkersLog(std::FILE* file, std::int64_t startSeconds, std::int64_t elapsedMs);
+    // Empties both traces and marks every marker unmeasured (their readouts and log values go
+    // until a spectrum measures them again), and draws the plot so at once.
     void ClearTraces();
-    // ClearTraces, and the plot drawn at once without them: for when no spectrum is coming to
-    // redraw it (the session that fed the display has ended).
-    void ClearTracesAndRedraw();
     // The pointer-leave check (the 100 ms timer): off the plot, the cursor line and readout go,
     // and over the waterfall the passband overlay too.
     void CheckPointerLeft();

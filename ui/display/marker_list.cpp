@@ -21,6 +21,10 @@ void MarkerList::SetMeasurement(int i, int state, double frequency, double level
     level_[k] = level;
 }
 
+void MarkerList::MarkUnmeasured() {
+    for (int i = 0; i < count_; ++i) SetMeasurement(i, kNotMeasured, -1.0, 0.0);
+}
+
 std::vector<std::string> MarkerList::ReadoutLines(int units) const {
     std::vector<std::string> lines;
     char text[96];

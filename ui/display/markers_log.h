@@ -49,6 +49,9 @@ public:
     // box on window says why. Returns whether it is still logging.
     bool Tick(platform::gui::Wnd& window, CDisplay2& display);
     bool IsLogging() const { return file_.IsOpen(); }
+    // The program's exit: closes the file as a stop does, without its box. 0, or errno when
+    // the close failed to write what was left.
+    int Close() { return CloseFile(); }
 
     // The seven header lines for a start at startSeconds (UTC).
     static std::string Header(std::int64_t startSeconds, int intervalIdx, int units);

@@ -25,6 +25,7 @@ CMainWnd::CMainWnd(const ui::DbPaths& paths)
     // Bank 1 is read now, so that the list panel shows it and the first save keeps it; a bank
     // that could not be read is never saved over (Create tells the user).
     bank_.LoadBank();
+    AddExitSaves();
 }
 
 void CMainWnd::SetDsp(CTolvaneDsp* dsp) {

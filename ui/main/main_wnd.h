@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "engine/control/status.h"
 #include "engine/control/ui_views.h"
 #include "engine/receiver/notifier.h"
+#include "platform/exit_saves.h"
 #include "platform/gui/gui_font.h"
 #include "ui/controls/bitmap_freq.h"
 #include "ui/controls/bitmap_rec_bar.h"
@@ -287,7 +289,7 @@ public:
     std::string RecordingsFolder();
     // Cleared by a converter configuration that cannot be loaded: exit then keeps the stored
     // settings.
-    bool SaveOnExit() const { return saveOnExit_; }
+    bool SaveOnExit() const { return saveOnExit_.load(); }
     // The serial control port's state, for the "VCom" strip a source change rewrites.
     void SetVComOpen(bool open) { vcomOpen_ = open; }
     // WM_CLOSE: the exit handler runs once the close event has returned.
@@ -321,13 +323,25 @@ public:
     void Start();
     // The exit: saves (unless a configuration failure cleared SaveOnExit), closes the control
     // port, stops recording, playback and both inputs, closes the receiver and frees the
-    // library, then destroys the window.
+    // library, then destroys the window. The saves come first, through ExitSaves, and a box
+    // says which failed.
     void OnExit();
-    // The settings record from and to the settings store of "Tolvane V5"; the window's stored
-    // place and size are brought inside the screen's work area. A save that fails says why in
-    // a box (and on the exit services' log) and returns -1; the file keeps what it held.
+    // The exit's saves, in order: the memory bank in view, the recording (its last blocks and
+    // its sizes), the settings, the markers log. Each runs once, whether the exit or its last
+    // resort comes to it first, on this window's thread or, when it does not answer, on the
+    // last resort's own (platform/exit_saves.h); so each touches no window, and one that fails
+    // says why on the exit services' log. The program's exit status follows them.
+    platform::ExitSaves& ExitSaves() { return exitSaves_; }
+    // From a stop signal, or the start of the exit, on: connection requests are dropped.
+    bool ExitBegun() const;
+    // Any thread: a connect or hand-shake under way gives up at once (its socket closed), and
+    // none starts from now on. For the exit, which must not wait on the network.
+    void AbandonNetwork();
+    // The settings record from the settings store of "Tolvane V5"; the window's stored place
+    // and size are brought inside the screen's work area. The exit saves it back (ExitSaves): a
+    // save that fails says why in a box and on the exit services' log, and the file keeps what
+    // it held.
     int LoadSettings(const Rect& workArea);
-    int SaveSettings();
     // What the exit closes that start-up opened (the receiver, the library, the network);
     // empty members do nothing.
     struct ExitServices {
@@ -624,7 +638,8 @@ private:
     CTolvaneDsp* localDsp_ = nullptr;
     CTolvaneDsp* remoteDsp_ = nullptr;
     CTolvaneOut* output_ = nullptr;
-    bool saveOnExit_ = true;
+    // Atomic: the exit's last resort may read it from its own thread.
+    std::atomic<bool> saveOnExit_{true};
     bool vcomOpen_ = false;
     bool intelProcessor_ = true;
     bool eepromUnprogrammed_ = false;
@@ -635,6 +650,8 @@ private:
         explicit WindowNotifier(CMainWnd& w) : w_(w) {}
         void Notify(const std::string& caption, const std::string& text) override;
         std::size_t Count() const { return count_.load(); }
+        // The caption and text of the last message told, from any thread.
+        std::string LastMessage() const;
         // While set (GUI thread only), messages told on the GUI thread are counted and not
         // shown; those of other threads still are.
         void SetQuiet(bool quiet) { quiet_ = quiet; }
@@ -643,6 +660,8 @@ private:
         CMainWnd& w_;
         std::atomic<std::size_t> count_{0};
         bool quiet_ = false;
+        mutable std::mutex lastLock_;
+        std::string last_;
     } notifier_{*this};
 
     // ---- Receiver objects, timers and exit ----
@@ -661,6 +680,16 @@ private:
     std::unique_ptr<ControlPortOwner, ControlPortOwnerDeleter> controlPort_;
     double afcRemainder_ = 0.0;
     bool exited_ = false;
+    // The exit's saves (ExitSaves) and why the bank and the settings were not saved.
+    void AddExitSaves();
+    bool SaveBankAtExit();
+    bool EndRecordingAtExit();
+    bool SaveSettingsAtExit();
+    bool CloseMarkersLogAtExit();
+    void LogExit(const std::string& line);
+    platform::ExitSaves exitSaves_;
+    std::string bankFailure_;
+    std::string settingsFailure_;
     void OnStatusTimer();
     void OnRateTimer();
 

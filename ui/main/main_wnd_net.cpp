@@ -135,13 +135,19 @@ void CMainWnd::OnConnectRequest(int length, const char* data) {
     // Read as the terminated string it is sent as.
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
     MainWndNet& n = Net();
-    if (n.requests.size() >= MainWndNet::kMaxWaitingRequests) return;
+    // Once the exit has begun a request is dropped, never run: its connect would hold the exit
+    // up (and its dialogs would be closed at once).
+    if (ExitBegun() || n.requests.size() >= MainWndNet::kMaxWaitingRequests) return;
     n.requests.push_back(std::move(text));
     // The dialogs of a request run their own event loops, in which the next request may
     // arrive: it waits until this one is done.
     if (n.handling) return;
     n.handling = true;
     while (!n.requests.empty()) {
+        if (ExitBegun()) {
+            n.requests.clear();
+            break;
+        }
         const std::string next = std::move(n.requests.front());
         n.requests.pop_front();
         HandleConnectRequest(next);
@@ -321,7 +327,7 @@ void CMainWnd::OnServerDisconnectedNow() {
     Check(340 + kUser)->SetEnabled(false);
     // No spectrum follows the session's last one: the displays are emptied rather than left
     // showing it as if it were live, and the meter reads no signal at once.
-    if (display_.IsCreated()) display_.ClearTracesAndRedraw();
+    if (display_.IsCreated()) display_.ClearTraces();
     if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
     if (dsp_ != nullptr) dsp_->UpdateSMeter();
 }

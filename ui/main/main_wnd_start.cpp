@@ -1,6 +1,7 @@
 // CMainWnd: the receiver objects it drives, the settings applied to them and to the controls
 // at start-up, the start of the timers, and the exit that undoes it all.
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "engine/receiver/dsp_input.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/stop_signals.h"
 #include "ui/main/audio_stage.h"
 #include "ui/main/main_wnd.h"
 #include "ui/main/main_wnd_net.h"
@@ -135,20 +137,6 @@ int CMainWnd::CreateReceiverObjects() {
 int CMainWnd::LoadSettings(const Rect& workArea) {
     return status_.Load(kApplicationTitle,
                         CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
-}
-
-int CMainWnd::SaveSettings() {
-    std::string why;
-    if (status_.Save(kApplicationTitle, &why) == 0) return 0;
-    if (exitServices_.log) exitServices_.log("settings not saved: " + why);
-    // The exit waits for the box; where no one can answer it, its text goes to standard
-    // error instead (platform/gui/boxes.h).
-    std::string text = kSettingsNotSavedText;
-    text += "\n\n";
-    text += why;
-    platform::gui::ShowMessageBox(this, text, kApplicationTitle, platform::gui::BoxButtons::kOk,
-                                  platform::gui::BoxIcon::kWarning);
-    return -1;
 }
 
 int CMainWnd::ApplySettings() {
@@ -280,19 +268,85 @@ void CMainWnd::Start() {
     for (const TimerPeriod& t : kTimerPeriods) SetTimer(t.id, t.periodMs);
 }
 
+// ---- The exit ----
+
+void CMainWnd::AddExitSaves() {
+    exitSaves_.Add("bank", [this] { return SaveBankAtExit(); });
+    exitSaves_.Add("recording", [this] { return EndRecordingAtExit(); });
+    exitSaves_.Add("settings", [this] { return SaveSettingsAtExit(); });
+    exitSaves_.Add("markers log", [this] { return CloseMarkersLogAtExit(); });
+}
+
+void CMainWnd::LogExit(const std::string& line) {
+    if (exitServices_.log) exitServices_.log(line);
+}
+
+bool CMainWnd::SaveBankAtExit() {
+    // Nothing to write is no failure, even for a bank whose file could not be read.
+    if (!saveOnExit_.load() || !memList_.IsBankView() || !bank_.HasChanges() || bank_.SaveBank())
+        return true;
+    bankFailure_ = bank_.LastError();
+    LogExit("memory bank not saved: " +
+            (bankFailure_.empty() ? std::string("no reason given") : bankFailure_));
+    return false;
+}
+
+bool CMainWnd::EndRecordingAtExit() {
+    if (status_.Recording == 0 || dsp_ == nullptr) return true;
+    // The recorder tells of a write, or a close, that failed before its Stop returns.
+    const std::size_t notes = notifier_.Count();
+    dsp_->StopRecording();
+    if (notifier_.Count() == notes) return true;
+    LogExit("recording not written whole: " + notifier_.LastMessage());
+    return false;
+}
+
+bool CMainWnd::SaveSettingsAtExit() {
+    if (!saveOnExit_.load()) return true;
+    // A played file's rate and front end stand in for the receiver's only while the WAV source
+    // is selected: the receiver's own are the ones kept, as leaving the source would give them
+    // back.
+    if (status_.InputSource == kSourceWav) RestoreFrontEnd();
+    std::string why;
+    if (status_.Save(kApplicationTitle, &why) == 0) return true;
+    settingsFailure_ = why;
+    LogExit("settings not saved: " + why);
+    return false;
+}
+
+bool CMainWnd::CloseMarkersLogAtExit() {
+    if (!markersLog_ || !markersLog_->IsLogging()) return true;
+    const int error = markersLog_->Close();
+    if (error == 0) return true;
+    LogExit(std::string("markers log not written whole: ") + std::strerror(error));
+    return false;
+}
+
+bool CMainWnd::ExitBegun() const { return exited_ || platform::StopSignalNumber() != 0; }
+
+void CMainWnd::AbandonNetwork() {
+    // The receiver objects live from before the exit's last resort starts watching until
+    // after it has stopped.
+    if (receiver_ && receiver_->remote) receiver_->remote->Abandon();
+}
+
 void CMainWnd::OnExit() {
     if (exited_) return;
     exited_ = true;
-    // 1.
-    if (saveOnExit_ && memList_.IsBankView()) memList_.SaveBankOrWarn();
+    // 1., 3.-4. The saves first, so that nothing the exit does after them can hold them up.
+    exitSaves_.RunAll();
+    if (!exitSaves_.Run("bank")) memList_.WarnBankFailure();
+    if (!exitSaves_.Run("settings")) {
+        std::string text = kSettingsNotSavedText;
+        text += "\n\n";
+        text += settingsFailure_;
+        platform::gui::ShowMessageBox(this, text, kApplicationTitle, platform::gui::BoxButtons::kOk,
+                                      platform::gui::BoxIcon::kWarning);
+    }
     // 2.
     CloseControlPort();
-    // 3.-4. A played file's rate and front end stand in for the receiver's only while the
-    // WAV source is selected: the receiver's own are the ones kept, as leaving the source
-    // would give them back.
+    // The recording has ended; its buttons and the playback follow.
     StopRecordAndPlay();
-    if (status_.InputSource == kSourceWav) RestoreFrontEnd();
-    if (saveOnExit_) SaveSettings();
     // 5. The double-click time is this program's own setting here: nothing to restore.
     // 6.
     StopInput(localDsp_);

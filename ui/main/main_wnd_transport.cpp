@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/control/tolvane_dsp.h"
@@ -36,6 +37,10 @@ int RecordMinutes(const CStatus& s, int rateIndex) {
 // ---- Engine messages ----
 
 void CMainWnd::WindowNotifier::Notify(const std::string& caption, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> hold(lastLock_);
+        last_ = caption + ": " + text;
+    }
     count_.fetch_add(1);
     if (platform::gui::IsGuiThread()) {
         if (quiet_) return;
@@ -52,6 +57,11 @@ void CMainWnd::WindowNotifier::Notify(const std::string& caption, const std::str
         platform::gui::ShowMessageBox(nullptr, text, caption, platform::gui::BoxButtons::kOk,
                                       platform::gui::BoxIcon::kError);
     });
+}
+
+std::string CMainWnd::WindowNotifier::LastMessage() const {
+    std::lock_guard<std::mutex> hold(lastLock_);
+    return last_;
 }
 
 CNotifier& CMainWnd::GetNotifier() { return notifier_; }
@@ -113,7 +123,23 @@ void CMainWnd::OnRecord() {
     call.defaultExt = "wav";
     call.startFolder = RecordingsFolder();
     call.overwritePrompt = true;
-    if (const auto path = platform::gui::ShowFileDialog(this, call)) StartRecording(*path);
+    const auto path = platform::gui::ShowFileDialog(this, call);
+    if (!path) return;
+    // The control port is answered while the dialog is open (nothing else starts a recording
+    // then): its recording runs on, and the name given here is shown, not dropped.
+    if (status_.Recording != 0) {
+        std::string text =
+            "The recording could not be started: a recording started over the control port is "
+            "running, into ";
+        text += recordPath_;
+        text += ".\n\nNothing was recorded into ";
+        text += *path;
+        text += "; STOP ends the running recording.";
+        platform::gui::ShowMessageBox(this, text, kFailureCaption, platform::gui::BoxButtons::kOk,
+                                      platform::gui::BoxIcon::kError);
+        return;
+    }
+    StartRecording(*path);
 }
 
 void CMainWnd::StopRecordAndPlay() {

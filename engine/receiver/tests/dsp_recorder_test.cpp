@@ -300,6 +300,32 @@ TEST_F(DspRecorderTest, StopsAtAnExistingLaterFileAndKeepsWhatItRecorded) {
     EXPECT_EQ((std::vector<std::string>{"band_000.wav", "band_001.wav"}), folder_.Names());
 }
 
+// A file holds at least one block. A medium that fills inside a new part's first block leaves
+// the parts before it whole, no bare header after them, and the user told why; a recording
+// stopped before its first block came leaves no file.
+TEST_F(DspRecorderTest, AFileLeftWithoutABlockIsRemoved) {
+    CTestMedium medium(/*discard=*/false, /*failingBlock=*/123);
+    auto recorder = MakeRecorder(125.0, &medium);
+    recorder->SetFileTime(1);  // 122 blocks per file: the 123rd is part 1's first
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "fill.wav"));
+    const Blocks blocks = RandomBlocks(123, 11);
+    Push(*recorder, medium, blocks, 0, 123, 41);
+    recorder->Stop();
+    EXPECT_FALSE(recorder->IsRecording());
+    EXPECT_EQ(std::vector<std::string>{"fill_000.wav"}, folder_.Names());
+    EXPECT_EQ(Expected(blocks, 0, 122, 24), CheckedData(folder_.path() / "fill_000.wav"));
+    ASSERT_EQ(1u, notifier_.Messages().size()) << recorder_test::Told(notifier_);
+    const std::string told = notifier_.Messages()[0].text;
+    EXPECT_NE(std::string::npos, told.find("No space left on device")) << told;
+    EXPECT_NE(std::string::npos, told.find("The recording has stopped")) << told;
+
+    notifier_.Clear();
+    ASSERT_EQ(1, recorder->Start(folder_.path() / "none.wav"));
+    ASSERT_EQ(1, recorder->Stop());
+    EXPECT_EQ(std::vector<std::string>{"fill_000.wav"}, folder_.Names());
+    EXPECT_TRUE(notifier_.Messages().empty()) << recorder_test::Told(notifier_);
+}
+
 // A recording that ends by itself tells whoever started it, once, with the path it was
 // started with, when its file is already closed; one that Stop ends tells nobody.
 TEST_F(DspRecorderTest, ARecordingThatEndsByItselfTellsWhoStartedIt) {
@@ -494,7 +520,7 @@ TEST_F(DspRecorderTest, BitsChangeOnlyWhileIdleAndOnlyTo16Or24) {
     EXPECT_EQ(1, recorder->Stop());
     EXPECT_EQ(0, recorder->Stop());
     EXPECT_EQ(1, recorder->SetBits(24));
-    EXPECT_EQ(std::vector<std::string>{"bits_000.wav"}, folder_.Names());
+    EXPECT_TRUE(folder_.Names().empty());  // no block came: no file is kept
 }
 
 struct FileTimeCase {

@@ -199,8 +199,6 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
         {"data not whole blocks", 24, 2, 0, {}, 2 * kBlock24 + 100, 3, 0, nullptr, {0, 1, 0, 1, 0}},
         // 24-bit data at 2000 kS/s (the recorder writes 16 there) plays as the 24 bits it is.
         {"24 bits at rate index 4", 24, 4, 0, {}, -1, 3, 0, nullptr, {0, 1, 2, 0, 1}},
-        // Nothing to play: it opens, plays nothing and stops.
-        {"header only", 24, 2, 0, {}, 0, 0, 0, nullptr, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,37 +230,17 @@ TEST_F(WavPlaybackTest, HostileHeadersAreRefusedWithTheirTextOrPlayOnlyWholeBloc
         EXPECT_EQ(7100000, settings.CenterFreq);
         CCollector collector;
         playback_.SetSink(collector.Sink());
-        // The pacer's ticks on the instant clock, counted: 50 of them without a block show a
-        // file with nothing to play being played as nothing.
-        auto clock = InstantClock();
-        auto ticks = std::make_shared<int>(0);
-        auto fifty = std::make_shared<std::promise<void>>();
-        auto seen = fifty->get_future();
-        playback_.SetClock(
-            {clock.now, [ticks, fifty, sleep = clock.sleep](std::chrono::nanoseconds d) {
-                 if (++*ticks == 50) fifty->set_value();
-                 sleep(d);
-             }});
         ASSERT_EQ(1, playback_.Start());
-        if (c.tags.empty()) {
-            EXPECT_EQ(std::future_status::ready, seen.wait_for(std::chrono::seconds(30)));
-        } else {
-            ASSERT_TRUE(collector.WaitFor(c.tags.size()));
-        }
+        ASSERT_TRUE(collector.WaitFor(c.tags.size()));
         EXPECT_EQ(1, playback_.Stop());
         EXPECT_EQ(c.tags, collector.Tags(c.bits, c.tags.size()));
-        const auto blocks = collector.Blocks();
-        if (c.tags.empty()) {
-            EXPECT_TRUE(blocks.empty());
-        }
-        for (const auto& block : blocks) {
+        for (const auto& block : collector.Blocks()) {
             for (int f = 0; f < 1024; ++f) {
                 ASSERT_EQ(f, Stored(block[f].imag(), c.bits)) << "frame " << f;
             }
         }
         EXPECT_TRUE(notifier_.Messages().empty());
         playback_.Close();
-        playback_.SetClock(InstantClock());
     }
     notifier_.Clear();
     EXPECT_EQ(0, playback_.Open(At("missing.wav"), nullptr));
@@ -374,6 +352,60 @@ TEST_F(WavPlaybackTest, PlaysASplitRecordingOnIntoItsNextFile) {
         EXPECT_EQ(folder.path() / c.endsIn, playback_.GetFileName());
         EXPECT_EQ(c.changed, playback_.GetFileChanged());
         playback_.Close();
+    }
+}
+
+// What a full disk or a kill right after a part change can leave: a part without a whole
+// block, whatever its sizes state. `playable` is the data that header and length give.
+struct BlocklessPartCase {
+    const char* what;
+    std::int64_t stated;  // data size at 82
+    int blocks;           // whole blocks written after the header
+    int trailingBytes;    // and the bytes of a block begun after them
+    std::int64_t playable;
+    bool partAfter;  // a playable part follows it
+};
+const BlocklessPartCase kBlocklessParts[] = {
+    {"bare header", 0, 0, 0, 0, false},
+    {"bare header, a part after it", 0, 0, 0, 0, true},
+    {"part of a block, sizes 0", 0, 0, 3000, 0, false},
+    {"part of a block, a block stated", kBlock24, 0, 3000, 0, false},
+    {"blocks written, less than one stated", 3000, 3, 0, 3000, false},
+};
+
+// A series whose next part holds no whole block plays its current part again, for 3 s of
+// signal (on the simulated clock), never going silent while "playing"; the part opened by
+// itself is refused with why.
+TEST_F(WavPlaybackTest, APartWithoutAWholeBlockIsNotPlayedInASeriesAndRefusedAlone) {
+    constexpr std::size_t kThreeSeconds = 3 * 125000 / 1024;  // blocks at 125 kS/s
+    std::vector<int> again;
+    for (std::size_t i = 0; i < kThreeSeconds; ++i) again.push_back(static_cast<int>(i % 2));
+    for (const auto& c : kBlocklessParts) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        WriteTagged(folder.path() / "h_000.wav", 24, 0, 0, 2);
+        WriteTagged(folder.path() / "h_001.wav", 24, 0, 10, c.blocks, c.stated, c.trailingBytes);
+        if (c.partAfter) WriteTagged(folder.path() / "h_002.wav", 24, 0, 20, 2);
+        CCollector collector(kThreeSeconds);
+        playback_.SetSink(collector.Sink());
+        ASSERT_EQ(1, playback_.Open(folder.path() / "h_000.wav", nullptr));
+        ASSERT_EQ(1, playback_.Start());
+        ASSERT_TRUE(collector.WaitFor(kThreeSeconds));
+        EXPECT_EQ(1, playback_.Stop());
+        EXPECT_EQ(again, collector.Tags(24, kThreeSeconds));
+        EXPECT_EQ(folder.path() / "h_000.wav", playback_.GetFileName());
+        EXPECT_EQ(0, playback_.GetFileChanged());
+        playback_.Close();
+
+        notifier_.Clear();
+        const fs::path alone = folder.path() / "h_001.wav";
+        EXPECT_EQ(0, playback_.Open(alone, nullptr));
+        EXPECT_TRUE(playback_.GetFileName().empty());
+        ASSERT_EQ(1u, notifier_.Messages().size());
+        EXPECT_EQ("Open Error", notifier_.Messages()[0].caption);
+        EXPECT_EQ("Can't open file\n\n" + alone.string() + " holds no whole block of samples (" +
+                      std::to_string(c.playable) + " bytes of data, a block is 6144)",
+                  notifier_.Messages()[0].text);
     }
 }
 

@@ -24,6 +24,7 @@ public:
     std::vector<SoftwareSettingsValues> softwareApplied;
     std::vector<bool> filterSwitches;
     int rulesInFile = 7;
+    std::string blacklistNote;
     int reloads = 0;
     std::vector<std::pair<int, int>> positions;
     int shutdowns = 0;
@@ -44,9 +45,9 @@ public:
     void ApplyServerSettings(const ServSettingsDialogValues& v) override { applied.push_back(v); }
     void ApplySoftwareSettings(const SoftwareSettingsValues& v) override { softwareApplied.push_back(v); }
     void SetBlacklistEnabled(bool on) override { filterSwitches.push_back(on); }
-    int ReloadBlacklist() override {
+    BlacklistReload ReloadBlacklist() override {
         ++reloads;
-        return rulesInFile;
+        return {rulesInFile, blacklistNote};
     }
     void SetWindowPosition(int x, int y) override { positions.emplace_back(x, y); }
     void Shutdown() override { ++shutdowns; }

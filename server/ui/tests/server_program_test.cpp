@@ -1,10 +1,12 @@
 // The server program end to end on the simulated receiver: it starts with its window, the pane
 // shows the server starting, a client on the loopback address is accepted, and the window's
 // exit button ends it with the settings saved.
-#include <gtest/gtest.h>
+#include "server/ui/server_program.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -13,7 +15,6 @@
 #include "platform/gui/testbench/gui_bench.h"
 #include "server/log_file.h"
 #include "server/ui/dlg_serv_settings.h"
-#include "server/ui/server_program.h"
 #include "server/ui/tests/program_fixture.h"
 
 namespace server::testing {
@@ -59,6 +60,7 @@ TEST(ServerProgram, StartsAcceptsALoopbackClientAndExitsFromItsButtonWithTheSett
     bench::Click(*exit, bench::Button::kLeft, {10, 10});
     ASSERT_TRUE(bench::PumpUntil([&] { return program.Closed(); }, 10000));
     program.Finish();
+    EXPECT_EQ(program.ExitStatus(), 0);
 
     const std::string settings = ReadAll(home.SettingsFile());
     EXPECT_NE(settings.find("ServerNickName=Loopback"), std::string::npos) << settings;
@@ -208,7 +210,8 @@ TEST(ServerProgram, ALogFileUnderAFileSizeLimitTurnsThereAndEndsNothing) {
 }
 
 // A settings save that fails at the exit (here the file-size limit, "ulimit -f", as a full
-// disk would) says so in the log and on standard error, and leaves the file as it was.
+// disk would) says so in the log and on standard error, leaves the file as it was, and makes
+// the program's exit status 1.
 TEST(ServerProgram, ASaveThatFailsAtTheExitSaysSoAndLeavesTheFileWhole) {
     ScopedProgramHome home;
     fs::create_directories(home.SettingsFile().parent_path());
@@ -239,8 +242,42 @@ TEST(ServerProgram, ASaveThatFailsAtTheExitSaysSoAndLeavesTheFileWhole) {
               (std::vector<std::string>{
                   "Server not started: no server nickname is set (ServerNickName)", line}));
     program.Finish();
+    EXPECT_EQ(program.ExitStatus(), 1);
     EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
     EXPECT_TRUE(fake.boxes.empty());
+}
+
+// A blacklist that cannot be read at all (a FIFO, never waited on) is said in the window: a
+// highlighted line of the pane at the start, and the box of "Reload blacklist file".
+TEST(ServerProgram, ABlacklistThatCannotBeReadIsSaidInThePaneAndInTheReloadBox) {
+    ScopedProgramHome home;
+    WriteSettings(home, FreeLoopbackPort());
+    const fs::path list = home.LogFile().parent_path() / "blacklist.txt";
+    fs::create_directories(list.parent_path());
+    ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+    bench::FakeGui fake;
+    CServerProgram program;
+    ASSERT_EQ(program.Start(), 1);
+    CMainWnd& core = *program.Core();
+    const std::string line =
+        "Blacklist not read, no rule applies: " + list.string() + " is not a regular file (a FIFO)";
+    int shown = 0;
+    for (const LogLine& l : core.Log().Ring().Lines()) {
+        if (l.text.find(line) == std::string::npos) continue;
+        ++shown;
+        EXPECT_TRUE(l.highlight);
+    }
+    EXPECT_EQ(shown, 1);
+
+    fake.runModal = [](platform::gui::Dialog& d) {
+        d.ClickItem(kServReloadBlacklist);
+        return platform::gui::kIdCancel;
+    };
+    program.Window()->OnServerSettings();
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(fake.boxes[0].text, line + "\n\n0 rules imported.");
+    EXPECT_EQ(CountLines(core, line), 2);
+    program.Finish();
 }
 
 }  // namespace

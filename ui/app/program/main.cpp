@@ -1,19 +1,20 @@
 // tolvane: the receiver program. Starts the receiver with its window and runs until the
 // window's exit, which its exit button, its close and a stop signal (SIGTERM, SIGINT, SIGHUP)
-// all take; every thread the program started has ended when main returns.
+// all take; every thread the program started has ended when main returns. The exit status is
+// 1 when the start failed or a save of the exit did (standard error says which), else 0.
 #include <QApplication>
-#include <string>
 
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/program_name.h"
 #include "platform/stop_signals.h"
+#include "ui/app/program_exit.h"
 #include "ui/app/tolvane_app.h"
 
 int main(int argc, char** argv) {
     // From the start on, a first stop signal waits for the window's exit instead of ending
     // the program on the spot, and those that follow it within the grace period join that
-    // exit; a later one, while the exit still runs, ends the program at once.
+    // exit; a later one hurries the exit's saves once the program runs.
     platform::SetProgramName("tolvane");
     platform::CatchStopSignals();
     QApplication qt(argc, argv);
@@ -25,14 +26,7 @@ int main(int argc, char** argv) {
     {
         ui::app::CTolvaneApp app;
         platform::gui::CloseStartUpWindowsOnStopSignal();
-        if (app.InitInstance() == 1) {
-            platform::gui::CallOnStopSignal([&app](int signal) {
-                platform::WriteErrorLine(std::string(platform::StopSignalName(signal)) +
-                                         " received: exiting");
-                if (ui::app::CMainWnd* window = app.MainWnd()) window->Close();
-            });
-            result = QApplication::exec();
-        }
+        if (app.InitInstance() == 1) result = ui::app::RunUntilExit(app);
     }
     return result;
 }

@@ -1,7 +1,9 @@
 // The markers log of two copies of the receiver program on one data folder: one copy at a
 // time writes markers.log, so no copy's lines are lost or written over, and a stop says
 // "saved" only when they all are in the file.
-#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
@@ -33,6 +35,17 @@ TEST_F(AppTest, DISABLED_SecondCopyPressesMkrLog) {
     ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
 }
 
+// The lines of a markers log, each without its '\n'; a last line without one is left out.
+std::vector<std::string> WholeLines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(log.substr(at, end - at));
+    return lines;
+}
+
+// The window's own timer 7 writes a line too whenever the events run, once a second by
+// default, and the second copy's start takes seconds on a busy disk: the file is checked for
+// what this copy wrote, in its order, and for lines that are whole, never for a number of them.
 TEST_F(AppTest, TwoCopiesNeverWriteOverEachOthersMarkersLog) {
     CTolvaneApp app(Services());
     ASSERT_EQ(app.InitInstance(), 1);
@@ -42,6 +55,7 @@ TEST_F(AppTest, TwoCopiesNeverWriteOverEachOthersMarkersLog) {
     ASSERT_TRUE(w.MarkersLog().IsLogging());
     constexpr int kTicksBefore = 3;
     for (int i = 0; i < kTicksBefore; ++i) ASSERT_TRUE(bench::FireTimer(w, CMarkersLog::kTimerId));
+    const std::string before = ReadAll(w.MarkersLog().Path());
 
     testsupport::ChildTest second("AppTest.DISABLED_SecondCopyPressesMkrLog", SharedFolders());
     ASSERT_TRUE(second.Start());
@@ -53,6 +67,7 @@ TEST_F(AppTest, TwoCopiesNeverWriteOverEachOthersMarkersLog) {
     // This copy logs on into the same file, and its stop finds every line there.
     constexpr int kTicksAfter = 2;
     for (int i = 0; i < kTicksAfter; ++i) ASSERT_TRUE(bench::FireTimer(w, CMarkersLog::kTimerId));
+    const std::string beforeStop = ReadAll(w.MarkersLog().Path());
     const std::size_t boxes = gui.boxes.size();
     Click(w, kMarkersLogButton);
     ASSERT_EQ(gui.boxes.size(), boxes + 1);
@@ -60,11 +75,21 @@ TEST_F(AppTest, TwoCopiesNeverWriteOverEachOthersMarkersLog) {
 
     const std::string log = ReadAll(w.MarkersLog().Path());
     EXPECT_EQ(log.find('\0'), std::string::npos);
-    EXPECT_TRUE(log.starts_with("# TOLVANE RECEIVER - MARKERS LOG FILE\n")) << log;
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), '\n');
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 7 + kTicksBefore + kTicksAfter) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '#'), 7) << log;  // one header, this copy's
+    // Every line this copy wrote is there, in its order: nothing written anew or over it.
+    EXPECT_TRUE(beforeStop.starts_with(before)) << before << "\n--\n" << beforeStop;
+    EXPECT_TRUE(log.starts_with(beforeStop)) << beforeStop << "\n--\n" << log;
+    const std::vector<std::string> lines = WholeLines(log);
+    ASSERT_GE(WholeLines(before).size(), 7u + kTicksBefore) << before;
+    EXPECT_GE(WholeLines(beforeStop).size(), WholeLines(before).size() + kTicksAfter) << beforeStop;
+    // One header, this copy's, then one line a tick: the time alone, as no marker is set.
+    EXPECT_TRUE(log.starts_with("# TOLVANE RECEIVER - MARKERS LOG FILE\n")) << log;
+    const std::regex tick(R"(\d\d:\d\d:\d\d\.\d\d\d   )");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(i < 7 ? lines[i].starts_with('#') : std::regex_match(lines[i], tick))
+            << i << ": " << lines[i];
+    }
 }
 
 }  // namespace

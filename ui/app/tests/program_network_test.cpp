@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,13 @@
 #include "testsupport/server_process.h"
 #include "testsupport/time_scale.h"
 #include "ui/app/tests/app_fixture.h"
-#include "ui/display/display.h"
-#include "ui/display/spectrum_trace.h"
 #include "ui/controls/about_dlg.h"
+#include "ui/display/display.h"
+#include "ui/display/display2.h"
+#include "ui/display/marker_list.h"
+#include "ui/display/markers_log.h"
+#include "ui/display/pointer_probe.h"
+#include "ui/display/spectrum_trace.h"
 #include "ui/netdlg/dlg_cli_settings.h"
 #include "ui/netdlg/dlg_server_address.h"
 
@@ -419,6 +425,76 @@ TEST_F(NetworkProgramTest, TheMeterShowsNoSignalOnceASessionHasEnded) {
         << w.GetSignalLevel();
     EXPECT_EQ(w.SMeter().BarEnd(), 12);  // no bar
     EXPECT_EQ(civ.Ask({0x15, 0x02}), (CivLine::Bytes{0x15, 0x02, 0x00}));
+}
+
+// Two markers on a session's spectrum and the markers log running when the server stops: the
+// markers keep their places but read nothing (no glyph, no readout: nothing in the plot is
+// drawn in the trace's pale colour), and every line the log writes from then on holds only its
+// time, where the lines held both markers' values while the session ran.
+TEST_F(NetworkProgramTest, MarkersReadNothingOnceASessionHasEnded) {
+    ServerProcess server = MakeServer("127.0.0.105", "");
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    Click(w, kNetSource);
+    ConnectTo(w, server);
+    ASSERT_TRUE(Streaming(w)) << ::testing::PrintToString(NetLines(w)) << server.LogText();
+    CDisplay2& d = w.MainDisplay();
+    CPlotWnd2& plot = d.Plot();
+    // The pointer stays over the plot, so the right presses find data under it.
+    display::SetPointerProbe([&plot]() -> platform::gui::Wnd* { return &plot; });
+    struct ProbeReset {
+        ~ProbeReset() { display::SetPointerProbe({}); }
+    } probeReset;
+    const int width = plot.PlotSize().cx;
+    for (const int x : {width / 3, width * 2 / 3}) {
+        bench::Move(plot, {x, 40});
+        ASSERT_TRUE(bench::PumpUntil([&] { return !plot.NoData(); }, WaitMs()));
+        bench::Click(plot, bench::Button::kRight, {x, 40});
+    }
+    const auto measured = [&] {
+        std::lock_guard hold(plot.PlotLock());
+        const MarkerList& m = d.Markers();
+        int n = 0;
+        for (int i = 0; i < m.Count(); ++i) n += m.State(i) != MarkerList::kNotMeasured ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(bench::PumpUntil([&] { return measured() == 2; }, WaitMs()));
+
+    Click(w, 1112);  // MkrLog, answered OK
+    ASSERT_TRUE(w.MarkersLog().IsLogging());
+    // The values in each line: what follows its time, "frequency level" per measured marker.
+    const auto values = [](const std::string& line) {
+        std::istringstream in(line);
+        std::string word;
+        int n = -1;
+        while (in >> word) ++n;
+        return n;
+    };
+    const auto linesFrom = [&](std::uintmax_t offset) {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadAll(w.MarkersLog().Path()).substr(offset));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    ASSERT_TRUE(bench::FireTimer(w, CMarkersLog::kTimerId));
+    ASSERT_EQ(values(linesFrom(0).back()), 4);
+
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    ASSERT_TRUE(bench::PumpUntil([&] { return !Streaming(w); }, WaitMs()));
+    ASSERT_TRUE(bench::PumpUntil([&] { return TracesHoldNoData(w); }, WaitMs()));
+    const std::uintmax_t end = std::filesystem::file_size(w.MarkersLog().Path());
+    ASSERT_TRUE(bench::FireTimer(w, CMarkersLog::kTimerId));
+    const std::vector<std::string> after = linesFrom(end);
+    ASSERT_FALSE(after.empty());
+    for (const std::string& line : after) EXPECT_EQ(values(line), 0) << line;
+    EXPECT_EQ(measured(), 0);
+    {
+        std::lock_guard hold(plot.PlotLock());
+        EXPECT_EQ(d.Markers().Count(), 2);
+    }
+    EXPECT_FALSE(ShowsTrace(plot));
 }
 
 // FM de-emphasis at connect. The server starts every session with 45 us; the software settings,

@@ -199,13 +199,16 @@ TEST_F(ProgramTest, ARecordingThatEndsItselfLeavesTheWindowAndThePortAsStopDoes)
     };
     platform::gui::SetGuiHooks(hooks);
     {
-        ScopedFileSizeLimit limit(1 << 20);
         CivLine::Bytes request{0x70, 0x02};
         for (char c : std::string("cut.wav")) request.push_back(static_cast<std::uint8_t>(c));
         request.push_back(0x00);
         ASSERT_EQ(civ.Ask(request), ok);
         ASSERT_TRUE(w.IsRecording());
         EXPECT_NE(RecordingControls(w), idle);
+        // The limit comes once the port has answered. The stream fills 1 MiB in 1.4 s, which a
+        // busy machine may spend before the answer is read: the box, and its question on the
+        // port, would then come inside the wait for that answer.
+        ScopedFileSizeLimit limit(1 << 20);
         ASSERT_TRUE(bench::PumpUntil([&] { return !gui.boxes.empty(); }, 20000));
         EXPECT_NE(gui.boxes[0].text.find("File too large"), std::string::npos) << gui.boxes[0].text;
         ASSERT_TRUE(bench::PumpUntil([&] { return !w.IsRecording(); }, 20000));

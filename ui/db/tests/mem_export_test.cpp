@@ -1,7 +1,16 @@
 #include "ui/db/mem_export.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "testsupport/file_size_limit.h"
 #include "ui/db/tests/db_test_support.h"
 
 namespace {
@@ -57,16 +66,61 @@ TEST(MemoryExport, WritesTheFileAndSaysWhere) {
     const auto unwritable = file / "bank.txt";
     const ui::ExportOutcome failed = ui::ExportMemoryBank(bank, unwritable, kExportTime);
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.text, "Error exporting memory bank to " + unwritable.string());
+    EXPECT_EQ(failed.text, "Error exporting memory bank to " + unwritable.string() +
+                               "\n\ncannot create a file in " + file.string() +
+                               ": Not a directory");
     EXPECT_EQ(failed.caption, "Export error");
 }
 
-TEST(MemoryExport, ReportsAFullDisk) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A full disk (the file-size limit stands in for it) says why, and leaves neither a part of
+// the export nor its temporary: a new name stays missing, an earlier export stays whole.
+TEST(MemoryExport, AFullDiskSaysWhyAndLeavesNoPartOfTheExport) {
+    ScratchFolder folder;
     CDbUserMemFreqList bank(ui::DbPaths{});
-    const ui::ExportOutcome failed = ui::ExportMemoryBank(bank, "/dev/full", kExportTime);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.caption, "Export error");
+    bank.Record(0) = Used(9999000, 0, 0, "x");
+    const auto earlier = folder.Path() / "earlier.txt";
+    ui::testing::WriteFile(earlier, "an earlier export\n");
+    platform::IgnoreFileSizeLimitSignal();
+    for (const auto& file : {folder.Path() / "new.txt", earlier}) {
+        SCOPED_TRACE(file);
+        ui::ExportOutcome failed;
+        {
+            testsupport::ScopedFileSizeLimit full(64);
+            failed = ui::ExportMemoryBank(bank, file, kExportTime);
+        }
+        EXPECT_FALSE(failed.ok);
+        EXPECT_EQ(failed.text, "Error exporting memory bank to " + file.string() +
+                                   "\n\ncannot write " + file.string() + ": File too large");
+        EXPECT_EQ(failed.caption, "Export error");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"earlier.txt"});
+        EXPECT_EQ(ui::testing::ReadFile(earlier), "an earlier export\n");
+    }
+}
+
+// A name that is no regular file is never replaced by the export.
+TEST(MemoryExport, ANameThatIsNoRegularFileIsRefused) {
+    ScratchFolder folder;
+    CDbUserMemFreqList bank(ui::DbPaths{});
+    const auto fifo = folder.Path() / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader at the other end: a writer's open would not wait, were the FIFO opened.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const std::filesystem::path& file :
+         {std::filesystem::path("/dev/full"), fifo, folder.Path()}) {
+        SCOPED_TRACE(file);
+        const ui::ExportOutcome failed = ui::ExportMemoryBank(bank, file, kExportTime);
+        EXPECT_FALSE(failed.ok);
+        EXPECT_EQ(failed.text, "Error exporting memory bank to " + file.string() + "\n\n" +
+                                   file.string() + " is not a regular file");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing written into it";
+    close(reader);
 }
 
 }  // namespace

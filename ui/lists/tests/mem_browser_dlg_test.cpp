@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/process.h"
+#include "testsupport/file_size_limit.h"
 #include "ui/db/mem_export.h"
 #include "ui/lists/tests/lists_fixture.h"
 
@@ -153,13 +159,48 @@ TEST_F(Browser, ExportsTheBankToTheChosenFileAndReportsIt) {
     fake.fileAnswers.push_back(bad);
     browser_->ClickItem(B::kIdExport);
     ASSERT_EQ(fake.boxes.size(), 2u);
-    EXPECT_EQ(fake.boxes[1].text, "Error exporting memory bank to " + bad);
+    EXPECT_EQ(fake.boxes[1].text, "Error exporting memory bank to " + bad +
+                                      "\n\ncannot create a file in " +
+                                      (folder_.Path() / "plain").string() + ": Not a directory");
     EXPECT_EQ(fake.boxes[1].caption, "Export error");
 
     // Cancelled: nothing written, nothing shown.
     browser_->ClickItem(B::kIdExport);
     EXPECT_EQ(fake.fileDialogs.size(), 3u);
     EXPECT_EQ(fake.boxes.size(), 2u);
+}
+
+// On a full disk (the file-size limit stands in for it) the box says why, and no part of the
+// export is left: a new name stays missing, an earlier export under the name stays whole.
+TEST_F(Browser, AnExportToAFullDiskSaysWhyAndLeavesNoPartOfIt) {
+    bench::FakeGui fake;
+    const std::filesystem::path earlier = folder_.Path() / "earlier.txt";
+    ui::testing::WriteFile(earlier, "an earlier export\n");
+    const auto names = [this] {
+        std::vector<std::string> all;
+        for (const auto& e : std::filesystem::directory_iterator(folder_.Path()))
+            all.push_back(e.path().filename());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const std::vector<std::string> before = names();
+    platform::IgnoreFileSizeLimitSignal();
+    for (const auto& file : {folder_.Path() / "bank1.txt", earlier}) {
+        SCOPED_TRACE(file);
+        fake.boxes.clear();
+        fake.fileAnswers.push_back(file.string());
+        {
+            testsupport::ScopedFileSizeLimit full(64);
+            browser_->ClickItem(B::kIdExport);
+        }
+        ASSERT_EQ(fake.boxes.size(), 1u);
+        EXPECT_EQ(fake.boxes[0].text, "Error exporting memory bank to " + file.string() +
+                                          "\n\ncannot write " + file.string() + ": File too large");
+        EXPECT_EQ(fake.boxes[0].caption, "Export error");
+        EXPECT_EQ(fake.boxes[0].icon, platform::gui::BoxIcon::kError);
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(ui::testing::ReadFile(earlier), "an earlier export\n");
+    }
 }
 
 }  // namespace

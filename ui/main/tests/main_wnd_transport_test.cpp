@@ -2,7 +2,17 @@
 // fakes and the fake message boxes and file dialogs.
 #include "ui/main/tests/source_fixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testsupport/runtime_folder.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -98,6 +108,57 @@ TEST_F(SourceTest, ARefusedRecordingShowsTheReasonAndChangesNothing) {
     ASSERT_EQ(gui.boxes.size(), 2u);
     EXPECT_EQ(gui.boxes[1].text, "The recording could not be started.");
     EXPECT_EQ(Snapshot(), before);
+}
+
+// A program on the control port asks for a recording while the person types a name in
+// RECORD's "Save As": the port's recording starts, and the dialog's answer then says why no
+// other can, naming both files.
+TEST_F(SourceTest, ARecordingAskedOnTheControlPortUnderSaveAsIsNamedInTheBoxWithTheGivenName) {
+    testsupport::ScopedRuntimeFolder runtime;
+    s.VComPort = 7;
+    w->OpenControlPort();
+    const int line =
+        ::open((runtime.Path() / "tolvane-vcom7").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    const std::string portPath =
+        (std::filesystem::path(w->RecordingsFolder()) / "port.wav").string();
+    const std::string givenPath = "/tmp/tolvane-test-given.wav";
+    std::vector<std::uint8_t> answer;
+    platform::gui::GuiHooks hooks = platform::gui::CurrentGuiHooks();
+    hooks.fileDialog = [&](platform::gui::Wnd*,
+                           const platform::gui::FileDialogCall&) -> std::optional<std::string> {
+        const std::uint8_t ask[] = {0xFE, 0xFE, 0xE1, 0xE0, 0x70, 0x02, 'p',  'o',
+                                    'r',  't',  '.',  'w',  'a',  'v',  0x00, 0xFD};
+        EXPECT_EQ(::write(line, ask, sizeof ask), static_cast<ssize_t>(sizeof ask));
+        // The echo, then the answer.
+        platform::gui::bench::PumpUntil(
+            [&] {
+                std::uint8_t bytes[64];
+                const ssize_t n = ::read(line, bytes, sizeof bytes);
+                if (n > 0) answer.insert(answer.end(), bytes, bytes + n);
+                return std::count(answer.begin(), answer.end(), 0xFD) >= 2;
+            },
+            10000);
+        return givenPath;
+    };
+    platform::gui::SetGuiHooks(hooks);
+    Press(CMainWnd::kRecord);
+    ::close(line);
+    w->CloseControlPort();
+
+    ASSERT_EQ(answer.size(), 22u);
+    EXPECT_EQ(std::vector<std::uint8_t>(answer.end() - 6, answer.end()),
+              (std::vector<std::uint8_t>{0xFE, 0xFE, 0xE0, 0xE1, 0xFB, 0xFD}));
+    EXPECT_EQ(local->log.Count("StartRecording"), 1);
+    EXPECT_EQ(LastDspCall("StartRecording"), "StartRecording(\"" + portPath + "\")");
+    EXPECT_TRUE(w->IsRecording());
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].text,
+              "The recording could not be started: a recording started over the control port is "
+              "running, into " +
+                  portPath + ".\n\nNothing was recorded into " + givenPath +
+                  "; STOP ends the running recording.");
+    EXPECT_EQ(gui.boxes[0].icon, BoxIcon::kError);
 }
 
 TEST_F(SourceTest, RecordAsksForAWavNameInTheRecordingsFolder) {

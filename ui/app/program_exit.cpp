@@ -1,0 +1,66 @@
+#include "ui/app/program_exit.h"
+
+#include <QApplication>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "platform/exit_deadline.h"
+#include "platform/gui/gui_thread.h"
+#include "platform/gui/stop_signal_watch.h"
+#include "platform/stop_signals.h"
+
+namespace ui::app {
+
+namespace {
+
+// The exit's last resort: every save not yet made, then the end of the process with the
+// status they give, on whichever thread calls it. No destructor runs after it: threads that
+// still hold the exit up are left to the end of the process.
+[[noreturn]] void SaveAndEnd(platform::ExitSaves& saves, const char* why) {
+    std::cerr << "tolvane: " << why << '\n';
+    saves.RunAll();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(saves.ExitStatus());
+}
+
+}  // namespace
+
+int RunUntilExit(CTolvaneApp& app) {
+    CMainWnd* window = app.MainWnd();
+    platform::ExitSaves& saves = window->ExitSaves();
+    // Set once the event loop has returned: a last resort posted to the window thread and run
+    // by some later turn of an event loop then finds the window gone and does nothing.
+    auto loopEnded = std::make_shared<std::atomic<bool>>(false);
+
+    platform::ExitDeadline deadline({
+        .abandon = [window] { window->AbandonNetwork(); },
+        .hurry =
+            [&saves, loopEnded] {
+                platform::gui::PostToGui([&saves, loopEnded] {
+                    if (!loopEnded->load())
+                        SaveAndEnd(saves, "the exit is held up: saving now and ending");
+                });
+            },
+        .takeOver =
+            [&saves] {
+                SaveAndEnd(saves,
+                           "the window does not answer: saving from another thread and ending");
+            },
+    });
+    platform::gui::CallOnStopSignal([&app](int signal) {
+        std::cerr << "tolvane: " << platform::StopSignalName(signal) << " received: exiting\n";
+        if (CMainWnd* w = app.MainWnd()) w->Close();
+    });
+    QApplication::exec();
+    loopEnded->store(true);
+    // The loop ends through the exit; should anything else end it, the exit still runs here.
+    window->OnExit();
+    deadline.Stop();
+    return saves.ExitStatus();
+}
+
+}  // namespace ui::app

@@ -1,0 +1,443 @@
+// The receiver program stopped by a service manager or a terminal in each state it can be in:
+// every window it runs modally (opened by clicks through the window system, or by a connection
+// request), requests queued behind one, a connect or hand-shake under way, a nested loop that
+// no Cancel ends, a window thread that does not answer at all, a settings folder that is full.
+//
+// Each state runs in a process of its own: the program as its main runs it, on the simulated
+// receiver, tuned first over its control port. This test sends the real signals to that
+// process and waits for its end: the program ends within the bound, with status 0 and the tuned
+// frequency saved (1 and the old settings file whole when the folder is full), and through its
+// one exit unless nothing but the exit's last resort can end it.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/receiver/recording_check.h"
+#include "engine/receiver/recording_format.h"
+#include "platform/gui/modal_gate.h"
+#include "platform/gui/stop_signal_watch.h"
+#include "platform/stop_signals.h"
+#include "testsupport/file_size_limit.h"
+#include "testsupport/time_scale.h"
+#include "ui/app/program_exit.h"
+#include "ui/app/tests/app_fixture.h"
+#include "ui/main/tests/loopback_server.h"
+#include "ui/main/tests/person_clicks.h"
+
+namespace ui::app::testing {
+namespace stopstates {
+
+using namespace std::chrono_literals;
+namespace bench = platform::gui::bench;
+using mainwnd::testing::LoopbackServer;
+using Peer = LoopbackServer::Kind;
+
+constexpr std::int64_t kTunedHz = 7050000;
+constexpr int kStoredServerPort = 8014;
+// Main window controls.
+constexpr int kAbout = 148;
+constexpr int kWav = 211;
+constexpr int kNet = 212;
+constexpr int kFile = 213;
+constexpr int kRecord = 393;
+constexpr int kBank = 404;
+// The About box's buttons.
+constexpr const char* kAboutButtons[] = {"Software Settings", "Network Settings"};
+
+constexpr const char* kStateVariable = "TOLVANE_TEST_STOP_STATE";
+constexpr const char* kPeerVariable = "TOLVANE_TEST_STOP_PEER";
+constexpr const char* kAfterLimitVariable = "TOLVANE_TEST_STOP_AFTER_LIMIT";
+constexpr rlim_t kFullFolderLimitBytes = 2048;
+constexpr const char* kReady = "stop-test: ready";
+constexpr const char* kHurried = "tolvane: the exit is held up: saving now and ending";
+constexpr const char* kTakenOver =
+    "tolvane: the window does not answer: saving from another thread and ending";
+
+// How the program gets into the state, in its own process.
+enum class Opens {
+    kClick,           // a click on `control`
+    kAboutButton,     // About, then the About box's `control`
+    kSourceThenFile,  // the source button `control`, then "File.."
+    kBankMenu,        // "Bank", then a right click on the list panel's first line
+    kBankLineDoubleClick,
+    kRequest,               // the request "127.0.0.1:<peer's port>" (+ "P" with `password`)
+    kRequestsBehindOpen,    // "Wav", "File..", and three requests while its dialog is open
+    kNestedLoop,            // a nested event loop that nothing ends
+    kBlockedWithRecording,  // a recording, then a window thread that turns no loop
+    kFullSettingsFolder,    // writes fail beyond a size the new settings file passes
+};
+
+enum class Signals { kTerm, kTwoHangUps, kTermThenTermAfterGrace };
+enum class Ending { kExit, kHurried, kTakenOver, kSaveFails };
+
+struct StopState {
+    const char* name;
+    Opens opens;
+    int control;  // or, for kAboutButton, the index into kAboutButtons
+    bool password;
+    const char* window;  // title, "menu" or "file" of what must be open; "" for none
+    Peer peer;
+    bool nickname;  // the settings name the listener, so that no request asks for it
+    Signals signals;
+    Ending ending;
+};
+
+const StopState kStates[] = {
+    {"AboutBox", Opens::kClick, kAbout, false, "About Tolvane V5", Peer::kNone, true,
+     Signals::kTerm, Ending::kExit},
+    {"SoftwareSettings", Opens::kAboutButton, 0, false, " Software Settings", Peer::kNone, true,
+     Signals::kTerm, Ending::kExit},
+    {"NetworkSettings", Opens::kAboutButton, 1, false, "Network Settings", Peer::kNone, true,
+     Signals::kTerm, Ending::kExit},
+    {"AddressDialog", Opens::kSourceThenFile, kNet, false, "Connect to Tolvane server", Peer::kNone,
+     true, Signals::kTerm, Ending::kExit},
+    {"OpenDialog", Opens::kSourceThenFile, kWav, false, "file", Peer::kNone, true, Signals::kTerm,
+     Ending::kExit},
+    {"SaveAsDialog", Opens::kClick, kRecord, false, "file", Peer::kNone, true, Signals::kTerm,
+     Ending::kExit},
+    {"BankMenu", Opens::kBankMenu, 0, false, "menu", Peer::kNone, true, Signals::kTerm,
+     Ending::kExit},
+    {"MemoryDialog", Opens::kBankLineDoubleClick, 0, false, "User Memory Bank 01, memory #001",
+     Peer::kNone, true, Signals::kTerm, Ending::kExit},
+    {"RequestPasswordDialog", Opens::kRequest, 0, true, "Connect to Tolvane server", Peer::kSilent,
+     true, Signals::kTerm, Ending::kExit},
+    {"RequestPasswordDialogTwoHangUps", Opens::kRequest, 0, true, "Connect to Tolvane server",
+     Peer::kSilent, true, Signals::kTwoHangUps, Ending::kExit},
+    {"RequestNetworkSettings", Opens::kRequest, 0, false, "Network Settings", Peer::kSilent, false,
+     Signals::kTerm, Ending::kExit},
+    {"RequestsQueuedBehindOpen", Opens::kRequestsBehindOpen, 0, false, "file", Peer::kSilent, true,
+     Signals::kTerm, Ending::kExit},
+    {"ConnectUnderWay", Opens::kRequest, 0, false, "", Peer::kQueueFull, true, Signals::kTerm,
+     Ending::kExit},
+    {"SilentListener", Opens::kRequest, 0, false, "", Peer::kSilent, true, Signals::kTerm,
+     Ending::kExit},
+    {"SilentListenerTwoHangUps", Opens::kRequest, 0, false, "", Peer::kSilent, true,
+     Signals::kTwoHangUps, Ending::kExit},
+    {"HandShakeStalledAfterHello", Opens::kRequest, 0, false, "", Peer::kHelloThenSilent, true,
+     Signals::kTerm, Ending::kExit},
+    {"NestedLoopNoCancelEnds", Opens::kNestedLoop, 0, false, "", Peer::kNone, true, Signals::kTerm,
+     Ending::kHurried},
+    {"WindowThreadBlocked", Opens::kBlockedWithRecording, 0, false, "", Peer::kNone, true,
+     Signals::kTerm, Ending::kTakenOver},
+    {"WindowThreadBlockedSecondSignal", Opens::kBlockedWithRecording, 0, false, "", Peer::kNone,
+     true, Signals::kTermThenTermAfterGrace, Ending::kTakenOver},
+    {"SettingsFolderFull", Opens::kFullSettingsFolder, 0, false, "", Peer::kNone, true,
+     Signals::kTerm, Ending::kSaveFails},
+};
+
+void PrintTo(const StopState& state, std::ostream* out) { *out << state.name; }
+
+const StopState* StateNamed(const std::string& name) {
+    for (const StopState& s : kStates)
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+fs::path ControlPortLink() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return fs::path(runtime != nullptr ? runtime : "") / "tolvane-vcom10";
+}
+
+fs::path RecordingOf(const ScopedProgramHome& home) {
+    return home.DataFolder() / "recordings" / "held_000.wav";
+}
+
+// ---- The program's side, in the child process ----
+
+void Say(const char* line) {
+    std::fprintf(stdout, "%s\n", line);
+    std::fflush(stdout);
+}
+
+void SendRequest(int requestPort, const std::string& text) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(requestPort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    close(fd);
+}
+
+// The window the state waits for, open and shown.
+bool WindowOpen(const std::string& window) {
+    if (window == "menu") return QApplication::activePopupWidget() != nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (window == "file" ? qobject_cast<QFileDialog*>(w) != nullptr
+                             : w->windowTitle().toStdString() == window)
+            return true;
+    }
+    return false;
+}
+
+void ClickControl(CMainWnd& w, int id) {
+    mainwnd::testing::ClickAsAPerson(w.ChildById(id)->Widget());
+}
+
+// Runs fn once `ready` holds, looking every 20 ms from whatever loop runs then.
+void WhenReady(std::function<bool()> ready, std::function<void()> fn) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, ready = std::move(ready), fn = std::move(fn)] {
+                         if (!ready()) return;
+                         poll->stop();
+                         poll->deleteLater();
+                         fn();
+                     });
+    poll->start(20);
+}
+
+// Says "ready" once `ready` holds (looked at in the modal loop a click enters, too).
+void SayReadyWhen(std::function<bool()> ready) {
+    WhenReady(std::move(ready), [] { Say(kReady); });
+}
+
+// Presses the button labelled `label` of the modal dialog titled `title` once it is open.
+void ClickInDialogWhenOpen(const std::string& title, const QString& label) {
+    WhenReady(
+        [title] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal->windowTitle().toStdString() == title;
+        },
+        [label] {
+            for (QPushButton* b : QApplication::activeModalWidget()->findChildren<QPushButton*>()) {
+                if (b->text() == label) return mainwnd::testing::ClickAsAPerson(b);
+            }
+            Say("stop-test: no such button");
+        });
+}
+
+// The state's script, on the window thread from the program's event loop.
+void EnterState(const StopState& state, CMainWnd& w, int peerPort) {
+    CivLine civ(ControlPortLink());
+    if (civ.Tune(kTunedHz) != CivLine::Bytes{0xFB}) {
+        Say("stop-test: the tune was not taken");
+        return;
+    }
+    const std::string request =
+        "127.0.0.1:" + std::to_string(peerPort) + (state.password ? "P" : "");
+    if (*state.window != '\0' && state.opens != Opens::kRequestsBehindOpen)
+        SayReadyWhen([window = std::string(state.window)] { return WindowOpen(window); });
+    switch (state.opens) {
+        case Opens::kClick: ClickControl(w, state.control); break;
+        case Opens::kAboutButton:
+            ClickInDialogWhenOpen("About Tolvane V5", kAboutButtons[state.control]);
+            ClickControl(w, kAbout);
+            break;
+        case Opens::kSourceThenFile:
+            ClickControl(w, state.control);
+            ClickControl(w, kFile);
+            break;
+        case Opens::kBankMenu:
+        case Opens::kBankLineDoubleClick: {
+            ClickControl(w, kBank);
+            QWidget* panel = w.ListPanel().Widget();
+            QWidget* top = panel->window();
+            const QPoint firstLine = panel->mapTo(top, QPoint(40, 6));
+            bench::Activate(top);
+            if (state.opens == Opens::kBankMenu)
+                QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, firstLine);
+            else
+                QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, firstLine);
+            break;
+        }
+        case Opens::kRequest: SendRequest(w.RequestPort(), request); break;
+        case Opens::kRequestsBehindOpen:
+            ClickControl(w, kWav);
+            // Ready once the requests wait for the dialog to close.
+            WhenReady([] { return WindowOpen("file"); },
+                      [&w, request] {
+                          for (int i = 0; i < 3; ++i) SendRequest(w.RequestPort(), request);
+                          SayReadyWhen([] { return platform::gui::WaitingForModalEnd() == 3; });
+                      });
+            ClickControl(w, kFile);
+            break;
+        case Opens::kNestedLoop: {
+            Say(kReady);
+            QEventLoop loop;
+            loop.exec();
+            break;
+        }
+        case Opens::kBlockedWithRecording: {
+            CivLine::Bytes record{0x70, 0x02};
+            for (const char c : std::string("held.wav"))
+                record.push_back(static_cast<std::uint8_t>(c));
+            record.push_back(0x00);
+            if (civ.Ask(record) != CivLine::Bytes{0xFB}) return Say("stop-test: no recording");
+            Say(kReady);
+            for (;;) std::this_thread::sleep_for(1h);
+        }
+        case Opens::kFullSettingsFolder: {
+            // What the program says from here on goes to a file of its own, which the limit
+            // leaves room for.
+            const char* after = std::getenv(kAfterLimitVariable);
+            const int fd = open(after != nullptr ? after : "/dev/null",
+                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+            // Past the file the test wrote, short of the one the exit writes (3 KB).
+            static testsupport::ScopedFileSizeLimit limit(kFullFolderLimitBytes);
+            Say(kReady);
+            break;
+        }
+    }
+}
+
+// Run by the test below in a process of its own, once per state.
+TEST(TolvaneProgramStopsChild, DISABLED_RunsOneStateUntilItsExit) {
+    const char* name = std::getenv(kStateVariable);
+    const StopState* state = StateNamed(name != nullptr ? name : "");
+    ASSERT_NE(state, nullptr);
+    const char* peer = std::getenv(kPeerVariable);
+    const int peerPort = peer != nullptr ? std::atoi(peer) : 0;
+    // As the program's main does.
+    platform::CatchStopSignals();
+    QApplication::setQuitOnLastWindowClosed(false);
+    int status = 1;
+    {
+        AppServices services = AppServices::System();
+        services.receiver = SilentReceiver();
+        CTolvaneApp app(std::move(services));
+        platform::gui::CloseStartUpWindowsOnStopSignal();
+        ASSERT_EQ(app.InitInstance(), 1);
+        CMainWnd& w = *app.MainWnd();
+        QTimer::singleShot(0, qApp, [state, &w, peerPort] { EnterState(*state, w, peerPort); });
+        status = RunUntilExit(app);
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// ---- The test's side ----
+
+int SettingsInt(const std::string& settings, const std::string& name) {
+    const std::size_t at = settings.find("\n" + name + "=");
+    return at == std::string::npos ? -1 : std::atoi(settings.c_str() + at + name.size() + 2);
+}
+
+std::string StoredSettings(bool nickname) {
+    std::string text = "[v5.0b - V5 alpha version]\nServerLastIpAddr=10.0.0.5\nServerLastPort=" +
+                       std::to_string(kStoredServerPort) + "\n";
+    if (nickname) text += "ClientNickname=Listener\n";
+    return text;
+}
+
+// Waits for what another process does, up to the time factor's share of `wait`.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + testsupport::Scaled(wait);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class TolvaneProgramStops : public ::testing::TestWithParam<StopState> {};
+
+TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
+    const StopState& state = GetParam();
+    ScopedProgramHome home;
+    fs::create_directories(home.SettingsFile().parent_path());
+    const std::string stored = StoredSettings(state.nickname);
+    std::ofstream(home.SettingsFile()) << stored;
+    LoopbackServer peer(state.peer);
+    ASSERT_TRUE(state.peer == Peer::kNone || peer.Port() != 0);
+
+    const fs::path afterLimit = home.DataFolder().parent_path() / "after-limit.txt";
+    testsupport::ChildTest child("TolvaneProgramStopsChild.DISABLED_RunsOneStateUntilItsExit",
+                                 {{kStateVariable, state.name},
+                                  {kPeerVariable, std::to_string(peer.Port())},
+                                  {kAfterLimitVariable, afterLimit.string()}});
+    ASSERT_TRUE(child.Start());
+    const bool byPeer = *state.window == '\0' && state.peer != Peer::kNone;
+    const bool ready = WaitFor(
+        [&] {
+            const std::string said = child.Output() + ReadAll(afterLimit);
+            return child.Ended() ||
+                   (byPeer ? peer.ProgramWaits() : said.find(kReady) != std::string::npos);
+        },
+        60s);
+    ASSERT_TRUE(ready && !child.Ended()) << child.Output();
+
+    const pid_t pid = child.Pid();
+    switch (state.signals) {
+        case Signals::kTerm: ASSERT_EQ(::kill(pid, SIGTERM), 0); break;
+        case Signals::kTwoHangUps:
+            // A closing terminal's two.
+            ASSERT_EQ(::kill(pid, SIGHUP), 0);
+            std::this_thread::sleep_for(5ms);
+            ::kill(pid, SIGHUP);
+            break;
+        case Signals::kTermThenTermAfterGrace:
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            // Past the grace period, in which a second one joins the exit.
+            std::this_thread::sleep_for(platform::kStopSignalGrace + 200ms);
+            ::kill(pid, SIGTERM);
+            break;
+    }
+    // Far beyond the exit's last resort; the waits the program must not make take longer.
+    ASSERT_TRUE(WaitFor([&] { return child.Ended(); }, 20s)) << child.Output();
+
+    const std::string output = child.Output() + ReadAll(afterLimit);
+    const std::string settings = ReadAll(home.SettingsFile());
+    if (state.ending == Ending::kSaveFails) {
+        EXPECT_EQ(child.ExitStatus(), 1) << output;
+        EXPECT_NE(output.find("tolvane: settings not saved: "), std::string::npos) << output;
+        EXPECT_NE(output.find("File too large"), std::string::npos) << output;
+        EXPECT_EQ(settings, stored);
+        return;
+    }
+    EXPECT_EQ(child.ExitStatus(), 0) << output;
+    EXPECT_EQ(SettingsInt(settings, "CenterFreq") + SettingsInt(settings, "FreqOffset"), kTunedHz)
+        << settings;
+    // A request that waited is dropped, not run: it would have stored its server.
+    const bool requestRan = state.opens == Opens::kRequest && !state.password && state.nickname;
+    EXPECT_EQ(SettingsInt(settings, "ServerLastPort"), requestRan ? peer.Port() : kStoredServerPort)
+        << settings;
+    EXPECT_EQ(output.find("received: exiting"), output.rfind("received: exiting")) << output;
+    EXPECT_EQ(output.find(kHurried) != std::string::npos, state.ending == Ending::kHurried)
+        << output;
+    EXPECT_EQ(output.find(kTakenOver) != std::string::npos, state.ending == Ending::kTakenOver)
+        << output;
+    if (state.opens == Opens::kRequestsBehindOpen) {
+        EXPECT_EQ(peer.Connections(), 0);
+    }
+    if (state.opens == Opens::kBlockedWithRecording) {
+        // Closed whole on the last resort's thread: the header states what the file holds.
+        const std::string file = ReadAll(RecordingOf(home));
+        ASSERT_GT(file.size(), static_cast<std::size_t>(kRecordingHeaderBytes));
+        const auto info =
+            CheckRecordingHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+        ASSERT_TRUE(info);
+        EXPECT_EQ(static_cast<std::size_t>(info->dataBytes), file.size() - kRecordingHeaderBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachState, TolvaneProgramStops, ::testing::ValuesIn(kStates),
+                         [](const ::testing::TestParamInfo<StopState>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace stopstates
+}  // namespace ui::app::testing
