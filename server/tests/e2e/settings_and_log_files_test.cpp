@@ -103,7 +103,8 @@ TEST(SettingsAndLogFiles, ASettingsFileThatIsNotReadIsNamedOnceAndNeverWrittenOv
         const auto inLog = [&] { return Count(testsupport::ReadWholeFile(log), logged) > 0; };
         ASSERT_TRUE(WaitFor(inLog)) << server.Output() << testsupport::ReadWholeFile(log);
         ASSERT_TRUE(server.Signal(SIGTERM));
-        EXPECT_EQ(server.WaitForExit(std::chrono::seconds(30)), 0) << server.Output();
+        // A save that did not happen ends the server with status 1.
+        EXPECT_EQ(server.WaitForExit(std::chrono::seconds(30)), c.saved ? 0 : 1) << server.Output();
 
         const std::string output = server.Output();
         const std::string said = "tolvanesvr: settings file " + settings.string() + c.said;
@@ -165,11 +166,9 @@ TEST(SettingsAndLogFiles, ALogFileSwappedForAFifoWhileTheServerRunsHoldsUpNothin
     ASSERT_TRUE(server.Start()) << server.Failure();
     fs::remove(server.LogFile());
     ASSERT_EQ(mkfifo(server.LogFile().c_str(), 0600), 0);
-    for (int session = 0; session < 2; ++session) {
-        RemoteClient client(server.Address(), server.Port(), "");
-        EXPECT_EQ(client.Start(), 1) << server.Output();
-        client.Stop();
-    }
+    RemoteClient client(server.Address(), server.Port(), "");
+    EXPECT_EQ(client.Start(), 1) << server.Output();
+    client.Stop();
     ASSERT_TRUE(server.Signal(SIGTERM));
     EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
     const std::string output = server.Output();

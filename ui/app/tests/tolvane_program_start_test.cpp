@@ -129,9 +129,12 @@ TEST(TolvaneProgramStart, ASettingsFileOrStartupLogThatIsNotARegularFileIsNamedA
         c.make(settings);
         ASSERT_TRUE(program.Launch()) << program.Failure();
         ASSERT_TRUE(WaitForControlPort(program)) << program.Output();
-        StopThroughTheExit(program);
+        // Its exit ends with status 1: the settings were not saved.
+        ASSERT_TRUE(program.Signal(SIGTERM));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 1) << program.Output();
 
         const std::string output = program.Output();
+        EXPECT_NE(output.find("tolvane: SIGTERM received: exiting"), std::string::npos) << output;
         const std::string logWhy = log.string() + " is not a regular file (" + c.kind + ")";
         const std::string settingsWhy =
             settings.string() + " is not a regular file (" + c.kind + ")";
