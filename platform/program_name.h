@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// Sets the name, at the start of main.
+// Sets the name. Each program's application object sets its own as it is made, before its
+// start writes a line.
 void SetProgramName(std::string_view name);
 // The name set; the executable's file name as it was started until one is.
 std::string ProgramName();

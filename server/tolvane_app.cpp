@@ -64,7 +64,9 @@ AppServices AppServices::System() {
 }
 
 CTolvaneApp::CTolvaneApp(IStartupPrompt& prompt, AppServices services, AppOptions options)
-    : prompt_(prompt), services_(std::move(services)), options_(std::move(options)) {}
+    : prompt_(prompt), services_(std::move(services)), options_(std::move(options)) {
+    platform::SetProgramName(kServerProgramName);
+}
 
 CTolvaneApp::~CTolvaneApp() { ExitInstance(); }
 

@@ -20,6 +20,8 @@ namespace server {
 
 // The application title: the caption of the start-up messages.
 constexpr const char* kServerAppTitle = "Tolvanesvr";
+// The name the server's lines on standard error begin with (platform/program_name.h).
+constexpr const char* kServerProgramName = "tolvanesvr";
 
 // Start-up messages.
 constexpr const char* kNetworkErrorText = "Can't initialize network operations";

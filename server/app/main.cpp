@@ -6,7 +6,6 @@
 
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
-#include "platform/program_name.h"
 #include "platform/stop_signals.h"
 #include "server/ui/server_program.h"
 
@@ -14,7 +13,6 @@ int main(int argc, char** argv) {
     // From the start on, a first stop signal waits for the exit below instead of ending the
     // server on the spot, and those that follow it within the grace period join that exit;
     // a later one, while the exit still runs, ends the server at once.
-    platform::SetProgramName("tolvanesvr");
     platform::CatchStopSignals();
     QApplication qt(argc, argv);
     // The window goes only through its exit, which saves the settings first.

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "platform/exit_deadline.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/stop_signal_watch.h"
+#include "platform/program_name.h"
 #include "platform/stop_signals.h"
 
 namespace ui::app {
@@ -20,7 +22,7 @@ namespace {
 // status they give, on whichever thread calls it. No destructor runs after it: threads that
 // still hold the exit up are left to the end of the process.
 [[noreturn]] void SaveAndEnd(platform::ExitSaves& saves, const char* why) {
-    std::cerr << "tolvane: " << why << '\n';
+    platform::WriteErrorLine(why);
     saves.RunAll();
     std::cerr.flush();
     std::fflush(nullptr);
@@ -52,7 +54,8 @@ int RunUntilExit(CTolvaneApp& app) {
             },
     });
     platform::gui::CallOnStopSignal([&app](int signal) {
-        std::cerr << "tolvane: " << platform::StopSignalName(signal) << " received: exiting\n";
+        platform::WriteErrorLine(std::string(platform::StopSignalName(signal)) +
+                                 " received: exiting");
         if (CMainWnd* w = app.MainWnd()) w->Close();
     });
     QApplication::exec();

@@ -85,7 +85,9 @@ AppServices AppServices::System() {
     return s;
 }
 
-CTolvaneApp::CTolvaneApp(AppServices services) : services_(std::move(services)) {}
+CTolvaneApp::CTolvaneApp(AppServices services) : services_(std::move(services)) {
+    platform::SetProgramName(kProgramName);
+}
 
 CTolvaneApp::~CTolvaneApp() {
     if (window_) {

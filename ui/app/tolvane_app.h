@@ -19,6 +19,9 @@ namespace ui::app {
 
 using ui::mainwnd::CMainWnd;
 
+// The name the program's lines on standard error begin with (platform/program_name.h).
+constexpr const char* kProgramName = "tolvane";
+
 // Start-up messages, each in a box without owner under the application title.
 constexpr const char* kNetworkErrorText = "Can't initialize network operations";
 constexpr const char* kCpuNotSupportedText = "This CPU is not supported";

@@ -6,7 +6,6 @@
 
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
-#include "platform/program_name.h"
 #include "platform/stop_signals.h"
 #include "ui/app/program_exit.h"
 #include "ui/app/tolvane_app.h"
@@ -15,7 +14,6 @@ int main(int argc, char** argv) {
     // From the start on, a first stop signal waits for the window's exit instead of ending
     // the program on the spot, and those that follow it within the grace period join that
     // exit; a later one hurries the exit's saves once the program runs.
-    platform::SetProgramName("tolvane");
     platform::CatchStopSignals();
     QApplication qt(argc, argv);
     // The window closes only through its exit, which saves the settings first.
