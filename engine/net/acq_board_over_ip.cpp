@@ -104,9 +104,11 @@ int CAcqBoardOverIp::Start(const std::string& host) {
     // Nothing of the last session's audio speaks for this one.
     ForgetLevel();
     if (input_.Start(settings_->ClientPort, &CAcqBoardOverIp::OnUdpData, this) == 0) {
-        // Not a network message: the caller tells the user that the start failed.
+        // Said among the network messages too: the connect ends here, and "Connecting to host"
+        // would otherwise be the last the user reads of it.
         startError_ =
             "The client UDP port " + std::to_string(settings_->ClientPort) + " is already in use";
+        AddNetMessage(startError_);
         return 0;
     }
     serverAddress_.store(*address);

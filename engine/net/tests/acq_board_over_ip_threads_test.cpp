@@ -28,15 +28,15 @@ const std::string kDisconnected = "Disconnected from remote host";
 constexpr double kWireScale = 1.0 / 8192.0;
 
 TEST(CAcqBoardOverIp, StartReportsEachWayASessionCanFail) {
-    {  // The UDP port is held by another program: 0, no message.
+    {  // The UDP port is held by another program: 0, and the network messages say so.
         Rig rig;
         const int fd = platform::testing::UdpSocket();
         rig.status.ClientPort = platform::testing::PortOf(fd);
         EXPECT_EQ(rig.input.Start("127.0.0.1"), 0);
-        EXPECT_TRUE(rig.window.messages.Get().empty());
-        EXPECT_EQ(
-            rig.input.GetStartError(),
-            "The client UDP port " + std::to_string(rig.status.ClientPort) + " is already in use");
+        const std::string inUse =
+            "The client UDP port " + std::to_string(rig.status.ClientPort) + " is already in use";
+        EXPECT_EQ(rig.window.messages.Get(), std::vector<std::string>{inUse});
+        EXPECT_EQ(rig.input.GetStartError(), inUse);
         close(fd);
     }
     {  // Nothing listens: refused.
