@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,12 +84,28 @@ std::int32_t Expected(std::int64_t v, int bytes) {
     return static_cast<std::int32_t>(std::min<std::int64_t>((v + 0x80) >> 8, 0x7FFF));
 }
 
+// Bytes of samples the series' files hold on the medium so far: never more than the
+// recorder's writer has written (a part is begun only once the one before is whole).
+std::uint64_t SampleBytesOnMedium(const RecordingSeries& series) {
+    std::uint64_t bytes = 0;
+    for (int n = 0;; ++n) {
+        std::error_code missing;
+        const std::uint64_t size =
+            std::filesystem::file_size(RecordingPartName(series, n), missing);
+        if (missing) return bytes;
+        bytes += size > kRecordingHeaderBytes ? size - kRecordingHeaderBytes : 0;
+    }
+}
+
 // A recording of `seconds` of the counter stream at rate r through the controller, files of
 // 1 s at `bits`, into `folder`; the stream stopped afterwards. The rig runs on a simulated
 // clock, so the recording holds exactly the stream's first `seconds` (in whole steps of
 // RunSignal), whatever the machine's load: an unpaced stream runs on at full speed while the
 // test waits for its turn, and on a busy machine could fill the recorder's ring (2 s) before
-// the writer thread got to it.
+// the writer thread got to it. The simulated stream still runs many times faster than real
+// time, and a disk kept busy by other work stalls the writer (its sync once a second above
+// all) for longer than the ring lasts at that speed; so each step waits until no more than
+// 1 s of signal, half the ring, is still to reach the medium, the time a real stream gives.
 struct RecordedSeries {
     std::vector<std::filesystem::path> files;
     std::uint64_t limit = 0;  // the controller's bytes per file
@@ -105,13 +122,24 @@ void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds,
     ASSERT_EQ(dsp.SetRecordFileTime(fileSeconds), 1);
     out.limit = dsp.GetRecordFileLimit();
     const std::filesystem::path first = folder / "rec.wav";
-    ASSERT_EQ(dsp.StartRecording(first), 1);
-    ASSERT_TRUE(rig.RunSignal(seconds));
-    rig.harness->Board().Stop();
-    ASSERT_EQ(dsp.StopRecording(), 1);
-    EXPECT_TRUE(rig.window.notifier.Messages().empty()) << rig.window.notifier.Messages().front().text;
     const auto series = ParseRecordingPath(first);
     ASSERT_TRUE(series.has_value());
+    const std::uint64_t frameBytes = 2 * static_cast<std::uint64_t>(bits) / 8;
+    const auto slackBytes = static_cast<std::uint64_t>(InputRateHz(r)) * frameBytes;
+    const auto writerKeepsUp = [&] {
+        const platform::SimDeviceState made = rig.sim->State(0);
+        const std::uint64_t taken =
+            (made.blocksProduced - made.droppedBlocks) * kRecordingBlockFrames;
+        return taken * frameBytes <= SampleBytesOnMedium(*series) + slackBytes;
+    };
+    bool keptUp = true;
+    ASSERT_EQ(dsp.StartRecording(first), 1);
+    ASSERT_TRUE(rig.RunSignal(seconds, [&] { keptUp = keptUp && PollUntil(writerKeepsUp, 60); }));
+    rig.harness->Board().Stop();
+    ASSERT_EQ(dsp.StopRecording(), 1);
+    EXPECT_TRUE(keptUp) << "the recorder's writer stayed over 1 s behind the stream for a minute";
+    EXPECT_TRUE(rig.window.notifier.Messages().empty())
+        << rig.window.notifier.Messages().front().text;
     for (int n = 0; std::filesystem::exists(RecordingPartName(*series, n)); ++n)
         out.files.push_back(RecordingPartName(*series, n));
 }
