@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,12 +84,28 @@ std::int32_t Expected(std::int64_t v, int bytes) {
     return static_cast<std::int32_t>(std::min<std::int64_t>((v + 0x80) >> 8, 0x7FFF));
 }
 
+// Bytes of samples the series' files hold on the medium so far: never more than the
+// recorder's writer has written (a part is begun only once the one before is whole).
+std::uint64_t SampleBytesOnMedium(const RecordingSeries& series) {
+    std::uint64_t bytes = 0;
+    for (int n = 0;; ++n) {
+        std::error_code missing;
+        const std::uint64_t size =
+            std::filesystem::file_size(RecordingPartName(series, n), missing);
+        if (missing) return bytes;
+        bytes += size > kRecordingHeaderBytes ? size - kRecordingHeaderBytes : 0;
+    }
+}
+
 // A recording of `seconds` of the counter stream at rate r through the controller, files of
 // 1 s at `bits`, into `folder`; the stream stopped afterwards. The rig runs on a simulated
 // clock, so the recording holds exactly the stream's first `seconds` (in whole steps of
 // RunSignal), whatever the machine's load: an unpaced stream runs on at full speed while the
 // test waits for its turn, and on a busy machine could fill the recorder's ring (2 s) before
-// the writer thread got to it.
+// the writer thread got to it. The simulated stream still runs many times faster than real
+// time, and a disk kept busy by other work stalls the writer (its sync once a second above
+// all) for longer than the ring lasts at that speed; so each step waits until no more than
+// 1 s of signal, half the ring, is still to reach the medium, the time a real stream gives.
 struct RecordedSeries {
     std::vector<std::filesystem::path> files;
     std::uint64_t limit = 0;  // the controller's bytes per file
@@ -105,13 +122,24 @@ void RecordSeries(AcceptanceRig& rig, int r, int bits, double seconds,
     ASSERT_EQ(dsp.SetRecordFileTime(fileSeconds), 1);
     out.limit = dsp.GetRecordFileLimit();
     const std::filesystem::path first = folder / "rec.wav";
-    ASSERT_EQ(dsp.StartRecording(first), 1);
-    ASSERT_TRUE(rig.RunSignal(seconds));
-    rig.harness->Board().Stop();
-    ASSERT_EQ(dsp.StopRecording(), 1);
-    EXPECT_TRUE(rig.window.notifier.Messages().empty()) << rig.window.notifier.Messages().front().text;
     const auto series = ParseRecordingPath(first);
     ASSERT_TRUE(series.has_value());
+    const std::uint64_t frameBytes = 2 * static_cast<std::uint64_t>(bits) / 8;
+    const auto slackBytes = static_cast<std::uint64_t>(InputRateHz(r)) * frameBytes;
+    const auto writerKeepsUp = [&] {
+        const platform::SimDeviceState made = rig.sim->State(0);
+        const std::uint64_t taken =
+            (made.blocksProduced - made.droppedBlocks) * kRecordingBlockFrames;
+        return taken * frameBytes <= SampleBytesOnMedium(*series) + slackBytes;
+    };
+    bool keptUp = true;
+    ASSERT_EQ(dsp.StartRecording(first), 1);
+    ASSERT_TRUE(rig.RunSignal(seconds, [&] { keptUp = keptUp && PollUntil(writerKeepsUp, 60); }));
+    rig.harness->Board().Stop();
+    ASSERT_EQ(dsp.StopRecording(), 1);
+    EXPECT_TRUE(keptUp) << "the recorder's writer stayed over 1 s behind the stream for a minute";
+    EXPECT_TRUE(rig.window.notifier.Messages().empty())
+        << rig.window.notifier.Messages().front().text;
     for (int n = 0; std::filesystem::exists(RecordingPartName(*series, n)); ++n)
         out.files.push_back(RecordingPartName(*series, n));
 }
@@ -345,6 +373,17 @@ TEST(Playback, SeriesPlaysTheLiveBlocksAgainInRealTimeAndMarksEachPart) {
     }
 }
 
+// A move of the player: the block it goes to, whether it loops there, and the places in the
+// played order where it can take effect: after every block played before it was posted, and
+// at the latest just after those the player's ring (and the block on its way out of it) could
+// hold once it was posted; then where it did.
+struct Move {
+    int block = 0;
+    bool loop = false;
+    std::size_t earliest = 0, latest = 0;
+    std::size_t at = 0;
+};
+
 // Keeps, for each block pushed at the head of the chain, which block of a recording it is:
 // its index when all its 1024 samples are those of a stored block (as the conversion gives
 // them), -1 when they are no stored block whole.
@@ -372,20 +411,31 @@ public:
         changed_.notify_all();
         CDspConsumer::Consume();
     }
-    // Waits until a block pushed after the first `from` is block `index`; its place, or -1.
-    long WaitForBlock(std::size_t from, int index) {
+    // Waits until `move` has taken effect; its place, or -1. It shows as its block after one
+    // that is not the block before it in the file. The playing goes on meanwhile and may reach
+    // the block by itself; a move that lands just where that would have gone shows no jump,
+    // and is taken at the place of its block once its window has passed.
+    long WaitForMove(const Move& move) {
         std::unique_lock hold(lock_);
         long at = -1;
         changed_.wait_for(hold, std::chrono::seconds(60), [&] {
-            for (std::size_t i = from; i < played_.size(); ++i) {
-                if (played_[i] == index) {
+            const std::size_t end = std::min(played_.size(), move.latest + 1);
+            for (std::size_t i = std::max<std::size_t>(move.earliest, 1); i < end; ++i) {
+                if (played_[i] == move.block && played_[i - 1] != move.block - 1) {
                     at = static_cast<long>(i);
                     return true;
                 }
             }
-            return false;
+            if (played_.size() <= move.latest) return false;
+            for (std::size_t i = move.earliest; i <= move.latest && at < 0; ++i)
+                if (played_[i] == move.block) at = static_cast<long>(i);
+            return true;
         });
         return at;
+    }
+    std::size_t Count() {
+        std::lock_guard hold(lock_);
+        return played_.size();
     }
     bool WaitForCount(std::size_t count) {
         std::unique_lock hold(lock_);
@@ -414,8 +464,9 @@ private:
 // counter's lowest bit is set in every other sample, so a block read from inside a stored
 // block would carry a false overload mark about every other time; the receiver marked none.
 // Played from the start of the block each place lies in, every block pushed is a stored block
-// whole and in order from there (the blocks read ahead before each move play out first), and
-// the overload flag stays clear.
+// whole and in order from there, and the overload flag stays clear. The player runs on the
+// real clock: however late a busy machine lets the test post a move, the blocks played
+// meanwhile are the file's in order, and the move takes effect within the player's ring.
 TEST(Playback, SeeksAndLoopsPlayWholeRecordedBlocksWithoutFalseOverloads) {
     constexpr int kBlockBytes = 6144;
     TempFolder dir;
@@ -453,23 +504,29 @@ TEST(Playback, SeeksAndLoopsPlayWholeRecordedBlocksWithoutFalseOverloads) {
         std::int64_t Bytes() const { return std::int64_t{block} * kBlockBytes + 6 * frame + byte; }
     };
     const Place seeks[] = {{200, 7, 2}, {40, 301, 4}, {310, 1023, 5}, {9, 1, 0}};
-    std::vector<std::pair<long, int>> starts;  // where each move took effect, and its block
+    constexpr std::size_t kRingReach = CWavPlayback::kRingBlocks + 1;
+    std::vector<Move> moves;
     for (const Place& p : seeks) {
         SCOPED_TRACE(p.block);
-        const std::size_t before = played.Played().size();
+        Move seek{p.block, false, played.Count()};
         ASSERT_EQ(board.SeekPlayback(p.Bytes()), 1);
+        seek.latest = played.Count() + kRingReach;
         EXPECT_EQ(board.GetPlaybackPosition() % kBlockBytes, 0);
-        const long at = played.WaitForBlock(before, p.block);
-        ASSERT_GE(at, 0) << "the seek never took effect";
-        ASSERT_TRUE(played.WaitForCount(static_cast<std::size_t>(at) + 5));
-        starts.emplace_back(at, p.block);
+        const long at = played.WaitForMove(seek);
+        ASSERT_GE(at, 0) << "the seek never took effect at its block's start";
+        seek.at = static_cast<std::size_t>(at);
+        ASSERT_TRUE(played.WaitForCount(seek.at + 5));
+        moves.push_back(seek);
     }
     const Place loopStart{100, 5, 1}, loopEnd{104, 999, 3};  // blocks 100 to 103
-    const std::size_t before = played.Played().size();
+    Move loop{loopStart.block, true, played.Count()};
     ASSERT_EQ(board.SetPlaybackLoop(loopStart.Bytes(), loopEnd.Bytes()), 1);
-    const long loopAt = played.WaitForBlock(before, loopStart.block);
-    ASSERT_GE(loopAt, 0) << "the loop never took effect";
-    ASSERT_TRUE(played.WaitForCount(static_cast<std::size_t>(loopAt) + 12));  // three rounds
+    loop.latest = played.Count() + kRingReach;
+    const long loopAt = played.WaitForMove(loop);
+    ASSERT_GE(loopAt, 0) << "the loop never took effect at its first block's start";
+    loop.at = static_cast<std::size_t>(loopAt);
+    ASSERT_TRUE(played.WaitForCount(loop.at + 12));  // three rounds
+    moves.push_back(loop);
     ASSERT_EQ(dsp.StopPlayback(), 1);
     EXPECT_EQ(board.GetOverload(), 0) << "a false overload mark was played";
     ASSERT_EQ(dsp.ClosePlayback(), 1);
@@ -480,14 +537,23 @@ TEST(Playback, SeeksAndLoopsPlayWholeRecordedBlocksWithoutFalseOverloads) {
     const std::vector<int> order = played.Played();
     EXPECT_EQ(std::count(order.begin(), order.end(), -1), 0)
         << "blocks that are no stored block whole";
-    for (const auto& [at, block] : starts) {
-        for (int k = 0; k < 5; ++k) {
-            EXPECT_EQ(order[static_cast<std::size_t>(at + k)], block + k)
-                << "after the seek to " << block;
+    // But where a move took effect, each block follows the one before it as the file plays
+    // (its first again after its last whole block), from the loop's start on as the loop does.
+    const int last = static_cast<int>(blocks) - 1;
+    std::size_t next = 0;  // the next move to take effect
+    bool looping = false;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (next < moves.size() && i == moves[next].at) {
+            looping = moves[next++].loop;
+            continue;
         }
-    }
-    for (int k = 0; k < 12; ++k) {
-        EXPECT_EQ(order[static_cast<std::size_t>(loopAt + k)], 100 + k % 4) << "in the loop";
+        const int b = order[i - 1];
+        const int follows = looping ? (b == 103 ? 100 : b + 1) : (b == last ? 0 : b + 1);
+        if (order[i] != follows) {
+            ADD_FAILURE() << "block " << order[i] << " played after " << b << " at " << i
+                          << (looping ? " in the loop" : "");
+            break;
+        }
     }
 }
 

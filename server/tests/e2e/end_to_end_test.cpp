@@ -184,7 +184,12 @@ TEST_P(EndToEnd, SessionsStreamTheSceneAndObeyTheClient) {
         RemoteClient client(server.Address(), server.Port(), "guess");
         ASSERT_EQ(client.Start(), 1) << Messages(client) << server.LogText();
         EXPECT_TRUE(HasMessage(client, "Unauthenticated session accepted")) << Messages(client);
-        EXPECT_TRUE(HasMessage(client, "This session will expire in 10 min and 0 s."))
+        // The address starts with all of its 10 minutes (the authenticated session used none
+        // of them). The server's 10-second tick charges a running session from its admission
+        // on, and may fall between the admission and the reply, which then tells what is left.
+        EXPECT_TRUE(server.WaitLog("can use all of the server timeout"));
+        EXPECT_TRUE(HasMessage(client, "This session will expire in 10 min and 0 s.") ||
+                    HasMessage(client, "This session will expire in 9 min and 50 s."))
             << Messages(client);
         const ToneReading tone = WaitForTone(client, RemoteClient::kToneHz);
         EXPECT_NEAR(tone.frequencyHz, RemoteClient::kToneHz, 5.0);

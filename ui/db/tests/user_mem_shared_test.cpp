@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,7 +81,9 @@ TEST_F(SharedBank, EachCopyWritesOnlyTheRecordsItChangedAndNothingWhenNoneChange
 
 // Two processes store a memory each in turn, every one saved at once, started together: a
 // save that read the file before the other's rename and wrote after it would lose that
-// memory.
+// memory. A save that found the other's save holding the lock past its wait (on a disk busy
+// with other work one save's sync can take seconds) is made again, what it had to write being
+// still to be written; any other failure ends the copy.
 TEST_F(SharedBank, TwoProcessesSavingAtTheSameTimeLoseNoMemory) {
     LoadedCopy();  // the file exists before they start
     int gate[2];
@@ -92,12 +97,19 @@ TEST_F(SharedBank, TwoProcessesSavingAtTheSameTimeLoseNoMemory) {
             char none;
             (void)::read(gate[0], &none, 1);  // returns when the parent closes its end
             CDbUserMemFreqList bank(Paths());
+            std::string lockWaitRanOut = "cannot lock ";
+            lockWaitRanOut += File().string();
+            lockWaitRanOut += ": ";
+            lockWaitRanOut += std::strerror(EWOULDBLOCK);
             bool ok = bank.LoadBank();
             for (int i = copy; ok && i < CDbUserMemFreqList::kRecords; i += 2) {
                 bank.Record(i) = Memory(1000000 + 1000 * static_cast<std::uint32_t>(i),
                                         "copy " + std::to_string(copy));
-                ok = bank.SaveBank();
+                for (int tries = 1; !(ok = bank.SaveBank()) && tries < 12; ++tries) {
+                    if (bank.LastError() != lockWaitRanOut) break;
+                }
             }
+            if (!ok) std::fprintf(stderr, "copy %d: %s\n", copy, bank.LastError().c_str());
             _exit(ok ? 0 : 1);
         }
         copies.push_back(pid);
