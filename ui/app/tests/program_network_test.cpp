@@ -107,21 +107,6 @@ double UpperBandDropDb(const AudioCapture& audio) {
     return 10.0 * std::log10(lowerPower / upperPower);
 }
 
-// A UDP port nothing holds now, for the program's client port.
-int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 struct NetworkProgramTest : ProgramTest {
     const int udpPort = FreeUdpPort();
 
