@@ -43,7 +43,10 @@ int MsUntil(Clock::time_point when) {
 
 }  // namespace
 
-ExitDeadline::ExitDeadline(Steps steps) : steps_(std::move(steps)) {
+ExitDeadline::ExitDeadline(Steps steps)
+    : ExitDeadline(std::move(steps), Times{kHurryAfter, kTakeOverAfter}) {}
+
+ExitDeadline::ExitDeadline(Steps steps, Times times) : steps_(std::move(steps)), times_(times) {
     const int signalFd = HurryExitOnLaterStopSignals();
     if (signalFd < 0) return;
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -86,8 +89,8 @@ void ExitDeadline::Watch(int signalFd) {
         // The first signal's byte; it may have waited in the pipe since before the watch began.
         if (!noticed && StopSignalNumber() != 0) {
             noticed = true;
-            hurryAt = now + kHurryAfter;
-            takeOverAt = now + kTakeOverAfter;
+            hurryAt = now + times_.hurryAfter;
+            takeOverAt = now + times_.takeOverAfter;
             bytes = std::max(bytes - 1, 0);
             if (steps_.abandon) steps_.abandon();
         }

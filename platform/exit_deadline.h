@@ -34,11 +34,18 @@ public:
         std::function<void()> hurry;
         std::function<void()> takeOver;
     };
+    // When the steps come, from the first stop signal.
+    struct Times {
+        std::chrono::milliseconds hurryAfter;
+        std::chrono::milliseconds takeOverAfter;
+    };
 
     // Starts the watch (the stop signals are caught from here on if they were not) and makes
     // later stop signals hurry the exit. A signal that came before this call counts from now.
     // Nothing is watched when the signals could not be caught.
     explicit ExitDeadline(Steps steps);
+    // The same with other times than kHurryAfter and kTakeOverAfter.
+    ExitDeadline(Steps steps, Times times);
     // Stop().
     ~ExitDeadline();
     ExitDeadline(const ExitDeadline&) = delete;
@@ -52,6 +59,7 @@ private:
     void Watch(int signalFd);
 
     Steps steps_;
+    Times times_;
     int wake_[2] = {-1, -1};
     std::thread thread_;
 };

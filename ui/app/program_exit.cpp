@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/exit_deadline.h"
 #include "platform/gui/gui_thread.h"
@@ -32,13 +33,18 @@ namespace {
 }  // namespace
 
 int RunUntilExit(CTolvaneApp& app) {
+    return RunUntilExit(app, {platform::ExitDeadline::kHurryAfter,
+                              platform::ExitDeadline::kTakeOverAfter});
+}
+
+int RunUntilExit(CTolvaneApp& app, platform::ExitDeadline::Times lastResort) {
     CMainWnd* window = app.MainWnd();
     platform::ExitSaves& saves = window->ExitSaves();
     // Set once the event loop has returned: a last resort posted to the window thread and run
     // by some later turn of an event loop then finds the window gone and does nothing.
     auto loopEnded = std::make_shared<std::atomic<bool>>(false);
 
-    platform::ExitDeadline deadline({
+    platform::ExitDeadline::Steps steps{
         .abandon = [window] { window->AbandonNetwork(); },
         .hurry =
             [&saves, loopEnded] {
@@ -52,7 +58,8 @@ int RunUntilExit(CTolvaneApp& app) {
                 SaveAndEnd(saves,
                            "the window does not answer: saving from another thread and ending");
             },
-    });
+    };
+    platform::ExitDeadline deadline(std::move(steps), lastResort);
     platform::gui::CallOnStopSignal([&app](int signal) {
         platform::WriteErrorLine(std::string(platform::StopSignalName(signal)) +
                                  " received: exiting");

@@ -3,6 +3,7 @@
 // the exit that its exit button, its window's close and a stop signal all take, the exit's
 // bound of last resort, and the exit status.
 
+#include "platform/exit_deadline.h"
 #include "ui/app/tolvane_app.h"
 
 namespace ui::app {
@@ -17,5 +18,7 @@ namespace ui::app {
 // there; when the window thread does not even answer that (it turns no event loop), the
 // saves run on the last resort's own thread (platform/exit_deadline.h).
 int RunUntilExit(CTolvaneApp& app);
+// The same with other times for the last resort's steps.
+int RunUntilExit(CTolvaneApp& app, platform::ExitDeadline::Times lastResort);
 
 }  // namespace ui::app

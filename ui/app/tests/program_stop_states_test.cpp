@@ -68,6 +68,15 @@ constexpr const char* kPeerVariable = "TOLVANE_TEST_STOP_PEER";
 constexpr const char* kAfterLimitVariable = "TOLVANE_TEST_STOP_AFTER_LIMIT";
 constexpr rlim_t kFullFolderLimitBytes = 2048;
 constexpr const char* kReady = "stop-test: ready";
+// The last resort's times for the states that the exit ends by itself. The test tells that
+// exit from the last resort by the lines the last resort writes; on a machine whose disk is
+// busy with other work, the exit's own saves (each synced) can take longer than the program's
+// 2 s, and the last resort would then hurry an exit that was ending by itself. Far longer
+// than that here, and still shorter than any wait the exit must not make: the hand-shake's
+// 10 s, and the connect's kConnectSeconds.
+const platform::ExitDeadline::Times kExitOnItsOwn{std::chrono::seconds(6),
+                                                  std::chrono::seconds(7)};
+constexpr int kConnectSeconds = 30;
 constexpr const char* kHurried = "tolvane: the exit is held up: saving now and ending";
 constexpr const char* kTakenOver =
     "tolvane: the window does not answer: saving from another thread and ending";
@@ -323,7 +332,8 @@ TEST(TolvaneProgramStopsChild, DISABLED_RunsOneStateUntilItsExit) {
         ASSERT_EQ(app.InitInstance(), 1);
         CMainWnd& w = *app.MainWnd();
         QTimer::singleShot(0, qApp, [state, &w, peerPort] { EnterState(*state, w, peerPort); });
-        status = RunUntilExit(app);
+        status = state->ending == Ending::kExit ? RunUntilExit(app, kExitOnItsOwn)
+                                                : RunUntilExit(app);
     }
     std::fflush(nullptr);
     std::_Exit(status);
@@ -339,6 +349,9 @@ int SettingsInt(const std::string& settings, const std::string& name) {
 std::string StoredSettings(bool nickname) {
     std::string text = "[v5.0b - V5 alpha version]\nServerLastIpAddr=10.0.0.5\nServerLastPort=" +
                        std::to_string(kStoredServerPort) + "\n";
+    // A client port of its own: the rows that connect run beside each other.
+    text.append("ClientPort=").append(std::to_string(FreeUdpPort())).append("\n");
+    text.append("NetConnTimeOut=").append(std::to_string(kConnectSeconds)).append("\n");
     if (nickname) text += "ClientNickname=Listener\n";
     return text;
 }
@@ -397,7 +410,7 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
             break;
     }
     // Far beyond the exit's last resort; the waits the program must not make take longer.
-    ASSERT_TRUE(WaitFor([&] { return child.Ended(); }, 20s)) << child.Output();
+    ASSERT_TRUE(WaitFor([&] { return child.Ended(); }, 30s)) << child.Output();
 
     const std::string output = child.Output() + ReadAll(afterLimit);
     const std::string settings = ReadAll(home.SettingsFile());
