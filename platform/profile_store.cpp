@@ -421,11 +421,14 @@ bool ProfileStore::Save(std::string* why) const {
     if (fd < 0) return fail("cannot create a file in", dir);
     bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
-    // A FIFO or a device put under the name since the load is not replaced either.
-    if (const std::string notHere = NotARegularFile(*path_); written && !notHere.empty()) {
-        unlink(temp.c_str());
-        if (why != nullptr) *why = notHere;
-        return false;
+    // A FIFO or a device put under the name since the load is not replaced either. Looked at
+    // only after a whole write: the look sets errno, which a failed write's message reads.
+    if (written) {
+        if (const std::string notHere = NotARegularFile(*path_); !notHere.empty()) {
+            unlink(temp.c_str());
+            if (why != nullptr) *why = notHere;
+            return false;
+        }
     }
     if (!written || rename(temp.c_str(), path_->c_str()) != 0) {
         const int error = errno;

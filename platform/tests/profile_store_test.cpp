@@ -298,6 +298,27 @@ TEST(ProfileStoreSave, FailureToReplaceTheFileIsReportedAndLeavesNoTemporary) {
     EXPECT_EQ(CountFilesIn(home.Path() / kCompany), 1);
 }
 
+// A first save, no settings file there yet, that the disk refuses: the reason is the write's.
+TEST(ProfileStoreSave, AFirstSaveThatCannotBeWrittenSaysWhy) {
+    ScopedConfigHome home;
+    ProfileStore store(kCompany, kTitle);
+    for (int i = 0; i < 300; ++i) store.WriteProfileInt(kSection, "Value" + std::to_string(i), i);
+    std::string why;
+    {
+        // As on a full disk: the write fails with EFBIG past the limit, its signal ignored.
+        const auto oldAction = signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit lowered{1024, saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        EXPECT_FALSE(store.Save(&why));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldAction);
+    }
+    EXPECT_EQ(why, "cannot write " + store.Path()->string() + ": File too large");
+    EXPECT_FALSE(fs::exists(*store.Path()));
+}
+
 // Runs a save in a child process whose file-size limit stops its writing after limitBytes;
 // with the default action of the limit signal the child dies there, like a crash; with the
 // signal ignored the write fails and the save must report it. Returns the child's status.
