@@ -109,7 +109,8 @@ void ExitDeadline::Watch(int signalFd) {
             if (steps_.hurry) steps_.hurry();
         }
         if (hurried && Clock::now() >= takeOverAt) {
-            // Ends the process; should it come back, there is nothing left to do.
+            // Ends the process, or leaves that to a window thread that answered the hurry: either
+            // way nothing is left to do here.
             if (steps_.takeOver) steps_.takeOver();
             return;
         }

@@ -12,7 +12,9 @@
 //                  loop, which a nested loop turns too) to save what is not yet saved and end
 //                  the process.
 //   kTakeOverAfter `takeOver`, later still: the window thread has not answered, so it turns no
-//                  event loop at all; the saves run on this thread and the process ends.
+//                  event loop at all; the saves run on this thread and the process ends. (The
+//                  step itself tells whether the window thread answered: one that is saving,
+//                  however slowly, is left to end the process.)
 //
 // A stop signal after the grace period brings the next step forward to that moment: it hurries
 // the exit and never ends the process with a save not yet made. None of the steps runs in the

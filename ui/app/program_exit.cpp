@@ -43,18 +43,23 @@ int RunUntilExit(CTolvaneApp& app, platform::ExitDeadline::Times lastResort) {
     // Set once the event loop has returned: a last resort posted to the window thread and run
     // by some later turn of an event loop then finds the window gone and does nothing.
     auto loopEnded = std::make_shared<std::atomic<bool>>(false);
+    // Set once the window thread has taken up the hurried saves: it is then answering, however
+    // long a slow disk keeps a save, and the saves are not taken over from it.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
 
     platform::ExitDeadline::Steps steps{
         .abandon = [window] { window->AbandonNetwork(); },
         .hurry =
-            [&saves, loopEnded] {
-                platform::gui::PostToGui([&saves, loopEnded] {
-                    if (!loopEnded->load())
-                        SaveAndEnd(saves, "the exit is held up: saving now and ending");
+            [&saves, loopEnded, answered] {
+                platform::gui::PostToGui([&saves, loopEnded, answered] {
+                    if (loopEnded->load()) return;
+                    answered->store(true);
+                    SaveAndEnd(saves, "the exit is held up: saving now and ending");
                 });
             },
         .takeOver =
-            [&saves] {
+            [&saves, answered] {
+                if (answered->load()) return;
                 SaveAndEnd(saves,
                            "the window does not answer: saving from another thread and ending");
             },

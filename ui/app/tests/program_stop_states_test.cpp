@@ -91,6 +91,7 @@ enum class Opens {
     kRequest,               // the request "127.0.0.1:<peer's port>" (+ "P" with `password`)
     kRequestsBehindOpen,    // "Wav", "File..", and three requests while its dialog is open
     kNestedLoop,            // a nested event loop that nothing ends
+    kNestedLoopSlowDisk,    // the same, and an exit save that a slow disk holds past the hurry
     kBlockedWithRecording,  // a recording, then a window thread that turns no loop
     kFullSettingsFolder,    // writes fail beyond a size the new settings file passes
 };
@@ -145,6 +146,8 @@ const StopState kStates[] = {
      Signals::kTerm, Ending::kExit},
     {"NestedLoopNoCancelEnds", Opens::kNestedLoop, 0, false, "", Peer::kNone, true, Signals::kTerm,
      Ending::kHurried},
+    {"NestedLoopSlowDisk", Opens::kNestedLoopSlowDisk, 0, false, "", Peer::kNone, true,
+     Signals::kTerm, Ending::kHurried},
     {"WindowThreadBlocked", Opens::kBlockedWithRecording, 0, false, "", Peer::kNone, true,
      Signals::kTerm, Ending::kTakenOver},
     {"WindowThreadBlockedSecondSignal", Opens::kBlockedWithRecording, 0, false, "", Peer::kNone,
@@ -281,6 +284,14 @@ void EnterState(const StopState& state, CMainWnd& w, int peerPort) {
                       });
             ClickControl(w, kFile);
             break;
+        case Opens::kNestedLoopSlowDisk:
+            // Still saving when the last resort's next step comes: the window thread answered.
+            w.ExitSaves().Add("slow disk", [] {
+                std::this_thread::sleep_for(platform::ExitDeadline::kTakeOverAfter -
+                                            platform::ExitDeadline::kHurryAfter + 1s);
+                return true;
+            });
+            [[fallthrough]];
         case Opens::kNestedLoop: {
             Say(kReady);
             QEventLoop loop;
