@@ -88,7 +88,10 @@ void CDspRecorder::OnSampleRateChanged() {
 
 int CDspRecorder::Start(const std::filesystem::path& path) {
     if (IsRecording()) return 0;
-    JoinWriter();
+    {
+        std::lock_guard<std::mutex> hold(stopLock_);
+        JoinWriter();
+    }
 
     const std::optional<RecordingSeries> series = ParseRecordingPath(path);
     if (!series) {
@@ -134,6 +137,7 @@ int CDspRecorder::Start(const std::filesystem::path& path) {
 }
 
 int CDspRecorder::Stop() {
+    std::lock_guard<std::mutex> stopping(stopLock_);
     bool wasRecording;
     {
         std::lock_guard<std::mutex> hold(producerLock_);

@@ -5,7 +5,9 @@
 // copies each block (narrowed to 16 bits when asked) into a ring of at least 2 s and wakes
 // the writer thread. The writer appends the blocks, starts the next file at the limit and
 // closes files. A block that finds the ring full is dropped and counted. Start, Stop and
-// the setters run on the user-interface thread.
+// the setters run on the user-interface thread; Stop may also run on the thread of the
+// program's last resort at its exit while the user-interface thread is still in a Stop of its
+// own (a slow disk's flush): the later one waits for the first to end.
 //
 // While a file is written its header's sizes follow the whole blocks on the medium, at most
 // once every kSizesPeriod: the writer first waits until the blocks are on the medium, then
@@ -165,6 +167,9 @@ private:
     std::atomic<bool> pending_{false};
     std::atomic<bool> stopRequested_{false};
     std::thread writer_;
+    // Held through Stop, and by Start while it joins a writer that ended by itself: the writer
+    // is joined by one thread only.
+    std::mutex stopLock_;
 
     // Set by Start before the writer starts; the writer's own until it is joined.
     RecordingSeries series_;

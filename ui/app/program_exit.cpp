@@ -33,8 +33,8 @@ namespace {
 }  // namespace
 
 int RunUntilExit(CTolvaneApp& app) {
-    return RunUntilExit(app, {platform::ExitDeadline::kHurryAfter,
-                              platform::ExitDeadline::kTakeOverAfter});
+    return RunUntilExit(
+        app, {platform::ExitDeadline::kHurryAfter, platform::ExitDeadline::kTakeOverAfter});
 }
 
 int RunUntilExit(CTolvaneApp& app, platform::ExitDeadline::Times lastResort) {

@@ -74,4 +74,32 @@ TEST(DspRecorderThreads, AFailedWriteEndsTheRecordingWhileTheStreamRuns) {
     stream.join();
 }
 
+// The exit's last resort stops the recording on its own thread while the user interface is
+// still stopping it: the writer is joined once, and the recording ends once.
+TEST(DspRecorderThreads, TwoStopsAtOnceEndTheRecordingOnce) {
+    CStatus settings;
+    CRecordingNotifier notifier;
+    recorder_test::CTestMedium medium(/*discard=*/true);
+    CDspRecorder recorder(&settings, notifier, medium);
+    recorder.SetSampleRate(125.0);
+    const auto blocks = recorder_test::RandomBlocks(1, 11);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(1, recorder.Start("/nowhere/band.wav"));
+        for (int i = 0; i < 8; ++i) recorder.PutUsbBlock(blocks[0].data());
+        std::atomic<int> ready{0};
+        std::atomic<int> stopped{0};
+        const auto stop = [&] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) std::this_thread::yield();
+            stopped.fetch_add(recorder.Stop());
+        };
+        std::thread lastResort(stop);
+        stop();
+        lastResort.join();
+        EXPECT_EQ(stopped.load(), 1);
+        EXPECT_FALSE(recorder.IsRecording());
+    }
+    EXPECT_TRUE(notifier.Messages().empty()) << notifier.Messages().front().text;
+}
+
 }  // namespace
