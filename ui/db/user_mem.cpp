@@ -115,6 +115,7 @@ void CDbUserMemFreqList::DecodeFile(const std::vector<std::uint8_t>& bytes, Reco
 }
 
 bool CDbUserMemFreqList::HasChanges() const {
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
     for (int i = 0; i < kRecords; ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (!SameBytes(records_[k], fileRecords_[k])) return true;
@@ -123,6 +124,7 @@ bool CDbUserMemFreqList::HasChanges() const {
 }
 
 bool CDbUserMemFreqList::SaveBank() {
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
     if (!loaded_) return SaveBank(paths_.dataFolder);
     if (!HasChanges()) return true;
     std::string why;
@@ -131,6 +133,7 @@ bool CDbUserMemFreqList::SaveBank() {
 }
 
 bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
     if (folder.empty()) return Fail("no data folder is known (HOME and XDG_DATA_HOME are unset)");
     const fs::path file = BankFile(folder);
     if (!loaded_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,8 @@ public:
     // old file unchanged, when any step fails, and when the bank was never loaded: records
     // that were not read from the file (an unreadable file, another bank's records) must
     // never replace what it holds. A failed save leaves no empty file where none was.
+    // The exit's last resort may save from a thread of its own while the window thread is in a
+    // save (one waiting for the other copy's lock, say): the later save waits for the first.
     bool SaveBank();
     bool SaveBank(const std::filesystem::path& folder);
     // Why the last LoadBank or SaveBank that failed did: the step, the file or folder and the
@@ -134,4 +137,6 @@ private:
     // The records as the file held them at the last load or save: a record that differs
     // from its copy here was changed in this program, and only those are written.
     RecordArray fileRecords_{};
+    // Held by SaveBank and HasChanges; recursive, as the one calls the other.
+    mutable std::recursive_mutex saveLock_;
 };
