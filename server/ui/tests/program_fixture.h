@@ -61,12 +61,14 @@ inline std::string ReadAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A loopback port free at the time of asking.
-inline int FreeLoopbackPort() {
+// A port free on a loopback address at the time of asking. A port of 127.0.0.1 that a test
+// holds for long without a socket may meanwhile become the local port of another test's
+// connection: such a test asks on an address of its own.
+inline int FreeLoopbackPort(const char* address = "127.0.0.1") {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, address, &a.sin_addr);
     bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t n = sizeof a;
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);

@@ -255,13 +255,15 @@ struct SettingsAtTheEnds : ::testing::Test {
 
 TEST_F(SettingsAtTheEnds,
        EveryIntegerAtEitherEndStartsInRangeOnScreenListeningAndSavesOnlyTheServersOwn) {
-    const int port = FreeLoopbackPort();
-    // A server named "Loopback" on the loopback address, not listed.
+    // A server named "Loopback" on a loopback address of this test's own, not listed. Its
+    // port serves every start of the test, about a minute.
+    constexpr const char* kAddress = "127.0.0.74";
+    const int port = FreeLoopbackPort(kAddress);
     const std::map<std::string, std::string> base = {
         {"ServerPort", std::to_string(port)},
         {"ServerNickName", "Loopback"},
         {"ServerBindIpAddr", "1"},
-        {"ServerIpAddr", "127.0.0.1"},
+        {"ServerIpAddr", kAddress},
         {"ServerListOnDir", "0"},
     };
     WriteSettings(base);
