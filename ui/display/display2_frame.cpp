@@ -101,7 +101,7 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
             plot_.SetNoData(true);
         } else {
             const double value = t.values[static_cast<size_t>(b)];
-            plot_.SetNoData(value <= -499.0);
+            plot_.SetNoData(value <= SpectrumTrace::kNoDataDb);
             double level = calibration + value;
             if (!pause_) level = smoothedLevel_ + (level - smoothedLevel_) / 8.0;
             smoothedLevel_ = level;
@@ -120,16 +120,26 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
             plot_.SetReadout(readout_);
         }
     }
+    // A marker reads only a bin that holds a level: none off the spectrum (a column beyond its
+    // last bin once the window got smaller) and none from an emptied trace, which a paused
+    // display keeps copying. In delta mode markers 2..8 are differences to marker 1, so they
+    // read nothing while it reads nothing.
     double freq1 = 0.0, level1 = 0.0;
+    bool firstMeasured = false;
     for (int i = 0; i < markers_.Count(); ++i) {
         const int b = XToBin(markers_.Column(i));
-        if (!inRange(b)) continue;  // off the spectrum: stays unmeasured
+        const bool relative = i > 0 && markers_.Delta() != 0;
+        if (!t.HoldsLevel(b) || (relative && !firstMeasured)) {
+            markers_.MarkUnmeasured(i);
+            continue;
+        }
         double freq = CopiedPixelToFreq(b);
         double level = calibration + t.values[static_cast<size_t>(b)];
         if (i == 0) {
+            firstMeasured = true;
             freq1 = freq;
             level1 = level;
-        } else if (markers_.Delta() != 0) {
+        } else if (relative) {
             freq -= freq1;
             level -= level1;
         }

@@ -22,7 +22,7 @@ void MarkerList::SetMeasurement(int i, int state, double frequency, double level
 }
 
 void MarkerList::MarkUnmeasured() {
-    for (int i = 0; i < count_; ++i) SetMeasurement(i, kNotMeasured, -1.0, 0.0);
+    for (int i = 0; i < count_; ++i) MarkUnmeasured(i);
 }
 
 std::vector<std::string> MarkerList::ReadoutLines(int units) const {

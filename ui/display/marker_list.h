@@ -35,9 +35,10 @@ public:
     double Level(int i) const { return level_[static_cast<size_t>(i)]; }
     // frequency in kHz, level in dB (differences to marker 1 in delta mode).
     void SetMeasurement(int i, int state, double frequency, double level);
-    // Every marker back to not measured, at its column: no glyph, readout or log value until a
-    // spectrum measures it again.
+    // Every marker (or marker i) back to not measured, at its column: no glyph, readout or log
+    // value until a spectrum measures it again.
     void MarkUnmeasured();
+    void MarkUnmeasured(int i) { SetMeasurement(i, kNotMeasured, -1.0, 0.0); }
 
     // The readout's two lines per measured marker, in order: "Mkr%d  : ..kHz" then the level
     // in dBm or dBuV (units 1), or "Mkr%d-1: ..kHz" and dB for markers 2..8 in delta mode.

@@ -17,6 +17,9 @@ public:
     // Levels of a bin that has not been received yet, and the row it is drawn at.
     static constexpr double kNoLevelDb = -500.0;
     static constexpr int kNoRow = 500;
+    // A level at or below this is no measurement: a bin not received since the trace was last
+    // emptied (which a paused display goes on copying).
+    static constexpr double kNoDataDb = -499.0;
 
     // N bins: new arrays when N differs from Count(), then Reset. N = 0 releases them.
     void Resize(int n);
@@ -27,6 +30,10 @@ public:
     void Draw(platform::gui::MemDC& dc, platform::gui::Pen pen, int first, int last) const;
 
     int Count() const { return count_; }
+    // Bin i lies on the trace and holds a measured level.
+    bool HoldsLevel(int i) const {
+        return i >= 0 && i < count_ && values[static_cast<size_t>(i)] > kNoDataDb;
+    }
     int state = kHidden;
     std::vector<platform::gui::Point> points;
     std::vector<double> values;

@@ -176,6 +176,44 @@ TEST_F(MainDisplay, MarkersAreMeasuredAbsoluteOrRelativeToTheFirst) {
     EXPECT_EQ(m.Delta(), 1);
 }
 
+// A marker reads only a bin on the spectrum that holds a level (above -499 dB, as for the
+// pointer readout); in delta mode marker 2 is a difference to marker 1 and reads nothing
+// while marker 1 reads nothing. Marker 2 always sits on a measured bin.
+TEST_F(MainDisplay, MarkersReadOnlyBinsThatHoldALevel) {
+    struct Case {
+        const char* what;
+        int delta;
+        int column1;  // 1000 lies beyond the last bin (1102 of 1024)
+        double level1;
+        bool measured1, measured2;
+    };
+    const Case cases[] = {
+        {"just above no data", 1, 100, -498.9, true, true},
+        {"no data, absolute", 0, 100, -499.0, false, true},
+        {"no data, delta", 1, 100, -499.0, false, false},
+        {"off the spectrum, absolute", 0, 1000, -80.0, false, true},
+        {"off the spectrum, delta", 1, 1000, -80.0, false, false},
+    };
+    for (const Case& c : cases) {
+        d.ClearMarkers();
+        d.SetMarkerDelta(c.delta);
+        ASSERT_TRUE(d.AddMarker(c.column1));
+        ASSERT_TRUE(d.AddMarker(300));
+        auto s = Flat(kN, -100.0);
+        if (c.column1 < 820) s[static_cast<size_t>(d.XToBin(c.column1))] = c.level1;
+        Spectrum(s);
+        const MarkerList& m = d.Markers();
+        EXPECT_EQ(m.State(0) != MarkerList::kNotMeasured, c.measured1) << c.what;
+        EXPECT_EQ(m.State(1) != MarkerList::kNotMeasured, c.measured2) << c.what;
+        if (c.measured2 && !c.measured1) {
+            EXPECT_DOUBLE_EQ(m.Frequency(1), d.PixelToFreq(d.XToBin(300))) << c.what;
+        }
+        if (!c.measured2) {
+            EXPECT_EQ(m.LogLine(0, 0, 0), "00:00:00.000   \n") << c.what;
+        }
+    }
+}
+
 TEST_F(MainDisplay, MarkersOverTheWaterfallSitAtItsNewestEdge) {
     host.status.RevWF = 0;
     d.AddMarker(100);

@@ -1,0 +1,148 @@
+// The main display's markers read only what a spectrum measured, whatever comes between two
+// spectra: an emptied display under Pause, a window made smaller under a marker. What MkrLog
+// writes follows what they read.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/gui/testbench/fake_gui.h"
+#include "ui/display/markers_log.h"
+#include "ui/display/pointer_probe.h"
+#include "ui/display/tests/synthetic_band.h"
+#include "ui/main/tests/main_wnd_fixture.h"
+
+namespace ui::mainwnd::testing {
+namespace {
+
+namespace bench = platform::gui::bench;
+using platform::gui::kBnClicked;
+
+constexpr int kMarkersDelta = 231, kMkrLog = 1112, kPause = 1113, kClear = 1115;
+
+struct MainWndMarkers : MainWndTest {
+    bench::FakeGui gui;  // MkrLog's question answered OK
+    int frame = 0;
+
+    void SetUp() override {
+        MainWndTest::SetUp();
+        s.PeakSrc = 0;  // a right press sets the marker where it is
+        // The pointer stays over the plot, so a right press finds data under it.
+        CPlotWnd2* plot = &w->MainDisplay().Plot();
+        display::SetPointerProbe([plot]() -> platform::gui::Wnd* { return plot; });
+    }
+    void TearDown() override {
+        display::SetPointerProbe({});
+        MainWndTest::TearDown();
+    }
+    void Feed() {
+        CDisplay2& d = w->MainDisplay();
+        const std::vector<double> db = SyntheticBand(d.Bins()).Spectrum(frame++);
+        CDisplay2::SpectrumCallback(db.data(), d.Bins(), 125.0, static_cast<CDisplay2View*>(&d));
+        bench::Pump();
+    }
+    // A marker placed as a person places it: the pointer at column x, a spectrum under it, a
+    // right press.
+    void Place(int x) {
+        CPlotWnd2& plot = w->MainDisplay().Plot();
+        bench::Move(plot, {x, 40});
+        Feed();
+        bench::Click(plot, bench::Button::kRight, {x, 40});
+    }
+    // Marker i (from 0) has a measurement: a glyph, a readout and its values in the log.
+    bool Measured(int i) {
+        std::lock_guard hold(w->MainDisplay().Plot().PlotLock());
+        return w->MainDisplay().Markers().State(i) != MarkerList::kNotMeasured;
+    }
+    std::vector<std::string> Readout() {
+        std::lock_guard hold(w->MainDisplay().Plot().PlotLock());
+        return w->MainDisplay().Markers().ReadoutLines(0);
+    }
+    // One tick of the markers log: the values of the line it writes, what follows its time.
+    std::vector<std::string> LoggedValues() {
+        EXPECT_TRUE(bench::FireTimer(*w, CMarkersLog::kTimerId));
+        std::ifstream in(w->MarkersLog().Path(), std::ios::binary);
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        std::istringstream words(last);
+        std::vector<std::string> values{std::istream_iterator<std::string>(words), {}};
+        if (!values.empty()) values.erase(values.begin());
+        return values;
+    }
+};
+
+// Pause holds the trace the markers read; Clear, pressed while paused, empties it, and the
+// paused frames that follow copy the emptied trace, which holds no measurement: the markers
+// keep their places and read nothing until Pause is released and a spectrum comes.
+TEST_F(MainWndMarkers, UnderPauseAnEmptiedDisplaysMarkersReadAndLogNothing) {
+    Place(200);
+    Place(500);
+    Feed();
+    ASSERT_TRUE(Measured(0) && Measured(1));
+    w->SendCommand(kMkrLog, kBnClicked);
+    ASSERT_TRUE(w->MarkersLog().IsLogging());
+    EXPECT_EQ(LoggedValues().size(), 4u);
+
+    w->SendCommand(kPause, kBnClicked);
+    Feed();
+    EXPECT_TRUE(Measured(0) && Measured(1));  // the held trace is a measurement
+    EXPECT_EQ(LoggedValues().size(), 4u);
+
+    w->SendCommand(kClear, kBnClicked);
+    for (int k = 0; k < 2; ++k) {
+        Feed();
+        EXPECT_FALSE(Measured(0)) << k;
+        EXPECT_FALSE(Measured(1)) << k;
+        EXPECT_TRUE(Readout().empty()) << ::testing::PrintToString(Readout());
+        EXPECT_TRUE(LoggedValues().empty()) << k;
+    }
+
+    w->SendCommand(kPause, kBnClicked);
+    Feed();
+    EXPECT_TRUE(Measured(0) && Measured(1));
+    EXPECT_EQ(LoggedValues().size(), 4u);
+}
+
+// Marker 1 placed near the right edge of a wide window lies beyond the spectrum's last bin
+// once the window is made smaller: it reads nothing, and in delta mode neither do markers
+// 2..8, which are differences to it; without delta mode marker 2 reads its own values.
+TEST_F(MainWndMarkers, InDeltaModeMarkersReadNothingWhileMarkerOneReadsNothing) {
+    w->SetLayoutReady(true);  // as the end of the start-up does: the display follows the window
+    ResizeTo(1324, 770);
+    CDisplay2& d = w->MainDisplay();
+    ASSERT_EQ(d.Bins(), 2048);
+    const int right = d.Plot().PlotSize().cx - 20;
+    Place(right);
+    Place(300);
+    Feed();
+    ASSERT_TRUE(Measured(0) && Measured(1));
+    w->SendCommand(kMarkersDelta, kBnClicked);
+    w->SendCommand(kMkrLog, kBnClicked);
+    ASSERT_TRUE(w->MarkersLog().IsLogging());
+    Feed();
+    ASSERT_EQ(LoggedValues().size(), 4u);
+
+    ResizeTo(kBaseWidth, kBaseHeight);
+    ASSERT_GE(d.XToBin(right), d.Bins());  // off the spectrum
+    for (int k = 0; k < 2; ++k) {
+        Feed();
+        EXPECT_FALSE(Measured(0)) << k;
+        EXPECT_FALSE(Measured(1)) << k;
+        EXPECT_TRUE(Readout().empty()) << ::testing::PrintToString(Readout());
+        EXPECT_TRUE(LoggedValues().empty()) << k;
+    }
+
+    w->SendCommand(kMarkersDelta, kBnClicked);
+    Feed();
+    EXPECT_FALSE(Measured(0));
+    EXPECT_TRUE(Measured(1));
+    const std::vector<std::string> values = LoggedValues();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NEAR(std::stod(values[0]), d.PixelToFreq(d.XToBin(300)), 0.0005);
+}
+
+}  // namespace
+}  // namespace ui::mainwnd::testing
