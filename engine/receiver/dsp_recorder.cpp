@@ -233,8 +233,7 @@ bool CDspRecorder::WriteBlock(const std::uint8_t* block) {
     }
     if (!file_->Append(block, bytes)) {
         notifier_.Notify(kCaption, "Writing " + Quoted(GetFileName()) + " failed: " +
-                                       file_->LastError() +
-                                       ". The recording has stopped; what was recorded is kept.");
+                                       file_->LastError() + "." + StoppedText(data > 0));
         // Cut a partly written block off, so the sizes describe what the file holds.
         file_->Truncate(kRecordingHeaderBytes + data);
         CloseFile();
@@ -249,10 +248,8 @@ bool CDspRecorder::OpenFile() {
     std::string error;
     file_ = medium_.Create(name, error);
     if (!file_) {
-        notifier_.Notify(kCaption, "Cannot create " + Quoted(name) + ": " + error +
-                                       (fileNumber_ == series_.firstNumber
-                                            ? "."
-                                            : ". The recording has stopped."));
+        notifier_.Notify(
+            kCaption, "Cannot create " + Quoted(name) + ": " + error + "." + StoppedAtPartChange());
         return false;
     }
     SetFileName(name);
@@ -261,7 +258,8 @@ bool CDspRecorder::OpenFile() {
     sizesSetAt_ = std::chrono::steady_clock::now();
     SetRecordingStartTime(header_, clock_());
     if (!file_->Append(header_.data(), header_.size())) {
-        notifier_.Notify(kCaption, "Writing " + Quoted(name) + " failed: " + file_->LastError() + ".");
+        notifier_.Notify(kCaption, "Writing " + Quoted(name) + " failed: " + file_->LastError() +
+                                       "." + StoppedAtPartChange());
         file_->Close();
         file_.reset();
         // Created by us a moment ago and holding no samples: leave no half header behind.
@@ -286,9 +284,8 @@ bool CDspRecorder::FollowSizes() {
     // The blocks reach the medium before the header states them: after a power cut the
     // header never claims data the file lost.
     if (!file_->SyncData() || !WriteSizes(data)) {
-        notifier_.Notify(kCaption, "Writing " + Quoted(GetFileName()) + " failed: " +
-                                       file_->LastError() +
-                                       ". The recording has stopped; what was recorded is kept.");
+        notifier_.Notify(kCaption, "Writing " + Quoted(GetFileName()) +
+                                       " failed: " + file_->LastError() + "." + StoppedText(true));
         CloseFile();
         return false;
     }
@@ -323,6 +320,19 @@ bool CDspRecorder::CloseFile() {
     }
     file_.reset();
     return ok;
+}
+
+std::string CDspRecorder::StoppedText(bool currentKept) const {
+    std::string text = " The recording has stopped; ";
+    if (currentKept) return text + "what was recorded is kept.";
+    if (fileNumber_ == series_.firstNumber) return text + "nothing was recorded.";
+    return text + "what was recorded is kept, up to " +
+           Quoted(RecordingPartName(series_, fileNumber_ - 1)) + ".";
+}
+
+std::string CDspRecorder::StoppedAtPartChange() const {
+    // The first part's failure is Start's: no recording has begun to stop.
+    return fileNumber_ == series_.firstNumber ? std::string() : StoppedText(false);
 }
 
 void CDspRecorder::EndAfterFailure() {

@@ -130,6 +130,13 @@ private:
     // data on the medium and sets the sizes to them. On failure reports, closes the file and
     // returns false.
     bool FollowSizes();
+    // The end of the message of a failure that ends the recording: that it has stopped, and
+    // what stays of it. Every part before the current one holds a block; the current one is
+    // kept only when it holds one too (currentKept), else CloseFile removes it.
+    std::string StoppedText(bool currentKept) const;
+    // StoppedText for a part that could not be opened: empty for the first part, whose failure
+    // fails Start instead.
+    std::string StoppedAtPartChange() const;
     // Ends a recording that failed: no more blocks are taken.
     void EndAfterFailure();
     void ReportDrops();

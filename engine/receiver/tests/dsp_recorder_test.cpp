@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -324,6 +325,54 @@ TEST_F(DspRecorderTest, AFileLeftWithoutABlockIsRemoved) {
     ASSERT_EQ(1, recorder->Stop());
     EXPECT_EQ(std::vector<std::string>{"fill_000.wav"}, folder_.Names());
     EXPECT_TRUE(notifier_.Messages().empty()) << recorder_test::Told(notifier_);
+}
+
+// A failure that ends a recording says that it has stopped and what stays of it: the part
+// being written when a later block of it failed; the parts before a part whose first block
+// or header failed (that part is removed); nothing when the recording's first block failed.
+TEST_F(DspRecorderTest, AFailureThatEndsTheRecordingSaysWhatStaysOfIt) {
+    struct Case {
+        const char* what;
+        std::int64_t failingBlock;
+        int failingHeader;
+        int pushed;         // blocks, the last one failing
+        int failedPart;     // named in the message
+        const char* stays;  // null: the parts up to the one before the failed part
+    };
+    const Case cases[] = {
+        {"the first block", 1, 0, 1, 0, "nothing was recorded."},
+        {"a later block of the first part", 5, 0, 5, 0, "what was recorded is kept."},
+        {"the first block of the second part", 123, 0, 123, 1, nullptr},
+        {"the header of the second part", 0, 2, 123, 1, nullptr},
+    };
+    const Blocks blocks = RandomBlocks(123, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        notifier_.Clear();
+        CTestMedium medium(/*discard=*/false, c.failingBlock, c.failingHeader);
+        auto recorder = MakeRecorder(125.0, &medium);
+        recorder->SetFileTime(1);  // 122 blocks per file
+        ASSERT_EQ(1, recorder->Start(folder.path() / "a.wav"));
+        // The ring holds 2 s (245 blocks): Stop writes them all, up to the failure.
+        for (int i = 0; i < c.pushed; ++i) recorder->PutUsbBlock(blocks[i].data());
+        recorder->Stop();
+        const auto part = [&](int n) {
+            return "\"" + (folder.path() / ("a_00" + std::to_string(n) + ".wav")).string() + "\"";
+        };
+        const std::string stays =
+            c.stays ? c.stays : "what was recorded is kept, up to " + part(0) + ".";
+        ASSERT_EQ(1u, notifier_.Messages().size()) << recorder_test::Told(notifier_);
+        EXPECT_EQ(notifier_.Messages()[0].text,
+                  "Writing " + part(c.failedPart) +
+                      " failed: No space left on device. The recording has stopped; " + stays);
+        const int kept = std::min(c.pushed - 1, 122);  // blocks, all in the first part
+        EXPECT_EQ(folder.Names(),
+                  kept > 0 ? std::vector<std::string>{"a_000.wav"} : std::vector<std::string>{});
+        if (kept > 0) {
+            EXPECT_EQ(Expected(blocks, 0, kept, 24), CheckedData(folder.path() / "a_000.wav"));
+        }
+    }
 }
 
 // A recording that ends by itself tells whoever started it, once, with the path it was

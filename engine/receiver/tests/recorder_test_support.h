@@ -107,13 +107,14 @@ inline std::vector<std::vector<std::uint8_t>> RandomBlocks(int count, unsigned s
 }
 
 // Passes files to the disk (or discards them when `discard`), counts the blocks appended,
-// and holds block appends while closed. Headers (86-byte appends) always pass. With
-// `failingBlock` above 0, that block append (counted over all files) and every later one
-// fails as a full disk would.
+// and holds block appends while closed. Headers (86-byte appends) pass, but with
+// `failingHeader` above 0 the header of that file (counted from 1) fails as a full disk
+// would. With `failingBlock` above 0, that block append (counted over all files) and every
+// later one fails so too.
 class CTestMedium final : public CRecordingMedium {
 public:
-    explicit CTestMedium(bool discard = false, std::int64_t failingBlock = 0)
-        : discard_(discard), failingBlock_(failingBlock) {}
+    explicit CTestMedium(bool discard = false, std::int64_t failingBlock = 0, int failingHeader = 0)
+        : discard_(discard), failingBlock_(failingBlock), failingHeader_(failingHeader) {}
 
     std::unique_ptr<CRecordingFile> Create(const std::filesystem::path& path, std::string& error) override {
         std::unique_ptr<CRecordingFile> inner;
@@ -121,7 +122,8 @@ public:
             inner = DiskMedium().Create(path, error);
             if (!inner) return nullptr;
         }
-        return std::make_unique<File>(this, std::move(inner));
+        std::lock_guard<std::mutex> hold(lock_);
+        return std::make_unique<File>(this, std::move(inner), ++files_ == failingHeader_);
     }
 
     void Close() {
@@ -144,10 +146,10 @@ public:
 private:
     class File final : public CRecordingFile {
     public:
-        File(CTestMedium* medium, std::unique_ptr<CRecordingFile> inner)
-            : medium_(medium), inner_(std::move(inner)) {}
+        File(CTestMedium* medium, std::unique_ptr<CRecordingFile> inner, bool failHeader)
+            : medium_(medium), failHeader_(failHeader), inner_(std::move(inner)) {}
         bool Append(const void* data, std::size_t n) override {
-            if (n != kRecordingHeaderBytes && !medium_->PassBlock()) {
+            if (n == kRecordingHeaderBytes ? failHeader_ : !medium_->PassBlock()) {
                 error_ = "No space left on device";
                 return false;
             }
@@ -165,6 +167,7 @@ private:
 
     private:
         CTestMedium* medium_;
+        const bool failHeader_;
         std::string error_;
         std::unique_ptr<CRecordingFile> inner_;
     };
@@ -184,10 +187,12 @@ private:
 
     const bool discard_;
     const std::int64_t failingBlock_;
+    const int failingHeader_;
     std::mutex lock_;
     std::condition_variable changed_;
     bool open_ = true;
     std::int64_t appends_ = 0;
+    int files_ = 0;
 };
 
 }  // namespace recorder_test
