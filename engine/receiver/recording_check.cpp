@@ -58,6 +58,7 @@ std::optional<RecordingInfo> CheckRecordingHeader(const std::uint8_t* h, std::ui
     const std::int64_t whole = inFile / info.BlockBytes() * info.BlockBytes();
     const bool behind = stated % info.BlockBytes() == 0 && stated < whole;
     info.dataBytes = (stated == 0 || stated > inFile || behind) ? whole : stated;
+    info.heldBytes = (stated == 0 || stated > inFile) ? inFile : stated;
     return info;
 }
 

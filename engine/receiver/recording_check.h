@@ -27,6 +27,10 @@ struct RecordingInfo {
     // more whole blocks in the file (a recording cut off before its close, whose header
     // follows what was written once a second).
     std::int64_t dataBytes = 0;
+    // Bytes of sample data the file holds by its header: the stated size, or all that follows
+    // the header when that size is 0 or passes the end of the file. Not cut to whole blocks:
+    // what a file refused for want of a whole block is said to hold.
+    std::int64_t heldBytes = 0;
 
     int FrameBytes() const { return bits / 8 * 2; }
     // One block of 1024 frames as stored: 6144 bytes at 24 bits, 4096 at 16.

@@ -87,7 +87,7 @@ int CWavPlayback::Open(const std::filesystem::path& path, CStatus* settings) {
         std::string why = "Can't open file\n\n";
         why += path.string();
         why += " holds no whole block of samples (";
-        why += std::to_string(info->dataBytes);
+        why += std::to_string(info->heldBytes);
         why += " bytes of data, a block is ";
         why += std::to_string(info->BlockBytes());
         why += ")";

@@ -356,20 +356,22 @@ TEST_F(WavPlaybackTest, PlaysASplitRecordingOnIntoItsNextFile) {
 }
 
 // What a full disk or a kill right after a part change can leave: a part without a whole
-// block, whatever its sizes state. `playable` is the data that header and length give.
+// block, whatever its sizes state. `held` is the data that header and length give, before
+// it is cut to whole blocks.
 struct BlocklessPartCase {
     const char* what;
     std::int64_t stated;  // data size at 82
     int blocks;           // whole blocks written after the header
     int trailingBytes;    // and the bytes of a block begun after them
-    std::int64_t playable;
+    std::int64_t held;
     bool partAfter;  // a playable part follows it
 };
 const BlocklessPartCase kBlocklessParts[] = {
     {"bare header", 0, 0, 0, 0, false},
     {"bare header, a part after it", 0, 0, 0, 0, true},
-    {"part of a block, sizes 0", 0, 0, 3000, 0, false},
-    {"part of a block, a block stated", kBlock24, 0, 3000, 0, false},
+    {"part of a block, sizes 0", 0, 0, 3000, 3000, false},
+    {"all but a byte of a block, sizes 0", 0, 0, kBlock24 - 1, kBlock24 - 1, false},
+    {"part of a block, a block stated", kBlock24, 0, 3000, 3000, false},
     {"blocks written, less than one stated", 3000, 3, 0, 3000, false},
 };
 
@@ -404,7 +406,7 @@ TEST_F(WavPlaybackTest, APartWithoutAWholeBlockIsNotPlayedInASeriesAndRefusedAlo
         ASSERT_EQ(1u, notifier_.Messages().size());
         EXPECT_EQ("Open Error", notifier_.Messages()[0].caption);
         EXPECT_EQ("Can't open file\n\n" + alone.string() + " holds no whole block of samples (" +
-                      std::to_string(c.playable) + " bytes of data, a block is 6144)",
+                      std::to_string(c.held) + " bytes of data, a block is 6144)",
                   notifier_.Messages()[0].text);
     }
 }
