@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/control/tolvane_dsp.h"
 #include "engine/net/acq_board_over_ip.h"
 #include "engine/receiver/dsp_input.h"
+#include "engine/receiver/dsp_recorder.h"
 #include "ui/db/utc_time.h"
 #include "ui/main/main_wnd.h"
 
@@ -91,8 +93,14 @@ void CMainWnd::OnStatusTimer() {
         }
         recBar_.SetPosition(dsp_->GetRecordedBytes());
         if (freeBytes && gbytes < kMinFreeGBytes) {
+            const std::string folder = dsp_->GetRecordFolder().string();
             ShowTransport(true, false, false);
             StopRecordAndPlay();
+            // Said as the recorder says its own failures, once the window has stopped.
+            notifier_.Notify(CDspRecorder::kCaption,
+                             "The recording has stopped: only " + std::to_string(*freeBytes >> 20) +
+                                 " MB are free on the volume that holds \"" + folder +
+                                 "\", and a recording stops when less than 1 GB is free.");
         }
     } else if ((status_.PlaybackOpen != 0 || status_.Playing != 0) && input != nullptr) {
         // 2. The file played, its part of a split series, the position and the time it

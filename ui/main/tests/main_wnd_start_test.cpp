@@ -165,15 +165,17 @@ struct SpaceCase {
     std::optional<std::uint64_t> freeBytes;
     bool keepsRecording;
     const char* strip;
+    const char* freeMB;  // in the box that says why the recording stopped
 };
 
+// The recording stops, and a box says why, as for the recorder's own failures.
 TEST_F(StartTest, RecordingStopsBelowOneGigabyteFree) {
     const SpaceCase cases[] = {
-        {std::uint64_t{1000} << 20, true, "take_003.wav - 1.00 GBytes free "},
-        {(std::uint64_t{1000} << 20) - 1, false, "take_003.wav - 1.00 GBytes free "},  // 999 MB
-        {std::uint64_t{500} << 20, false, "take_003.wav - 0.50 GBytes free "},
-        {std::uint64_t{0}, false, "take_003.wav - 0.00 GBytes free "},
-        {std::nullopt, true, "take_003.wav"},  // a failed query keeps recording
+        {std::uint64_t{1000} << 20, true, "take_003.wav - 1.00 GBytes free ", nullptr},
+        {(std::uint64_t{1000} << 20) - 1, false, "take_003.wav - 1.00 GBytes free ", "999"},
+        {std::uint64_t{500} << 20, false, "take_003.wav - 0.50 GBytes free ", "500"},
+        {std::uint64_t{0}, false, "take_003.wav - 0.00 GBytes free ", "0"},
+        {std::nullopt, true, "take_003.wav", nullptr},  // a failed query keeps recording
     };
     local->recordFolder = "/rec";
     local->recordFileName = "/rec/take_003.wav";
@@ -188,6 +190,16 @@ TEST_F(StartTest, RecordingStopsBelowOneGigabyteFree) {
         EXPECT_EQ(w->Transport(CMainWnd::kStop)->IsDown(), !c.keepsRecording) << c.strip;
         EXPECT_EQ(LastDspCall("StopRecording").empty(), c.keepsRecording) << c.strip;
         EXPECT_EQ(queriedFolders.back(), fs::path("/rec"));
+        if (c.keepsRecording) {
+            EXPECT_TRUE(gui.boxes.empty()) << gui.boxes[0].text;
+        } else {
+            ASSERT_EQ(gui.boxes.size(), 1u) << c.strip;
+            EXPECT_EQ(gui.boxes[0].caption, "Recording");
+            EXPECT_EQ(gui.boxes[0].text,
+                      "The recording has stopped: only " + std::string(c.freeMB) +
+                          " MB are free on the volume that holds \"/rec\", and a "
+                          "recording stops when less than 1 GB is free.");
+        }
         w->StopRecordAndPlay();
     }
 }
