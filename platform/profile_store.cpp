@@ -180,10 +180,62 @@ fs::path SetAside(const fs::path& file) {
     return {};
 }
 
+// Where a name leads: the file at the end of its chain of symbolic links, each link's
+// relative target taken from the link's own folder, as the system follows them; the name
+// itself when it is no link.
+struct LinkEnd {
+    fs::path file;
+    int links = 0;         // links followed to reach it
+    bool missing = false;  // nothing is there (a link to nothing when links > 0)
+    std::string why;       // set when the chain cannot be followed, naming the name
+};
+
+LinkEnd FollowLinks(const fs::path& name) {
+    // The system's own bound on the links of one path (MAXSYMLINKS).
+    constexpr int kMaxLinks = 40;
+    LinkEnd end;
+    const auto cannot = [&end, &name](int error) {
+        end.why = name.string() + " cannot be read (" + std::strerror(error) + ")";
+        return end;
+    };
+    end.file = name;
+    for (;; ++end.links) {
+        struct stat st {};
+        if (lstat(end.file.c_str(), &st) != 0) {
+            if (errno != ENOENT) return cannot(errno);
+            end.missing = true;
+            return end;
+        }
+        if (!S_ISLNK(st.st_mode)) return end;
+        if (end.links == kMaxLinks) return cannot(ELOOP);
+        std::error_code error;
+        const fs::path target = fs::read_symlink(end.file, error);
+        if (error) return cannot(error.value());
+        end.file = target.is_absolute() ? target : end.file.parent_path() / target;
+    }
+}
+
+// Why a name that reads as missing is not simply missing: it is a link to nothing. Empty
+// when nothing is there.
+std::string LinkToNothing(const fs::path& name) {
+    const LinkEnd end = FollowLinks(name);
+    if (!end.why.empty()) return end.why;
+    if (!end.missing || end.links == 0) return {};
+    return name.string() + " is a link to " + end.file.string() + ", which does not exist";
+}
+
 // The file's bytes when it is a regular file of at most kMaxProfileBytes (counted as it is
-// read as well: the file may grow after fstat); a FIFO there is never waited on.
+// read as well: the file may grow after fstat); a FIFO there is never waited on. A name that
+// reads as missing but is a link to nothing is kUnreadable.
 FileRead ReadProfileFile(const fs::path& path) {
-    return ReadRegularFile(path, static_cast<std::uint64_t>(kMaxProfileBytes));
+    FileRead read = ReadRegularFile(path, static_cast<std::uint64_t>(kMaxProfileBytes));
+    if (read.status == FileReadStatus::kMissing) {
+        if (std::string why = LinkToNothing(path); !why.empty()) {
+            read.status = FileReadStatus::kUnreadable;
+            read.why = std::move(why);
+        }
+    }
+    return read;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -267,26 +319,38 @@ bool IsStorableName(std::string_view name) {
 
 ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applicationTitle)
     : path_(ProfilePath(companyKey, applicationTitle)) {
-    if (!path_) return;
-    RemoveStaleTemporariesOf(*path_);
-    FileRead read = ReadProfileFile(*path_);
-    if (read.ok()) {
-        Parse(read.bytes);
-    } else if (read.status == FileReadStatus::kTooLarge) {
-        // Moved before anything can save over it: the user's values are all in it.
-        refused_ = RefusedProfile{*path_, std::move(read.why), true, SetAside(*path_)};
-        ReportRefusedFile(*refused_);
-    } else if (read.status == FileReadStatus::kNotRegular) {
-        refused_ = RefusedProfile{*path_, std::move(read.why), false, {}};
-        ReportRefusedFile(*refused_);
-    }
+    Fill(Use::kLoad);
+}
+
+ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applicationTitle,
+                           ForSave)
+    : path_(ProfilePath(companyKey, applicationTitle)) {
+    Fill(Use::kSave);
 }
 
 ProfileStore::ProfileStore(std::string_view companyKey, std::string_view applicationTitle,
                            ReadOnly)
-    : path_(ProfilePath(companyKey, applicationTitle)), readOnly_(true) {
+    : path_(ProfilePath(companyKey, applicationTitle)) {
+    Fill(Use::kReadOnly);
+}
+
+void ProfileStore::Fill(Use use) {
+    use_ = use;
     if (!path_) return;
-    if (const FileRead read = ReadProfileFile(*path_); read.ok()) Parse(read.bytes);
+    if (use == Use::kLoad) RemoveStaleTemporariesOf(*path_);
+    FileRead read = ReadProfileFile(*path_);
+    if (read.ok()) {
+        Parse(read.bytes);
+        return;
+    }
+    if (read.status == FileReadStatus::kMissing || use == Use::kReadOnly) return;
+    const bool tooLarge = read.status == FileReadStatus::kTooLarge;
+    refused_ = RefusedProfile{*path_, std::move(read.why), tooLarge, {}};
+    if (use == Use::kSave) return;
+    // Moved before anything can save over it: the user's values are all in it. A file behind
+    // a link stays: moved, it would leave the link leading to nothing.
+    if (tooLarge && FollowLinks(*path_).links == 0) refused_->keptAs = SetAside(*path_);
+    ReportRefusedFile(*refused_);
 }
 
 const std::string* ProfileStore::Find(std::string_view section, std::string_view entry) const {
@@ -386,37 +450,61 @@ std::string ProfileStore::Format() const {
     return out;
 }
 
+std::string ProfileStore::LargestValue() const {
+    const Section* inSection = nullptr;
+    const Entry* largest = nullptr;
+    size_t largestBytes = 0;
+    for (const Section& s : sections_) {
+        for (const Entry& e : s.entries) {
+            const size_t bytes = Escape(e.value).size();
+            if (largest == nullptr || bytes > largestBytes) {
+                inSection = &s;
+                largest = &e;
+                largestBytes = bytes;
+            }
+        }
+    }
+    if (largest == nullptr) return "none";
+    return "[" + inSection->name + "] " + largest->name + " (" + std::to_string(largestBytes) +
+           " bytes)";
+}
+
 bool ProfileStore::Save(std::string* why) const {
-    // The failing step with the path and errno's text (errno taken first).
-    const auto fail = [why](const char* what, const fs::path& path) {
-        const int error = errno;
-        if (why != nullptr) *why = std::string(what) + " " + path.string() + ": " + std::strerror(error);
+    const auto refuse = [why](std::string text) {
+        if (why != nullptr) *why = std::move(text);
         return false;
     };
-    if (!path_) {
-        if (why != nullptr) *why = "no settings folder is known (HOME and XDG_CONFIG_HOME are unset)";
-        return false;
-    }
-    if (readOnly_) {
-        if (why != nullptr) *why = path_->string() + " was opened only to read";
-        return false;
-    }
+    // The failing step with the path and errno's text (errno taken first).
+    const auto fail = [&refuse](const char* what, const fs::path& path) {
+        const int error = errno;
+        return refuse(std::string(what) + " " + path.string() + ": " + std::strerror(error));
+    };
+    if (!path_) return refuse("no settings folder is known (HOME and XDG_CONFIG_HOME are unset)");
+    if (use_ == Use::kReadOnly) return refuse(path_->string() + " was opened only to read");
     if (refused_ && refused_->keptAs.empty()) {
-        if (why != nullptr) {
-            *why = refused_->tooLarge
-                       ? path_->string() + " was too large to read and could not be moved aside"
-                       : refused_->why;
-        }
-        return false;
+        return refuse(refused_->tooLarge && use_ == Use::kLoad
+                          ? path_->string() + " was too large to read and could not be moved aside"
+                          : refused_->why);
     }
-    const fs::path dir = path_->parent_path();
+    const std::string text = Format();
+    // The next load would refuse a larger file and start on the defaults.
+    if (static_cast<int64_t>(text.size()) > kMaxProfileBytes) {
+        return refuse(path_->string() + " would take " + std::to_string(text.size()) +
+                      " bytes, more than the " + ByteCountText(kMaxProfileBytes) +
+                      " a start reads; the largest value is " + LargestValue());
+    }
+    const LinkEnd end = FollowLinks(*path_);
+    if (!end.why.empty()) return refuse(end.why);
+    if (end.missing && end.links > 0) return refuse(LinkToNothing(*path_));
+    const fs::path& file = end.file;
+    const fs::path dir = file.parent_path();
     if (!MakeFolders(dir)) return fail("cannot make the folder", dir);
     RemoveStaleTemporariesOf(*path_);
-    const std::string text = Format();
+    if (file != *path_) RemoveStaleTemporariesOf(file);
 
-    // A hidden name in the same folder: rename() only replaces atomically within one file
-    // system.
-    std::string temp = (dir / (TemporaryPrefix(*path_) + "XXXXXX")).string();
+    // A hidden name in the same folder as the file replaced: rename() only replaces
+    // atomically within one file system.
+    std::string temp = (dir / (TemporaryPrefix(file) + "XXXXXX")).string();
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail("cannot create a file in", dir);
     bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
@@ -426,15 +514,14 @@ bool ProfileStore::Save(std::string* why) const {
     if (written) {
         if (const std::string notHere = NotARegularFile(*path_); !notHere.empty()) {
             unlink(temp.c_str());
-            if (why != nullptr) *why = notHere;
-            return false;
+            return refuse(notHere);
         }
     }
-    if (!written || rename(temp.c_str(), path_->c_str()) != 0) {
+    if (!written || rename(temp.c_str(), file.c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());
         errno = error;
-        return fail(written ? "cannot replace" : "cannot write", *path_);
+        return fail(written ? "cannot replace" : "cannot write", file);
     }
     SyncFolder(dir);
     return true;

@@ -18,7 +18,14 @@
 // never overwritten: a store made to be saved first moves it aside, beside itself, where the
 // user can find it (RefusedProfile below). A device, a FIFO, a socket or a folder under the
 // file's name is refused the same way, unread (a FIFO is never waited on), but left where it
-// is, and no Save replaces it.
+// is, and no Save replaces it; so is a file that is there but cannot be read (no permission,
+// a loop of symbolic links, a link to nothing). Only a name under which nothing is gives the
+// defaults without a word. No Save writes a file larger than kMaxProfileBytes, which the next
+// load would refuse.
+//
+// The file may be a symbolic link (kept by a tool that manages such files elsewhere): it is
+// read through the link, and a Save replaces the file at the end of the chain of links,
+// written beside that file and renamed over it, so that the link stays.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,31 +57,42 @@ bool IsStorableName(std::string_view name);
 // Largest settings file that is read: far beyond any real profile.
 constexpr int64_t kMaxProfileBytes = 1 << 20;
 
-// A settings file that was not read: larger than kMaxProfileBytes, or not a regular file.
+// A settings file that was not read: larger than kMaxProfileBytes, not a regular file, or
+// there but unreadable.
 struct RefusedProfile {
     std::filesystem::path file;  // where it was
     // Why, naming the file: "<file> is larger than 1 MiB", "<file> is not a regular file (a
-    // FIFO)".
+    // FIFO)", "<file> cannot be read (Permission denied)", "<file> cannot be read (Too many
+    // levels of symbolic links)", "<file> is a link to <target>, which does not exist".
     std::string why;
     bool tooLarge = false;
     // Where a file too large is now: "<file name>.refused-<YYYY-MM-DD>" (local date) in the
     // same folder, or with "-2", "-3", ... after the date when that name is taken. Empty when
-    // it could not be moved aside, and for anything that is not a regular file: it then stays
-    // where it was and no Save replaces it.
+    // it could not be moved aside, for a file behind a symbolic link (moved, it would leave
+    // the link leading to nothing), and for anything that is not a readable regular file: it
+    // then stays where it was and no Save replaces it.
     std::filesystem::path keptAs;
 };
 
 class ProfileStore {
 public:
-    // The store of one program, filled from its file. A missing, unreadable or unplaceable
-    // file gives an empty store; lines that are not a section header, a "name=value" pair
-    // inside a section, a comment (';' or '#') or blank are skipped. Of two values with the
-    // same name in one section the later one counts. A file above kMaxProfileBytes, or
-    // anything but a regular file under the name, gives an empty store as well (Refused),
-    // said once on standard error however many stores of this process meet it; a file too
-    // large is moved aside. Temporary files that killed saves left beside the file (they may
-    // hold the stored password) are removed, here and at every Save.
+    // The store of one program, filled from its file. A missing or unplaceable file gives an
+    // empty store; lines that are not a section header, a "name=value" pair inside a section,
+    // a comment (';' or '#') or blank are skipped. Of two values with the same name in one
+    // section the later one counts. A file above kMaxProfileBytes, anything but a regular
+    // file under the name, or a file there that cannot be read gives an empty store as well
+    // (Refused), said once on standard error however many stores of this process meet it; a
+    // file too large is moved aside. Temporary files that killed saves left beside the file
+    // (they may hold the stored password) are removed, here and at every Save.
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
+
+    // A store for the save that ends a run: filled from the file as above, so that the save
+    // keeps what else the file holds, but it says nothing and moves nothing aside, since the
+    // run's own values are not the defaults a refusal at a load gives. Whatever it cannot
+    // read (a file too large included) is Refused and left as it is: its Save writes nothing
+    // and says why, for the caller to say that the settings were not saved.
+    struct ForSave {};
+    ProfileStore(std::string_view companyKey, std::string_view applicationTitle, ForSave);
 
     // A store that only reads, for a look at a few values while the program runs: filled from
     // the file as above, but it leaves the file and its folder as they are (no temporary
@@ -84,7 +102,7 @@ public:
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle, ReadOnly);
 
     const std::optional<std::filesystem::path>& Path() const { return path_; }
-    // Set when this store found its file too large to read, or not a regular file.
+    // Set when this store found its file too large to read, not a regular file, or unreadable.
     const std::optional<RefusedProfile>& Refused() const { return refused_; }
 
     // True when the section holds at least one value (a header without values holds none).
@@ -103,12 +121,15 @@ public:
     // Replaces the file with the store's content. The text goes to a new file of mode 0600
     // in the same folder, is flushed to the disk and then renamed over the old file, so that
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
-    // are created with mode 0700. False when the file could not be replaced; the old file
-    // is then unchanged. False, writing nothing, while a file refused at load could not be
-    // moved aside, while anything but a regular file is under the name (one put there since
-    // the load as well), and for a store that only reads. On failure `why`, when given, says
-    // what failed, with the path and the system's reason ("cannot write ...: No space left
-    // on device", "... is not a regular file (a FIFO)").
+    // are created with mode 0700. When the name is a symbolic link, the file the chain of
+    // links ends at is the one replaced, in its own folder, and the links stay. False when
+    // the file could not be replaced; the old file is then unchanged. False, writing nothing,
+    // while a file refused at load is still there, while anything but a regular file is
+    // under the name (one put there since the load as well) or at the end of its links, for
+    // a link to nothing, for a content above kMaxProfileBytes, and for a store that only
+    // reads. On failure `why`, when given, says what failed, with the path and the system's
+    // reason ("cannot write ...: No space left on device", "... is not a regular file (a
+    // FIFO)", "... would take 1051540 bytes, more than the 1 MiB a start reads; ...").
     bool Save(std::string* why = nullptr) const;
 
 private:
@@ -128,8 +149,13 @@ private:
     void Parse(std::string_view text);
     std::string Format() const;
 
+    enum class Use { kLoad, kSave, kReadOnly };
+    void Fill(Use use);
+    // "[section] name (N bytes)" of the value whose text takes the most bytes in the file.
+    std::string LargestValue() const;
+
     std::optional<std::filesystem::path> path_;
-    bool readOnly_ = false;
+    Use use_ = Use::kLoad;
     std::optional<RefusedProfile> refused_;
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> sections_ index

@@ -261,7 +261,7 @@ int CStatus::Load(const ScreenArea& workArea) {
 }
 
 int CStatus::Save(std::string* why) const {
-    platform::ProfileStore store(kCompanyKey, kApplicationTitle);
+    platform::ProfileStore store(kCompanyKey, kApplicationTitle, platform::ProfileStore::ForSave{});
     const auto putInt = [&](std::string_view name, int value) {
         store.WriteProfileInt(kSection, name, value);
     };

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include "testsupport/spawn.h"
@@ -21,6 +23,20 @@ namespace {
 constexpr auto kPoll = std::chrono::milliseconds(20);
 // What a program's exit may take once asked: save, stop its threads, close its files.
 constexpr auto kExitGrace = std::chrono::seconds(10);
+// The ordinary user an unprivileged program runs as: "nobody" and its group.
+constexpr SpawnUser kNobody{65534, 65534};
+
+// Gives the folder and every folder under it to the user; files and links stay as they are.
+void GiveFolders(const fs::path& root, const SpawnUser& user, std::error_code& ec) {
+    if (lchown(root.c_str(), user.uid, user.gid) != 0) ec.assign(errno, std::generic_category());
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->symlink_status().type() == fs::file_type::directory &&
+            lchown(it->path().c_str(), user.uid, user.gid) != 0) {
+            ec.assign(errno, std::generic_category());
+        }
+    }
+}
 
 }  // namespace
 
@@ -64,8 +80,18 @@ bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
     };
     own.insert(own.end(), environment.begin(), environment.end());
     status_.reset();
+    const SpawnUser* user = unprivileged_ && geteuid() == 0 ? &kNobody : nullptr;
+    if (user != nullptr) {
+        ec.clear();
+        GiveFolders(root_, *user, ec);
+        if (ec) {
+            failure_ = "cannot give the folders to user " + std::to_string(user->uid) + ": " +
+                       ec.message();
+            return false;
+        }
+    }
     std::string why;
-    pid_ = SpawnWithOutput({program_.string()}, own, root_ / "program-output.txt", &why);
+    pid_ = SpawnWithOutput({program_.string()}, own, root_ / "program-output.txt", &why, user);
     if (pid_ < 0) {
         failure_ = "cannot start " + program_.string() + ": " + why;
         return false;

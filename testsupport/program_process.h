@@ -39,6 +39,12 @@ public:
     bool Launch(const std::vector<std::string>& environment = {});
     const std::string& Failure() const { return failure_; }
 
+    // From the next Launch on, when this process is the superuser, the program runs as an
+    // ordinary user (65534, "nobody"), so that a file a test keeps from it is kept from it:
+    // the folders under Root() become that user's, the files stay whose they were. An
+    // ordinary user's test runs the program as itself, which is already such a user.
+    void RunUnprivileged() { unprivileged_ = true; }
+
     pid_t Pid() const { return pid_; }
     // True while the child has not ended.
     bool Alive();
@@ -59,6 +65,7 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::string failure_;
+    bool unprivileged_ = false;
 };
 
 // The whole of a file (empty when it cannot be read).

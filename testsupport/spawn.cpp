@@ -1,9 +1,13 @@
 #include "testsupport/spawn.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 extern char** environ;
@@ -14,11 +18,60 @@ namespace {
 
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
+// posix_spawn cannot change the user: a fork whose child makes only system calls up to the
+// exec, as a child of a process with threads must. An exec that fails sends its errno back
+// through a pipe that a successful exec closes.
+pid_t ForkAs(const SpawnUser& user, char* const* argv, char* const* envp,
+             const std::filesystem::path& output, std::string* error) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (error) *error = std::strerror(errno);
+        return -1;
+    }
+    const char* outputName = output.c_str();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        const int out = open(outputName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        bool ready = out >= 0 && in >= 0 && dup2(out, 1) == 1 && dup2(out, 2) == 2 &&
+                     dup2(in, 0) == 0;
+        for (const int s : {SIGTERM, SIGINT, SIGHUP})
+            ready = ready && sigaction(s, &byDefault, nullptr) == 0;
+        ready = ready && setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 &&
+                setuid(user.uid) == 0;
+        if (ready) execve(argv[0], argv, envp);
+        const int failed = errno;
+        [[maybe_unused]] const ssize_t n = write(report[1], &failed, sizeof failed);
+        _exit(127);
+    }
+    const int forkError = errno;
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        if (error) *error = std::strerror(forkError);
+        return -1;
+    }
+    int failed = 0;
+    ssize_t n = 0;
+    do {
+        n = read(report[0], &failed, sizeof failed);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n <= 0) return pid;
+    waitpid(pid, nullptr, 0);
+    if (error) *error = std::strerror(failed);
+    return -1;
+}
+
 }  // namespace
 
 pid_t SpawnWithOutput(const std::vector<std::string>& argv,
                       const std::vector<std::string>& environment,
-                      const std::filesystem::path& output, std::string* error) {
+                      const std::filesystem::path& output, std::string* error,
+                      const SpawnUser* user) {
     std::vector<std::string> entries;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
@@ -39,6 +92,7 @@ pid_t SpawnWithOutput(const std::vector<std::string>& argv,
     std::vector<char*> argp;
     for (std::string& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);
+    if (user != nullptr) return ForkAs(*user, argp.data(), envp.data(), output, error);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -14,11 +14,19 @@
 
 namespace testsupport {
 
+// A user and group the child takes before the program starts.
+struct SpawnUser {
+    uid_t uid;
+    gid_t gid;
+};
+
 // argv[0] is the program's path. `environment` holds "NAME=value" entries; of two with one
-// name the later counts. `output` is created or truncated. The child's pid, or -1 with the
-// system's reason in *error.
+// name the later counts. `output` is created or truncated. With `user`, the child drops its
+// supplementary groups and takes that group and user first (the superuser may). The child's
+// pid, or -1 with the system's reason in *error.
 pid_t SpawnWithOutput(const std::vector<std::string>& argv,
                       const std::vector<std::string>& environment,
-                      const std::filesystem::path& output, std::string* error);
+                      const std::filesystem::path& output, std::string* error,
+                      const SpawnUser* user = nullptr);
 
 }  // namespace testsupport

@@ -296,7 +296,7 @@ void CStatus::NoteRefusedFile(const platform::ProfileStore& store) {
 }
 
 int CStatus::Save(std::string_view applicationTitle, std::string* why) const {
-    platform::ProfileStore store(kCompanyKey, applicationTitle);
+    platform::ProfileStore store(kCompanyKey, applicationTitle, platform::ProfileStore::ForSave{});
     ForEachIntValue(*this, 0, 0,
                     [&](std::string_view name, const int& field, int, Check, unsigned flags) {
                         if (flags & kLoadOnly) return;

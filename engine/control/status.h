@@ -226,9 +226,10 @@ public:
     int AllDefault = 1;
     // Set by a load that refused the settings file unread, so that every value took its
     // default: the file's path; why, naming it ("<file> is not a regular file (a FIFO)",
-    // "<file> is larger than 1 MiB"); and where a file too large is kept now (empty when it
-    // could not be moved aside, and for anything but a regular file: the saves then leave it
-    // as it is). See platform/profile_store.h.
+    // "<file> is larger than 1 MiB", "<file> cannot be read (Permission denied)"); and where
+    // a file too large is kept now (empty when it could not be moved aside, and for anything
+    // but a readable regular file: the saves then leave it as it is). See
+    // platform/profile_store.h.
     std::string RefusedSettingsFile;
     std::string RefusedSettingsWhy;
     bool RefusedSettingsTooLarge = false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/tests/config_home_fixture.h"
+#include "testsupport/settings_file_shapes.h"
 
 namespace {
 
@@ -105,6 +106,203 @@ TEST(ProfileStore, AFileThatIsNotARegularFileIsNamedOnceAndNeverReplaced) {
                       c.type == fs::file_type::character ? fs::file_type::symlink : c.type);
             EXPECT_EQ(CountFilesIn(file.parent_path()), 1);  // no temporary left behind
         }
+    }
+}
+
+// A name there that cannot be read (a loop of links, a link to nothing, a plain file where a
+// folder of the path should be) is refused as a FIFO is: named once on standard error, every
+// value takes its default, and no save replaces it, nor one that took the name since the load.
+TEST(ProfileStore, AFileThereThatCannotBeReadIsNamedOnceAndNeverReplaced) {
+    const struct {
+        const char* shape;
+        void (*make)(const fs::path& file);
+        std::string (*why)(const fs::path& file);
+    } kCases[] = {
+        {"a loop of links", [](const fs::path& f) { fs::create_symlink(f.filename(), f); },
+         [](const fs::path& f) {
+             return f.string() + " cannot be read (Too many levels of symbolic links)";
+         }},
+        {"a link to nothing",
+         [](const fs::path& f) { fs::create_symlink(fs::path("gone") / "x.ini", f); },
+         [](const fs::path& f) {
+             return f.string() + " is a link to " + (f.parent_path() / "gone" / "x.ini").string() +
+                    ", which does not exist";
+         }},
+        // The store's folder is a link to "a file/folder"; "a file" becomes a plain file.
+        {"a file where a folder of the path should be",
+         [](const fs::path& f) {
+             fs::remove_all(f.parent_path().parent_path());
+             WriteFile(f.parent_path().parent_path(), "x");
+         },
+         [](const fs::path& f) { return f.string() + " cannot be read (Not a directory)"; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        for (const bool sinceTheLoad : {false, true}) {
+            SCOPED_TRACE(sinceTheLoad ? "made since the load" : "there at the load");
+            ScopedConfigHome home;
+            const fs::path name = home.Path() / kCompany / "Probe V1.ini";
+            const fs::path file = home.Path() / "a file" / "folder" / "Probe V1.ini";
+            fs::create_directories(file.parent_path());
+            fs::create_directory_symlink(fs::path("a file") / "folder", name.parent_path());
+            WriteFile(file, "[v1.0 - test]\nValue=7\n");
+            const auto remake = [&] {
+                fs::remove(file);
+                c.make(file);
+            };
+            if (!sinceTheLoad) remake();
+            testing::internal::CaptureStderr();
+            ProfileStore store(kCompany, kTitle);
+            const ProfileStore again(kCompany, kTitle);
+            const std::string logged = testing::internal::GetCapturedStderr();
+            if (sinceTheLoad) remake();
+            const std::string why = c.why(name);
+            if (!sinceTheLoad) {
+                EXPECT_EQ(store.GetProfileInt(kSection, "Value", -17), -17);
+                ASSERT_TRUE(store.Refused().has_value());
+                EXPECT_EQ(store.Refused()->why, why);
+                const std::string said = "settings file " + why +
+                                         "; using the defaults; it is left as it is, and no "
+                                         "settings are saved over it\n";
+                EXPECT_NE(logged.find(said), std::string::npos) << logged;
+                EXPECT_EQ(logged.find(why), logged.rfind(why)) << logged;
+            } else {
+                EXPECT_EQ(store.GetProfileInt(kSection, "Value", -17), 7);
+                EXPECT_EQ(logged, "");
+            }
+            const auto before = testsupport::FolderContents(home.Path());
+            store.WriteProfileInt(kSection, "Value", 8);
+            std::string saveWhy;
+            EXPECT_FALSE(store.Save(&saveWhy));
+            EXPECT_EQ(saveWhy, why);
+            EXPECT_EQ(testsupport::FolderContents(home.Path()), before);
+        }
+    }
+}
+
+// A settings file kept elsewhere behind a symbolic link, or a chain of them, is read through
+// the links; a save replaces the file they end at, written beside it, and the links stay.
+TEST(ProfileStoreSave, ASaveThroughLinksReplacesTheFileTheyEndAtAndKeepsTheLinks) {
+    const struct {
+        const char* shape;
+        // Links from the store's file's name, each from where the one before it is.
+        std::vector<fs::path> links;
+    } kCases[] = {
+        {"an absolute link", {"{}/kept/Probe V1.ini"}},
+        {"a relative link", {"../kept/probe.ini"}},
+        {"a relative link to an absolute one", {"../kept/link.ini", "{}/kept/probe.ini"}},
+        {"a link to a relative one", {"{}/kept/link.ini", "deeper/../probe.ini"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        ScopedConfigHome home;
+        const fs::path kept = home.Path() / "kept";
+        fs::create_directories(kept / "deeper");
+        fs::path name = home.Path() / kCompany / "Probe V1.ini";
+        fs::create_directories(name.parent_path());
+        std::vector<std::pair<fs::path, fs::path>> made;
+        for (const fs::path& link : c.links) {
+            std::string target = link.string();
+            if (const std::size_t at = target.find("{}"); at != std::string::npos)
+                target.replace(at, 2, home.Path().string());
+            fs::create_symlink(target, name);
+            made.emplace_back(name, target);
+            name = fs::path(target).is_absolute() ? fs::path(target) : name.parent_path() / target;
+        }
+        const fs::path end = fs::weakly_canonical(name);
+        WriteFile(end, "[Other]\nName=kept\n\n[v1.0 - test]\nValue=7\n");
+        fs::permissions(end, fs::perms(0644));
+        ProfileStore store(kCompany, kTitle);
+        EXPECT_FALSE(store.Refused().has_value());
+        EXPECT_EQ(store.GetProfileInt(kSection, "Value", -1), 7);
+        store.WriteProfileInt(kSection, "Value", 8);
+        std::string why;
+        ASSERT_TRUE(store.Save(&why)) << why;
+        for (const auto& [link, target] : made) EXPECT_EQ(fs::read_symlink(link), target);
+        EXPECT_EQ(ReadFile(end), "[Other]\nName=kept\n\n[v1.0 - test]\nValue=8\n");
+        EXPECT_EQ(ModeOf(end), 0600u);
+        // Nothing but the links, the file and the folder "deeper": no temporary left, no file
+        // beside a link. The first link is the store's name, the others lie in kept.
+        EXPECT_EQ(CountFilesIn(home.Path() / kCompany), 1);
+        EXPECT_EQ(CountFilesIn(kept), static_cast<int>(made.size()) + 1);
+    }
+}
+
+// The next load would refuse a file above the bound and start on the defaults: a save that
+// would write one writes nothing and names the largest value; one of the bound's size is
+// written and read back.
+TEST(ProfileStoreSave, NoSaveWritesAFileLargerThanALoadReads) {
+    ScopedConfigHome home;
+    const std::string oldText = "[v1.0 - test]\nValue=7\n";
+    WriteFile(home.Path() / kCompany / "Probe V1.ini", oldText);
+    ProfileStore store(kCompany, kTitle);
+    // "[v1.0 - test]\n" "Value=7\n" "Big=" value "\n"
+    const std::size_t room = static_cast<std::size_t>(platform::kMaxProfileBytes) - 14 - 8 - 5;
+    for (const std::size_t bytes : {room + 1, room}) {
+        SCOPED_TRACE(bytes);
+        store.WriteProfileString(kSection, "Big", std::string(bytes, 'x'));
+        std::string why;
+        const bool fits = bytes == room;
+        EXPECT_EQ(store.Save(&why), fits) << why;
+        if (fits) {
+            EXPECT_EQ(fs::file_size(*store.Path()),
+                      static_cast<std::uintmax_t>(platform::kMaxProfileBytes));
+            const ProfileStore loaded(kCompany, kTitle);
+            EXPECT_EQ(loaded.GetProfileString(kSection, "Big", "").size(), bytes);
+        } else {
+            EXPECT_EQ(why, store.Path()->string() +
+                               " would take 1048577 bytes, more than the 1 MiB a start reads; "
+                               "the largest value is [v1.0 - test] Big (1048550 bytes)");
+            EXPECT_EQ(ReadFile(*store.Path()), oldText);
+            EXPECT_EQ(CountFilesIn(store.Path()->parent_path()), 1);
+        }
+    }
+}
+
+// The store the save at the end of a run reads: it keeps what else the file holds, but says
+// nothing of a file it cannot read and moves nothing aside; its save leaves such a file as it
+// is and says why.
+TEST(ProfileStoreSave, AStoreForTheSaveSaysNothingAndLeavesAFileItCannotReadAsItIs) {
+    const struct {
+        const char* shape;
+        void (*make)(const fs::path& file);
+        const char* why;  // after the file's name; empty: saved
+    } kCases[] = {
+        {"a file", [](const fs::path& f) { WriteFile(f, "[Other]\nName=kept\n"); }, ""},
+        {"a file too large",
+         [](const fs::path& f) {
+             WriteFile(f, std::string(static_cast<size_t>(platform::kMaxProfileBytes) + 1, ';'));
+         },
+         " is larger than 1 MiB"},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+         " is not a regular file (a FIFO)"},
+        {"a link to nothing", [](const fs::path& f) { fs::create_symlink("x.ini", f); },
+         " is a link to {}/x.ini, which does not exist"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        ScopedConfigHome home;
+        const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        const auto before = testsupport::FolderContents(home.Path());
+        testing::internal::CaptureStderr();
+        ProfileStore store(kCompany, kTitle, ProfileStore::ForSave{});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        store.WriteProfileInt(kSection, "Value", 8);
+        std::string why;
+        const bool saved = store.Save(&why);
+        if (*c.why == '\0') {
+            EXPECT_TRUE(saved) << why;
+            EXPECT_EQ(ReadFile(file), "[Other]\nName=kept\n\n[v1.0 - test]\nValue=8\n");
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        std::string expected = file.string() + c.why;
+        if (const std::size_t at = expected.find("{}"); at != std::string::npos)
+            expected.replace(at, 2, file.parent_path().string());
+        EXPECT_EQ(why, expected);
+        EXPECT_EQ(testsupport::FolderContents(home.Path()), before);
     }
 }
 
@@ -516,29 +714,41 @@ TEST(ProfileStore, RefusesFilesAboveTheLimitWithTheDefaultsAndKeepsThemAside) {
     }
 }
 
-// When the refused file cannot be moved aside (here every name it could take is taken), it
-// stays where it is and no save replaces it.
+// When the refused file cannot be moved aside (every name it could take is taken), or may not
+// be (behind a link, which it would leave leading to nothing), it stays where it is and no save
+// replaces it.
 TEST(ProfileStore, ARefusedFileThatCannotBeMovedAsideIsNeverReplaced) {
-    ScopedConfigHome home;
-    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
-    std::string text = "[v1.0 - test]\nValue=7\n;";
-    text.resize(static_cast<size_t>(platform::kMaxProfileBytes + 1), 'x');
-    WriteFile(file, text);
-    const std::string day = Today();
-    const std::string name = "Probe V1.ini.refused-" + day;
-    fs::create_directory(file.parent_path() / name);
-    for (int n = 2; n <= 100; ++n) fs::create_directory(file.parent_path() / (name + "-" + std::to_string(n)));
-    testing::internal::CaptureStderr();
-    ProfileStore store(kCompany, kTitle);
-    const std::string logged = testing::internal::GetCapturedStderr();
-    if (Today() != day) GTEST_SKIP() << "the date changed while the names were made";
-    ASSERT_TRUE(store.Refused());
-    EXPECT_TRUE(store.Refused()->keptAs.empty());
-    EXPECT_NE(logged.find("could not be moved aside"), std::string::npos) << logged;
-    store.WriteProfileInt(kSection, "Value", 8);
-    EXPECT_FALSE(store.Save());
-    EXPECT_EQ(ReadFile(file), text);
-    EXPECT_EQ(CountFilesIn(file.parent_path()), 101);  // no temporary left behind
+    for (const bool behindALink : {false, true}) {
+        SCOPED_TRACE(behindALink ? "behind a link" : "every name taken");
+        ScopedConfigHome home;
+        const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+        std::string text = "[v1.0 - test]\nValue=7\n;";
+        text.resize(static_cast<size_t>(platform::kMaxProfileBytes + 1), 'x');
+        const std::string day = Today();
+        if (behindALink) {
+            WriteFile(home.Path() / "kept.ini", text);
+            fs::create_directories(file.parent_path());
+            fs::create_symlink("../kept.ini", file);
+        } else {
+            WriteFile(file, text);
+            const std::string name = "Probe V1.ini.refused-" + day;
+            fs::create_directory(file.parent_path() / name);
+            for (int n = 2; n <= 100; ++n)
+                fs::create_directory(file.parent_path() / (name + "-" + std::to_string(n)));
+        }
+        const auto before = testsupport::FolderContents(home.Path());
+        testing::internal::CaptureStderr();
+        ProfileStore store(kCompany, kTitle);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        if (Today() != day) GTEST_SKIP() << "the date changed while the names were made";
+        ASSERT_TRUE(store.Refused());
+        EXPECT_TRUE(store.Refused()->keptAs.empty());
+        EXPECT_NE(logged.find("could not be moved aside"), std::string::npos) << logged;
+        store.WriteProfileInt(kSection, "Value", 8);
+        EXPECT_FALSE(store.Save());
+        // Nothing moved, nothing replaced, no temporary left behind.
+        EXPECT_EQ(testsupport::FolderContents(home.Path()), before);
+    }
 }
 
 // Many names, found whatever their case; the later of two equal names counts and keeps the

@@ -48,8 +48,9 @@ constexpr const char* kSettingsKeptText = "has been kept, unchanged, as:";
 constexpr const char* kSettingsNotKeptText =
     "could not be moved aside: it is left as it is, and the settings of this session will "
     "not be saved.";
-// Anything but a regular file under the settings file's name (a FIFO, a folder, a device): the
-// box says what it is, and that it stays and this session's settings are not saved over it.
+// Anything but a readable regular file under the settings file's name (a FIFO, a folder, a
+// device, a file without read permission, a loop of links, a link to nothing): the box says
+// why, and that it stays and this session's settings are not saved over it.
 constexpr const char* kSettingsNotRegularText =
     "The settings file was not read, so Tolvane starts with its default settings:";
 constexpr const char* kSettingsLeftText =

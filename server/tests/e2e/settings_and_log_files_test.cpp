@@ -13,9 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "server/password_hash.h"
 #include "server/tests/e2e/remote_client.h"
 #include "server/tests/e2e/server_process.h"
 #include "testsupport/program_process.h"
+#include "testsupport/settings_file_shapes.h"
 #include "testsupport/time_scale.h"
 
 namespace e2e {
@@ -123,6 +125,72 @@ TEST(SettingsAndLogFiles, ASettingsFileThatIsNotReadIsNamedOnceAndNeverWrittenOv
         EXPECT_EQ(Count(output, settings.string()), 2) << output;
         EXPECT_EQ(Count(text, notSaved), 1) << text;
         EXPECT_EQ(fs::symlink_status(settings).type(), type);
+    }
+}
+
+// The settings file in each shape of the shared table, the server run as an ordinary user:
+// a file it may not read, a loop of links or a link to nothing is named at the start (standard
+// error and the log) and left as it is, and the exit says that the settings were not saved
+// and why, with status 1; so does a file a save would make too large to read, or one swapped
+// for a folder while the server runs, without a word of the start's. A chain of links is
+// read through and saved through: the links stay, and the file they end at holds the saved
+// values, the password in it replaced by its hash from the start on.
+TEST(SettingsAndLogFiles, EachShapeOfTheSettingsFileIsReadAndSavedOrNamedAndLeftAsItIs) {
+    const std::string kText =
+        "[v2.0a]\nServerPassword=clear-text-1\nServerWelcomeMsg=kept\n\n[Kept]\nName=the user's\n";
+    for (const testsupport::SettingsFileShape& shape : testsupport::SettingsFileShapes()) {
+        SCOPED_TRACE(shape.name);
+        testsupport::ProgramProcess server(ServerProgramPath());
+        server.RunUnprivileged();
+        const fs::path settings = server.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
+        const fs::path log = server.DataFolder() / "tolvane" / "tolvanesvrlog.txt";
+        fs::create_directories(settings.parent_path());
+        shape.make(settings, kText);
+        ASSERT_TRUE(server.Launch()) << server.Failure();
+        const auto started = [&] {
+            return Count(testsupport::ReadWholeFile(log), "no server nickname is set") > 0;
+        };
+        ASSERT_TRUE(WaitFor(started)) << server.Output() << testsupport::ReadWholeFile(log);
+        if (shape.whileRunning) shape.whileRunning(settings);
+        auto before = testsupport::FolderContents(server.ConfigFolder());
+        ASSERT_TRUE(server.Signal(SIGTERM));
+        const std::string why = shape.why(settings);
+        EXPECT_EQ(server.WaitForExit(std::chrono::seconds(30)), why.empty() ? 0 : 1)
+            << server.Output();
+
+        const std::string output = server.Output();
+        const std::string text = testsupport::ReadWholeFile(log);
+        const int atStart = shape.refusedAtStart ? 1 : 0;
+        EXPECT_EQ(Count(output, "using the defaults"), atStart) << output;
+        EXPECT_EQ(Count(output, "tolvanesvr: settings file " + why + "; using the defaults"),
+                  atStart)
+            << output;
+        EXPECT_EQ(Count(text, "Settings file not read: " + why + ": defaults in use"), atStart)
+            << text;
+        const int notSaved = why.empty() ? 0 : 1;
+        EXPECT_EQ(Count(output, "tolvanesvr: Settings not saved (" + why), notSaved) << output;
+        EXPECT_EQ(Count(text, "Settings not saved (" + why), notSaved) << text;
+        if (!why.empty()) {
+            EXPECT_EQ(testsupport::FolderContents(server.ConfigFolder()), before);
+            continue;
+        }
+        // The links as they were, and no file beside them.
+        auto after = testsupport::FolderContents(server.ConfigFolder());
+        const fs::path target = testsupport::LinkedFile(settings);
+        EXPECT_TRUE(after[target.string()].starts_with("file: ")) << target;
+        // The start put the hash in place of the clear text already.
+        EXPECT_EQ(before[target.string()].find("clear-text-1"), std::string::npos);
+        after.erase(target.string());
+        before.erase(target.string());
+        EXPECT_EQ(after, before);
+        const std::string saved = testsupport::ReadWholeFile(target);
+        EXPECT_NE(saved.find("[Kept]\nName=the user's\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("ServerWelcomeMsg=kept\n"), std::string::npos) << saved;
+        const std::size_t password = saved.find("ServerPassword=");
+        ASSERT_NE(password, std::string::npos) << saved;
+        const std::size_t end = saved.find('\n', password);
+        EXPECT_TRUE(server::IsPasswordHash(saved.substr(password + 15, end - password - 15)))
+            << saved;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "testsupport/program_process.h"
+#include "testsupport/settings_file_shapes.h"
 #include "ui/app/tests/app_fixture.h"
 
 namespace ui::app::testing {
@@ -153,6 +154,66 @@ TEST(TolvaneProgramStart, ASettingsFileOrStartupLogThatIsNotARegularFileIsNamedA
             << output;
         EXPECT_EQ(fs::symlink_status(log).type(), c.type);
         EXPECT_EQ(fs::symlink_status(settings).type(), c.type);
+    }
+}
+
+// The settings file in each shape of the shared table, the program run as an ordinary user:
+// a file it may not read, a loop of links or a link to nothing is named at the start (standard
+// error and the start's box) and left as it is, and the exit says that the settings were not
+// saved and why, with status 1; so does a file a save would make too large to read, or one
+// swapped for a folder while the program runs, without a word of the start's. A chain of links
+// is read through and saved through: the links stay, and the file they end at holds the saved
+// values.
+TEST(TolvaneProgramStart, EachShapeOfTheSettingsFileIsReadAndSavedOrNamedAndLeftAsItIs) {
+    const std::string kText =
+        "[Kept]\nName=the user's\n\n[v5.0b - V5 alpha version]\nMemListIdx=4\n";
+    for (const testsupport::SettingsFileShape& shape : testsupport::SettingsFileShapes()) {
+        SCOPED_TRACE(shape.name);
+        testsupport::ProgramProcess program(TOLVANE_RECEIVER_PROGRAM);
+        program.RunUnprivileged();
+        const fs::path settings = program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane V5.ini";
+        fs::create_directories(settings.parent_path());
+        shape.make(settings, kText);
+        ASSERT_TRUE(program.Launch()) << program.Failure();
+        ASSERT_TRUE(WaitForControlPort(program)) << program.Output();
+        if (shape.whileRunning) shape.whileRunning(settings);
+        auto before = testsupport::FolderContents(program.ConfigFolder());
+        ASSERT_TRUE(program.Signal(SIGTERM));
+        const std::string why = shape.why(settings);
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), why.empty() ? 0 : 1)
+            << program.Output();
+
+        const std::string output = program.Output();
+        const auto count = [&output](const std::string& part) {
+            int n = 0;
+            for (std::size_t at = output.find(part); at != std::string::npos;
+                 at = output.find(part, at + 1))
+                ++n;
+            return n;
+        };
+        const int atStart = shape.refusedAtStart ? 1 : 0;
+        EXPECT_EQ(count("using the defaults"), atStart) << output;
+        EXPECT_EQ(count("tolvane: settings file " + why + "; using the defaults"), atStart)
+            << output;
+        EXPECT_EQ(count(std::string(kSettingsNotRegularText) + "\n\n" + why + "\n\n"), atStart)
+            << output;
+        EXPECT_EQ(count("tolvane: settings not saved: " + why), why.empty() ? 0 : 1) << output;
+        if (!why.empty()) {
+            EXPECT_EQ(testsupport::FolderContents(program.ConfigFolder()), before);
+            continue;
+        }
+        // The links as they were, and no file beside them.
+        auto after = testsupport::FolderContents(program.ConfigFolder());
+        const fs::path target = testsupport::LinkedFile(settings);
+        EXPECT_TRUE(after[target.string()].starts_with("file: ")) << target;
+        after.erase(target.string());
+        before.erase(target.string());
+        EXPECT_EQ(after, before);
+        const std::string saved = testsupport::ReadWholeFile(target);
+        EXPECT_TRUE(saved.starts_with("[Kept]\nName=the user's\n\n[v5.0b - V5 alpha version]\n"))
+            << saved;
+        EXPECT_NE(saved.find("\nMemListIdx=4\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\nCenterFreq=14000000\n"), std::string::npos) << saved;
     }
 }
 

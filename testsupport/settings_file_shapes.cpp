@@ -1,0 +1,119 @@
+#include "testsupport/settings_file_shapes.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <system_error>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The size of a file that a start reads but that no save may write again: 199 bytes under
+// 1 MiB, fewer than either program's own values take.
+constexpr std::size_t kNearlyTooLarge = 1'048'377;
+
+const SettingsFileShape kShapes[] = {
+    {"a file the program may not read",
+     [](const fs::path& file, const std::string& text) {
+         Write(file, text);
+         // The superuser's test runs the program as another user; an ordinary user's test
+         // keeps the file from itself.
+         fs::permissions(file, geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write
+                                              : fs::perms::none);
+     },
+     nullptr,
+     [](const fs::path& file) { return file.string() + " cannot be read (Permission denied)"; },
+     true},
+    {"a loop of links",
+     [](const fs::path& file, const std::string&) {
+         fs::create_symlink("loop.ini", file);
+         fs::create_symlink(file.filename(), file.parent_path() / "loop.ini");
+     },
+     nullptr,
+     [](const fs::path& file) {
+         return file.string() + " cannot be read (Too many levels of symbolic links)";
+     },
+     true},
+    {"a link to nothing",
+     [](const fs::path& file, const std::string&) {
+         fs::create_directories(ManagedFolder(file));
+         fs::create_symlink(fs::path("..") / "managed" / file.filename(), file);
+     },
+     nullptr,
+     [](const fs::path& file) {
+         return file.string() + " is a link to " +
+                (file.parent_path() / ".." / "managed" / file.filename()).string() +
+                ", which does not exist";
+     },
+     true},
+    // A relative link to an absolute one: each is followed from where it is.
+    {"a chain of links",
+     [](const fs::path& file, const std::string& text) {
+         fs::create_directories(ManagedFolder(file));
+         Write(LinkedFile(file), text);
+         fs::create_symlink(LinkedFile(file), ManagedFolder(file) / "link.ini");
+         fs::create_symlink(fs::path("..") / "managed" / "link.ini", file);
+     },
+     nullptr, [](const fs::path&) { return std::string(); }, false},
+    {"a file that a save would make larger than a start reads",
+     [](const fs::path& file, const std::string& text) {
+         std::string whole = text + "\n[Big]\nValue=";
+         whole.resize(kNearlyTooLarge - 1, 'x');
+         Write(file, whole + "\n");
+     },
+     nullptr, [](const fs::path& file) { return file.string() + " would take "; }, false},
+    {"a file swapped for a folder while the program runs",
+     [](const fs::path& file, const std::string& text) { Write(file, text); },
+     [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+     },
+     [](const fs::path& file) { return file.string() + " is not a regular file (a folder)"; },
+     false},
+};
+
+}  // namespace
+
+std::span<const SettingsFileShape> SettingsFileShapes() { return kShapes; }
+
+fs::path ManagedFolder(const fs::path& file) {
+    return file.parent_path().parent_path() / "managed";
+}
+
+fs::path LinkedFile(const fs::path& file) { return ManagedFolder(file) / file.filename(); }
+
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::string& what = contents[p.string()];
+        if (it->is_symlink()) {
+            what = "link to " + fs::read_symlink(p, ec).string();
+        } else if (it->is_regular_file()) {
+            std::ifstream in(p, std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            // A large file by its size and hash, so that a failed comparison prints a page.
+            what = "file: " + bytes;
+            if (bytes.size() > 4096) {
+                what = "file: " + std::to_string(bytes.size()) + " bytes, hash " +
+                       std::to_string(std::hash<std::string>{}(bytes));
+            }
+        } else {
+            what = it->is_directory() ? "folder" : "other";
+        }
+    }
+    return contents;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,40 @@
+#pragma once
+
+// The shapes a program's settings file takes in the tests that run both programs, one row a
+// shape, with what the program must make of it: read it, or refuse it naming it and why, and
+// either save over it at its exit or leave it as it is and end with status 1.
+
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+
+namespace testsupport {
+
+struct SettingsFileShape {
+    const char* name;
+    // Puts the shape under `file`, whose folder exists; `text` is what the regular file in it
+    // holds, where there is one. Links lead into ManagedFolder(file).
+    void (*make)(const std::filesystem::path& file, const std::string& text);
+    // Done to the file once the program has started; null for a shape made before.
+    void (*whileRunning)(const std::filesystem::path& file);
+    // Why the program does not save over the file, naming it (the program's reason may go on
+    // after it); empty for a file read at the start and saved at the exit.
+    std::string (*why)(const std::filesystem::path& file);
+    // The start refuses the file, with the same reason, and runs on the defaults.
+    bool refusedAtStart;
+};
+
+std::span<const SettingsFileShape> SettingsFileShapes();
+
+// The folder beside the settings file's folder that its links lead into, as a tool that
+// keeps a user's files in a folder of its own links them, and the file they end at.
+std::filesystem::path ManagedFolder(const std::filesystem::path& file);
+std::filesystem::path LinkedFile(const std::filesystem::path& file);
+
+// What each entry under the folder is, by its path: "link to <target>", "file: <bytes>" (a
+// large file's size and hash), or the kind of anything else; for a check that a file refused
+// is left as it was.
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder);
+
+}  // namespace testsupport
