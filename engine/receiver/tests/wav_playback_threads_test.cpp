@@ -80,7 +80,9 @@ bool WaitForReads(const CWavPlayback& playback, std::uint64_t count) {
 }
 
 // The pacer's simulated ticks, run only while the gate is open: the pacer stays within a
-// tick of the seeks however late the test thread runs.
+// tick (8 blocks at 2000 kS/s) of the seeks however late the test thread runs. A tick that
+// finds the ring full takes no time: its consumer has not run yet, and time passing then
+// would have the pacer read hundreds of blocks at once when it has.
 struct TickGate {
     std::mutex lock;
     std::condition_variable changed;
@@ -92,11 +94,14 @@ struct TickGate {
         }
         changed.notify_all();
     }
-    CWavPlayback::Clock Clock() {
+    CWavPlayback::Clock Clock(const CWavPlayback& playback) {
         auto now = std::make_shared<CWavPlayback::TimePoint>();
+        auto waits = std::make_shared<std::uint64_t>(0);
         return {[now] { return *now; },
-                [this, now](std::chrono::nanoseconds d) {
-                    *now += d;
+                [this, &playback, now, waits](std::chrono::nanoseconds d) {
+                    if (playback.GetRingWaits() == *waits) *now += d;
+                    *waits = playback.GetRingWaits();
+                    std::this_thread::yield();
                     std::unique_lock hold(lock);
                     changed.wait_for(hold, std::chrono::seconds(30), [this] { return open; });
                 }};
@@ -131,7 +136,7 @@ TEST(WavPlaybackThreads, SeeksAcrossPartChangesNeverHoldThePlayerOnOnePart) {
         } reopen{gate};
         CCollector collector(0);
         playback.SetSink(collector.Sink());
-        playback.SetClock(gate.Clock());
+        playback.SetClock(gate.Clock(playback));
         ASSERT_EQ(1, playback.Open(RecordingPartName(series, 0), nullptr));
         ASSERT_EQ(1, playback.Start());
         std::mt19937 random(static_cast<unsigned>(run));
