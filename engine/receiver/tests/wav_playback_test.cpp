@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -440,9 +441,11 @@ TEST_F(WavPlaybackTest, APartCutWhileItPlaysPlaysTheWholeBlocksLeftOrEndsWithout
         const fs::path cut = folder.path() / (c.series ? "c_001.wav" : "c.wav");
         if (c.series) WriteTagged(folder.path() / "c_000.wav", c.bits, rateIndex, 100, 1);
         WriteTagged(cut, c.bits, rateIndex, 0, 6);
-        std::promise<void> ended;
-        playback_.SetEndedCallback([&ended] { ended.set_value(); });
-        CCollector collector(0);
+        // Both outlive the player, whatever ends the case.
+        auto ended = std::make_shared<std::promise<void>>();
+        playback_.SetEndedCallback([ended] { ended->set_value(); });
+        collector_.emplace(0);
+        CCollector& collector = *collector_;
         playback_.SetSink(collector.Sink());
         ASSERT_EQ(1, playback_.Open(folder.path() / (c.series ? "c_000.wav" : "c.wav"), nullptr));
         ASSERT_EQ(1, playback_.Start());
@@ -454,7 +457,7 @@ TEST_F(WavPlaybackTest, APartCutWhileItPlaysPlaysTheWholeBlocksLeftOrEndsWithout
         const std::size_t beforeCut = collector.Arrived();
         fs::resize_file(cut, static_cast<std::uintmax_t>(c.leftBytes));
         if (c.length == 0) {
-            ASSERT_EQ(std::future_status::ready, ended.get_future().wait_for(std::chrono::seconds(30)));
+            ASSERT_EQ(std::future_status::ready, ended->get_future().wait_for(std::chrono::seconds(30)));
             EXPECT_TRUE(playback_.HasEnded());
             EXPECT_EQ(0, playback_.GetLength());
             EXPECT_EQ(1, playback_.Stop());

@@ -128,13 +128,13 @@ TEST(WavPlaybackThreads, SeeksAcrossPartChangesNeverHoldThePlayerOnOnePart) {
         for (int k = 0; k < parts; ++k) WriteTagged(RecordingPartName(series, k), 16, 4, 0, 1 + k % 2);
         CRecordingNotifier notifier;
         TickGate gate;
+        CCollector collector(0);
         CWavPlayback playback(notifier);
         // Whatever ends the run, the pacer's ticks run again before the player is stopped.
         struct Reopen {
             TickGate& gate;
             ~Reopen() { gate.Set(true); }
         } reopen{gate};
-        CCollector collector(0);
         playback.SetSink(collector.Sink());
         playback.SetClock(gate.Clock(playback));
         ASSERT_EQ(1, playback.Open(RecordingPartName(series, 0), nullptr));
