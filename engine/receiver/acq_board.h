@@ -112,6 +112,7 @@ public:
     // here, on the caller's thread, where the window reads it.
     int GetPlaybackFileChanged() override;
     int SetPlaybackFileChanged(int changed) override;
+    int GetPlaybackEnded() override { return playback_.HasEnded() ? 1 : 0; }
     int SetRecorder(CDspRecorder* recorder) override;
     int SetPlaybackPreBuffer(double seconds) override;
     void Lock() override;

@@ -142,4 +142,8 @@ public:
     // when the file was missing, after any other result, and from inputs without a converter
     // of their own.
     virtual std::string BitstreamFileError() { return {}; }
+    // 1 once playback has ended by itself (the file played lost its last whole block to
+    // another program and no part follows it), until playback starts again; 0 from inputs
+    // that play no recordings.
+    virtual int GetPlaybackEnded() { return 0; }
 };

@@ -46,6 +46,11 @@ void CWavPlayback::SetSink(Sink sink) {
     if (!playing_.load()) sink_ = std::move(sink);
 }
 
+void CWavPlayback::SetEndedCallback(EndedCallback callback) {
+    std::lock_guard hold(control_);
+    if (!playing_.load()) endedCallback_ = std::move(callback);
+}
+
 CWavPlayback::File CWavPlayback::OpenFile(const std::filesystem::path& path, std::uint64_t& bytes,
                                           std::string* why) {
     const platform::RegularFileOpen opened = platform::OpenRegularFile(path);
@@ -108,6 +113,7 @@ int CWavPlayback::Open(const std::filesystem::path& path, CStatus* settings) {
     length_.store(info->dataBytes, std::memory_order_release);
     MoveTo(0, info->dataBytes, 0);
     fileChanged_.store(false, std::memory_order_release);
+    ended_.store(false, std::memory_order_release);
     return 1;
 }
 
@@ -156,48 +162,124 @@ void CWavPlayback::MoveTo(std::int64_t loopStart, std::int64_t loopEnd, std::int
 int CWavPlayback::Seek(std::int64_t position) {
     std::lock_guard hold(control_);
     if (!open_) return 0;
-    const std::int64_t length = length_.load();
-    const Request r{true, 0, length, std::min(Align(position), length)};
-    if (!playing_.load()) {
-        MoveTo(r.loopStart, r.loopEnd, r.position);
-        return 1;
-    }
-    std::lock_guard post(requestLock_);
-    request_ = r;
+    Post({Request::Kind::kSeek, Align(position), 0});
     return 1;
 }
 
 int CWavPlayback::SetLoop(std::int64_t start, std::int64_t end) {
     std::lock_guard hold(control_);
     if (!open_) return 0;
-    const std::int64_t length = length_.load();
-    Request r{true, 0, length, 0};
-    start = Align(start);
-    end = Align(end);
-    if (start != end) {
-        r.loopEnd = std::min(end, length);
-        r.loopStart = std::min(start, r.loopEnd);
-    }
-    // A loop that is cleared continues where playback is.
-    r.position = start != end ? r.loopStart : position_.load();
+    Post({Request::Kind::kLoop, Align(start), Align(end)});
+    return 1;
+}
+
+// Applied at once while stopped. While playing, the pacer takes it before its next read: the
+// part may have changed meanwhile, so the length it is measured against is the one of the
+// part then played, never the one open when it was asked (a seek taken into a shorter or
+// longer part would otherwise leave the old part's length as a loop end there).
+void CWavPlayback::Post(const Request& r) {
     if (!playing_.load()) {
-        MoveTo(r.loopStart, r.loopEnd, r.position);
-        return 1;
+        Apply(r);
+        return;
     }
     std::lock_guard post(requestLock_);
     request_ = r;
-    return 1;
 }
 
 void CWavPlayback::ApplyRequest() {
     Request r;
     {
         std::lock_guard take(requestLock_);
-        if (!request_.pending) return;
+        if (request_.kind == Request::Kind::kNone) return;
         r = request_;
-        request_.pending = false;
+        request_.kind = Request::Kind::kNone;
     }
-    MoveTo(r.loopStart, r.loopEnd, r.position);
+    Apply(r);
+}
+
+// By whoever owns the file: the pacer while playing, the controlling thread while stopped.
+void CWavPlayback::Apply(const Request& r) {
+    const std::int64_t length = length_.load(std::memory_order_relaxed);
+    if (r.kind == Request::Kind::kSeek) {
+        MoveTo(0, length, std::min(r.start, length));
+    } else if (r.kind == Request::Kind::kLoop && r.start == r.end) {
+        // A loop that is cleared continues where playback is.
+        MoveTo(0, length, position_.load(std::memory_order_relaxed));
+    } else if (r.kind == Request::Kind::kLoop) {
+        std::int64_t start = r.start;
+        std::int64_t end = r.end;
+        HoldLoop(start, end);
+        MoveTo(start, end, start);
+    }
+}
+
+// No loop range is the whole part: playback moves on to the next part at its end.
+bool CWavPlayback::Looping() const {
+    return loopStart_ != 0 || loopEnd_ != length_.load(std::memory_order_relaxed);
+}
+
+// A loop holds at least one whole block of the part: its end is held to the part's whole
+// blocks (a data size that is not whole blocks ends in a partial block that is never read)
+// and its start to one block before its end at the latest, so a loop begun in that partial
+// block plays the last whole one. A part without a whole block has no loop.
+void CWavPlayback::HoldLoop(std::int64_t& start, std::int64_t& end) const {
+    const std::int64_t block = info_.BlockBytes();
+    const std::int64_t length = length_.load(std::memory_order_relaxed);
+    const std::int64_t whole = length / block * block;
+    if (whole < block) {
+        start = 0;
+        end = length;
+        return;
+    }
+    end = std::clamp(end, block, whole);
+    start = std::min(start, end - block);
+}
+
+// To the loop's start; without a loop range the next part is tried first.
+void CWavPlayback::Rewind() {
+    if (!Looping()) TryNextPart();
+    position_.store(loopStart_, std::memory_order_release);
+}
+
+// Bytes of sample data the open file holds now; -1 when that cannot be told.
+std::int64_t CWavPlayback::DataInFile() {
+    if (std::fseek(file_.get(), 0, SEEK_END) != 0) return -1;
+    const long bytes = std::ftell(file_.get());
+    if (bytes < 0) return -1;
+    return std::max<std::int64_t>(bytes - kRecordingHeaderBytes, 0);
+}
+
+// Once a tick, and when the data end before a whole block where the length says there is one.
+// When the file now holds less than the length, another program has cut it: the length
+// shrinks to the whole blocks left (it never grows), and a loop range is held to them.
+void CWavPlayback::FitToFile() {
+    const std::int64_t data = DataInFile();
+    if (data < 0 || data >= length_.load(std::memory_order_relaxed)) return;
+    const bool looping = Looping();
+    const int block = info_.BlockBytes();
+    length_.store(data / block * block, std::memory_order_release);
+    std::int64_t start = 0;
+    std::int64_t end = length_.load(std::memory_order_relaxed);
+    if (looping) {
+        start = loopStart_;
+        end = loopEnd_;
+        HoldLoop(start, end);
+    }
+    loopStart_ = start;
+    loopEnd_ = end;
+}
+
+// The part has lost its last whole block and no part follows it: nothing is left to play.
+void CWavPlayback::End() {
+    ended_.store(true, std::memory_order_release);
+    std::string why = "Playback has stopped\n\n";
+    why += GetFileName().string();
+    why += " holds no whole block of samples any more (";
+    why += std::to_string(std::max<std::int64_t>(DataInFile(), 0));
+    why += " bytes of data, a block is ";
+    why += std::to_string(info_.BlockBytes());
+    why += ")";
+    notifier_.Notify(kEndCaption, why);
 }
 
 // Moves on to the next file of the series: it must exist, pass the header check, hold a
@@ -249,15 +331,16 @@ bool CWavPlayback::ReadBlock() {
     std::uint8_t* slot = ring_.WriteSlot();
     if (!slot) return false;
     ApplyRequest();
-    const bool looping = loopStart_ != 0 || loopEnd_ != length_.load(std::memory_order_relaxed);
-    if (position_.load(std::memory_order_relaxed) >= loopEnd_) {
-        if (!looping) TryNextPart();
-        position_.store(loopStart_, std::memory_order_release);
-    }
+    if (position_.load(std::memory_order_relaxed) >= loopEnd_) Rewind();
     if (!ReadRaw(slot)) {
-        if (!looping) TryNextPart();
-        position_.store(loopStart_, std::memory_order_release);
-        if (!ReadRaw(slot)) return false;
+        // The data end before a whole block here: the partial block that ends a data size
+        // of another writer, or a file cut by another program.
+        FitToFile();
+        Rewind();
+        if (!ReadRaw(slot)) {
+            if (length_.load(std::memory_order_relaxed) < info_.BlockBytes()) End();
+            return false;
+        }
     }
     ring_.Publish();
     blocksRead_.fetch_add(1, std::memory_order_release);
@@ -270,6 +353,7 @@ int CWavPlayback::Start() {
     std::lock_guard hold(control_);
     if (!open_ || playing_.load()) return 0;
     if (!ring_.Allocate(kRingBlocks, kUsbBlockBytes)) return 0;
+    ended_.store(false, std::memory_order_release);
     ApplyRequest();
     position_.store(loopStart_, std::memory_order_release);
     queuedSeconds_ = 0.0;
@@ -283,6 +367,10 @@ int CWavPlayback::Start() {
     // The constant, not the stored value: the sound thread may store again meanwhile.
     preBufferSeconds_.store(kDefaultPreBufferSeconds, std::memory_order_relaxed);
     while (queuedSeconds_ < kDefaultPreBufferSeconds && ReadBlock()) {
+    }
+    if (ended_.load(std::memory_order_acquire)) {
+        ring_.Free();
+        return 0;
     }
     stop_.store(false);
     playing_.store(true, std::memory_order_release);
@@ -315,10 +403,12 @@ void CWavPlayback::PacerMain() {
     platform::RaiseCurrentThreadToRealTime();
     queuedSeconds_ = 0.0;
     TimePoint last = clock_.now();
-    while (!stop_.load(std::memory_order_acquire)) {
+    while (!stop_.load(std::memory_order_acquire) && !ended_.load(std::memory_order_acquire)) {
         const TimePoint now = clock_.now();
         queuedSeconds_ -= std::chrono::duration<double>(now - last).count();
         last = now;
+        // A cut is shown at once, not only once playback reaches it (one lseek a tick).
+        FitToFile();
         while (queuedSeconds_ <= kAheadSeconds && !stop_.load(std::memory_order_relaxed)) {
             if (!ReadBlock()) {
                 if (!ring_.WriteSlot()) ringWaits_.fetch_add(1, std::memory_order_relaxed);
@@ -327,6 +417,7 @@ void CWavPlayback::PacerMain() {
         }
         clock_.sleep(kTick);
     }
+    if (ended_.load(std::memory_order_acquire) && endedCallback_) endedCallback_();
 }
 
 // On the consumer thread: converts each queued block and hands it to the sink.

@@ -9,11 +9,13 @@
 // 16-bit files are widened to the receiver's 24-bit blocks on the way into the ring.
 //
 // The pacer owns the file while playing: seeks and loop changes are posted to it and applied
-// before its next read. The ring has one writer and one reader; the pacer never refills a
-// block the consumer has not taken: it waits a tick and counts the wait. A split recording
-// ("rec_005.wav", "rec_006.wav", ...) plays on into its next file, setting the file-changed
-// flag; without a next file that fits (of the same rate and width, holding a whole block), or
-// inside a loop range, playback starts again at the loop start.
+// before its next read, to the part it plays then. The ring has one writer and one reader;
+// the pacer never refills a block the consumer has not taken: it waits a tick and counts the
+// wait. A split recording ("rec_005.wav", "rec_006.wav", ...) plays on into its next file,
+// setting the file-changed flag; without a next file that fits (of the same rate and width,
+// holding a whole block), or inside a loop range, playback starts again at the loop start.
+// A part that another program cuts while it plays keeps the whole blocks left in it (its
+// length follows); one left without a whole block, with no part after it, ends playback.
 //
 // Open, Close, Start, Stop, Seek and SetLoop come from one controlling thread at a time (they
 // serialise on a mutex); the getters and SetPreBuffer may be called from any thread.
@@ -52,6 +54,7 @@ public:
     using Sink = std::function<void(const std::complex<double>* samples, int count, bool overload)>;
 
     static constexpr const char* kCaption = "Open Error";
+    static constexpr const char* kEndCaption = "Playback";
     static constexpr int kRingBlocks = 256;
     static constexpr double kAheadSeconds = 0.065536;
     static constexpr std::chrono::milliseconds kTick{4};
@@ -62,22 +65,34 @@ public:
 
     void SetClock(Clock clock);  // only while stopped
     void SetSink(Sink sink);     // only while stopped
+    // Told on the pacer's thread when playback ends by itself (HasEnded), after the notifier
+    // has been told why; the threads stay until Stop. Only while stopped.
+    using EndedCallback = std::function<void()>;
+    void SetEndedCallback(EndedCallback callback);
 
     // Opens a recording and copies its receiver state into `settings` (when not null). 1, or
     // 0 when a file is open already or this one cannot be played (told to the notifier, with
     // why: not a regular file, a header that is not ours, no whole block of samples).
     int Open(const std::filesystem::path& path, CStatus* settings);
     int Close();  // stops playing and closes the file; 1
-    // Reads the pre-buffer and starts both threads. 1, or 0 without a file or when running.
+    // Reads the pre-buffer and starts both threads. 1, or 0 without a file, when running, or
+    // when the part has lost its last whole block (told to the notifier, as when it ends).
     int Start();
     int Stop();  // both threads have ended when it returns; 1
     bool IsPlaying() const { return playing_.load(std::memory_order_acquire); }
+    // True once playback has ended by itself: the part played holds no whole block any more
+    // (another program cut it) and no part follows it. Nothing is read until Start, which
+    // clears it.
+    bool HasEnded() const { return ended_.load(std::memory_order_acquire); }
 
     // Byte positions of sample data, aligned down to whole blocks of 1024 frames (6144 bytes
     // at 24 bits, 4096 at 16), where the stored blocks and their overload marks begin. Seek
     // continues at `position` (at most the length) and ends a loop; SetLoop plays [start,
-    // end) repeatedly, end at most the length, positions equal once aligned ending the loop.
-    // 0 without a file.
+    // end) repeatedly, positions equal once aligned ending the loop. A loop's end is held to
+    // the part's whole blocks and its start to one block before its end at the latest (a loop
+    // begun in a part's partial last block plays its last whole one). While playing, both
+    // apply to the part played when the pacer takes them, with that part's length. 0 without
+    // a file.
     int Seek(std::int64_t position);
     int SetLoop(std::int64_t start, std::int64_t end);
     std::int64_t GetLength() const { return length_.load(std::memory_order_acquire); }
@@ -109,18 +124,27 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     using File = std::unique_ptr<std::FILE, FileCloser>;
+    // A seek or a loop as asked, in aligned positions: the part's length is taken when it
+    // is applied.
     struct Request {
-        bool pending = false;
-        std::int64_t loopStart = 0;
-        std::int64_t loopEnd = 0;
-        std::int64_t position = 0;
+        enum class Kind { kNone, kSeek, kLoop } kind = Kind::kNone;
+        std::int64_t start = 0;  // the seek's position, or the loop's start
+        std::int64_t end = 0;    // the loop's end; equal to start: no loop
     };
 
     // A regular file only, opened without waiting (a FIFO or a device in a recording's place
     // is refused unread); why names the file when it is refused.
     static File OpenFile(const std::filesystem::path& path, std::uint64_t& bytes, std::string* why = nullptr);
     void MoveTo(std::int64_t loopStart, std::int64_t loopEnd, std::int64_t position);
+    void Apply(const Request& r);
+    void Post(const Request& r);
     void ApplyRequest();
+    bool Looping() const;
+    void HoldLoop(std::int64_t& start, std::int64_t& end) const;
+    void Rewind();
+    std::int64_t DataInFile();
+    void FitToFile();
+    void End();
     bool TryNextPart();
     bool ReadRaw(std::uint8_t* to);
     bool ReadBlock();
@@ -131,6 +155,7 @@ private:
     CNotifier& notifier_;
     Clock clock_;
     Sink sink_;
+    EndedCallback endedCallback_;
     std::mutex control_;  // serialises the controlling calls
     bool open_ = false;   // the controlling thread's: a file is open
 
@@ -158,6 +183,7 @@ private:
     std::atomic<bool> fileChanged_{false};
     std::atomic<bool> playing_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
     std::atomic<std::uint64_t> ringWaits_{0};
     std::atomic<std::uint64_t> blocksRead_{0};
     std::atomic<double> preBufferSeconds_{kDefaultPreBufferSeconds};

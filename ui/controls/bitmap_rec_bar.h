@@ -44,6 +44,7 @@ public:
     void SetTimes(std::time_t start, double rateKhz, int bytesPerValue);
     void MoveBy(int dx, int dy);
 
+    std::uint64_t Length() const { return length_; }
     const std::string& StartText() const { return startText_; }
     const std::string& EndText() const { return endText_; }
     int PositionX() const { return positionX_; }

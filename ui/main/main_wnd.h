@@ -635,6 +635,10 @@ private:
     // The recorder ended the recording into path by itself (a failed write): the window ends
     // it as STOP does, unless that recording has been stopped already.
     void OnRecordingEndedByItself(const std::string& path);
+    // The player ended playback by itself (the part played lost its last whole block, and no
+    // part follows it) and has said why: the window ends it as STOP does, unless it has been
+    // stopped, or stopped and started again, meanwhile.
+    void OnPlaybackEndedByItself();
     CTolvaneDsp* localDsp_ = nullptr;
     CTolvaneDsp* remoteDsp_ = nullptr;
     CTolvaneOut* output_ = nullptr;

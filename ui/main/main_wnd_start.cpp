@@ -119,6 +119,12 @@ int CMainWnd::CreateReceiverObjects() {
             if (auto* w = dynamic_cast<CMainWnd*>(h.Get())) w->OnRecordingEndedByItself(path);
         });
     });
+    // So does playback whose file another program has cut below a whole block.
+    r->local->Playback().SetEndedCallback([h = Handle()] {
+        platform::gui::PostToGui([h] {
+            if (auto* w = dynamic_cast<CMainWnd*>(h.Get())) w->OnPlaybackEndedByItself();
+        });
+    });
     if (r->remoteDsp->BuildChain(r->remote.get()) != 1) return 0;
     // 7. The output stage behind the local controller. A sound card that does not open has
     // been reported; the receiver then runs without sound.

@@ -104,14 +104,17 @@ void CMainWnd::OnStatusTimer() {
         }
     } else if ((status_.PlaybackOpen != 0 || status_.Playing != 0) && input != nullptr) {
         // 2. The file played, its part of a split series, the position and the time it
-        // was recorded at.
+        // was recorded at. The length changes with the part, and when another program cuts
+        // the part played.
         fileText = input->GetPlaybackFileName().filename().string();
         const int r = std::clamp(status_.DdcSamplingRateIdx, 0, kWidestRate);
-        if (input->GetPlaybackFileChanged() != 0) {
-            recBar_.SetLength(static_cast<std::uint64_t>(std::max<std::int64_t>(0, input->GetPlaybackLength())));
+        const bool partChanged = input->GetPlaybackFileChanged() != 0;
+        const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(0, input->GetPlaybackLength()));
+        if (partChanged || length != recBar_.Length()) {
+            recBar_.SetLength(length);
             recBar_.SetTimes(static_cast<std::time_t>(status_.PlaybackStartTime), RateKsps(r), r == kWidestRate ? 2 : 3);
-            input->SetPlaybackFileChanged(0);
         }
+        if (partChanged) input->SetPlaybackFileChanged(0);
         const std::int64_t position = std::max<std::int64_t>(0, input->GetPlaybackPosition());
         recBar_.SetPosition(static_cast<std::uint64_t>(position));
         // I and Q of 2 or 3 bytes each per sample pair.

@@ -186,6 +186,13 @@ void CMainWnd::OnRecordingEndedByItself(const std::string& path) {
 
 // ---- Playback ----
 
+void CMainWnd::OnPlaybackEndedByItself() {
+    // A STOP, or a STOP and PLAY, may have come between the end and this call.
+    CDspInput* input = Input();
+    if (status_.Playing == 0 || input == nullptr || input->GetPlaybackEnded() == 0) return;
+    OnStop();
+}
+
 int CMainWnd::OpenPlaybackFile(const std::string& path) {
     if (dsp_ == nullptr) return 0;
     if (status_.PlaybackOpen != 0) {

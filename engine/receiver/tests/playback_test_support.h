@@ -51,9 +51,9 @@ inline int Stored(double part, int bits) {
     return static_cast<int>(bits == 16 ? v / 256 : v);
 }
 
-// Keeps the first `keep` delivered blocks (all by default) and counts every one. A player
-// runs on until it is stopped, however late the test thread wakes: a bound on what is kept
-// bounds the memory that costs on a busy machine.
+// Keeps the first `keep` delivered blocks (all by default), and the first I of every one (8
+// bytes a block). A player runs on until it is stopped, however late the test thread wakes: a
+// bound on the blocks kept bounds the memory that costs on a busy machine.
 class CCollector {
 public:
     explicit CCollector(std::size_t keep = SIZE_MAX) : keep_(keep) {}
@@ -61,6 +61,7 @@ public:
         return [this](const std::complex<double>* samples, int count, bool overload) {
             std::lock_guard hold(lock_);
             ++arrived_;
+            firstI_.push_back(samples[0].real());
             if (blocks_.size() < keep_) {
                 blocks_.emplace_back(samples, samples + count);
                 overloads_.push_back(overload);
@@ -80,12 +81,23 @@ public:
         std::size_t seen = 0;
         std::size_t found = 0;
         changed_.wait_for(hold, std::chrono::seconds(30), [&] {
-            for (; seen < blocks_.size() && found == 0; ++seen) {
-                if (Stored(blocks_[seen][0].real(), bits) != tag) found = seen + 1;
+            for (; seen < firstI_.size() && found == 0; ++seen) {
+                if (Stored(firstI_[seen], bits) != tag) found = seen + 1;
             }
             return found != 0;
         });
         return found;
+    }
+    std::size_t Arrived() {
+        std::lock_guard hold(lock_);
+        return arrived_;
+    }
+    // The tags of `count` blocks from block `first` on, of every block delivered.
+    std::vector<int> TagsFrom(int bits, std::size_t first, std::size_t count) {
+        std::lock_guard hold(lock_);
+        std::vector<int> tags;
+        for (std::size_t i = first; i < first + count && i < firstI_.size(); ++i) tags.push_back(Stored(firstI_[i], bits));
+        return tags;
     }
     std::vector<std::vector<std::complex<double>>> Blocks() {
         std::lock_guard hold(lock_);
@@ -106,6 +118,7 @@ private:
     std::size_t arrived_ = 0;
     std::vector<std::vector<std::complex<double>>> blocks_;
     std::vector<bool> overloads_;
+    std::vector<double> firstI_;
 };
 
 // Blocks read ahead of the clock at a playback's start, by the player's rule: before its

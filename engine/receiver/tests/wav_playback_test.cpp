@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -411,6 +412,90 @@ TEST_F(WavPlaybackTest, APartWithoutAWholeBlockIsNotPlayedInASeriesAndRefusedAlo
     }
 }
 
+// What another program may leave of a part while it plays, with no part after it (a
+// recording of one part, or a series' last): the whole blocks left play on, the length
+// following them; with none left playback ends, says why, and says it again at a new start.
+struct CutCase {
+    const char* what;
+    int bits;
+    bool series;             // the part cut is the last of a series opened at its first
+    std::int64_t leftBytes;  // the file's length after the cut
+    std::int64_t length;     // the whole blocks of data left; 0: playback ends
+};
+
+TEST_F(WavPlaybackTest, APartCutWhileItPlaysPlaysTheWholeBlocksLeftOrEndsWithoutOne) {
+    const CutCase cases[] = {
+        {"3000 bytes of data left", 24, false, 3086, 0},
+        {"nothing left", 24, false, 0, 0},
+        {"the series' last part, 3000 bytes of data left", 24, true, 3086, 0},
+        {"16 bits, 4095 bytes of data left", 16, false, 86 + 4095, 0},
+        {"two blocks and 3000 bytes left", 24, false, 86 + 2 * kBlock24 + 3000, 2 * kBlock24},
+        {"the series' last part, two blocks left", 24, true, 86 + 2 * kBlock24, 2 * kBlock24},
+        {"16 bits, a block and 4095 bytes left", 16, false, 86 + 4096 + 4095, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifier_.Clear();
+        ScratchFolder folder;
+        const int rateIndex = c.bits == 16 ? 4 : 0;
+        const int block = c.bits == 16 ? 4096 : kBlock24;
+        // The part cut holds 6 blocks tagged 0..5; a series' first part one tagged 100.
+        const fs::path cut = folder.path() / (c.series ? "c_001.wav" : "c.wav");
+        if (c.series) WriteTagged(folder.path() / "c_000.wav", c.bits, rateIndex, 100, 1);
+        WriteTagged(cut, c.bits, rateIndex, 0, 6);
+        // Both outlive the player, whatever ends the case.
+        auto ended = std::make_shared<std::promise<void>>();
+        playback_.SetEndedCallback([ended] { ended->set_value(); });
+        collector_.emplace(0);
+        CCollector& collector = *collector_;
+        playback_.SetSink(collector.Sink());
+        ASSERT_EQ(1, playback_.Open(folder.path() / (c.series ? "c_000.wav" : "c.wav"), nullptr));
+        ASSERT_EQ(1, playback_.Start());
+        if (c.series) {
+            ASSERT_NE(0u, collector.WaitForTagOtherThan(c.bits, 100));
+        } else {
+            ASSERT_TRUE(collector.WaitFor(3));
+        }
+        const std::size_t beforeCut = collector.Arrived();
+        fs::resize_file(cut, static_cast<std::uintmax_t>(c.leftBytes));
+        if (c.length == 0) {
+            ASSERT_EQ(std::future_status::ready, ended->get_future().wait_for(std::chrono::seconds(30)));
+            EXPECT_TRUE(playback_.HasEnded());
+            EXPECT_EQ(0, playback_.GetLength());
+            EXPECT_EQ(1, playback_.Stop());
+            EXPECT_EQ(0, playback_.Start());
+            EXPECT_FALSE(playback_.IsPlaying());
+            const std::string why = "Playback has stopped\n\n" + cut.string() +
+                                    " holds no whole block of samples any more (" +
+                                    std::to_string(std::max<std::int64_t>(c.leftBytes - 86, 0)) +
+                                    " bytes of data, a block is " + std::to_string(block) + ")";
+            const auto messages = notifier_.Messages();
+            ASSERT_EQ(2u, messages.size());
+            for (const auto& m : messages) {
+                EXPECT_EQ("Playback", m.caption);
+                EXPECT_EQ(why, m.text);
+            }
+        } else {
+            // What was read before the cut comes first: at most the ring's blocks, the one the
+            // consumer holds and the one being read. Then only the blocks left, in order.
+            const std::size_t afterCut = beforeCut + CWavPlayback::kRingBlocks + 2;
+            ASSERT_TRUE(collector.WaitFor(afterCut + 12));
+            const auto tags = collector.TagsFrom(c.bits, afterCut, 12);
+            const int left = static_cast<int>(c.length / block);
+            ASSERT_EQ(12u, tags.size());
+            for (std::size_t i = 0; i < tags.size(); ++i) {
+                EXPECT_EQ((tags[0] + static_cast<int>(i)) % left, tags[i]) << i;
+            }
+            EXPECT_EQ(c.length, playback_.GetLength());
+            EXPECT_FALSE(playback_.HasEnded());
+            EXPECT_EQ(1, playback_.Stop());
+            EXPECT_EQ(cut, playback_.GetFileName());
+            EXPECT_TRUE(notifier_.Messages().empty());
+        }
+        playback_.Close();
+    }
+}
+
 // ---- Positions ----
 
 // Positions go down to the start of their block, where a stored block and its overload mark
@@ -466,6 +551,32 @@ TEST_F(WavPlaybackTest, SeeksAndLoopsByWholeBlocks) {
     EXPECT_EQ(0, playback_.Seek(0));
     EXPECT_EQ(0, playback_.SetLoop(0, 6));
     EXPECT_EQ(0, playback_.Start());
+}
+
+// A loop that would hold no whole block of the part (begun in the partial block that ends a
+// data size of another writer, or at the end of the data) plays the part's last whole block;
+// one that ends in that partial block ends before it.
+TEST_F(WavPlaybackTest, ALoopIsHeldToThePartsWholeBlocks) {
+    struct LoopCase {
+        const char* what;
+        std::int64_t stated;  // data size of a file of 3 blocks
+        std::int64_t start, end;
+        std::vector<int> tags;
+    };
+    const LoopCase cases[] = {
+        {"begun in the partial block", 2 * kBlock24 + 100, 2 * kBlock24, 3 * kBlock24, {1, 1, 1}},
+        {"begun at the end", 3 * kBlock24, 3 * kBlock24, 5 * kBlock24, {2, 2, 2}},
+        {"ending in the partial block", 2 * kBlock24 + 100, 0, 3 * kBlock24, {0, 1, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTagged(At("l.wav"), 24, 2, 0, 3, c.stated);
+        ASSERT_EQ(1, playback_.Open(At("l.wav"), nullptr));
+        EXPECT_EQ(1, playback_.SetLoop(c.start, c.end));
+        EXPECT_EQ(c.tags, Play(c.tags.size()));
+        playback_.Close();
+    }
+    EXPECT_TRUE(notifier_.Messages().empty());
 }
 
 TEST_F(WavPlaybackTest, SeekWhilePlayingMovesThePacersNextRead) {

@@ -1,6 +1,7 @@
 // The receiver program on the simulated receiver, with the system's services: it starts and
 // streams, the spectrum and the S-meter move, a recording of a few seconds plays back with the
-// record bar moving, and the exit saves the settings and joins every thread.
+// record bar moving (and one cut while it plays shows what is left), and the exit saves the
+// settings and joins every thread.
 #include "ui/app/tests/app_fixture.h"
 
 #include <sys/stat.h>
@@ -231,6 +232,53 @@ TEST_F(ProgramTest, ARecordingThatEndsItselfLeavesTheWindowAndThePortAsStopDoes)
     EXPECT_EQ(static_cast<std::size_t>(info->dataBytes), file.size() - kRecordingHeaderBytes);
     EXPECT_FALSE(fs::exists(folder / "cut_001.wav"));
     EXPECT_EQ(gui.boxes.size(), 1u);
+}
+
+// A file that another program cuts while it plays: cut to fewer whole blocks it plays on, the
+// record bar's end moving to the new length; cut below one block it ends as STOP ends it, PLAY
+// up and a box saying why, which PLAY then says again.
+TEST_F(ProgramTest, AFileCutWhileItPlaysShowsItsNewLengthAndEndsWithoutAWholeBlock) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    // 489 blocks of 6144 bytes at 125 kS/s (4.006 s), recorded from midnight.
+    CStatus recorded;
+    recorded.CenterFreq = 7100000;
+    recorded.DdcSamplingRateIdx = 0;
+    const RecordingHeader header = BuildRecordingHeader(recorded, 24, 125000, 1765497600);
+    const fs::path file = fs::path(w.RecordingsFolder()) / "cut.wav";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), header.size());
+        out << std::string(489 * 6144, '\0');
+    }
+    Click(w, 211);  // Wav
+    gui.fileAnswers.push_back(file.string());
+    Click(w, 213);  // File..
+    ASSERT_EQ(w.Settings().Playing, 1);
+    EXPECT_EQ(w.RecordBar().EndText(), "00:00:04");
+
+    // 245 whole blocks left (2.007 s), and part of another.
+    fs::resize_file(file, kRecordingHeaderBytes + 245 * 6144 + 3000);
+    EXPECT_TRUE(bench::PumpUntil([&] { return w.RecordBar().EndText() == "00:00:02"; }, 20000))
+        << w.RecordBar().EndText();
+    EXPECT_EQ(w.Settings().Playing, 1);
+    EXPECT_TRUE(gui.boxes.empty());
+
+    fs::resize_file(file, kRecordingHeaderBytes + 3000);
+    ASSERT_TRUE(bench::PumpUntil([&] { return w.Settings().Playing == 0 && !gui.boxes.empty(); }, 20000));
+    const std::string why = "Playback has stopped\n\n" + file.string() +
+                            " holds no whole block of samples any more (3000 bytes of data, a block is 6144)";
+    EXPECT_EQ(gui.boxes[0].caption, "Playback");
+    EXPECT_EQ(gui.boxes[0].text, why);
+    EXPECT_TRUE(w.Transport(CMainWnd::kStop)->IsDown());
+    EXPECT_FALSE(w.Transport(CMainWnd::kPlay)->IsDown());
+    EXPECT_TRUE(bench::PumpUntil([&] { return w.RecordBar().Length() == 0; }, 20000));
+
+    Click(w, CMainWnd::kPlay);
+    EXPECT_EQ(w.Settings().Playing, 0);
+    ASSERT_EQ(gui.boxes.size(), 2u);
+    EXPECT_EQ(gui.boxes[1].text, why);
 }
 
 // A settings save that fails at the exit (the file-size limit here, as a full disk would)
