@@ -42,7 +42,7 @@ ProgramProcess::~ProgramProcess() {
     }
 }
 
-bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
+bool ProgramProcess::Launch(const std::vector<std::string>& environment, int output) {
     if (root_.empty()) {
         failure_ = "no temporary folder";
         return false;
@@ -65,7 +65,8 @@ bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
     own.insert(own.end(), environment.begin(), environment.end());
     status_.reset();
     std::string why;
-    pid_ = SpawnWithOutput({program_.string()}, own, root_ / "program-output.txt", &why);
+    pid_ = output >= 0 ? SpawnWithOutput({program_.string()}, own, output, &why)
+                       : SpawnWithOutput({program_.string()}, own, root_ / "program-output.txt", &why);
     if (pid_ < 0) {
         failure_ = "cannot start " + program_.string() + ": " + why;
         return false;

@@ -16,9 +16,14 @@ std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find
 
 }  // namespace
 
-pid_t SpawnWithOutput(const std::vector<std::string>& argv,
-                      const std::vector<std::string>& environment,
-                      const std::filesystem::path& output, std::string* error) {
+// Either a file to create or a descriptor to take.
+struct Output {
+    const std::filesystem::path* file = nullptr;
+    int fd = -1;
+};
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            Output output, std::string* error) {
     std::vector<std::string> entries;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
@@ -42,16 +47,20 @@ pid_t SpawnWithOutput(const std::vector<std::string>& argv,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (output.file != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.file->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, output.fd, 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, s);
-    posix_spawnattr_setsigdefault(&attributes, &stopSignals);
+    sigset_t atDefault;
+    sigemptyset(&atDefault);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&atDefault, s);
+    posix_spawnattr_setsigdefault(&attributes, &atDefault);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     const int rc =
@@ -63,6 +72,17 @@ pid_t SpawnWithOutput(const std::vector<std::string>& argv,
         return -1;
     }
     return pid;
+}
+
+pid_t SpawnWithOutput(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment,
+                      const std::filesystem::path& output, std::string* error) {
+    return Spawn(argv, environment, {.file = &output}, error);
+}
+
+pid_t SpawnWithOutput(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment, int output, std::string* error) {
+    return Spawn(argv, environment, {.fd = output}, error);
 }
 
 }  // namespace testsupport

@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,13 +18,13 @@ namespace ui::app {
 namespace {
 
 // The exit's last resort: every save not yet made, then the end of the process with the
-// status they give, on whichever thread calls it. No destructor runs after it: threads that
-// still hold the exit up are left to the end of the process.
+// status they give, on whichever thread calls it. The saves come before the line, so that a
+// standard error that takes nothing never holds them up. No destructor runs after it: threads
+// that still hold the exit up are left to the end of the process, and nothing is flushed (the
+// lines went out whole, and a flush could wait on a reader).
 [[noreturn]] void SaveAndEnd(platform::ExitSaves& saves, const char* why) {
-    platform::WriteErrorLine(why);
     saves.RunAll();
-    std::cerr.flush();
-    std::fflush(nullptr);
+    platform::WriteErrorLine(why);
     std::_Exit(saves.ExitStatus());
 }
 

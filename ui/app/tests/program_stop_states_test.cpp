@@ -33,6 +33,7 @@
 
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
+#include "platform/error_output.h"
 #include "platform/gui/modal_gate.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
@@ -332,6 +333,7 @@ TEST(TolvaneProgramStopsChild, DISABLED_RunsOneStateUntilItsExit) {
     const char* peer = std::getenv(kPeerVariable);
     const int peerPort = peer != nullptr ? std::atoi(peer) : 0;
     // As the program's main does.
+    platform::PrepareStandardStreams();
     platform::CatchStopSignals();
     QApplication::setQuitOnLastWindowClosed(false);
     int status = 1;
