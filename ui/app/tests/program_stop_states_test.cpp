@@ -1,7 +1,8 @@
 // The receiver program stopped by a service manager or a terminal in each state it can be in:
 // every window it runs modally (opened by clicks through the window system, or by a connection
 // request), requests queued behind one, a connect or hand-shake under way, a nested loop that
-// no Cancel ends, a window thread that does not answer at all, a settings folder that is full.
+// no Cancel ends, a window thread that does not answer at all, an exit save that a slow disk
+// holds, a settings folder that is full.
 //
 // Each state runs in a process of its own: the program as its main runs it, on the simulated
 // receiver, tuned first over its control port. This test sends the real signals to that
@@ -95,10 +96,12 @@ enum class Opens {
     kNestedLoopSlowDisk,    // the same, and an exit save that a slow disk holds past the hurry
     kBlockedWithRecording,  // a recording, then a window thread that turns no loop
     kFullSettingsFolder,    // writes fail beyond a size the new settings file passes
+    kSlowExitSave,          // an exit save that a slow disk holds past the last resort's times
 };
 
 enum class Signals { kTerm, kTwoHangUps, kTermThenTermAfterGrace };
-enum class Ending { kExit, kHurried, kTakenOver, kSaveFails };
+// kSlowExit: the exit, under the last resort's own times, which it outlasts.
+enum class Ending { kExit, kSlowExit, kHurried, kTakenOver, kSaveFails };
 
 struct StopState {
     const char* name;
@@ -155,6 +158,8 @@ const StopState kStates[] = {
      true, Signals::kTermThenTermAfterGrace, Ending::kTakenOver},
     {"SettingsFolderFull", Opens::kFullSettingsFolder, 0, false, "", Peer::kNone, true,
      Signals::kTerm, Ending::kSaveFails},
+    {"ExitSaveOnASlowDisk", Opens::kSlowExitSave, 0, false, "", Peer::kNone, true, Signals::kTerm,
+     Ending::kSlowExit},
 };
 
 void PrintTo(const StopState& state, std::ostream* out) { *out << state.name; }
@@ -308,6 +313,14 @@ void EnterState(const StopState& state, CMainWnd& w, int peerPort) {
             Say(kReady);
             for (;;) std::this_thread::sleep_for(1h);
         }
+        case Opens::kSlowExitSave:
+            // Still saving when the last resort would take the saves over.
+            w.ExitSaves().Add("slow disk", [] {
+                std::this_thread::sleep_for(platform::ExitDeadline::kTakeOverAfter + 1500ms);
+                return true;
+            });
+            Say(kReady);
+            break;
         case Opens::kFullSettingsFolder: {
             // What the program says from here on goes to a file of its own, which the limit
             // leaves room for.
