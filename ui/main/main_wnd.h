@@ -262,7 +262,7 @@ public:
     int LoadBitstreamForRate(int rateIndex, bool restart);
     // Starts an I/Q recording into the file series path names. 1, or 0 with nothing changed
     // and the reason shown in a box, unless showFailure is false (a request of the serial
-    // port, which is answered at once and never waits on a person).
+    // port, which is answered at once and never waits on a person). 0 once the exit has begun.
     int StartRecording(const std::string& path, bool showFailure = true);
     // STOP, exit, the free-space check: ends a recording and a playback.
     void StopRecordAndPlay();
@@ -332,7 +332,8 @@ public:
     // last resort's own (platform/exit_saves.h); so each touches no window, and one that fails
     // says why on the exit services' log. The program's exit status follows them.
     platform::ExitSaves& ExitSaves() { return exitSaves_; }
-    // From a stop signal, or the start of the exit, on: connection requests are dropped.
+    // From a stop signal, or the start of the exit, on: connection requests are dropped and no
+    // recording starts.
     bool ExitBegun() const;
     // Any thread: a connect or hand-shake under way gives up at once (its socket closed), and
     // none starts from now on. For the exit, which must not wait on the network.

@@ -2,7 +2,8 @@
 // every window it runs modally (opened by clicks through the window system, or by a connection
 // request), requests queued behind one, a connect or hand-shake under way, a nested loop that
 // no Cancel ends, a window thread that does not answer at all, an exit save that a slow disk
-// holds, a settings folder that is full.
+// holds, a settings folder that is full, a recording asked for over the control port just
+// after the signal.
 //
 // Each state runs in a process of its own: the program as its main runs it, on the simulated
 // receiver, tuned first over its control port. This test sends the real signals to that
@@ -99,7 +100,12 @@ enum class Opens {
     kSlowExitSave,          // an exit save that a slow disk holds past the last resort's times
 };
 
-enum class Signals { kTerm, kTwoHangUps, kTermThenTermAfterGrace };
+enum class Signals {
+    kTerm,
+    kTwoHangUps,
+    kTermThenTermAfterGrace,
+    kTermThenRecord,  // and CI-V `70 02` "late.wav" on the control port at once
+};
 // kSlowExit: the exit, under the last resort's own times, which it outlasts.
 enum class Ending { kExit, kSlowExit, kHurried, kTakenOver, kSaveFails };
 
@@ -128,6 +134,8 @@ const StopState kStates[] = {
      Ending::kExit},
     {"SaveAsDialog", Opens::kClick, kRecord, false, "file", Peer::kNone, true, Signals::kTerm,
      Ending::kExit},
+    {"SaveAsDialogRecordingAskedAfterTheSignal", Opens::kClick, kRecord, false, "file", Peer::kNone,
+     true, Signals::kTermThenRecord, Ending::kExit},
     {"BankMenu", Opens::kBankMenu, 0, false, "menu", Peer::kNone, true, Signals::kTerm,
      Ending::kExit},
     {"MemoryDialog", Opens::kBankLineDoubleClick, 0, false, "User Memory Bank 01, memory #001",
@@ -434,6 +442,17 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
             std::this_thread::sleep_for(platform::kStopSignalGrace + 200ms);
             ::kill(pid, SIGTERM);
             break;
+        case Signals::kTermThenRecord: {
+            const int port = open(ControlPortLink().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(port, 0);
+            std::string frame = "\xFE\xFE\xE1\xE0\x70\x02late.wav";
+            frame += '\0';
+            frame += '\xFD';
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            EXPECT_EQ(write(port, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+            close(port);
+            break;
+        }
     }
     // Far beyond the exit's last resort; the waits the program must not make take longer.
     ASSERT_TRUE(WaitFor([&] { return child.Ended(); }, 30s)) << child.Output();
@@ -461,6 +480,10 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
         << output;
     if (state.opens == Opens::kRequestsBehindOpen) {
         EXPECT_EQ(peer.Connections(), 0);
+    }
+    if (state.signals == Signals::kTermThenRecord) {
+        // Refused: the exit had begun.
+        EXPECT_FALSE(fs::exists(home.DataFolder() / "recordings" / "late_000.wav")) << output;
     }
     if (state.opens == Opens::kBlockedWithRecording) {
         // Closed whole on the last resort's thread: the header states what the file holds.
