@@ -406,7 +406,9 @@ public:
     // text of another goes to OnConnectRequest on the GUI thread.
     static void OnRequestDatagram(void* user, platform::CQmUdpInput* listener, const std::uint8_t* data,
                                   int length, const platform::Ipv4Endpoint& sender);
-    // A request's text (GUI thread): requests are handled one after the other.
+    // A request's text (GUI thread): requests are handled one after the other. A host name is
+    // looked up off the GUI thread, which answers the user, the control port and a stop signal
+    // meanwhile; the requests behind it wait for its connect.
     void OnConnectRequest(int length, const char* data);
     // The server's hello was accepted / the session ended: from any thread; the work runs
     // on the GUI thread.
@@ -702,7 +704,11 @@ private:
     // ---- Network client ----
     MainWndNet& Net();
     void StartRequestListener();
-    void HandleConnectRequest(const std::string& text);
+    // Handles the waiting requests until one waits for its host's lookup.
+    void HandleConnectRequests();
+    // True when the request's connect waits for its host's lookup (OnRequestHostFound).
+    bool HandleConnectRequest(const std::string& text);
+    void OnRequestHostFound(const std::string& host, int port, std::optional<std::uint32_t> address);
     // Shows the network settings while no nickname is set; false when cancelled.
     bool EnsureNickname();
     void ConnectTo(const std::string& address, const std::string& host, int port);
