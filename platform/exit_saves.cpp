@@ -28,6 +28,8 @@ void ExitSaves::RunAll() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         count = entries_.size();
+        begun_ = true;
+        ++runningAll_;
     }
     for (std::size_t i = 0; i < count; ++i) {
         bool upStack = false;
@@ -38,6 +40,24 @@ void ExitSaves::RunAll() {
             failed_ = true;
         }
     }
+    std::lock_guard<std::mutex> hold(lock_);
+    --runningAll_;
+    changed_.notify_all();
+}
+
+bool ExitSaves::Begun() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return begun_;
+}
+
+bool ExitSaves::RunAllRunning() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return runningAll_ > 0;
+}
+
+void ExitSaves::WaitUntilRunAllEnds() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return runningAll_ == 0; });
 }
 
 bool ExitSaves::RunEntry(std::size_t index, bool& upStack) {

@@ -38,6 +38,11 @@ public:
     // Run for every save, in the order added. For the end of the exit: a save found running up
     // this thread's stack counts as failed, since the process ends before it can finish.
     void RunAll();
+    // True once RunAll has begun on some thread: the exit has come to its saves.
+    bool Begun() const;
+    // True while a thread runs RunAll; WaitUntilRunAllEnds waits until none does.
+    bool RunAllRunning() const;
+    void WaitUntilRunAllEnds();
 
     // True once a save has failed (or RunAll has found one that could not be waited for).
     bool AnyFailed() const;
@@ -61,6 +66,9 @@ private:
     // A deque: an entry stays where it is while another thread adds one.
     std::deque<Entry> entries_;
     bool failed_ = false;
+    bool begun_ = false;
+    // Threads inside RunAll.
+    int runningAll_ = 0;
 };
 
 }  // namespace platform

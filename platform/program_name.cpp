@@ -1,9 +1,10 @@
 #include "platform/program_name.h"
 
 #include <errno.h>
-#include <unistd.h>
 
 #include <mutex>
+
+#include "platform/error_output.h"
 
 namespace platform {
 
@@ -28,14 +29,7 @@ void WriteErrorLine(std::string_view line) {
     std::string text = ProgramName();
     text += ": ";
     text += line;
-    text += '\n';
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to say it
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    WriteErrorLineAsIs(text);
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ void SetProgramName(std::string_view name);
 std::string ProgramName();
 
 // Writes "<name>: <line>" and a line end on standard error in one write, so that the lines of
-// two threads never run into each other.
+// two threads never run into each other; never waits for a reader (error_output.h).
 void WriteErrorLine(std::string_view line);
 
 }  // namespace platform

@@ -58,7 +58,7 @@ ProgramProcess::~ProgramProcess() {
     }
 }
 
-bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
+bool ProgramProcess::Launch(const std::vector<std::string>& environment, int output) {
     if (root_.empty()) {
         failure_ = "no temporary folder";
         return false;
@@ -91,7 +91,9 @@ bool ProgramProcess::Launch(const std::vector<std::string>& environment) {
         }
     }
     std::string why;
-    pid_ = SpawnWithOutput({program_.string()}, own, root_ / "program-output.txt", &why, user);
+    pid_ = output >= 0 ? SpawnWithOutput({program_.string()}, own, output, &why, user)
+                       : SpawnWithOutput({program_.string()}, own, root_ / "program-output.txt",
+                                         &why, user);
     if (pid_ < 0) {
         failure_ = "cannot start " + program_.string() + ": " + why;
         return false;

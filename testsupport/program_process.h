@@ -34,9 +34,11 @@ public:
 
     // Starts the program with the test's environment, HOME at the root, the folders above,
     // QT_QPA_PLATFORM=offscreen and TOLVANE_USB=sim; `environment` ("NAME=value" each) adds to
-    // that or replaces it. SIGTERM, SIGINT and SIGHUP start at their default action. False (with
-    // the reason in Failure()) when it could not be started.
-    bool Launch(const std::vector<std::string>& environment = {});
+    // that or replaces it. SIGTERM, SIGINT, SIGHUP and SIGPIPE start at their default action.
+    // Standard output and error go to the file Output() reads, or onto `output` when it names a
+    // descriptor (a pipe, a terminal). False (with the reason in Failure()) when it could not be
+    // started.
+    bool Launch(const std::vector<std::string>& environment = {}, int output = -1);
     const std::string& Failure() const { return failure_; }
 
     // From the next Launch on, when this process is the superuser, the program runs as an

@@ -18,27 +18,35 @@ namespace {
 
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
+// Either a file to create or a descriptor to take.
+struct Output {
+    const std::filesystem::path* file = nullptr;
+    int fd = -1;
+};
+
 // posix_spawn cannot change the user: a fork whose child makes only system calls up to the
 // exec, as a child of a process with threads must. An exec that fails sends its errno back
 // through a pipe that a successful exec closes.
 pid_t ForkAs(const SpawnUser& user, char* const* argv, char* const* envp,
-             const std::filesystem::path& output, std::string* error) {
+             Output output, std::string* error) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         if (error) *error = std::strerror(errno);
         return -1;
     }
-    const char* outputName = output.c_str();
+    const char* outputName = output.file != nullptr ? output.file->c_str() : nullptr;
     const pid_t pid = fork();
     if (pid == 0) {
         close(report[0]);
-        const int out = open(outputName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int out = outputName != nullptr
+                            ? open(outputName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                            : output.fd;
         const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
         struct sigaction byDefault {};
         byDefault.sa_handler = SIG_DFL;
         bool ready = out >= 0 && in >= 0 && dup2(out, 1) == 1 && dup2(out, 2) == 2 &&
                      dup2(in, 0) == 0;
-        for (const int s : {SIGTERM, SIGINT, SIGHUP})
+        for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
             ready = ready && sigaction(s, &byDefault, nullptr) == 0;
         ready = ready && setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 &&
                 setuid(user.uid) == 0;
@@ -68,10 +76,8 @@ pid_t ForkAs(const SpawnUser& user, char* const* argv, char* const* envp,
 
 }  // namespace
 
-pid_t SpawnWithOutput(const std::vector<std::string>& argv,
-                      const std::vector<std::string>& environment,
-                      const std::filesystem::path& output, std::string* error,
-                      const SpawnUser* user) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            Output output, std::string* error, const SpawnUser* user) {
     std::vector<std::string> entries;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
@@ -96,16 +102,20 @@ pid_t SpawnWithOutput(const std::vector<std::string>& argv,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (output.file != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.file->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, output.fd, 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, s);
-    posix_spawnattr_setsigdefault(&attributes, &stopSignals);
+    sigset_t atDefault;
+    sigemptyset(&atDefault);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&atDefault, s);
+    posix_spawnattr_setsigdefault(&attributes, &atDefault);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     const int rc =
@@ -117,6 +127,19 @@ pid_t SpawnWithOutput(const std::vector<std::string>& argv,
         return -1;
     }
     return pid;
+}
+
+pid_t SpawnWithOutput(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment,
+                      const std::filesystem::path& output, std::string* error,
+                      const SpawnUser* user) {
+    return Spawn(argv, environment, {.file = &output}, error, user);
+}
+
+pid_t SpawnWithOutput(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment, int output, std::string* error,
+                      const SpawnUser* user) {
+    return Spawn(argv, environment, {.fd = output}, error, user);
 }
 
 }  // namespace testsupport

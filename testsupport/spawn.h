@@ -2,9 +2,10 @@
 
 // Starts a child process the way the tests that run a program (or a test of their own
 // executable) in a process of its own need it: the test's environment with some variables
-// added or replaced, standard input from /dev/null, standard output and error into one file,
-// and the stop signals (SIGTERM, SIGINT, SIGHUP) at their default action, as a service manager
-// or a terminal starts a program, whatever the test runner ignores.
+// added or replaced, standard input from /dev/null, standard output and error into one file
+// (or onto one descriptor: a pipe, a terminal), and the stop signals (SIGTERM, SIGINT, SIGHUP)
+// and SIGPIPE at their default action, as a service manager or a terminal starts a program,
+// whatever the test runner ignores.
 
 #include <sys/types.h>
 
@@ -27,6 +28,10 @@ struct SpawnUser {
 pid_t SpawnWithOutput(const std::vector<std::string>& argv,
                       const std::vector<std::string>& environment,
                       const std::filesystem::path& output, std::string* error,
+                      const SpawnUser* user = nullptr);
+// The same with standard output and error on `output`, a descriptor of the caller's.
+pid_t SpawnWithOutput(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment, int output, std::string* error,
                       const SpawnUser* user = nullptr);
 
 }  // namespace testsupport

@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <cstdio>
 #include <utility>
 
+#include "platform/error_output.h"
 #include "platform/gui/modal_gate.h"
 #include "platform/gui/wnd.h"
 #include "platform/stop_signals.h"
@@ -26,7 +26,7 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 int RealMessageBox(Wnd* parent, const MessageBoxCall& c) {
     if (NoOneToAnswer()) {
-        std::fprintf(stderr, "%s: %s\n", c.caption.c_str(), c.text.c_str());
+        platform::WriteErrorLineAsIs(c.caption + ": " + c.text);
         return c.buttons == BoxButtons::kOk ? kIdOk : kIdCancel;
     }
     QMessageBox box(parent ? parent->Widget() : nullptr);

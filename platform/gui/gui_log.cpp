@@ -1,15 +1,23 @@
 #include "platform/gui/gui_log.h"
 
-#include <cstdio>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <mutex>
 #include <utility>
 
+#include "platform/error_output.h"
 #include "platform/program_name.h"
+
 namespace platform::gui {
 namespace {
 
 std::mutex g_mutex;
 GuiLogSink g_sink;
+
+void ToStandardError(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    platform::WriteErrorLineAsIs(qFormatLogMessage(type, context, message).toLocal8Bit().toStdString());
+}
 
 }  // namespace
 
@@ -23,7 +31,9 @@ void GuiLog(const std::string& line) {
     if (g_sink)
         g_sink(line);
     else
-        std::fprintf(stderr, "%s gui: %s\n", platform::ProgramName().c_str(), line.c_str());
+        platform::WriteErrorLineAsIs(platform::ProgramName() + " gui: " + line);
 }
+
+void SendToolkitMessagesToStandardError() { qInstallMessageHandler(ToStandardError); }
 
 }  // namespace platform::gui

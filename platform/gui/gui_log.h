@@ -14,4 +14,9 @@ using GuiLogSink = std::function<void(const std::string& line)>;
 GuiLogSink SetGuiLogSink(GuiLogSink sink);
 void GuiLog(const std::string& line);
 
+// The toolkit's own warnings go to standard error as the programs' lines do: never waiting for
+// a reader (platform/error_output.h), in the toolkit's own words and form. Once per program,
+// before the application object is made, so that the toolkit's first words go there too.
+void SendToolkitMessagesToStandardError();
+
 }  // namespace platform::gui

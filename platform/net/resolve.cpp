@@ -4,16 +4,28 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/thread_name.h"
+
 namespace platform {
 
-std::optional<std::uint32_t> ResolveIpv4(const std::string& host) {
-    if (host.empty()) return std::nullopt;
+namespace {
+
+addrinfo Ipv4Hints(int flags) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return std::nullopt;
+    hints.ai_flags = flags;
+    return hints;
+}
+
+// The first IPv4 address of a list that getaddrinfo gave; frees the list.
+std::optional<std::uint32_t> TakeFirstIpv4(addrinfo* found) {
     std::optional<std::uint32_t> address;
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
         if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
@@ -21,8 +33,103 @@ std::optional<std::uint32_t> ResolveIpv4(const std::string& host) {
             break;
         }
     }
-    freeaddrinfo(found);
+    if (found != nullptr) freeaddrinfo(found);
     return address;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ResolveIpv4(const std::string& host) {
+    if (host.empty()) return std::nullopt;
+    const addrinfo hints = Ipv4Hints(0);
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return std::nullopt;
+    return TakeFirstIpv4(found);
+}
+
+// A lookup's state, shared by its owner and its thread.
+struct Ipv4Lookup::Request {
+    std::mutex lock;
+    Ipv4Found found;  // empty once called or abandoned
+    std::atomic<bool> ended{false};
+    std::thread thread;
+};
+
+namespace {
+
+using Request = Ipv4Lookup::Request;
+
+void Call(Request& request, std::optional<std::uint32_t> address) {
+    const std::lock_guard<std::mutex> hold(request.lock);
+    if (!request.found) return;
+    const Ipv4Found found = std::exchange(request.found, nullptr);
+    found(address);
+}
+
+// The threads of abandoned lookups that had not ended: each is joined once it has, at the
+// next lookup's start or end; one that never ends is left to the end of the process. Never
+// destroyed, for that reason.
+std::mutex gAbandonedLock;
+std::vector<std::shared_ptr<Request>>& Abandoned() {
+    static auto* abandoned = new std::vector<std::shared_ptr<Request>>;
+    return *abandoned;
+}
+
+// Joins the threads of the abandoned lookups that have ended, once `more` (a lookup just
+// abandoned, or null) has joined them.
+void JoinEnded(std::shared_ptr<Request> more) {
+    std::vector<std::shared_ptr<Request>> ended;
+    {
+        const std::lock_guard<std::mutex> hold(gAbandonedLock);
+        std::vector<std::shared_ptr<Request>>& abandoned = Abandoned();
+        if (more) abandoned.push_back(std::move(more));
+        for (auto it = abandoned.begin(); it != abandoned.end();) {
+            if ((*it)->ended.load()) {
+                ended.push_back(std::move(*it));
+                it = abandoned.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Each has set `ended` as its last step: the joins wait for no lookup.
+    for (const std::shared_ptr<Request>& r : ended) r->thread.join();
+}
+
+}  // namespace
+
+Ipv4Lookup::Ipv4Lookup(const std::string& host, Ipv4Found found)
+    : request_(std::make_shared<Request>()) {
+    request_->found = std::move(found);
+    // A numeric address, or no name at all, asks no name server.
+    const addrinfo numeric = Ipv4Hints(AI_NUMERICHOST);
+    addrinfo* list = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &numeric, &list) == 0) {
+        Call(*request_, host.empty() ? std::nullopt : TakeFirstIpv4(list));
+        request_->ended.store(true);
+        return;
+    }
+    JoinEnded(nullptr);
+    // The thread holds the state it shares: an abandoned lookup writes only there.
+    request_->thread = std::thread([request = request_, host] {
+        NameCurrentThread("lookup");
+        Call(*request, ResolveIpv4(host));
+        request->ended.store(true);
+    });
+}
+
+Ipv4Lookup::~Ipv4Lookup() {
+    {
+        const std::lock_guard<std::mutex> hold(request_->lock);
+        request_->found = nullptr;
+    }
+    if (!request_->thread.joinable()) return;
+    if (request_->ended.load()) {
+        request_->thread.join();
+        JoinEnded(nullptr);
+        return;
+    }
+    JoinEnded(std::move(request_));
 }
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 #pragma once
 
-// Name resolution for IPv4 peers: the system resolver, asked for IPv4 addresses only. It may
-// block for as long as the system's resolver takes (seconds when a name server does not
-// answer), so callers run it off any thread that must stay responsive.
+// Name resolution for IPv4 peers: the system resolver, asked for IPv4 addresses only. A lookup
+// may take as long as the system's resolver takes (seconds when a name server does not
+// answer, for ever when its configuration waits on something that never comes), so a thread
+// that must stay responsive either runs ResolveIpv4 on a thread of its own or starts an
+// Ipv4Lookup, which no thread of ours waits for.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,5 +17,29 @@ namespace platform {
 // The first IPv4 address (network byte order) the system gives for a host name or dotted
 // quad; nothing when the name is empty or does not resolve to an IPv4 address.
 std::optional<std::uint32_t> ResolveIpv4(const std::string& host);
+
+// What a lookup found: ResolveIpv4's answer.
+using Ipv4Found = std::function<void(std::optional<std::uint32_t> address)>;
+
+// ResolveIpv4 run on a thread of its own ("lookup"): `found` is called once with its answer,
+// on that thread; for a numeric address or an empty name on the caller's, before the
+// constructor returns. Destroying the lookup abandons it: `found` is not called once the
+// destructor has returned (it waits for a call under way, which must therefore not destroy the
+// lookup itself). A lookup that has not ended, which nothing can stop once a name server has
+// been asked, goes on unseen, and its thread is joined once it has ended (at a later lookup's
+// start or end), or left to the end of the process. So neither a window nor the end of a
+// program ever waits on a name server.
+class Ipv4Lookup {
+public:
+    Ipv4Lookup(const std::string& host, Ipv4Found found);
+    ~Ipv4Lookup();
+    Ipv4Lookup(const Ipv4Lookup&) = delete;
+    Ipv4Lookup& operator=(const Ipv4Lookup&) = delete;
+
+    struct Request;
+
+private:
+    std::shared_ptr<Request> request_;
+};
 
 }  // namespace platform

@@ -4,12 +4,17 @@
 // save the settings (standard error says why), else 0.
 #include <QApplication>
 
+#include "platform/error_output.h"
+#include "platform/gui/gui_log.h"
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
 #include "server/ui/server_program.h"
 
 int main(int argc, char** argv) {
+    // Standard error never holds the server up, nor ends it when its reader has gone.
+    platform::PrepareStandardStreams();
+    platform::gui::SendToolkitMessagesToStandardError();
     // From the start on, a first stop signal waits for the exit below instead of ending the
     // server on the spot, and those that follow it within the grace period join that exit;
     // a later one, while the exit still runs, ends the server at once.

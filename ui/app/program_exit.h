@@ -16,7 +16,9 @@ namespace ui::app {
 // connect under way gives up at once. When the exit still has not ended kHurryAfter later (a
 // loop no Cancel ends), the window thread saves what is not yet saved and the process ends
 // there; when the window thread does not even answer that (it turns no event loop), the
-// saves run on the last resort's own thread (platform/exit_deadline.h).
+// saves run on the last resort's own thread (platform/exit_deadline.h). A window thread that
+// has come to its exit's saves has answered: it is left to make them, however slow the disk,
+// and the last resort ends the process only when the exit has not ended a second after them.
 int RunUntilExit(CTolvaneApp& app);
 // The same with other times for the last resort's steps.
 int RunUntilExit(CTolvaneApp& app, platform::ExitDeadline::Times lastResort);

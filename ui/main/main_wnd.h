@@ -262,7 +262,7 @@ public:
     int LoadBitstreamForRate(int rateIndex, bool restart);
     // Starts an I/Q recording into the file series path names. 1, or 0 with nothing changed
     // and the reason shown in a box, unless showFailure is false (a request of the serial
-    // port, which is answered at once and never waits on a person).
+    // port, which is answered at once and never waits on a person). 0 once the exit has begun.
     int StartRecording(const std::string& path, bool showFailure = true);
     // STOP, exit, the free-space check: ends a recording and a playback.
     void StopRecordAndPlay();
@@ -332,7 +332,8 @@ public:
     // last resort's own (platform/exit_saves.h); so each touches no window, and one that fails
     // says why on the exit services' log. The program's exit status follows them.
     platform::ExitSaves& ExitSaves() { return exitSaves_; }
-    // From a stop signal, or the start of the exit, on: connection requests are dropped.
+    // From a stop signal, or the start of the exit, on: connection requests are dropped and no
+    // recording starts.
     bool ExitBegun() const;
     // Any thread: a connect or hand-shake under way gives up at once (its socket closed), and
     // none starts from now on. For the exit, which must not wait on the network.
@@ -405,7 +406,9 @@ public:
     // text of another goes to OnConnectRequest on the GUI thread.
     static void OnRequestDatagram(void* user, platform::CQmUdpInput* listener, const std::uint8_t* data,
                                   int length, const platform::Ipv4Endpoint& sender);
-    // A request's text (GUI thread): requests are handled one after the other.
+    // A request's text (GUI thread): requests are handled one after the other. A host name is
+    // looked up off the GUI thread, which answers the user, the control port and a stop signal
+    // meanwhile; the requests behind it wait for its connect.
     void OnConnectRequest(int length, const char* data);
     // The server's hello was accepted / the session ended: from any thread; the work runs
     // on the GUI thread.
@@ -705,7 +708,11 @@ private:
     // ---- Network client ----
     MainWndNet& Net();
     void StartRequestListener();
-    void HandleConnectRequest(const std::string& text);
+    // Handles the waiting requests until one waits for its host's lookup.
+    void HandleConnectRequests();
+    // True when the request's connect waits for its host's lookup (OnRequestHostFound).
+    bool HandleConnectRequest(const std::string& text);
+    void OnRequestHostFound(const std::string& host, int port, std::optional<std::uint32_t> address);
     // Shows the network settings while no nickname is set; false when cancelled.
     bool EnsureNickname();
     void ConnectTo(const std::string& address, const std::string& host, int port);

@@ -140,8 +140,13 @@ void CMainWnd::OnConnectRequest(int length, const char* data) {
     if (ExitBegun() || n.requests.size() >= MainWndNet::kMaxWaitingRequests) return;
     n.requests.push_back(std::move(text));
     // The dialogs of a request run their own event loops, in which the next request may
-    // arrive: it waits until this one is done.
+    // arrive, and its host may be looked up: it waits until this one is done.
     if (n.handling) return;
+    HandleConnectRequests();
+}
+
+void CMainWnd::HandleConnectRequests() {
+    MainWndNet& n = Net();
     n.handling = true;
     while (!n.requests.empty()) {
         if (ExitBegun()) {
@@ -150,7 +155,7 @@ void CMainWnd::OnConnectRequest(int length, const char* data) {
         }
         const std::string next = std::move(n.requests.front());
         n.requests.pop_front();
-        HandleConnectRequest(next);
+        if (HandleConnectRequest(next)) return;
     }
     n.handling = false;
 }
@@ -162,13 +167,13 @@ bool CMainWnd::EnsureNickname() {
     return true;
 }
 
-void CMainWnd::HandleConnectRequest(const std::string& text) {
+bool CMainWnd::HandleConnectRequest(const std::string& text) {
     if (status_.InputSource != kSourceNetwork) OnSource(kSourceNetwork);
-    if (!EnsureNickname()) return;
+    if (!EnsureNickname()) return false;
     std::string host;
     int port = 0;
     bool askPassword = false;
-    if (!ParseConnectRequest(text, host, port, askPassword)) return;
+    if (!ParseConnectRequest(text, host, port, askPassword)) return false;
     StopInput(dsp_);
     // The stored password belongs to the stored host: it is never offered to another one.
     const bool storedHost = !status_.ServerLastIpAddr.empty() && host == status_.ServerLastIpAddr;
@@ -176,21 +181,47 @@ void CMainWnd::HandleConnectRequest(const std::string& text) {
         ui::netdlg::CDlgServerAddress dlg(true);
         dlg.SetValues({host, port, storedHost ? status_.ServerLastPassw : std::string()});
         dlg.SetMap(status_.ServerMapPage, Net().serverMapId);
-        if (dlg.DoModal(this) != platform::gui::kIdOk) return;
+        if (dlg.DoModal(this) != platform::gui::kIdOk) return false;
         const ui::netdlg::ServerAddressValues& v = dlg.Values();
         status_.ServerLastPassw = v.password;
         status_.ServerLastIpAddr = v.host;
         status_.ServerLastPort = v.port;
         ConnectTo(dlg.Address(), v.host, v.port);
-        return;
+        return false;
     }
     // Without the password dialog the request connects at once: with the stored password to
     // the stored host, with none to another (which then becomes the stored host).
     if (!storedHost) status_.ServerLastPassw.clear();
     status_.ServerLastIpAddr = host;
     status_.ServerLastPort = port;
-    const auto address = platform::ResolveIpv4(host);
-    ConnectTo(address ? platform::Ipv4Text(*address) : std::string(), host, port);
+    if (const auto address = platform::ParseDottedQuad(host)) {
+        ConnectTo(platform::Ipv4Text(*address), host, port);
+        return false;
+    }
+    // A name's connect follows from the event loop once the name has an address, like the
+    // request itself outside any modal window.
+    Net().lookup = std::make_unique<platform::Ipv4Lookup>(
+        host, [h = Net().client.handle, host, port](std::optional<std::uint32_t> address) {
+            platform::gui::PostToGuiOutsideModal([h, host, port, address] {
+                if (CMainWnd* w = WindowOf(h)) w->OnRequestHostFound(host, port, address);
+            });
+        });
+    return true;
+}
+
+void CMainWnd::OnRequestHostFound(const std::string& host, int port,
+                                  std::optional<std::uint32_t> address) {
+    MainWndNet& n = Net();
+    n.lookup.reset();
+    if (ExitBegun()) {
+        n.requests.clear();
+        n.handling = false;
+        return;
+    }
+    // A user who has left the network source meanwhile is not taken back to it.
+    if (status_.InputSource == kSourceNetwork)
+        ConnectTo(address ? platform::Ipv4Text(*address) : std::string(), host, port);
+    HandleConnectRequests();
 }
 
 // ---- Dialogs ----

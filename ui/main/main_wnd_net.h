@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/net/session_messages.h"
 #include "platform/gui/wnd.h"
 #include "platform/instance_lock.h"
+#include "platform/net/resolve.h"
 #include "platform/net/udp_input.h"
 
 namespace ui::mainwnd {
@@ -63,6 +65,8 @@ struct MainWndNet {
     std::uint32_t serverMapId = 0;
     std::deque<std::string> requests;
     bool handling = false;
+    // The lookup of the handled request's host; abandoned with the window.
+    std::unique_ptr<platform::Ipv4Lookup> lookup;
 
     std::mutex pendingLock;
     std::optional<session::ServerHello> pendingHello;

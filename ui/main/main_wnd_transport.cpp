@@ -84,7 +84,9 @@ std::string CMainWnd::RecordingsFolder() {
 }
 
 int CMainWnd::StartRecording(const std::string& path, bool showFailure) {
-    if (path.empty() || dsp_ == nullptr) return 0;
+    // Once the exit has begun no recording starts: its saves may have ended the last one
+    // already, and would leave a new one unclosed.
+    if (path.empty() || dsp_ == nullptr || ExitBegun()) return 0;
     const int r = std::clamp(status_.DdcSamplingRateIdx, 0, CStatus::kSampleRates - 1);
     dsp_->SetRecordBits(r == kWidestRate ? 16 : 24);
     dsp_->SetRecordFileTime(static_cast<std::int64_t>(RecordMinutes(status_, r)) * 60);
@@ -124,7 +126,7 @@ void CMainWnd::OnRecord() {
     call.startFolder = RecordingsFolder();
     call.overwritePrompt = true;
     const auto path = platform::gui::ShowFileDialog(this, call);
-    if (!path) return;
+    if (!path || ExitBegun()) return;
     // The control port is answered while the dialog is open (nothing else starts a recording
     // then): its recording runs on, and the name given here is shown, not dropped.
     if (status_.Recording != 0) {

@@ -5,9 +5,9 @@
 #include <cctype>
 
 #include "platform/gui/boxes.h"
-#include "platform/net/ipv4.h"
-#include "platform/net/resolve.h"
 #include "platform/gui/dlg_text.h"
+#include "platform/gui/gui_thread.h"
+#include "platform/net/ipv4.h"
 
 namespace ui::netdlg {
 
@@ -43,7 +43,11 @@ DialogTemplate ServerAddressTemplate() {
 }
 
 CDlgServerAddress::CDlgServerAddress(bool passwordFocus)
-    : Dialog(ServerAddressTemplate()), passwordFocus_(passwordFocus), resolver_(&platform::ResolveIpv4) {}
+    : Dialog(ServerAddressTemplate()),
+      passwordFocus_(passwordFocus),
+      lookUp_([](const std::string& name, platform::Ipv4Found found) {
+          return std::make_unique<platform::Ipv4Lookup>(name, std::move(found));
+      }) {}
 
 void CDlgServerAddress::SetMap(std::string page, std::uint32_t serverId) {
     mapPage_ = std::move(page);
@@ -51,6 +55,8 @@ void CDlgServerAddress::SetMap(std::string page, std::uint32_t serverId) {
 }
 
 bool CDlgServerAddress::OnInitDialog() {
+    lookup_.reset();
+    lookingUp_ = false;
     SetItemText(kAddrHost, values_.host);
     SetItemText(kAddrPort, std::to_string(values_.port));
     SetItemText(kAddrPassword, values_.password);
@@ -79,20 +85,36 @@ void CDlgServerAddress::Refuse(const char* message, const char* caption, int id)
 }
 
 void CDlgServerAddress::OnOK() {
+    if (lookingUp_) return;
     const std::string host = ItemText(kAddrHost);
     if (host.size() >= kMaxHostChars)
         return Refuse("Host name must be less than 100 chars long", "Invalid Host Name", kAddrHost);
-    std::optional<std::uint32_t> address;
     if (!host.empty() && std::isalpha(static_cast<unsigned char>(host[0]))) {
-        address = resolver_ ? resolver_(host) : std::nullopt;
-        if (!address) return Refuse("Please enter a valid Server name", "Server DNS Lookup failed", kAddrHost);
-    } else {
-        if (host.size() > kMaxDottedChars)
-            return Refuse("Please enter a valid IP Address", "Invalid IP Address Length", kAddrHost);
-        address = platform::ParseDottedQuad(host);
-        if (!address) return Refuse("Please enter a valid IP Address", "Invalid IP address", kAddrHost);
+        lookingUp_ = true;
+        lookup_ = lookUp_(host, [h = Handle(), host](std::optional<std::uint32_t> address) {
+            platform::gui::PostToGui([h, host, address] {
+                if (auto* d = dynamic_cast<CDlgServerAddress*>(h.Get())) d->OnHostFound(host, address);
+            });
+        });
+        return;
     }
-    const std::string dotted = platform::Ipv4Text(*address);
+    if (host.size() > kMaxDottedChars)
+        return Refuse("Please enter a valid IP Address", "Invalid IP Address Length", kAddrHost);
+    const std::optional<std::uint32_t> address = platform::ParseDottedQuad(host);
+    if (!address) return Refuse("Please enter a valid IP Address", "Invalid IP address", kAddrHost);
+    CheckTheRest(host, *address);
+}
+
+void CDlgServerAddress::OnHostFound(const std::string& host, std::optional<std::uint32_t> address) {
+    if (!lookingUp_) return;
+    lookingUp_ = false;
+    lookup_.reset();
+    if (!address) return Refuse("Please enter a valid Server name", "Server DNS Lookup failed", kAddrHost);
+    CheckTheRest(host, *address);
+}
+
+void CDlgServerAddress::CheckTheRest(const std::string& host, std::uint32_t address) {
+    const std::string dotted = platform::Ipv4Text(address);
     const std::string password = ItemText(kAddrPassword);
     if (password.size() > kMaxPasswordChars)
         return Refuse("Password must be less than 15 chars", "Invalid Password", kAddrPassword);

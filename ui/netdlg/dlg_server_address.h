@@ -3,15 +3,19 @@
 // The modal dialog "Connect to Tolvane server": the server's host name or dotted address,
 // its port and an optional password. "Connect" checks them in a fixed order and looks a
 // host name up; the first failure shows its box, puts the focus on its field and keeps the
-// dialog open. "Show Map" opens the page of the servers' map for this program's server
-// identifier; without a page address the button is disabled.
+// dialog open. The lookup runs off the GUI thread, which goes on answering meanwhile: the
+// checks after it follow once its answer has come, a second "Connect" meanwhile is not
+// taken, and "Close" abandons it. "Show Map" opens the page of the servers' map for this
+// program's server identifier; without a page address the button is disabled.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/gui/dialog.h"
+#include "platform/net/resolve.h"
 
 namespace ui::netdlg {
 
@@ -32,8 +36,11 @@ platform::gui::DialogTemplate ServerAddressTemplate();
 
 class CDlgServerAddress : public platform::gui::Dialog {
 public:
-    // The address of a name, network order; nothing when it does not resolve.
-    using Resolver = std::function<std::optional<std::uint32_t>(const std::string& name)>;
+    // Starts looking a name up: `found` gets its address (network order; nothing when it does
+    // not resolve) once, on any thread, unless what the call returned (which may be null) is
+    // destroyed first.
+    using LookUp = std::function<std::unique_ptr<platform::Ipv4Lookup>(const std::string& name,
+                                                                      platform::Ipv4Found found)>;
 
     // passwordFocus: a connection request asks for the password; the dialog then comes to
     // the front with the focus on the password.
@@ -42,8 +49,8 @@ public:
     void SetValues(const ServerAddressValues& values) { values_ = values; }
     // The map page's address (empty: no map) and the identifier appended to it.
     void SetMap(std::string page, std::uint32_t serverId);
-    // The system resolver unless replaced (tests).
-    void SetResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+    // The system resolver's unless replaced (tests).
+    void SetLookUp(LookUp lookUp) { lookUp_ = std::move(lookUp); }
 
     bool PasswordFocus() const { return passwordFocus_; }
     // After "Connect": the fields, and the dotted address the host gave.
@@ -57,13 +64,19 @@ protected:
 
 private:
     void Refuse(const char* message, const char* caption, int id);
+    // The checks after the host's, with its address.
+    void CheckTheRest(const std::string& host, std::uint32_t address);
+    void OnHostFound(const std::string& host, std::optional<std::uint32_t> address);
 
     bool passwordFocus_;
     ServerAddressValues values_;
     std::string address_;
     std::string mapPage_;
     std::uint32_t serverId_ = 0;
-    Resolver resolver_;
+    LookUp lookUp_;
+    // The lookup under way after "Connect".
+    std::unique_ptr<platform::Ipv4Lookup> lookup_;
+    bool lookingUp_ = false;
 };
 
 }  // namespace ui::netdlg

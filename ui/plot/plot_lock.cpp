@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/error_output.h"
 #include "platform/gui/gui_thread.h"
 
 namespace {
@@ -37,7 +38,9 @@ void ReportIfAsked() {
     if (now - last < std::chrono::seconds(1)) return;
     last = now;
     const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
-    std::fprintf(stderr, "plot lock wait: %.3f %.3f\n", seconds, TakeLongestGuiWaitNs() * 1e-6);
+    char line[64];
+    std::snprintf(line, sizeof line, "plot lock wait: %.3f %.3f", seconds, TakeLongestGuiWaitNs() * 1e-6);
+    platform::WriteErrorLineAsIs(line);
 }
 
 }  // namespace plot_waits

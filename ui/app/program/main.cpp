@@ -4,6 +4,8 @@
 // 1 when the start failed or a save of the exit did (standard error says which), else 0.
 #include <QApplication>
 
+#include "platform/error_output.h"
+#include "platform/gui/gui_log.h"
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
@@ -11,6 +13,9 @@
 #include "ui/app/tolvane_app.h"
 
 int main(int argc, char** argv) {
+    // Standard error never holds the program up, nor ends it when its reader has gone.
+    platform::PrepareStandardStreams();
+    platform::gui::SendToolkitMessagesToStandardError();
     // From the start on, a first stop signal waits for the window's exit instead of ending
     // the program on the spot, and those that follow it within the grace period join that
     // exit; a later one hurries the exit's saves once the program runs.

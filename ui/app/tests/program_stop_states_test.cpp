@@ -1,7 +1,9 @@
 // The receiver program stopped by a service manager or a terminal in each state it can be in:
 // every window it runs modally (opened by clicks through the window system, or by a connection
-// request), requests queued behind one, a connect or hand-shake under way, a nested loop that
-// no Cancel ends, a window thread that does not answer at all, a settings folder that is full.
+// request), requests queued behind one, a connect or hand-shake under way, a host name whose
+// lookup never ends, a nested loop that no Cancel ends, a window thread that does not answer at
+// all, an exit save that a slow disk holds, a settings folder that is full, a recording asked
+// for over the control port just after the signal.
 //
 // Each state runs in a process of its own: the program as its main runs it, on the simulated
 // receiver, tuned first over its control port. This test sends the real signals to that
@@ -33,6 +35,7 @@
 
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
+#include "platform/error_output.h"
 #include "platform/gui/modal_gate.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
@@ -89,15 +92,24 @@ enum class Opens {
     kBankMenu,        // "Bank", then a right click on the list panel's first line
     kBankLineDoubleClick,
     kRequest,               // the request "127.0.0.1:<peer's port>" (+ "P" with `password`)
+    kRequestNameHangs,      // the request "hangs:<peer's port>" (+ "P", then "Connect"), whose
+                            // lookup never ends
     kRequestsBehindOpen,    // "Wav", "File..", and three requests while its dialog is open
     kNestedLoop,            // a nested event loop that nothing ends
     kNestedLoopSlowDisk,    // the same, and an exit save that a slow disk holds past the hurry
     kBlockedWithRecording,  // a recording, then a window thread that turns no loop
     kFullSettingsFolder,    // writes fail beyond a size the new settings file passes
+    kSlowExitSave,          // an exit save that a slow disk holds past the last resort's times
 };
 
-enum class Signals { kTerm, kTwoHangUps, kTermThenTermAfterGrace };
-enum class Ending { kExit, kHurried, kTakenOver, kSaveFails };
+enum class Signals {
+    kTerm,
+    kTwoHangUps,
+    kTermThenTermAfterGrace,
+    kTermThenRecord,  // and CI-V `70 02` "late.wav" on the control port at once
+};
+// kSlowExit: the exit, under the last resort's own times, which it outlasts.
+enum class Ending { kExit, kSlowExit, kHurried, kTakenOver, kSaveFails };
 
 struct StopState {
     const char* name;
@@ -124,6 +136,8 @@ const StopState kStates[] = {
      Ending::kExit},
     {"SaveAsDialog", Opens::kClick, kRecord, false, "file", Peer::kNone, true, Signals::kTerm,
      Ending::kExit},
+    {"SaveAsDialogRecordingAskedAfterTheSignal", Opens::kClick, kRecord, false, "file", Peer::kNone,
+     true, Signals::kTermThenRecord, Ending::kExit},
     {"BankMenu", Opens::kBankMenu, 0, false, "menu", Peer::kNone, true, Signals::kTerm,
      Ending::kExit},
     {"MemoryDialog", Opens::kBankLineDoubleClick, 0, false, "User Memory Bank 01, memory #001",
@@ -144,6 +158,10 @@ const StopState kStates[] = {
      Signals::kTwoHangUps, Ending::kExit},
     {"HandShakeStalledAfterHello", Opens::kRequest, 0, false, "", Peer::kHelloThenSilent, true,
      Signals::kTerm, Ending::kExit},
+    {"RequestNameLookupHangs", Opens::kRequestNameHangs, 0, false, "", Peer::kSilent, true,
+     Signals::kTerm, Ending::kExit},
+    {"RequestPasswordDialogNameLookupHangs", Opens::kRequestNameHangs, 0, true, "", Peer::kSilent,
+     true, Signals::kTerm, Ending::kExit},
     {"NestedLoopNoCancelEnds", Opens::kNestedLoop, 0, false, "", Peer::kNone, true, Signals::kTerm,
      Ending::kHurried},
     {"NestedLoopSlowDisk", Opens::kNestedLoopSlowDisk, 0, false, "", Peer::kNone, true,
@@ -154,6 +172,8 @@ const StopState kStates[] = {
      true, Signals::kTermThenTermAfterGrace, Ending::kTakenOver},
     {"SettingsFolderFull", Opens::kFullSettingsFolder, 0, false, "", Peer::kNone, true,
      Signals::kTerm, Ending::kSaveFails},
+    {"ExitSaveOnASlowDisk", Opens::kSlowExitSave, 0, false, "", Peer::kNone, true, Signals::kTerm,
+     Ending::kSlowExit},
 };
 
 void PrintTo(const StopState& state, std::ostream* out) { *out << state.name; }
@@ -274,6 +294,12 @@ void EnterState(const StopState& state, CMainWnd& w, int peerPort) {
             break;
         }
         case Opens::kRequest: SendRequest(w.RequestPort(), request); break;
+        case Opens::kRequestNameHangs:
+            // Ready once the lookup waits: the test sees it reading the host aliases.
+            if (state.password) ClickInDialogWhenOpen("Connect to Tolvane server", "Connect");
+            SendRequest(w.RequestPort(),
+                        "hangs:" + std::to_string(peerPort) + (state.password ? "P" : ""));
+            break;
         case Opens::kRequestsBehindOpen:
             ClickControl(w, kWav);
             // Ready once the requests wait for the dialog to close.
@@ -307,6 +333,14 @@ void EnterState(const StopState& state, CMainWnd& w, int peerPort) {
             Say(kReady);
             for (;;) std::this_thread::sleep_for(1h);
         }
+        case Opens::kSlowExitSave:
+            // Still saving when the last resort would take the saves over.
+            w.ExitSaves().Add("slow disk", [] {
+                std::this_thread::sleep_for(platform::ExitDeadline::kTakeOverAfter + 1500ms);
+                return true;
+            });
+            Say(kReady);
+            break;
         case Opens::kFullSettingsFolder: {
             // What the program says from here on goes to a file of its own, which the limit
             // leaves room for.
@@ -332,6 +366,7 @@ TEST(TolvaneProgramStopsChild, DISABLED_RunsOneStateUntilItsExit) {
     const char* peer = std::getenv(kPeerVariable);
     const int peerPort = peer != nullptr ? std::atoi(peer) : 0;
     // As the program's main does.
+    platform::PrepareStandardStreams();
     platform::CatchStopSignals();
     QApplication::setQuitOnLastWindowClosed(false);
     int status = 1;
@@ -389,20 +424,42 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     ASSERT_TRUE(state.peer == Peer::kNone || peer.Port() != 0);
 
     const fs::path afterLimit = home.DataFolder().parent_path() / "after-limit.txt";
+    testsupport::ChildTest::Environment environment = {
+        {kStateVariable, state.name},
+        {kPeerVariable, std::to_string(peer.Port())},
+        {kAfterLimitVariable, afterLimit.string()}};
+    // The resolver reads the host aliases of a bare name from this FIFO, which no one writes:
+    // its lookup waits for ever.
+    const bool looksUp = state.opens == Opens::kRequestNameHangs;
+    const fs::path aliases = home.RuntimeFolder().parent_path() / "host-aliases";
+    if (looksUp) {
+        ASSERT_EQ(mkfifo(aliases.c_str(), 0600), 0);
+        environment.push_back({"HOSTALIASES", aliases.string()});
+    }
     testsupport::ChildTest child("TolvaneProgramStopsChild.DISABLED_RunsOneStateUntilItsExit",
-                                 {{kStateVariable, state.name},
-                                  {kPeerVariable, std::to_string(peer.Port())},
-                                  {kAfterLimitVariable, afterLimit.string()}});
+                                 environment);
     ASSERT_TRUE(child.Start());
-    const bool byPeer = *state.window == '\0' && state.peer != Peer::kNone;
+    const bool byPeer = *state.window == '\0' && state.peer != Peer::kNone && !looksUp;
+    // Held open once the lookup has the FIFO open: its read then never ends.
+    int aliasWriter = -1;
     const bool ready = WaitFor(
         [&] {
+            if (looksUp) {
+                aliasWriter = open(aliases.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return child.Ended() || aliasWriter >= 0;
+            }
             const std::string said = child.Output() + ReadAll(afterLimit);
             return child.Ended() ||
                    (byPeer ? peer.ProgramWaits() : said.find(kReady) != std::string::npos);
         },
         60s);
     ASSERT_TRUE(ready && !child.Ended()) << child.Output();
+    if (looksUp) {
+        // The window answers the control port while the lookup waits.
+        CivLine civ(ControlPortLink());
+        const CivLine::Bytes frequency = civ.Ask({0x03});
+        EXPECT_TRUE(!frequency.empty() && frequency[0] == 0x03) << child.Output();
+    }
 
     const pid_t pid = child.Pid();
     switch (state.signals) {
@@ -419,9 +476,21 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
             std::this_thread::sleep_for(platform::kStopSignalGrace + 200ms);
             ::kill(pid, SIGTERM);
             break;
+        case Signals::kTermThenRecord: {
+            const int port = open(ControlPortLink().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(port, 0);
+            std::string frame = "\xFE\xFE\xE1\xE0\x70\x02late.wav";
+            frame += '\0';
+            frame += '\xFD';
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            EXPECT_EQ(write(port, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+            close(port);
+            break;
+        }
     }
     // Far beyond the exit's last resort; the waits the program must not make take longer.
     ASSERT_TRUE(WaitFor([&] { return child.Ended(); }, 30s)) << child.Output();
+    if (aliasWriter >= 0) close(aliasWriter);
 
     const std::string output = child.Output() + ReadAll(afterLimit);
     const std::string settings = ReadAll(home.SettingsFile());
@@ -435,8 +504,10 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     EXPECT_EQ(child.ExitStatus(), 0) << output;
     EXPECT_EQ(SettingsInt(settings, "CenterFreq") + SettingsInt(settings, "FreqOffset"), kTunedHz)
         << settings;
-    // A request that waited is dropped, not run: it would have stored its server.
-    const bool requestRan = state.opens == Opens::kRequest && !state.password && state.nickname;
+    // A request that waited is dropped, not run: it would have stored its server. One without
+    // the password dialog stores it before its host is looked up.
+    const bool requestRan = (state.opens == Opens::kRequest || looksUp) && !state.password &&
+                            state.nickname;
     EXPECT_EQ(SettingsInt(settings, "ServerLastPort"), requestRan ? peer.Port() : kStoredServerPort)
         << settings;
     EXPECT_EQ(output.find("received: exiting"), output.rfind("received: exiting")) << output;
@@ -446,6 +517,10 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
         << output;
     if (state.opens == Opens::kRequestsBehindOpen) {
         EXPECT_EQ(peer.Connections(), 0);
+    }
+    if (state.signals == Signals::kTermThenRecord) {
+        // Refused: the exit had begun.
+        EXPECT_FALSE(fs::exists(home.DataFolder() / "recordings" / "late_000.wav")) << output;
     }
     if (state.opens == Opens::kBlockedWithRecording) {
         // Closed whole on the last resort's thread: the header states what the file holds.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/gui_thread.h"
 #include "platform/gui/testbench/fake_gui.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "platform/net/ipv4.h"
@@ -21,14 +22,15 @@ using platform::gui::kIdCancel;
 using platform::gui::kIdOk;
 namespace bench = platform::gui::bench;
 
-// Names under ".invalid" never resolve; every other name gives 10.1.2.3.
+// Names under ".invalid" never resolve; every other name gives 10.1.2.3, at once.
 struct FakeResolver {
     std::vector<std::string> asked;
-    CDlgServerAddress::Resolver Get() {
-        return [this](const std::string& name) -> std::optional<std::uint32_t> {
+    CDlgServerAddress::LookUp Get() {
+        return [this](const std::string& name, platform::Ipv4Found found) {
             asked.push_back(name);
-            if (name.size() >= 8 && name.compare(name.size() - 8, 8, ".invalid") == 0) return std::nullopt;
-            return platform::ParseDottedQuad("10.1.2.3");
+            const bool invalid = name.size() >= 8 && name.compare(name.size() - 8, 8, ".invalid") == 0;
+            found(invalid ? std::nullopt : platform::ParseDottedQuad("10.1.2.3"));
+            return std::unique_ptr<platform::Ipv4Lookup>();
         };
     }
 };
@@ -48,11 +50,13 @@ AddressOutcome Connect(const std::map<int, std::string>& edits, int focusId = 0)
     AddressOutcome out;
     CDlgServerAddress dialog(false);
     dialog.SetValues({"192.168.1.10", 8014, "secret"});
-    dialog.SetResolver(resolver.Get());
+    dialog.SetLookUp(resolver.Get());
     fake.runModal = [&](Dialog& d) {
         bench::Activate(d.Widget());
         for (const auto& [id, text] : edits) d.SetItemText(id, text);
         d.ClickItem(kIdOk);
+        // The checks after a lookup follow once its answer has reached the GUI thread.
+        bench::PumpUntil([&] { return !dialog.Address().empty() || !fake.boxes.empty(); }, 2000);
         if (focusId != 0) out.focused = bench::PumpUntil([&] { return d.Item(focusId)->hasFocus(); }, 2000);
         return kIdCancel;
     };
@@ -139,12 +143,41 @@ TEST(ServerAddressDialog, TheSystemResolverAnswersLocalhost) {
     bench::FakeGui fake;
     CDlgServerAddress dialog(false);
     dialog.SetValues({"localhost", 8014, ""});
-    fake.runModal = [](Dialog& d) {
+    fake.runModal = [&](Dialog& d) {
         d.ClickItem(kIdOk);
+        bench::PumpUntil([&] { return !dialog.Address().empty() || !fake.boxes.empty(); }, 10000);
         return kIdCancel;
     };
     ASSERT_EQ(dialog.DoModal(nullptr), kIdOk);
     EXPECT_EQ(dialog.Address().rfind("127.", 0), 0u) << dialog.Address();
+}
+
+// A lookup that has not answered holds nothing up: a second "Connect" meanwhile starts no
+// other, "Close" ends the dialog, and the answer, when it comes after all, finds no dialog.
+TEST(ServerAddressDialog, ALookupThatHasNotAnsweredHoldsNothingUp) {
+    bench::FakeGui fake;
+    std::vector<std::string> asked;
+    platform::Ipv4Found held;
+    CDlgServerAddress dialog(false);
+    dialog.SetValues({"slow.example.org", 8014, ""});
+    dialog.SetLookUp([&](const std::string& name, platform::Ipv4Found found) {
+        asked.push_back(name);
+        held = std::move(found);
+        return std::unique_ptr<platform::Ipv4Lookup>();
+    });
+    fake.runModal = [](Dialog& d) {
+        d.ClickItem(kIdOk);
+        d.ClickItem(kIdOk);
+        d.ClickItem(kIdCancel);
+        return kIdOk;
+    };
+    EXPECT_EQ(dialog.DoModal(nullptr), kIdCancel);
+    EXPECT_EQ(asked, std::vector<std::string>{"slow.example.org"});
+    ASSERT_TRUE(held);
+    held(platform::ParseDottedQuad("10.1.2.3"));
+    platform::gui::DrainGuiQueue();
+    EXPECT_TRUE(dialog.Address().empty());
+    EXPECT_TRUE(fake.boxes.empty());
 }
 
 TEST(ServerAddressDialog, ShowsItsValuesAndInPasswordModeComesForwardOnThePassword) {
