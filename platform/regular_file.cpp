@@ -246,6 +246,17 @@ std::string NotARegularFile(const std::filesystem::path& path) {
     return NotRegular(path, named.st_mode).why;
 }
 
+std::string DanglingLink(const std::filesystem::path& path) {
+    struct stat link {};
+    struct stat named {};
+    if (path.empty() || lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
+    if (stat(path.c_str(), &named) == 0 || errno != ENOENT) return {};
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path.string() + " is a link to nothing";
+    return path.string() + " is a link to " + target.string() + ", which does not exist";
+}
+
 std::string ByteCountText(std::uint64_t bytes) {
     constexpr std::uint64_t kKiB = 1024;
     constexpr std::uint64_t kMiB = kKiB * 1024;
