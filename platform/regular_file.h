@@ -93,6 +93,10 @@ std::string NotARegularFile(const std::filesystem::path& path);
 // a name that does not exist at all included.
 std::string DanglingLink(const std::filesystem::path& path);
 
+// What a file of this st_mode is, in words: "a regular file", "a folder", "a FIFO", "a
+// character device", "a link"...
+const char* FileKindText(unsigned mode);
+
 // A bound as text for the messages: "64 KiB", "16 MiB", "1000 bytes".
 std::string ByteCountText(std::uint64_t bytes);
 
