@@ -13,14 +13,7 @@ namespace platform {
 namespace {
 
 // What a file that is not a regular one is, in words.
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a file";
-}
+const char* KindOf(mode_t mode) { return FileKindText(mode); }
 
 FileRead Refused(FileReadStatus status, std::string why) {
     FileRead r;
@@ -244,6 +237,28 @@ std::string NotARegularFile(const std::filesystem::path& path) {
     struct stat named {};
     if (stat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode)) return {};
     return NotRegular(path, named.st_mode).why;
+}
+
+const char* FileKindText(unsigned mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a link";
+    return "not a file";
+}
+
+std::string DanglingLink(const std::filesystem::path& path) {
+    struct stat link {};
+    struct stat named {};
+    if (path.empty() || lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
+    if (stat(path.c_str(), &named) == 0 || errno != ENOENT) return {};
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path.string() + " is a link to nothing";
+    return path.string() + " is a link to " + target.string() + ", which does not exist";
 }
 
 std::string ByteCountText(std::uint64_t bytes) {

@@ -88,6 +88,15 @@ RegularFileStream OpenRegularFileToWrite(const std::filesystem::path& path, Writ
 // regular file or none. A link is followed to what it names.
 std::string NotARegularFile(const std::filesystem::path& path);
 
+// Why a name that no file answers to is no plain missing file: it is a symbolic link to
+// nothing ("<path> is a link to <target>, which does not exist"). Empty for anything else,
+// a name that does not exist at all included.
+std::string DanglingLink(const std::filesystem::path& path);
+
+// What a file of this st_mode is, in words: "a regular file", "a folder", "a FIFO", "a
+// character device", "a link"...
+const char* FileKindText(unsigned mode);
+
 // A bound as text for the messages: "64 KiB", "16 MiB", "1000 bytes".
 std::string ByteCountText(std::uint64_t bytes);
 

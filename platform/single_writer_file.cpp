@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/file_lock.h"
 #include "platform/regular_file.h"
@@ -60,6 +61,35 @@ int SingleWriterFile::Close(std::optional<std::uint64_t> keepBytes) {
     ::close(lockFd_);  // the last descriptor of the open file: the lock goes with it
     lockFd_ = -1;
     return error;
+}
+
+bool SingleWriterFile::IsAt(const std::filesystem::path& path) const {
+    struct stat open {};
+    struct stat named {};
+    if (lockFd_ < 0 || ::fstat(lockFd_, &open) != 0 || ::stat(path.c_str(), &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::filesystem::path SingleWriterFile::CurrentName(bool* removed) const {
+    if (removed) *removed = false;
+    struct stat open {};
+    if (lockFd_ < 0 || ::fstat(lockFd_, &open) != 0) return {};
+    if (open.st_nlink == 0) {
+        if (removed) *removed = true;
+        return {};
+    }
+    // The system keeps the name the file was opened by, as renames change it.
+    std::error_code error;
+    const std::filesystem::path name =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(lockFd_), error);
+    // A name whose link was removed though others remain reads "<name> (deleted)".
+    struct stat named {};
+    if (error || !name.is_absolute() || ::stat(name.c_str(), &named) != 0 ||
+        named.st_dev != open.st_dev || named.st_ino != open.st_ino) {
+        return {};
+    }
+    return name;
 }
 
 }  // namespace platform

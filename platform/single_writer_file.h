@@ -41,6 +41,14 @@ public:
     // errno of the first step that failed.
     int Close(std::optional<std::uint64_t> keepBytes = std::nullopt);
 
+    // True when path names the open file still, not one that has taken its name since (or
+    // nothing: the file removed or moved away).
+    bool IsAt(const std::filesystem::path& path) const;
+    // Where the open file is now: a name it has (it may have been moved), or empty when it
+    // has none that can be told: removed (*removed is then set), or named no longer where it
+    // was opened though other names of it remain.
+    std::filesystem::path CurrentName(bool* removed = nullptr) const;
+
     // The system's text for the last failure of Open.
     const std::string& LastError() const { return error_; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/net/ipv4.h"
@@ -34,29 +35,52 @@ BlacklistRule MakeBlacklistRule(std::string line) {
 }
 
 void BlacklistParser::Feed(const char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = bytes[i];
-        if (c == '\n') {
-            EndPiece();
-            continue;
-        }
-        if (c == '\0') dropping_ = true;
-        if (!dropping_) line_.push_back(c);
-        if (++pieceChars_ == kBlacklistLineChars) EndPiece();
+    while (count > 0) {
+        const auto* end = static_cast<const char*>(std::memchr(bytes, '\n', count));
+        const std::size_t part = end ? static_cast<std::size_t>(end - bytes) : count;
+        AddToLine(bytes, part);
+        if (!end) return;
+        EndLine();
+        bytes += part + 1;
+        count -= part + 1;
     }
 }
 
-void BlacklistParser::EndPiece() {
-    const bool comment = !line_.empty() && line_.front() == '#';
-    const bool blank = line_.find_first_not_of(" \t\r") == std::string::npos;
-    if (!comment && !blank) rules_.push_back(MakeBlacklistRule(std::move(line_)));
+void BlacklistParser::AddToLine(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (lineChars_ == 0) comment_ = bytes[0] == '#';
+    lineChars_ += count;
+    // A comment's characters matter to nobody, however many there are.
+    if (comment_) return;
+    std::size_t crs = 0;
+    while (crs < count && bytes[count - 1 - crs] == '\r') ++crs;
+    trailingCrs_ = crs == count ? trailingCrs_ + crs : crs;
+    if (dropping_ || line_.size() > kBlacklistLineChars) return;
+    const std::size_t room = kBlacklistLineChars + 1 - line_.size();
+    const std::size_t take = std::min(count, room);
+    const auto* nul = static_cast<const char*>(std::memchr(bytes, '\0', take));
+    line_.append(bytes, nul ? static_cast<std::size_t>(nul - bytes) : take);
+    if (nul) dropping_ = true;
+}
+
+void BlacklistParser::EndLine() {
+    if (!comment_) {
+        if (lineChars_ - trailingCrs_ > kBlacklistLineChars) {
+            if (longLines_++ == 0) firstLongLine_ = lineNumber_;
+        } else if (line_.find_first_not_of(" \t\r") != std::string::npos) {
+            rules_.push_back(MakeBlacklistRule(std::move(line_)));
+        }
+    }
     line_.clear();
-    pieceChars_ = 0;
+    lineChars_ = 0;
+    trailingCrs_ = 0;
+    comment_ = false;
     dropping_ = false;
+    ++lineNumber_;
 }
 
 std::vector<BlacklistRule> BlacklistParser::Finish() {
-    EndPiece();
+    if (lineChars_ > 0) EndLine();
     return std::exchange(rules_, {});
 }
 
@@ -75,9 +99,10 @@ std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path&
     // One byte beyond the bound tells a longer file, and whether the bound ends a line.
     platform::FileRead read = platform::ReadRegularFileStart(path, kMaxBlacklistBytes + 1);
     if (!read.ok()) {
-        if (read.status != platform::FileReadStatus::kMissing) {
-            found = {BlacklistNote::Read::kNothing, std::move(read.why)};
-        }
+        // A link to nothing is no blacklist left out on purpose: its owner meant rules.
+        if (read.status == platform::FileReadStatus::kMissing)
+            read.why = platform::DanglingLink(path);
+        if (!read.why.empty()) found = {BlacklistNote::Read::kNothing, std::move(read.why), {}};
     } else if (read.bytes.size() <= kMaxBlacklistBytes) {
         parser.Feed(read.bytes.data(), read.bytes.size());
     } else {
@@ -87,18 +112,31 @@ std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path&
         const std::size_t end = read.bytes.rfind('\n');
         if (end == std::string::npos) {
             found = {BlacklistNote::Read::kNothing,
-                     larger + " and its first " + bound + " hold no line end"};
+                     larger + " and its first " + bound + " hold no line end",
+                     {}};
         } else {
             const auto lines =
                 std::count(read.bytes.begin(),
                            read.bytes.begin() + static_cast<std::ptrdiff_t>(end) + 1, '\n');
             parser.Feed(read.bytes.data(), end + 1);
-            found = {BlacklistNote::Read::kPart, larger + ": its first " + std::to_string(lines) +
-                                                     " lines were read, the rest of it was not"};
+            found = {BlacklistNote::Read::kPart,
+                     larger + ": its first " + std::to_string(lines) +
+                         " lines were read, the rest of it was not",
+                     {}};
         }
     }
+    auto list = std::make_shared<const CBlacklist>(parser.Finish());
+    if (const std::size_t n = parser.LongLines(); n > 0) {
+        const std::string chars = std::to_string(kBlacklistLineChars);
+        const std::string first = std::to_string(parser.FirstLongLine());
+        found.longLines = n == 1 ? "Blacklist line skipped: line " + first + " of " +
+                                       path.string() + " is longer than " + chars + " characters"
+                                 : "Blacklist lines skipped: " + std::to_string(n) + " lines of " +
+                                       path.string() + " are longer than " + chars +
+                                       " characters, the first line " + first;
+    }
     if (note) *note = std::move(found);
-    return std::make_shared<const CBlacklist>(parser.Finish());
+    return list;
 }
 
 std::filesystem::path DefaultBlacklistPath() {

@@ -2,12 +2,14 @@
 
 // The server's blacklist: "blacklist.txt" in the data folder, one rule per line.
 //
-// The file is read in pieces of at most kBlacklistLineChars characters: a longer line is taken
-// as several lines. A line whose first character is "#" is a comment; blank lines are
-// skipped (a blank rule would refuse every client). Tabs become blanks, the first run of
-// blanks shrinks to one blank and trailing carriage returns go. The rule's key is its text
-// after leading blanks up to the first blank, "*", "x" or the end of the line, and the rule
-// refuses every peer whose dotted address begins with the key, as text:
+// The file is read line by line. A line whose first character is "#" is a comment, however
+// long; blank lines are skipped (a blank rule would refuse every client). A rule line holds at
+// most kBlacklistLineChars characters, its trailing carriage returns not counted: a longer one
+// is no rule (cut, "10.0.0.15..." could become "10.0.0.1"), so it is skipped, and the read
+// says so. Tabs become blanks, the first run of blanks shrinks to one blank and trailing
+// carriage returns go. The rule's key is its text after leading blanks up to the first blank,
+// "*", "x" or the end of the line, and the rule refuses every peer whose dotted address begins
+// with the key, as text:
 //   "10.0.0.7"            10.0.0.7, and 10.0.0.70 to 10.0.0.79 as well;
 //   "192.168." "10.0.0.*" every address whose first octets are those;
 //   "10.1" "10.1*"        10.1.x.x, 10.12.x.x, 10.100.x.x, ...;
@@ -30,7 +32,7 @@
 
 namespace server {
 
-// Characters of one piece of a line (and so of a rule line at most).
+// Characters of a rule line at most.
 constexpr std::size_t kBlacklistLineChars = 126;
 // A key of more characters than this matches no address ("255.255.255.255" has 15).
 constexpr std::size_t kBlacklistKeyChars = 15;
@@ -55,13 +57,26 @@ public:
     void Feed(const char* bytes, std::size_t count);
     std::vector<BlacklistRule> Finish();
 
+    // Rule lines skipped as longer than kBlacklistLineChars so far, and the number of the
+    // first of them (counted from 1).
+    std::size_t LongLines() const { return longLines_; }
+    std::size_t FirstLongLine() const { return firstLongLine_; }
+
 private:
-    void EndPiece();
+    void AddToLine(const char* bytes, std::size_t count);
+    void EndLine();
 
     std::vector<BlacklistRule> rules_;
+    // The line so far: its first kBlacklistLineChars + 1 characters before any NUL, which is
+    // all a rule line can use.
     std::string line_;
-    std::size_t pieceChars_ = 0;  // characters of the current piece read, dropped ones too
-    bool dropping_ = false;       // past a NUL of the current piece
+    std::size_t lineChars_ = 0;    // characters of the line read, dropped ones too
+    std::size_t trailingCrs_ = 0;  // of them, the carriage returns at its end so far
+    bool comment_ = false;         // the line begins with "#"
+    bool dropping_ = false;        // past a NUL of the line
+    std::size_t lineNumber_ = 1;   // of the line being read
+    std::size_t longLines_ = 0;
+    std::size_t firstLongLine_ = 0;
 };
 
 // An immutable list of rules.
@@ -89,16 +104,22 @@ struct BlacklistNote {
     enum class Read {
         kWhole,    // the whole file, or no file (missing, or the blacklist switched off)
         kPart,     // the whole lines of its first kMaxBlacklistBytes, the rest not
-        kNothing,  // not a regular file, unreadable, or no whole line within the bound
+        kNothing,  // not a regular file, a dangling link, unreadable, or no whole line
+                   // within the bound
     };
     Read read = Read::kWhole;
     // Names the file and says what was left out and why; empty when the read was whole.
     std::string why;
+    // The log's line on rule lines skipped as too long, naming the file and the first of them
+    // ("Blacklist line skipped: line 7 of ... is longer than 126 characters"); empty when
+    // none was.
+    std::string longLines;
 };
 
-// Reads a blacklist file. A file that does not open gives an empty list (the blacklist
+// Reads a blacklist file. A name that does not exist gives an empty list (the blacklist
 // switched off is read from an empty path), and so does one that is not a regular file, which
-// is never read (a FIFO is never waited on); note, when given, then says so.
+// is never read (a FIFO is never waited on), or a link to nothing; note, when given, then
+// says so.
 std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path& path,
                                                     BlacklistNote* note = nullptr);
 

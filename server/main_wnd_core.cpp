@@ -4,6 +4,7 @@
 
 #include "server/main_wnd_core.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <future>
@@ -170,7 +171,11 @@ int CMainWnd::CreateReceiverObjects() {
         std::string note;
         session_->ReadBlacklist(options_.blacklistPath, false, &note);
         // Whoever runs the server unattended learns of rules it cannot apply.
-        if (!note.empty() && options_.log) options_.log(note);
+        for (std::size_t at = 0; at < note.size() && options_.log;) {
+            const std::size_t end = std::min(note.find('\n', at), note.size());
+            options_.log(note.substr(at, end - at));
+            at = end + 1;
+        }
         result = 1;
     });
     return result;

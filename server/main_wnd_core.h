@@ -213,7 +213,8 @@ public:
     // The IP filter: on reads "blacklist.txt", off leaves no rules. The rule count.
     int SetBlacklistEnabled(bool enabled);
     // Reads "blacklist.txt" again; the rule count (the window shows "%d rules imported."), and
-    // in note the log's line on a file read in part or not at all.
+    // in note the log's lines on a file read in part or not at all and on rule lines skipped,
+    // parted by line feeds.
     int ReloadBlacklist(std::string* note = nullptr);
     // OnExit.
     void Shutdown();

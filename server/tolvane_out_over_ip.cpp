@@ -127,6 +127,10 @@ int CTolvaneOutOverIp::ReadBlacklist(const std::filesystem::path& path, bool /*s
         line += ": " + read.why;
         Log(line, true);
     }
+    if (!read.longLines.empty()) {
+        Log(read.longLines, true);
+        line += (line.empty() ? "" : "\n") + read.longLines;
+    }
     Log(std::to_string(count) + " rules imported.");
     if (note) *note = std::move(line);
     return count;

@@ -13,8 +13,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/file_lock.h"
+#include "platform/regular_file.h"
 
 namespace platform::serial {
 
@@ -48,11 +51,15 @@ int LockFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
     if (!platform::TryExclusiveFlock(fd)) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
 }
+
+std::string SystemText(int error) { return std::string("(") + std::strerror(error) + ")"; }
 
 }  // namespace
 
@@ -71,12 +78,21 @@ SerialPort::~SerialPort() {
 
 bool SerialPort::OpenDevice(const std::string& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    if (!isatty(fd_) || !MakeRaw(fd_)) {
+    const auto fail = [this](std::string why) {
+        const int error = errno;
         Close();
+        failure_ = std::move(why);
+        errno = error;
         return false;
+    };
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return fail(path + " cannot be opened " + SystemText(errno));
+    if (!isatty(fd_)) {
+        struct stat st {};
+        const char* kind = ::fstat(fd_, &st) == 0 ? platform::FileKindText(st.st_mode) : "unknown";
+        return fail(path + " is not a serial line (" + kind + ")");
     }
+    if (!MakeRaw(fd_)) return fail(path + " cannot be set to 19200 baud, 8N1 " + SystemText(errno));
     int lines = TIOCM_DTR | TIOCM_RTS;
     (void)ioctl(fd_, TIOCMBIS, &lines);  // a device without modem lines still works
     return true;
@@ -84,48 +100,61 @@ bool SerialPort::OpenDevice(const std::string& path) {
 
 bool SerialPort::OpenPty(const std::string& linkPath) {
     Close();
-    if (linkPath.empty()) return false;
+    const auto fail = [this](std::string why) {
+        Close();
+        failure_ = std::move(why);
+        return false;
+    };
+    if (linkPath.empty()) return fail("no name to publish the port under");
     struct stat st {};
-    if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) return false;
+    if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        return fail(linkPath + " is taken by " + platform::FileKindText(st.st_mode) +
+                    ", which is left as it is");
+    }
     // Another port owns the link while it holds the lock: its clients keep reaching it.
-    lockFd_ = LockFile(linkPath + ".lock");
-    if (lockFd_ < 0) return false;
+    const std::string lockPath = linkPath + ".lock";
+    lockFd_ = LockFile(lockPath);
+    if (lockFd_ < 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            fail(linkPath + " is published by another running copy");
+            heldElsewhere_ = true;
+            return false;
+        }
+        return fail(lockPath + " cannot be opened " + SystemText(error));
+    }
 
     fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
-        Close();
-        return false;
-    }
     char name[PATH_MAX];
-    if (grantpt(fd_) != 0 || unlockpt(fd_) != 0 || ptsname_r(fd_, name, sizeof name) != 0) {
-        Close();
-        return false;
+    if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0 ||
+        ptsname_r(fd_, name, sizeof name) != 0) {
+        return fail("no pseudo-terminal can be had " + SystemText(errno));
     }
     peerPath_ = name;
     // Holding the peer open keeps the line up between clients: without it a read on our
     // side fails with EIO from the moment the last client closes.
     peerFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (peerFd_ < 0 || !MakeRaw(peerFd_)) {
-        Close();
-        return false;
+        return fail(std::string(name) + " cannot be opened " + SystemText(errno));
     }
     // Publish in one step: a link beside the final name, renamed over it.
     const std::string temp = linkPath + ".new";
     ::unlink(temp.c_str());
     if (::symlink(name, temp.c_str()) != 0) {
-        Close();
-        return false;
+        return fail(temp + " cannot be made " + SystemText(errno));
     }
     if (::rename(temp.c_str(), linkPath.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        Close();
-        return false;
+        return fail(linkPath + " cannot be published " + SystemText(error));
     }
     linkPath_ = linkPath;
     return true;
 }
 
 void SerialPort::Close() {
+    failure_.clear();
+    heldElsewhere_ = false;
     if (!linkPath_.empty()) {
         char target[PATH_MAX];
         const ssize_t n = ::readlink(linkPath_.c_str(), target, sizeof target - 1);

@@ -46,6 +46,11 @@ public:
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
+    // Why the last open failed, naming the path ("/dev/zero is not a serial line (a character
+    // device)", "... is taken by a FIFO, which is left as it is"); empty once open, or closed.
+    const std::string& OpenFailure() const { return failure_; }
+    // The last open failed only because another port holds the link's lock.
+    bool HeldElsewhere() const { return heldElsewhere_; }
     // The peer's device path of a pseudo-terminal (empty for a device).
     const std::string& PeerPath() const { return peerPath_; }
 
@@ -69,6 +74,8 @@ private:
     int wakeFd_ = -1;  // an event counter that WakeReader bumps; lives as long as the port
     std::string linkPath_;
     std::string peerPath_;
+    std::string failure_;
+    bool heldElsewhere_ = false;
 };
 
 }  // namespace platform::serial

@@ -89,40 +89,53 @@ TEST(Blacklist, FirstMatchingRuleWinsAndIsReportedAsWritten) {
     EXPECT_EQ(list.Find(Ip("8.8.8.8"))->line, "* everyone else");
 }
 
-TEST(Blacklist, ReaderSkipsCommentsAndBlankLinesAndTakesLongLinesInPieces) {
-    // 126 characters a piece: 9 + 300 characters are pieces of 126, 126 and 57.
-    const std::string longLine = "10.9.9.9 " + std::string(117, 'a') + "11.8.8." +
-                                 std::string(119, 'b') + "#" + std::string(56, 'c');
-    const auto rules = Parse(std::string("#10.0.0.1\r\n\r\n   \n\t\n") + longLine +
-                             "\n10.0.0.2\r\n 11.0.0.1\n12.0.0.1");
-    ASSERT_EQ(rules.size(), 5u);
-    EXPECT_EQ(rules[0].line, longLine.substr(0, 126));
-    EXPECT_EQ(rules[1].line, longLine.substr(126, 126));
-    // A piece is a line of its own: one that begins with "#" is a comment.
-    EXPECT_EQ(rules[2].line, "10.0.0.2");
-    EXPECT_EQ(rules[3].line, " 11.0.0.1");  // a comment only when "#" comes first
-    EXPECT_EQ(rules[4].line, "12.0.0.1");   // the last line needs no line feed
+// A line is read whole: one that begins with "#" is a comment however long it is, and a rule
+// line longer than 126 characters (its carriage returns at the end not counted) is no rule:
+// it is skipped and counted, never cut into rules of its own.
+TEST(Blacklist, ReaderSkipsCommentsBlankLinesAndRuleLinesTooLongForARule) {
+    const std::string longComment = "#" + std::string(125, '-') + "127 is loopback: never block it";
+    const std::string exact = "10.7.7.7 " + std::string(117, 'd');  // 126 characters
+    const std::string tooLong = exact + "e";
+    BlacklistParser parser;
+    const std::string text = std::string("#10.0.0.1\r\n\r\n   \n\t\n") +  // lines 1-4
+                             longComment + "\n" +                         // 5
+                             "#" + std::string(1 << 20, '-') + "\n" +     // 6: 1 MiB of comment
+                             tooLong + "\n" +                             // 7
+                             "10.0.0.2\r\n 11.0.0.1\n" +                  // 8, 9
+                             exact + "\r\r\n" +                           // 10
+                             std::string(300, '8') + "\n" +               // 11
+                             "12.0.0.1";                                  // 12, without a line feed
+    parser.Feed(text.data(), text.size());
+    const auto rules = parser.Finish();
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(rules[0].line, "10.0.0.2");
+    EXPECT_EQ(rules[1].line, " 11.0.0.1");  // a comment only when "#" comes first
+    EXPECT_EQ(rules[2].line, exact);
+    EXPECT_EQ(rules[3].line, "12.0.0.1");  // the last line needs no line feed
+    EXPECT_EQ(parser.LongLines(), 2u);
+    EXPECT_EQ(parser.FirstLongLine(), 7u);
     const server::CBlacklist list(rules);
-    EXPECT_EQ(list.Find(Ip("10.9.9.9"))->line, rules[0].line);
-    // The second piece's key runs on into its b's: longer than any address.
-    EXPECT_FALSE(list.Find(Ip("11.8.8.1")));
+    EXPECT_FALSE(list.Find(Ip("127.0.0.1")));
+    EXPECT_TRUE(list.Find(Ip("10.7.7.7")));
+    EXPECT_FALSE(list.Find(Ip("8.8.8.8")));
     EXPECT_FALSE(list.Find(Ip("10.0.0.1")));
-    // A line of exactly 126 characters is one rule; the line feed after it ends nothing more.
-    const std::string exact = "10.7.7.7 " + std::string(117, 'd');
-    const auto one = Parse(exact + "\r\n" + exact + "\n");
-    ASSERT_EQ(one.size(), 2u);
-    EXPECT_EQ(one[0].line, exact);
-    EXPECT_EQ(one[1].line, exact);
 }
 
 TEST(Blacklist, ReaderTakesTheSameRulesWhateverTheSplitOfTheBytes) {
-    const std::string text = "1.2.3.4 a\r\n#c\n\n5.6.\t\tb\n" + std::string(200, '7') + "\n8.*";
-    const auto whole = Parse(text);
+    const std::string text = "1.2.3.4 a\r\n#c" + std::string(200, '#') + "\n\n5.6.\t\tb\r\r\n" +
+                             std::string(200, '7') + "\n" + std::string(126, '9') + "\r\n8.*";
+    BlacklistParser whole;
+    whole.Feed(text.data(), text.size());
+    const auto rules = whole.Finish();
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(whole.LongLines(), 1u);
     BlacklistParser parser;
     for (char c : text) parser.Feed(&c, 1);
     const auto split = parser.Finish();
-    ASSERT_EQ(split.size(), whole.size());
-    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(split[i].line, whole[i].line);
+    ASSERT_EQ(split.size(), rules.size());
+    for (std::size_t i = 0; i < rules.size(); ++i) EXPECT_EQ(split[i].line, rules[i].line);
+    EXPECT_EQ(parser.LongLines(), 1u);
+    EXPECT_EQ(parser.FirstLongLine(), 5u);
 }
 
 TEST(Blacklist, ReaderStopsALineAtANul) {
@@ -170,24 +183,56 @@ TEST_F(BlacklistFile, AMissingFileOrEmptyPathGivesNoRules) {
 }
 
 // A rule file that is not a regular file gives no rules at once and is named: /dev/zero is
-// never read, a FIFO never waited on.
+// never read, a FIFO never waited on. So is a link to nothing, where a missing name is quiet.
 TEST_F(BlacklistFile, ANameThatIsNotARegularFileGivesNoRulesAndIsNamed) {
     const std::filesystem::path fifo = folder_ / "fifo.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path dangling = folder_ / "dangling.txt";
+    std::filesystem::create_symlink(folder_ / "gone.txt", dangling);
+    const std::filesystem::path loop = folder_ / "loop.txt";
+    std::filesystem::create_symlink(loop, loop);
     const struct {
         std::filesystem::path path;
         std::string why;
     } kCases[] = {
         {"/dev/zero", "/dev/zero is not a regular file (a character device)"},
         {fifo, fifo.string() + " is not a regular file (a FIFO)"},
+        {dangling, dangling.string() + " is a link to " + (folder_ / "gone.txt").string() +
+                       ", which does not exist"},
+        {loop, loop.string() + " cannot be read (Too many levels of symbolic links)"},
         {folder_ / "missing.txt", ""},
     };
     for (const auto& c : kCases) {
-        server::BlacklistNote note{BlacklistNote::Read::kPart, "stale"};
+        server::BlacklistNote note{BlacklistNote::Read::kPart, "stale", "stale"};
         EXPECT_EQ(LoadBlacklistFile(c.path, &note)->RuleCount(), 0u) << c.path;
         EXPECT_EQ(note.read,
                   c.why.empty() ? BlacklistNote::Read::kWhole : BlacklistNote::Read::kNothing);
         EXPECT_EQ(note.why, c.why);
+        EXPECT_EQ(note.longLines, "");
+    }
+}
+
+// Rule lines too long for a rule are said once a read, however many there are: how many, and
+// the first.
+TEST_F(BlacklistFile, RuleLinesTooLongAreSaidOnceWithTheFirst) {
+    const std::string tooLong = "10.0.0.1 " + std::string(200, 'x') + "\n";
+    const std::string file = (folder_ / "blacklist.txt").string();
+    const struct {
+        std::string text;
+        std::string said;
+    } kCases[] = {
+        {"10.0.0.2\n" + tooLong,
+         "Blacklist line skipped: line 2 of " + file + " is longer than 126 characters"},
+        {"#" + std::string(500, '#') + "\n\n" + tooLong + "10.0.0.2\n" + tooLong + tooLong,
+         "Blacklist lines skipped: 3 lines of " + file +
+             " are longer than 126 characters, the first line 3"},
+        {"#" + std::string(500, '#') + "\n10.0.0.2\n", ""},
+    };
+    for (const auto& c : kCases) {
+        BlacklistNote note;
+        EXPECT_EQ(LoadBlacklistFile(Write(c.text), &note)->RuleCount(), 1u);
+        EXPECT_EQ(note.read, BlacklistNote::Read::kWhole);
+        EXPECT_EQ(note.longLines, c.said);
     }
 }
 

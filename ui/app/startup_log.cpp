@@ -12,7 +12,8 @@ std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::string& ref
     const platform::RegularFileStream log =
         platform::OpenRegularFileToWrite(path, platform::WriteStart::kEmpty);
     if (log.file == nullptr) {
-        if (log.notRegular) refused = path.string() + " is " + log.why;
+        refused = path.string() +
+                  (log.notRegular ? " is " + log.why : " cannot be written (" + log.why + ")");
         return nullptr;
     }
     std::tm local{};

@@ -15,9 +15,9 @@ namespace ui::app {
 constexpr const char* kStartupLogName = "tolvanelf.log";
 
 // Creates the log in folder and writes the date line of now; the open file, or null when it
-// cannot be created (start-up goes on without it). When what is under the name is not a
-// regular file, `refused` says so, naming it ("/.../tolvanelf.log is not a regular file (a
-// FIFO)"); it is left empty for any other failure.
+// cannot be created (start-up goes on without it). `refused` then says why, naming it
+// ("/.../tolvanelf.log is not a regular file (a FIFO)", "/.../tolvanelf.log cannot be written
+// (Permission denied)"); it is left empty when the log was created or no folder is known.
 std::FILE* WriteStartupLog(const std::filesystem::path& folder, std::string& refused,
                            std::time_t now = std::time(nullptr));
 // Writes the characters of text (no terminator).

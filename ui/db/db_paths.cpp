@@ -53,7 +53,12 @@ fs::path StationFile(const DbPaths& paths, std::string_view name) {
     std::error_code error;
     if (!paths.dataFolder.empty()) {
         fs::path own = paths.dataFolder / name;
-        if (fs::exists(own, error)) return own;
+        // Whatever stands under the name is the user's: a loop of links or a file that
+        // cannot be looked at is read, and so refused with its reason, never passed over.
+        if (fs::exists(own, error) || (error && error != std::errc::no_such_file_or_directory &&
+                                       error != std::errc::not_a_directory)) {
+            return own;
+        }
     }
     // Never a name alone, which would be read from the current folder.
     if (paths.shareFolder.empty()) return {};

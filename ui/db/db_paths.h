@@ -26,8 +26,9 @@ DbPaths DefaultDbPaths();
 // is not a folder; *why (when given) then names the folder and the system's reason.
 bool EnsureDataFolder(const DbPaths& paths, std::string* why = nullptr);
 
-// A station file ("site.txt", "sked.txt"...): the data folder's copy when it exists, else
-// the share folder's; empty when neither folder is known.
+// A station file ("site.txt", "sked.txt"...): the data folder's copy when it exists (or
+// cannot be looked at: a loop of links, a folder the user may not search), else the share
+// folder's; empty when neither folder is known.
 std::filesystem::path StationFile(const DbPaths& paths, std::string_view name);
 
 // A user list named in the settings: a relative name is taken in the data folder, an

@@ -1,5 +1,6 @@
 #include "ui/db/mem_export.h"
 
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -9,6 +10,11 @@
 #include "ui/db/utc_time.h"
 
 namespace ui {
+
+namespace {
+// Links followed at most, as many as the system follows in one path.
+constexpr int kMaxLinks = 40;
+}  // namespace
 
 std::string UtcDateText(std::int64_t seconds) {
     const UtcTime t = BreakDownUtc(seconds);
@@ -40,22 +46,34 @@ ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesy
     namespace fs = std::filesystem;
     const std::string text = MemoryExportText(bank, now);
     std::error_code error;
-    // A link is followed: its target is replaced, the link stays.
-    fs::path target = file;
-    if (fs::is_symlink(fs::symlink_status(file, error))) {
-        const fs::path resolved = fs::weakly_canonical(file, error);
-        if (!error) target = resolved;
-    }
     std::string why;
-    const fs::file_status status = fs::status(target, error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        // Never renamed over: a folder, a device or a FIFO the user named stays what it is.
-        why = target.string() + " is not a regular file";
-    } else {
-        platform::RemoveStaleTemporaries(target.parent_path(), [&](std::string_view name) {
-            return IsReplaceTemporaryOf(name, target.filename().string());
-        });
-        ReplaceFile(target, text.data(), text.size(), why);
+    // A link is followed: its target is replaced (or made, for a link to nothing yet), the
+    // link stays. Link by link, as the system would, so that a link to nothing is followed
+    // too and a loop is told from a long chain.
+    fs::path target = file;
+    for (int links = 0; why.empty() && fs::is_symlink(fs::symlink_status(target, error)); ++links) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (links == kMaxLinks) {
+            why = file.string() + " leads through more than " + std::to_string(kMaxLinks) +
+                  " links: a loop";
+        } else if (error) {
+            why = "cannot follow the link " + target.string() + ": " + error.message();
+        } else {
+            target = next.is_absolute() ? next : target.parent_path() / next;
+        }
+    }
+    if (why.empty()) {
+        if (fs::path resolved = fs::weakly_canonical(target, error); !error) target = resolved;
+        const fs::file_status status = fs::status(target, error);
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            // Never renamed over: a folder, a device or a FIFO the user named stays what it is.
+            why = target.string() + " is not a regular file";
+        } else {
+            platform::RemoveStaleTemporaries(target.parent_path(), [&](std::string_view name) {
+                return IsReplaceTemporaryOf(name, target.filename().string());
+            });
+            ReplaceFile(target, text.data(), text.size(), why);
+        }
     }
     if (!why.empty()) {
         std::string failure = Format("Error exporting memory bank to %s", file.c_str());

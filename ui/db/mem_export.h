@@ -30,7 +30,8 @@ struct ExportOutcome {
 // stays as it was. Success reads "Memory bank <n> exported to ..." ("Export completed
 // successfully"); a failure "Error exporting memory bank to ...", a blank line and the step,
 // file and system's reason ("Export error"). A name that is a folder, device or FIFO is
-// refused, never replaced.
+// refused, never replaced. A link is followed, to nothing yet too: the file it leads to is
+// written, and the link stays; a loop of links is refused.
 ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesystem::path& file,
                                std::int64_t now);
 

@@ -95,6 +95,11 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
 bool CMarkersLog::Tick(Wnd& window, CDisplay2& display) {
     std::FILE* file = file_.Stream();
     if (file == nullptr) return false;
+    // Looked at before each line, so no line goes where the name no longer leads.
+    if (!file_.IsAt(Path())) {
+        Swapped(window);
+        return false;
+    }
     // Each line reaches the file at once, so a crash or a pulled plug loses at most one tick.
     const bool written = display.WriteMarkersLog(file, startSeconds_, tickMs_() - startTickMs_) &&
                          std::fflush(file) == 0;
@@ -119,7 +124,27 @@ void CMarkersLog::Fail(Wnd& window, int error) {
                    BoxButtons::kOk, BoxIcon::kError);
 }
 
+void CMarkersLog::Swapped(Wnd& window) {
+    window.KillTimer(kTimerId);
+    bool removed = false;
+    const std::filesystem::path where = file_.CurrentName(&removed);
+    CloseFile();
+    std::string went;
+    if (!where.empty()) {
+        went = "The lines logged are in " + where.string() + ".";
+    } else if (removed) {
+        went = "The lines logged went to a file that no longer has a name: they are lost.";
+    } else {
+        went = "The lines logged went to a file that " + Path().string() + " no longer names.";
+    }
+    std::string text(kSwappedText);
+    text.append("\n\n").append(went);
+    ShowMessageBox(&window, text, kCaption, BoxButtons::kOk, BoxIcon::kWarning);
+}
+
 void CMarkersLog::Stop(Wnd& window) {
+    // "Saved to file markers.log" only while that name holds the lines.
+    if (!file_.IsAt(Path())) return Swapped(window);
     // Every line was flushed at its tick; a close that still fails has lost some of one.
     if (const int error = CloseFile(); error != 0) return Fail(window, error);
     window.KillTimer(kTimerId);

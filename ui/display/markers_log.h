@@ -26,6 +26,10 @@ public:
     static constexpr const char* kWriteFailedText = "Can't write file markers.log: ";
     static constexpr const char* kWriteFailedEnd =
         ". Logging stopped; the file keeps the lines written before.";
+    // The name no longer names the file being written (another file, a FIFO or a folder put
+    // there, or none): this, a blank line, then where the lines went.
+    static constexpr const char* kSwappedText =
+        "Logging stopped: markers.log was replaced or removed while logging.";
     // A start while another copy of the program writes the file.
     static constexpr const char* kBusyText =
         "Another copy of the program is logging markers to markers.log. Logging not started: "
@@ -46,7 +50,8 @@ public:
     bool OnMarkerLog(platform::gui::Wnd& window, const CStatus& settings);
     // Timer 7: one line of display's markers. A line the disk refuses (full, or at the
     // file-size limit) stops the logging: the file is cut back to its last whole line and a
-    // box on window says why. Returns whether it is still logging.
+    // box on window says why. So does a name that no longer names the file being written: the
+    // box then says where the lines went. Returns whether it is still logging.
     bool Tick(platform::gui::Wnd& window, CDisplay2& display);
     bool IsLogging() const { return file_.IsOpen(); }
     // The program's exit: closes the file as a stop does, without its box. 0, or errno when
@@ -65,6 +70,10 @@ private:
     void Stop(platform::gui::Wnd& window);
     // Ends the logging after a write failed with errno `error`, keeping the whole lines.
     void Fail(platform::gui::Wnd& window, int error);
+    // Ends the logging once the name no longer names the file: the lines stay where they
+    // went, and the box says where that is. Another copy may write a new file under the name
+    // meanwhile; this one never opens the name again.
+    void Swapped(platform::gui::Wnd& window);
     // Closes the file cut back to its whole lines, then unlocks it: 0, or errno when the
     // close failed to write what was left.
     int CloseFile();

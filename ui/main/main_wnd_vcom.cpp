@@ -128,6 +128,7 @@ void CMainWnd::OpenControlPort() {
     const std::string name = ui::vcom::VComPortName(status_.VComPort, kApplicationTitle);
     const bool open = !name.empty() && controlPort_->Port().Open(name);
     controlPort_->ShowPortState(ui::vcom::VComStripText(open));
+    controlPort_->Port().ShowOpenFailure(this);
 }
 
 void CMainWnd::CloseControlPort() {

@@ -226,6 +226,7 @@ void CDlgRegSettings::OnApplyChanges() {
     port.Close();
     const bool opened = port.Open(VComPortName(s.VComPort, owner_.ApplicationTitle()));
     owner_.ShowPortState(VComStripText(opened));
+    port.ShowOpenFailure(this);
 }
 
 int RunSoftwareSettings(RegSettingsOwner& owner, platform::gui::Wnd* parent) {

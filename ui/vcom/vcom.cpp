@@ -44,9 +44,13 @@ int VCom::LiveReaders() { return gLiveReaders.load(); }
 
 bool VCom::Open(const std::string& portName) {
     Close();
+    openFailure_.clear();
     if (portName.empty()) return false;
     const bool opened = portName.rfind("/dev/", 0) == 0 ? port_.OpenDevice(portName) : port_.OpenPty(portName);
-    if (!opened) return false;
+    if (!opened) {
+        if (!port_.HeldElsewhere()) openFailure_ = port_.OpenFailure();
+        return false;
+    }
     state_ = 0;
     count_ = 0;
     stop_ = false;
@@ -54,6 +58,12 @@ bool VCom::Open(const std::string& portName) {
     ++gLiveReaders;  // counted from here, so that the count never misses a started reader
     reader_ = std::thread([this] { ReaderThread(); });
     return true;
+}
+
+void VCom::ShowOpenFailure(platform::gui::Wnd* parent) const {
+    if (openFailure_.empty()) return;
+    platform::gui::ShowMessageBox(parent, std::string(kOpenFailedText) + openFailure_, "Vcom",
+                                  platform::gui::BoxButtons::kOk, platform::gui::BoxIcon::kWarning);
 }
 
 void VCom::Close() {

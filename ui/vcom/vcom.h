@@ -29,6 +29,10 @@
 #include "ui/vcom/vcom_codes.h"
 #include "ui/vcom/vcom_owner.h"
 
+namespace platform::gui {
+class Wnd;
+}
+
 namespace ui::vcom {
 
 constexpr std::uint8_t kOk = 0xFB;
@@ -50,6 +54,9 @@ struct VComHooks {
 
 class VCom {
 public:
+    // A port that cannot open: this, then why (VCom::OpenFailure).
+    static constexpr const char* kOpenFailedText = "Virtual COM port off: ";
+
     explicit VCom(VComOwner& owner, VComHooks hooks = {});
     virtual ~VCom();
     VCom(const VCom&) = delete;
@@ -59,6 +66,13 @@ public:
     // pseudo-terminal there) and starts the reader thread. A port already open is closed
     // first. True when open.
     bool Open(const std::string& portName);
+    // Why the last Open failed, naming the file ("/dev/zero is not a serial line (a character
+    // device)"); empty when it opened, when no name was given (no runtime folder, no
+    // device), or when another running copy publishes the name: the port is off then as the
+    // settings and the copies' rule say.
+    const std::string& OpenFailure() const { return openFailure_; }
+    // Shows OpenFailure, when there is one, in a box on parent ("Vcom").
+    void ShowOpenFailure(platform::gui::Wnd* parent) const;
     // Stops and joins the reader (it leaves within one 20 ms read), then closes the line.
     void Close();
     bool IsOpen() const { return port_.IsOpen(); }
@@ -108,6 +122,7 @@ private:
     std::mutex endedMutex_;
     std::condition_variable endedChanged_;
     std::atomic<bool> errorShown_{false};  // a write failed; no further box until one succeeds
+    std::string openFailure_;
 
     // Parser state (reader thread; handed to the GUI thread only inside runOnGui).
     int state_ = 0;

@@ -170,6 +170,52 @@ TEST_F(Browser, ExportsTheBankToTheChosenFileAndReportsIt) {
     EXPECT_EQ(fake.boxes.size(), 2u);
 }
 
+// An export to a link writes the file the link leads to, one that does not exist yet too,
+// and the link stays a link; a link whose folder is missing or a loop of links is refused
+// with the reason, and left as it is.
+TEST_F(Browser, AnExportToALinkWritesWhereTheLinkLeadsAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    const fs::path folder = folder_.Path();
+    const std::string header = "Tolvane user memory bank export - Fri 15-Jan-2027 08:00\n";
+    const struct {
+        const char* shape;
+        fs::path to;     // where the link leads
+        fs::path wrote;  // the file written, empty when refused
+        std::string why;
+    } kCases[] = {
+        {"a link to a file", "old.txt", folder / "old.txt", ""},
+        {"a link to nothing yet", "new.txt", folder / "new.txt", ""},
+        {"a link to nothing, two links on", "hop.txt", folder / "far.txt", ""},
+        {"a link into a missing folder", folder / "gone" / "bank.txt", "",
+         "cannot create a file in " + (folder / "gone").string() + ": No such file or directory"},
+        {"a loop of links", "export.txt", "",
+         (folder / "export.txt").string() + " leads through more than 40 links: a loop"},
+    };
+    ui::testing::WriteFile(folder / "old.txt", "an older export\n");
+    fs::create_symlink("far.txt", folder / "hop.txt");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        bench::FakeGui fake;
+        const fs::path link = folder / "export.txt";
+        fs::create_symlink(c.to, link);
+        fake.fileAnswers.push_back(link.string());
+        browser_->ClickItem(B::kIdExport);
+        ASSERT_EQ(fake.boxes.size(), 1u);
+        if (c.wrote.empty()) {
+            EXPECT_EQ(fake.boxes[0].text,
+                      "Error exporting memory bank to " + link.string() + "\n\n" + c.why);
+            EXPECT_EQ(fake.boxes[0].caption, "Export error");
+        } else {
+            EXPECT_EQ(fake.boxes[0].text, "Memory bank 1 exported to\n\n" + link.string());
+            EXPECT_TRUE(ui::testing::ReadFile(c.wrote).starts_with(header));
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+        EXPECT_EQ(fs::read_symlink(link), c.to);
+        fs::remove(link);
+    }
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+}
+
 // On a full disk (the file-size limit stands in for it) the box says why, and no part of the
 // export is left: a new name stays missing, an earlier export under the name stays whole.
 TEST_F(Browser, AnExportToAFullDiskSaysWhyAndLeavesNoPartOfIt) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -254,6 +255,21 @@ TEST_F(RegSettings, APortThatCannotOpenShowsOffWithoutAMessage) {
     EXPECT_EQ(owner_.calls.back(), "VCom Off");
     EXPECT_TRUE(fake_.boxes.empty());
     EXPECT_FALSE(owner_.port.IsOpen());
+}
+
+// A name the port cannot take, here a FIFO under the link's name, turns the port off with a
+// box that says why; the FIFO stays.
+TEST_F(RegSettings, APortWhoseNameIsTakenShowsOffAndSaysWhy) {
+    const std::filesystem::path link = runtime_.Path() / "tolvane-vcom10";
+    ASSERT_EQ(mkfifo(link.c_str(), 0600), 0);
+    Run([&](Dialog& d) { d.ClickItem(kIdApplyChanges); });
+    EXPECT_EQ(owner_.calls.back(), "VCom Off");
+    EXPECT_FALSE(owner_.port.IsOpen());
+    ASSERT_EQ(fake_.boxes.size(), 1u);
+    EXPECT_EQ(fake_.boxes[0].text, std::string(VCom::kOpenFailedText) + link.string() +
+                                       " is taken by a FIFO, which is left as it is");
+    EXPECT_EQ(fake_.boxes[0].caption, "Vcom");
+    EXPECT_TRUE(std::filesystem::is_fifo(link));
 }
 
 TEST_F(RegSettings, EveryTextIsShownWholeAndNoControlsOverlap) {
