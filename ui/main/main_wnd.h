@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/control/status.h"
@@ -24,6 +25,7 @@
 #include "engine/receiver/notifier.h"
 #include "platform/exit_saves.h"
 #include "platform/gui/gui_font.h"
+#include "platform/gui/loop_turns.h"
 #include "ui/controls/bitmap_freq.h"
 #include "ui/controls/bitmap_rec_bar.h"
 #include "ui/controls/bitmap_slider.h"
@@ -606,6 +608,7 @@ private:
     // The front end and rate index kept while the WAV source is in use.
     struct FrontEnd {
         int preamp = 0, dither = 0, preselector = 0, attenuator = 0, rate = 0;
+        void RestoreInto(CStatus& s) const;
     } keptFrontEnd_;
     int zoomIdx_ = 0;
 
@@ -692,8 +695,29 @@ private:
     bool CloseMarkersLogAtExit();
     void LogExit(const std::string& line);
     platform::ExitSaves exitSaves_;
+    // Written by the save that failed, on whichever thread ran it; read once ExitSaves says
+    // it has ended.
     std::string bankFailure_;
     std::string settingsFailure_;
+    // What the exit's saves need of this window. They may run on the last resort's thread
+    // while the window thread is held, still writing the window's own state when it comes
+    // back: they read none of that, only this copy, which the window thread hands over at
+    // every turn of its event loops (so it is the state as the window thread last left it
+    // between events) and again before it runs a save itself.
+    struct ExitHandOver {
+        CStatus settings;  // as saved: with the receiver's own front end
+        bool bankInView = false;
+        CTolvaneDsp* recorder = nullptr;  // the controller recording, when one does
+        CMarkersLog* markersLog = nullptr;
+    };
+    void HandOverToExit();
+    // The last copy handed over, made afresh first when called on the window thread.
+    ExitHandOver HandedOverToExit();
+    mutable std::mutex handOverLock_;
+    ExitHandOver handOver_;
+    std::unique_ptr<platform::gui::EachLoopTurn> handOverTurns_;
+    // The thread the window is made and run on.
+    const std::thread::id windowThread_ = std::this_thread::get_id();
     void OnStatusTimer();
     void OnRateTimer();
 

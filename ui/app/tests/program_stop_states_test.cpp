@@ -1,7 +1,8 @@
 // The receiver program stopped by a service manager or a terminal in each state it can be in:
 // every window it runs modally (opened by clicks through the window system, or by a connection
 // request), requests queued behind one, a connect or hand-shake under way, a nested loop that
-// no Cancel ends, a window thread that does not answer at all, a settings folder that is full.
+// no Cancel ends, a window thread that does not answer at all (or only once a bank save that
+// waits for another copy gives up), a settings folder that is full.
 //
 // Each state runs in a process of its own: the program as its main runs it, on the simulated
 // receiver, tuned first over its control port. This test sends the real signals to that
@@ -33,6 +34,7 @@
 
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
+#include "platform/file_lock.h"
 #include "platform/gui/modal_gate.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
@@ -40,6 +42,8 @@
 #include "testsupport/time_scale.h"
 #include "ui/app/program_exit.h"
 #include "ui/app/tests/app_fixture.h"
+#include "ui/db/memory_record.h"
+#include "ui/db/user_mem.h"
 #include "ui/main/tests/loopback_server.h"
 #include "ui/main/tests/person_clicks.h"
 
@@ -88,6 +92,9 @@ enum class Opens {
     kSourceThenFile,  // the source button `control`, then "File.."
     kBankMenu,        // "Bank", then a right click on the list panel's first line
     kBankLineDoubleClick,
+    // a memory stored by a double-click, then "Bank" again, whose save waits for the lock on the
+    // bank file that the test holds as another copy would, until the window has said it failed
+    kBankSaveHeld,
     kRequest,               // the request "127.0.0.1:<peer's port>" (+ "P" with `password`)
     kRequestsBehindOpen,    // "Wav", "File..", and three requests while its dialog is open
     kNestedLoop,            // a nested event loop that nothing ends
@@ -152,6 +159,8 @@ const StopState kStates[] = {
      Signals::kTerm, Ending::kTakenOver},
     {"WindowThreadBlockedSecondSignal", Opens::kBlockedWithRecording, 0, false, "", Peer::kNone,
      true, Signals::kTermThenTermAfterGrace, Ending::kTakenOver},
+    {"BankSaveWaitsForAnotherCopy", Opens::kBankSaveHeld, 0, false, "", Peer::kNone, true,
+     Signals::kTerm, Ending::kTakenOver},
     {"SettingsFolderFull", Opens::kFullSettingsFolder, 0, false, "", Peer::kNone, true,
      Signals::kTerm, Ending::kSaveFails},
 };
@@ -260,6 +269,14 @@ void EnterState(const StopState& state, CMainWnd& w, int peerPort) {
             ClickControl(w, state.control);
             ClickControl(w, kFile);
             break;
+        case Opens::kBankSaveHeld:
+            ClickInDialogWhenOpen("User Memory Bank 01, memory #001", "Save");
+            WhenReady([&w] { return w.ListPanel().Bank()->HasChanges(); },
+                      [&w] {
+                          Say(kReady);
+                          ClickControl(w, kBank);
+                      });
+            [[fallthrough]];
         case Opens::kBankMenu:
         case Opens::kBankLineDoubleClick: {
             ClickControl(w, kBank);
@@ -387,6 +404,12 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     std::ofstream(home.SettingsFile()) << stored;
     LoopbackServer peer(state.peer);
     ASSERT_TRUE(state.peer == Peer::kNone || peer.Port() != 0);
+    const fs::path bank = home.DataFolder() / "membank1.dat";
+    platform::FileLock otherCopy;
+    if (state.opens == Opens::kBankSaveHeld) {
+        fs::create_directories(bank.parent_path());
+        ASSERT_TRUE(otherCopy.Acquire(bank, 0ms)) << otherCopy.LastError();
+    }
 
     const fs::path afterLimit = home.DataFolder().parent_path() / "after-limit.txt";
     testsupport::ChildTest child("TolvaneProgramStopsChild.DISABLED_RunsOneStateUntilItsExit",
@@ -421,7 +444,17 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
             break;
     }
     // Far beyond the exit's last resort; the waits the program must not make take longer.
-    ASSERT_TRUE(WaitFor([&] { return child.Ended(); }, 30s)) << child.Output();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            // The window's own save has given up (its box is on standard error): the other
+            // copy is done with the file, and the exit's save takes it.
+            if (otherCopy.IsHeld() && child.Output().find(CDbUserMemFreqList::kSaveFailedText) !=
+                                          std::string::npos)
+                otherCopy.Release();
+            return child.Ended();
+        },
+        30s))
+        << child.Output();
 
     const std::string output = child.Output() + ReadAll(afterLimit);
     const std::string settings = ReadAll(home.SettingsFile());
@@ -440,12 +473,22 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     EXPECT_EQ(SettingsInt(settings, "ServerLastPort"), requestRan ? peer.Port() : kStoredServerPort)
         << settings;
     EXPECT_EQ(output.find("received: exiting"), output.rfind("received: exiting")) << output;
-    EXPECT_EQ(output.find(kHurried) != std::string::npos, state.ending == Ending::kHurried)
-        << output;
+    // A window thread that comes back while the saves are taken over may take up the hurry too.
+    if (state.opens != Opens::kBankSaveHeld) {
+        EXPECT_EQ(output.find(kHurried) != std::string::npos, state.ending == Ending::kHurried)
+            << output;
+    }
     EXPECT_EQ(output.find(kTakenOver) != std::string::npos, state.ending == Ending::kTakenOver)
         << output;
     if (state.opens == Opens::kRequestsBehindOpen) {
         EXPECT_EQ(peer.Connections(), 0);
+    }
+    if (state.opens == Opens::kBankSaveHeld) {
+        const std::string saved = ReadAll(bank);
+        ASSERT_GE(saved.size(), MemoryRecord::kBytes);
+        const MemoryRecord first = MemoryRecord::Decode(reinterpret_cast<const std::uint8_t*>(saved.data()));
+        EXPECT_EQ(first.used, 1);
+        EXPECT_EQ(first.frequency, static_cast<std::uint32_t>(kTunedHz));
     }
     if (state.opens == Opens::kBlockedWithRecording) {
         // Closed whole on the last resort's thread: the header states what the file holds.

@@ -335,10 +335,11 @@ struct ExitTest : StartTest {
     // A memory in the bank's first line, as a double-click on the panel leaves it: in memory
     // only, for the exit to write.
     void StoreMemory() {
-        MemoryRecord& r = w->ListPanel().Bank()->Record(0);
+        MemoryRecord r;
         r.used = 1;
         r.frequency = 9500000;
         r.SetDescription("stored");
+        w->ListPanel().Bank()->SetRecord(0, r);
     }
 };
 
