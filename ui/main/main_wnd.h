@@ -289,9 +289,10 @@ public:
     const std::string& RecordPath() const { return recordPath_; }
     // $XDG_DATA_HOME/tolvane/recordings, created when missing; the record dialog starts there.
     std::string RecordingsFolder();
-    // Cleared by a converter configuration that cannot be loaded: exit then keeps the stored
-    // settings.
-    bool SaveOnExit() const { return saveOnExit_.load(); }
+    // The rate index the exit saves: the receiver's (the one kept aside while a played file's
+    // stands in), unless its converter configuration could not be loaded: the last that loaded
+    // then, so that the next start does not stop at the same failure.
+    int RateToSave() const;
     // The serial control port's state, for the "VCom" strip a source change rewrites.
     void SetVComOpen(bool open) { vcomOpen_ = open; }
     // WM_CLOSE: the exit handler runs once the close event has returned.
@@ -323,10 +324,9 @@ public:
     void WarnRefusedListFiles();
     // Applies the stored receiver state to the active controller and starts the timers.
     void Start();
-    // The exit: saves (unless a configuration failure cleared SaveOnExit), closes the control
-    // port, stops recording, playback and both inputs, closes the receiver and frees the
-    // library, then destroys the window. The saves come first, through ExitSaves, and a box
-    // says which failed.
+    // The exit: saves, closes the control port, stops recording, playback and both inputs,
+    // closes the receiver and frees the library, then destroys the window. The saves come
+    // first, through ExitSaves, and a box says which failed.
     void OnExit();
     // The exit's saves, in order: the memory bank in view, the recording (its last blocks and
     // its sizes), the settings, the markers log. Each runs once, whether the exit or its last
@@ -645,8 +645,10 @@ private:
     CTolvaneDsp* localDsp_ = nullptr;
     CTolvaneDsp* remoteDsp_ = nullptr;
     CTolvaneOut* output_ = nullptr;
-    // Atomic: the exit's last resort may read it from its own thread.
-    std::atomic<bool> saveOnExit_{true};
+    // The rate of the last converter configuration that loaded (the stored one until one
+    // does), and the rate indices whose configuration failed since (bit r for index r).
+    int loadedRate_ = 0;
+    unsigned failedRates_ = 0;
     bool vcomOpen_ = false;
     bool intelProcessor_ = true;
     bool eepromUnprogrammed_ = false;
@@ -705,7 +707,7 @@ private:
     // every turn of its event loops (so it is the state as the window thread last left it
     // between events) and again before it runs a save itself.
     struct ExitHandOver {
-        CStatus settings;  // as saved: with the receiver's own front end
+        CStatus settings;  // as saved: with the receiver's own front end, at a rate that loads
         bool bankInView = false;
         CTolvaneDsp* recorder = nullptr;  // the controller recording, when one does
         CMarkersLog* markersLog = nullptr;

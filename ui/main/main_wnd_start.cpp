@@ -142,8 +142,11 @@ int CMainWnd::CreateReceiverObjects() {
 }
 
 int CMainWnd::LoadSettings(const Rect& workArea) {
-    return status_.Load(kApplicationTitle,
-                        CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
+    const int result = status_.Load(
+        kApplicationTitle, CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
+    // The start loads the stored rate's converter configuration, or ends.
+    loadedRate_ = status_.DdcSamplingRateIdx;
+    return result;
 }
 
 int CMainWnd::ApplySettings() {
@@ -288,14 +291,22 @@ void CMainWnd::LogExit(const std::string& line) {
     if (exitServices_.log) exitServices_.log(line);
 }
 
+int CMainWnd::RateToSave() const {
+    // A played file's rate stands in for the receiver's only while the WAV source is
+    // selected: the receiver's own is the one kept, as leaving the source would give it back.
+    const int rate = status_.InputSource == kSourceWav ? keptFrontEnd_.rate : status_.DdcSamplingRateIdx;
+    const bool failed = rate >= 0 && rate < CStatus::kSampleRates && (failedRates_ & (1u << rate)) != 0;
+    return failed ? loadedRate_ : rate;
+}
+
 void CMainWnd::HandOverToExit() {
     // At every turn of the event loops: the record's copy takes some 60 ns (BM_StatusCopy).
     const std::lock_guard<std::mutex> hold(handOverLock_);
     handOver_.settings = status_;
-    // A played file's rate and front end stand in for the receiver's only while the WAV source
-    // is selected: the receiver's own are the ones kept, as leaving the source would give them
-    // back.
+    // A played file's front end stands in for the receiver's only while the WAV source is
+    // selected: the receiver's own is saved, as is its rate (RateToSave).
     if (status_.InputSource == kSourceWav) keptFrontEnd_.RestoreInto(handOver_.settings);
+    handOver_.settings.DdcSamplingRateIdx = RateToSave();
     handOver_.bankInView = memList_.IsBankView();
     handOver_.recorder = status_.Recording != 0 ? dsp_ : nullptr;
     handOver_.markersLog = markersLog_.get();
@@ -309,7 +320,7 @@ CMainWnd::ExitHandOver CMainWnd::HandedOverToExit() {
 
 bool CMainWnd::SaveBankAtExit() {
     // Nothing to write is no failure, even for a bank whose file could not be read.
-    if (!saveOnExit_.load() || !HandedOverToExit().bankInView || !bank_.HasChanges()) return true;
+    if (!HandedOverToExit().bankInView || !bank_.HasChanges()) return true;
     std::string why;
     if (bank_.SaveChanges(why)) return true;
     bankFailure_ = why;
@@ -329,7 +340,6 @@ bool CMainWnd::EndRecordingAtExit() {
 }
 
 bool CMainWnd::SaveSettingsAtExit() {
-    if (!saveOnExit_.load()) return true;
     const CStatus settings = HandedOverToExit().settings;
     std::string why;
     if (settings.Save(kApplicationTitle, &why) == 0) return true;
