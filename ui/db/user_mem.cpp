@@ -4,6 +4,7 @@
 #include <cassert>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -60,6 +61,7 @@ CDbUserMemFreqList::CDbUserMemFreqList(const ui::DbPaths& paths)
 
 void CDbUserMemFreqList::SetBankIndex(int index) {
     assert(index >= 0 && index < kBanks);
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
     if (index != bank_) loaded_ = false;
     bank_ = index;
 }
@@ -69,11 +71,18 @@ fs::path CDbUserMemFreqList::BankFile(const fs::path& folder) const {
 }
 
 bool CDbUserMemFreqList::Fail(std::string why) {
+    const std::lock_guard<std::mutex> hold(errorLock_);
     error_ = std::move(why);
     return false;
 }
 
+std::string CDbUserMemFreqList::LastError() const {
+    const std::lock_guard<std::mutex> hold(errorLock_);
+    return error_;
+}
+
 bool CDbUserMemFreqList::LoadBank() {
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
     loaded_ = ReadBank();
     return loaded_;
 }
@@ -134,11 +143,35 @@ bool CDbUserMemFreqList::SaveBank() {
 
 bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
     const std::lock_guard<std::recursive_mutex> hold(saveLock_);
-    if (folder.empty()) return Fail("no data folder is known (HOME and XDG_DATA_HOME are unset)");
+    std::optional<RecordArray> written;
+    std::string why;
+    if (!WriteChanges(folder, written, why)) return Fail(why);
+    if (written) {
+        records_ = *written;
+        fileRecords_ = *written;
+    }
+    return true;
+}
+
+bool CDbUserMemFreqList::SaveChanges(std::string& why) const {
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
+    if (loaded_ && !HasChanges()) return true;
+    if (loaded_ && !ui::EnsureDataFolder(paths_, &why)) return false;
+    std::optional<RecordArray> written;
+    return WriteChanges(paths_.dataFolder, written, why);
+}
+
+bool CDbUserMemFreqList::WriteChanges(const fs::path& folder, std::optional<RecordArray>& written,
+                                      std::string& why) const {
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
+    if (folder.empty()) {
+        why = "no data folder is known (HOME and XDG_DATA_HOME are unset)";
+        return false;
+    }
     const fs::path file = BankFile(folder);
     if (!loaded_) {
-        return Fail("the bank shown was not read from " + file.string() +
-                    ", so it is not written over it");
+        why = "the bank shown was not read from " + file.string() + ", so it is not written over it";
+        return false;
     }
     if (!HasChanges()) return true;
     platform::RemoveStaleTemporaries(folder, IsBankTemporary);
@@ -147,10 +180,12 @@ bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
     platform::FileLock lock;
     std::vector<std::uint8_t> bytes;
     if (!lock.Acquire(file, kLockWait)) {
-        return Fail("cannot lock " + file.string() + ": " + lock.LastError());
+        why = "cannot lock " + file.string() + ": " + lock.LastError();
+        return false;
     }
     if (!lock.Read(bytes, kFileBytes)) {
-        return Fail("cannot read " + file.string() + ": " + lock.LastError());
+        why = "cannot read " + file.string() + ": " + lock.LastError();
+        return false;
     }
     RecordArray merged;
     DecodeFile(bytes, merged);
@@ -164,20 +199,19 @@ bool CDbUserMemFreqList::SaveBank(const fs::path& folder) {
         r.formatMarker = 1;
         r.Encode(image.data() + static_cast<std::size_t>(i) * MemoryRecord::kBytes);
     }
-    std::string why;
     if (!ui::ReplaceFile(file, image.data(), image.size(), why)) {
         // The lock made the file when there was none: a bank still never written leaves none,
         // as before the save. (Still locked: no other copy has written it meanwhile.)
         std::error_code ignored;
         if (bytes.empty()) fs::remove(file, ignored);
-        return Fail(why);
+        return false;
     }
-    records_ = merged;
-    fileRecords_ = merged;
+    written = merged;
     return true;
 }
 
 void CDbUserMemFreqList::Sort() {
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
     std::stable_sort(records_.begin(), records_.end(),
                      [](const MemoryRecord& a, const MemoryRecord& b) {
                          if (a.IsUsable() != b.IsUsable()) return a.IsUsable();
@@ -242,6 +276,18 @@ bool CDbUserMemFreqList::Recall(MemoryBankOwner& owner, CStatus& settings,
     owner.SetDemodMode(record.demodulator);
     owner.RefreshDisplays();
     return true;
+}
+
+void CDbUserMemFreqList::SetRecord(int index, const MemoryRecord& record) {
+    assert(index >= 0 && index < kRecords);
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
+    records_[static_cast<std::size_t>(index)] = record;
+}
+
+void CDbUserMemFreqList::DeleteRecord(int index) {
+    assert(index >= 0 && index < kRecords);
+    const std::lock_guard<std::recursive_mutex> hold(saveLock_);
+    Delete(records_[static_cast<std::size_t>(index)]);
 }
 
 void CDbUserMemFreqList::Delete(MemoryRecord& record) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,20 +76,30 @@ public:
     // old file unchanged, when any step fails, and when the bank was never loaded: records
     // that were not read from the file (an unreadable file, another bank's records) must
     // never replace what it holds. A failed save leaves no empty file where none was.
-    // The exit's last resort may save from a thread of its own while the window thread is in a
-    // save (one waiting for the other copy's lock, say): the later save waits for the first.
+    // The exit's last resort may save (SaveChanges) from a thread of its own while the window
+    // thread is in a save (one waiting for the other copy's lock, say): the later save waits
+    // for the first.
     bool SaveBank();
     bool SaveBank(const std::filesystem::path& folder);
+    // The exit's save, from any thread: writes the changed records into the data folder's
+    // file as SaveBank does, but writes nothing of this object: the records in memory and
+    // LastError stay as they are, so that the window thread may go on reading them without
+    // the lock while this runs on the exit's last resort's thread. True when there was nothing
+    // to write; false, with why the save failed in `why`, as for SaveBank.
+    bool SaveChanges(std::string& why) const;
     // Why the last LoadBank or SaveBank that failed did: the step, the file or folder and the
     // system's reason ("cannot write /home/u/.local/share/tolvane/membank1.dat: No space left
     // on device").
-    const std::string& LastError() const { return error_; }
+    std::string LastError() const;
     // Whether a record differs from the file's as last loaded or saved.
     bool HasChanges() const;
 
     // Used (usable) records first, by frequency, then by description without regard to
     // ASCII case; empty records keep their order.
     void Sort();
+    // Record index becomes `record` as it is; DeleteRecord marks it empty (Delete).
+    void SetRecord(int index, const MemoryRecord& record);
+    void DeleteRecord(int index);
 
     // Runs the dialog on a copy: a usable record as it is, otherwise a new memory of the
     // receiver's state (keeping the old description when there is one). Unless the dialog
@@ -112,7 +123,10 @@ public:
     // "User Memory Bank 01, memory #001".
     static std::string EditTitle(int bankNumber, int number);
 
-    MemoryRecord& Record(int index) { return records_[static_cast<std::size_t>(index)]; }
+    // The records in memory. Whatever changes them takes the save's lock, so that a save
+    // running on another thread reads them whole; the thread that changes them reads them
+    // without it.
+    const MemoryRecord& Record(int index) const { return records_[static_cast<std::size_t>(index)]; }
     const std::array<MemoryRecord, kRecords>& Records() const { return records_; }
     std::int64_t Now() const { return clock_(); }
 
@@ -123,6 +137,10 @@ private:
     bool ReadBank();
     // Sets error_; false.
     bool Fail(std::string why);
+    // The changed records merged into the file's image and written to folder's file: the
+    // image in `written` (left empty when nothing changed). False with why.
+    bool WriteChanges(const std::filesystem::path& folder, std::optional<RecordArray>& written,
+                      std::string& why) const;
     // The records of a file's bytes (any length), as a load takes them.
     static void DecodeFile(const std::vector<std::uint8_t>& bytes, RecordArray& records);
 
@@ -132,11 +150,14 @@ private:
     bool loaded_ = false;
     // Whether a load has removed the stale temporaries yet.
     bool swept_ = false;
+    // A lock of its own: reading why a save failed never waits for a save of another thread.
+    mutable std::mutex errorLock_;
     std::string error_;
     RecordArray records_{};
     // The records as the file held them at the last load or save: a record that differs
     // from its copy here was changed in this program, and only those are written.
     RecordArray fileRecords_{};
-    // Held by SaveBank and HasChanges; recursive, as the one calls the other.
+    // Held by every change of the bank index, the records and the load's flags, by the saves
+    // and by HasChanges; recursive, as the saves call HasChanges.
     mutable std::recursive_mutex saveLock_;
 };

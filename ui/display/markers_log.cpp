@@ -25,7 +25,7 @@ CMarkersLog::CMarkersLog(std::filesystem::path folder, std::function<std::int64_
         };
 }
 
-CMarkersLog::~CMarkersLog() { CloseFile(); }
+CMarkersLog::~CMarkersLog() { Close(); }
 
 std::filesystem::path CMarkersLog::DefaultFolder() { return ui::DefaultDbPaths().dataFolder; }
 
@@ -52,8 +52,18 @@ std::string CMarkersLog::Header(std::int64_t startSeconds, int intervalIdx, int 
     return text;
 }
 
+bool CMarkersLog::IsLogging() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return file_.IsOpen();
+}
+
+int CMarkersLog::Close() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return CloseFile();
+}
+
 bool CMarkersLog::OnMarkerLog(Wnd& window, const CStatus& settings) {
-    if (!file_.IsOpen()) return Start(window, settings);
+    if (!IsLogging()) return Start(window, settings);
     Stop(window);
     return false;
 }
@@ -63,54 +73,79 @@ bool CMarkersLog::Start(Wnd& window, const CStatus& settings) {
         return false;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);  // a failure shows as the open's
-    // Written anew, but only once this copy holds the file: another copy's lines stay whole.
-    switch (file_.Open(Path())) {
-        case platform::SingleWriterFile::OpenResult::kOpened: break;
-        case platform::SingleWriterFile::OpenResult::kBusy:
-            ShowMessageBox(&window, kBusyText, kCaption, BoxButtons::kOk, BoxIcon::kWarning);
-            return false;
-        case platform::SingleWriterFile::OpenResult::kFailed:
-            ShowMessageBox(
-                &window,
-                "Can't create file markers.log\n\n" + Path().string() + ": " + file_.LastError(),
-                kCaption, BoxButtons::kOk, BoxIcon::kError);
-            return false;
-    }
-    startSeconds_ = utcSeconds_();
-    startTickMs_ = tickMs_();
     const int idx = IntervalIndex(settings.MkrLogInterval);
-    const std::string header = Header(startSeconds_, idx, settings.MkrUnits);
-    wholeBytes_ = 0;
-    std::FILE* file = file_.Stream();
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
-        std::fflush(file) != 0) {
-        Fail(window, errno);
+    std::string refused;  // the box's text when the file was not opened
+    BoxIcon refusedIcon = BoxIcon::kWarning;
+    int error = 0;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        // Written anew, but only once this copy holds the file: another copy's lines stay whole.
+        switch (file_.Open(Path())) {
+            case platform::SingleWriterFile::OpenResult::kOpened:
+                error = WriteHeader(idx, settings.MkrUnits);
+                break;
+            case platform::SingleWriterFile::OpenResult::kBusy: refused = kBusyText; break;
+            case platform::SingleWriterFile::OpenResult::kFailed:
+                refused = "Can't create file markers.log\n\n" + Path().string() + ": " + file_.LastError();
+                refusedIcon = BoxIcon::kError;
+                break;
+        }
+    }
+    // The boxes come with the lock let go: the exit may run from their loops.
+    if (!refused.empty()) {
+        ShowMessageBox(&window, refused, kCaption, BoxButtons::kOk, refusedIcon);
         return false;
     }
-    wholeBytes_ = header.size();
+    if (error != 0) {
+        Fail(window, error);
+        return false;
+    }
     window.SetTimer(kTimerId, static_cast<int>(kIntervals[idx] * 1000.0 + 0.5));
     return true;
 }
 
-bool CMarkersLog::Tick(Wnd& window, CDisplay2& display) {
+int CMarkersLog::WriteHeader(int intervalIdx, int units) {
+    startSeconds_ = utcSeconds_();
+    startTickMs_ = tickMs_();
+    const std::string header = Header(startSeconds_, intervalIdx, units);
+    wholeBytes_ = 0;
     std::FILE* file = file_.Stream();
-    if (file == nullptr) return false;
-    // Looked at before each line, so no line goes where the name no longer leads.
-    if (!file_.IsAt(Path())) {
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() || std::fflush(file) != 0)
+        return errno;
+    wholeBytes_ = header.size();
+    return 0;
+}
+
+bool CMarkersLog::Tick(Wnd& window, CDisplay2& display) {
+    int error = 0;
+    bool swapped = false;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        std::FILE* file = file_.Stream();
+        if (file == nullptr) return false;
+        // Looked at before each line, so no line goes where the name no longer leads.
+        swapped = !file_.IsAt(Path());
+        if (!swapped) {
+            // Each line reaches the file at once, so a crash or a pulled plug loses at most
+            // one tick.
+            const bool written =
+                display.WriteMarkersLog(file, startSeconds_, tickMs_() - startTickMs_) &&
+                std::fflush(file) == 0;
+            const int writeError = errno;
+            const long position = written ? std::ftell(file) : -1;
+            if (position >= 0) {
+                wholeBytes_ = static_cast<std::uintmax_t>(position);
+                return true;
+            }
+            error = written ? errno : writeError;
+        }
+    }
+    if (swapped) {
         Swapped(window);
-        return false;
+    } else {
+        Fail(window, error);
     }
-    // Each line reaches the file at once, so a crash or a pulled plug loses at most one tick.
-    const bool written = display.WriteMarkersLog(file, startSeconds_, tickMs_() - startTickMs_) &&
-                         std::fflush(file) == 0;
-    const int error = errno;
-    const long position = written ? std::ftell(file) : -1;
-    if (position < 0) {
-        Fail(window, written ? errno : error);
-        return false;
-    }
-    wholeBytes_ = static_cast<std::uintmax_t>(position);
-    return true;
+    return false;
 }
 
 // A line the disk took only in part goes again: the file ends on a whole line. The cut comes
@@ -119,7 +154,7 @@ int CMarkersLog::CloseFile() { return file_.IsOpen() ? file_.Close(wholeBytes_) 
 
 void CMarkersLog::Fail(Wnd& window, int error) {
     window.KillTimer(kTimerId);
-    CloseFile();
+    Close();
     ShowMessageBox(&window, std::string(kWriteFailedText) + std::strerror(error) + kWriteFailedEnd, kCaption,
                    BoxButtons::kOk, BoxIcon::kError);
 }
@@ -127,8 +162,12 @@ void CMarkersLog::Fail(Wnd& window, int error) {
 void CMarkersLog::Swapped(Wnd& window) {
     window.KillTimer(kTimerId);
     bool removed = false;
-    const std::filesystem::path where = file_.CurrentName(&removed);
-    CloseFile();
+    std::filesystem::path where;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        where = file_.CurrentName(&removed);
+        CloseFile();
+    }
     std::string went;
     if (!where.empty()) {
         went = "The lines logged are in " + where.string() + ".";
@@ -144,9 +183,14 @@ void CMarkersLog::Swapped(Wnd& window) {
 
 void CMarkersLog::Stop(Wnd& window) {
     // "Saved to file markers.log" only while that name holds the lines.
-    if (!file_.IsAt(Path())) return Swapped(window);
+    bool swapped = false;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        swapped = file_.IsOpen() && !file_.IsAt(Path());
+    }
+    if (swapped) return Swapped(window);
     // Every line was flushed at its tick; a close that still fails has lost some of one.
-    if (const int error = CloseFile(); error != 0) return Fail(window, error);
+    if (const int error = Close(); error != 0) return Fail(window, error);
     window.KillTimer(kTimerId);
     ShowMessageBox(&window, "Markers saved to file markers.log", kCaption);
 }

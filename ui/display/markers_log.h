@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "engine/control/status.h"
@@ -53,10 +54,11 @@ public:
     // box on window says why. So does a name that no longer names the file being written: the
     // box then says where the lines went. Returns whether it is still logging.
     bool Tick(platform::gui::Wnd& window, CDisplay2& display);
-    bool IsLogging() const { return file_.IsOpen(); }
+    bool IsLogging() const;
     // The program's exit: closes the file as a stop does, without its box. 0, or errno when
-    // the close failed to write what was left.
-    int Close() { return CloseFile(); }
+    // the close failed to write what was left. From any thread: the exit's last resort may
+    // close the log on its own while the window thread is held (or comes to a tick).
+    int Close();
 
     // The seven header lines for a start at startSeconds (UTC).
     static std::string Header(std::int64_t startSeconds, int intervalIdx, int units);
@@ -67,6 +69,8 @@ public:
 
 private:
     bool Start(platform::gui::Wnd& window, const CStatus& settings);
+    // The header of a log just opened, under lock_: 0, or errno when it was not written.
+    int WriteHeader(int intervalIdx, int units);
     void Stop(platform::gui::Wnd& window);
     // Ends the logging after a write failed with errno `error`, keeping the whole lines.
     void Fail(platform::gui::Wnd& window, int error);
@@ -75,12 +79,14 @@ private:
     // meanwhile; this one never opens the name again.
     void Swapped(platform::gui::Wnd& window);
     // Closes the file cut back to its whole lines, then unlocks it: 0, or errno when the
-    // close failed to write what was left.
+    // close failed to write what was left. Under lock_.
     int CloseFile();
 
     std::filesystem::path folder_;
     std::function<std::int64_t()> utcSeconds_;
     std::function<std::int64_t()> tickMs_;
+    // Held by whatever touches the file or the fields below; never while a box is up.
+    mutable std::mutex lock_;
     platform::SingleWriterFile file_;
     // Bytes of the file that hold whole lines, all on the disk.
     std::uintmax_t wholeBytes_ = 0;

@@ -118,7 +118,7 @@ void CDlgUserMemBrowser::EditSelected() {
 void CDlgUserMemBrowser::DeleteSelected() {
     const int line = ListSelection(kIdList);
     if (line < 0) return;
-    CDbUserMemFreqList::Delete(bank_.Record(line));
+    bank_.DeleteRecord(line);
     panel_.SaveBankOrWarn();
     panel_.Invalidate(false);
     Refill();

@@ -214,14 +214,13 @@ void CBitmapMemList::OnRButtonDown(unsigned, Point p) {
 }
 
 void CBitmapMemList::RunMenuCommand(int command, int line) {
-    MemoryRecord& record = bank_->Record(line);
     switch (command) {
         case kCmdRecall: RecallLine(line); break;
         case kCmdStore: {
             // Stored from the receiver's state; a cancelled dialog leaves the slot as it was.
-            const std::int32_t used = record.used;
-            record.used = 0;
-            if (EditLine(line) == platform::gui::kIdCancel) record.used = used;
+            MemoryRecord fresh = bank_->Record(line);
+            fresh.used = 0;
+            EditRecord(line, fresh);
             SaveBankOrWarn();
             break;
         }
@@ -230,7 +229,7 @@ void CBitmapMemList::RunMenuCommand(int command, int line) {
             SaveBankOrWarn();
             break;
         case kCmdDelete:
-            CDbUserMemFreqList::Delete(record);
+            bank_->DeleteRecord(line);
             selectedLine_ = -1;
             SaveBankOrWarn();
             break;
@@ -291,23 +290,32 @@ bool CBitmapMemList::LoadBankOrWarn() {
     return false;
 }
 
-void CBitmapMemList::WarnBankFailure() {
+void CBitmapMemList::WarnBankFailure() { WarnBankFailure(bank_->LastError()); }
+
+void CBitmapMemList::WarnBankFailure(std::string_view why) {
     std::string text(CDbUserMemFreqList::kSaveFailedText);
-    if (!bank_->LastError().empty()) text += "\n\n" + bank_->LastError();
+    if (!why.empty()) text.append("\n\n").append(why);
     platform::gui::ShowMessageBox(this, text, CDbUserMemFreqList::kSaveFailedCaption,
                                   platform::gui::BoxButtons::kOk, platform::gui::BoxIcon::kWarning);
 }
 
 int CBitmapMemList::EditLine(int line) {
     assert(bank_ != nullptr && line >= 0 && line < CDbUserMemFreqList::kRecords);
+    return EditRecord(line, bank_->Record(line));
+}
+
+int CBitmapMemList::EditRecord(int line, MemoryRecord record) {
     // A bank that could not be read is never written, so a memory stored in it would only be
     // lost at the next switch (and would hold every switch up until then).
     if (!bank_->IsLoaded()) {
         WarnBankFailure();
         return platform::gui::kIdCancel;
     }
-    return bank_->Edit(CDbUserMemFreqList::EditTitle(bank_->BankIndex() + 1, line + 1), *settings_,
-                       bank_->Record(line), MemoryDialogOf(this, *bank_));
+    // The dialog runs on a copy: the bank takes the memory once it is answered.
+    const int result = bank_->Edit(CDbUserMemFreqList::EditTitle(bank_->BankIndex() + 1, line + 1),
+                                   *settings_, record, MemoryDialogOf(this, *bank_));
+    if (result != CDbUserMemFreqList::kDialogCancel) bank_->SetRecord(line, record);
+    return result;
 }
 
 void CBitmapMemList::RecallLine(int line) {

@@ -19,6 +19,7 @@ class CDbFreqList;
 class CDbUserMemFreqList;
 class CStatus;
 class MemoryBankOwner;
+struct MemoryRecord;
 
 namespace ui::lists {
 
@@ -116,8 +117,10 @@ public:
     bool SaveBankOrWarn();
     // Loads the current bank; a failure is shown to the user.
     bool LoadBankOrWarn();
-    // Tells the user that a bank file cannot be read or written, and the bank's reason.
+    // Tells the user that a bank file cannot be read or written, with the bank's last reason
+    // or with `why`.
     void WarnBankFailure();
+    void WarnBankFailure(std::string_view why);
     // Runs the memory dialog on line (0..99) through the bank's Edit. A bank that could not
     // be read takes no memory: the user is told, and the result is Cancel.
     int EditLine(int line);
@@ -138,6 +141,8 @@ protected:
 private:
     void Wheel(int delta, unsigned keyFlags);
     void RunMenuCommand(int command, int line);
+    // EditLine on `record` in place of the line's own.
+    int EditRecord(int line, MemoryRecord record);
     int LineAt(Point p) const { return firstLine_ + p.y / kLinePitch; }
     // The lines of the current view, all of them (LineCount), with their highlight flags.
     std::vector<DrawnLine> ViewLines() const;

@@ -240,6 +240,7 @@ int CMainWnd::Create() {
         *this, memList_, *netmsg_, ui::lists::FreqLists{&hfcc_, &sked_, &user1_, &user2_, &bank_}, status_);
     // 12. The connection-request listener, the instance number and the title.
     StartRequestListener();
+    handOverTurns_ = std::make_unique<platform::gui::EachLoopTurn>([this] { HandOverToExit(); });
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/control/status.h"
@@ -24,6 +25,7 @@
 #include "engine/receiver/notifier.h"
 #include "platform/exit_saves.h"
 #include "platform/gui/gui_font.h"
+#include "platform/gui/loop_turns.h"
 #include "ui/controls/bitmap_freq.h"
 #include "ui/controls/bitmap_rec_bar.h"
 #include "ui/controls/bitmap_slider.h"
@@ -287,9 +289,10 @@ public:
     const std::string& RecordPath() const { return recordPath_; }
     // $XDG_DATA_HOME/tolvane/recordings, created when missing; the record dialog starts there.
     std::string RecordingsFolder();
-    // Cleared by a converter configuration that cannot be loaded: exit then keeps the stored
-    // settings.
-    bool SaveOnExit() const { return saveOnExit_.load(); }
+    // The rate index the exit saves: the receiver's (the one kept aside while a played file's
+    // stands in), unless its converter configuration could not be loaded: the last that loaded
+    // then, so that the next start does not stop at the same failure.
+    int RateToSave() const;
     // The serial control port's state, for the "VCom" strip a source change rewrites.
     void SetVComOpen(bool open) { vcomOpen_ = open; }
     // WM_CLOSE: the exit handler runs once the close event has returned.
@@ -321,10 +324,9 @@ public:
     void WarnRefusedListFiles();
     // Applies the stored receiver state to the active controller and starts the timers.
     void Start();
-    // The exit: saves (unless a configuration failure cleared SaveOnExit), closes the control
-    // port, stops recording, playback and both inputs, closes the receiver and frees the
-    // library, then destroys the window. The saves come first, through ExitSaves, and a box
-    // says which failed.
+    // The exit: saves, closes the control port, stops recording, playback and both inputs,
+    // closes the receiver and frees the library, then destroys the window. The saves come
+    // first, through ExitSaves, and a box says which failed.
     void OnExit();
     // The exit's saves, in order: the memory bank in view, the recording (its last blocks and
     // its sizes), the settings, the markers log. Each runs once, whether the exit or its last
@@ -609,6 +611,7 @@ private:
     // The front end and rate index kept while the WAV source is in use.
     struct FrontEnd {
         int preamp = 0, dither = 0, preselector = 0, attenuator = 0, rate = 0;
+        void RestoreInto(CStatus& s) const;
     } keptFrontEnd_;
     int zoomIdx_ = 0;
 
@@ -645,8 +648,10 @@ private:
     CTolvaneDsp* localDsp_ = nullptr;
     CTolvaneDsp* remoteDsp_ = nullptr;
     CTolvaneOut* output_ = nullptr;
-    // Atomic: the exit's last resort may read it from its own thread.
-    std::atomic<bool> saveOnExit_{true};
+    // The rate of the last converter configuration that loaded (the stored one until one
+    // does), and the rate indices whose configuration failed since (bit r for index r).
+    int loadedRate_ = 0;
+    unsigned failedRates_ = 0;
     bool vcomOpen_ = false;
     bool intelProcessor_ = true;
     bool eepromUnprogrammed_ = false;
@@ -695,8 +700,29 @@ private:
     bool CloseMarkersLogAtExit();
     void LogExit(const std::string& line);
     platform::ExitSaves exitSaves_;
+    // Written by the save that failed, on whichever thread ran it; read once ExitSaves says
+    // it has ended.
     std::string bankFailure_;
     std::string settingsFailure_;
+    // What the exit's saves need of this window. They may run on the last resort's thread
+    // while the window thread is held, still writing the window's own state when it comes
+    // back: they read none of that, only this copy, which the window thread hands over at
+    // every turn of its event loops (so it is the state as the window thread last left it
+    // between events) and again before it runs a save itself.
+    struct ExitHandOver {
+        CStatus settings;  // as saved: with the receiver's own front end, at a rate that loads
+        bool bankInView = false;
+        CTolvaneDsp* recorder = nullptr;  // the controller recording, when one does
+        CMarkersLog* markersLog = nullptr;
+    };
+    void HandOverToExit();
+    // The last copy handed over, made afresh first when called on the window thread.
+    ExitHandOver HandedOverToExit();
+    mutable std::mutex handOverLock_;
+    ExitHandOver handOver_;
+    std::unique_ptr<platform::gui::EachLoopTurn> handOverTurns_;
+    // The thread the window is made and run on.
+    const std::thread::id windowThread_ = std::this_thread::get_id();
     void OnStatusTimer();
     void OnRateTimer();
 

@@ -65,13 +65,15 @@ void CMainWnd::SaveFrontEnd() {
                      status_.AttenuatorIdx, status_.DdcSamplingRateIdx};
 }
 
-void CMainWnd::RestoreFrontEnd() {
-    status_.AdcPreamp = keptFrontEnd_.preamp;
-    status_.AdcDither = keptFrontEnd_.dither;
-    status_.Preselector = keptFrontEnd_.preselector;
-    status_.AttenuatorIdx = keptFrontEnd_.attenuator;
+void CMainWnd::RestoreFrontEnd() { keptFrontEnd_.RestoreInto(status_); }
+
+void CMainWnd::FrontEnd::RestoreInto(CStatus& s) const {
+    s.AdcPreamp = preamp;
+    s.AdcDither = dither;
+    s.Preselector = preselector;
+    s.AttenuatorIdx = attenuator;
     // A played file's rate must not become the receiver's.
-    status_.DdcSamplingRateIdx = keptFrontEnd_.rate;
+    s.DdcSamplingRateIdx = rate;
 }
 
 }  // namespace ui::mainwnd

@@ -318,9 +318,13 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
     SetCurrentRate(rateIndex);
     if (restart) StopInput(localDsp_ != nullptr ? localDsp_ : dsp_);
     const int rc = dsp_ != nullptr ? dsp_->SetSampleRate(rateIndex) : 0;
+    // Only the receiver's own converter tells whether a rate loads at the next start; a
+    // server loads its own.
+    const bool receiver = dsp_ == nullptr || dsp_ == localDsp_;
     if (rc != 0) {
-        // The stored rate would fail again at the next start: keep the stored settings.
-        saveOnExit_ = false;
+        // The rate would fail again at the next start: the exit saves the last that loaded
+        // in its place (RateToSave). Known before the box, whose loop may run the exit.
+        if (receiver) failedRates_ |= 1u << r;
         CDspInput* input = Input();
         const std::string text = BitstreamMessage(
             rc, kBitstreamNames[r], input != nullptr ? input->BitstreamFileError() : std::string());
@@ -328,6 +332,10 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
         platform::gui::ShowMessageBox(nullptr, text, kBitstreamErrorCaption, platform::gui::BoxButtons::kOk,
                                       platform::gui::BoxIcon::kError);
         return 0;
+    }
+    if (receiver) {
+        loadedRate_ = rateIndex;
+        failedRates_ &= ~(1u << r);
     }
     platform::gui::EndWaitCursor();
     if (dsp_ == nullptr) return 1;

@@ -76,6 +76,7 @@ struct CMainWnd::ReceiverObjects {
 void CMainWnd::ReceiverObjectsDeleter::operator()(ReceiverObjects* r) const { delete r; }
 
 CMainWnd::~CMainWnd() {
+    handOverTurns_.reset();
     // The port's reader hands its frames to this window: it ends first.
     controlPort_.reset();
     // The engine's threads end while the displays and the meter they draw on still exist.
@@ -141,8 +142,11 @@ int CMainWnd::CreateReceiverObjects() {
 }
 
 int CMainWnd::LoadSettings(const Rect& workArea) {
-    return status_.Load(kApplicationTitle,
-                        CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
+    const int result = status_.Load(
+        kApplicationTitle, CStatus::ScreenArea{workArea.left, workArea.top, workArea.right, workArea.bottom});
+    // The start loads the stored rate's converter configuration, or ends.
+    loadedRate_ = status_.DdcSamplingRateIdx;
+    return result;
 }
 
 int CMainWnd::ApplySettings() {
@@ -287,42 +291,67 @@ void CMainWnd::LogExit(const std::string& line) {
     if (exitServices_.log) exitServices_.log(line);
 }
 
+int CMainWnd::RateToSave() const {
+    // A played file's rate stands in for the receiver's only while the WAV source is
+    // selected: the receiver's own is the one kept, as leaving the source would give it back.
+    const int rate = status_.InputSource == kSourceWav ? keptFrontEnd_.rate : status_.DdcSamplingRateIdx;
+    const bool failed = rate >= 0 && rate < CStatus::kSampleRates && (failedRates_ & (1u << rate)) != 0;
+    return failed ? loadedRate_ : rate;
+}
+
+void CMainWnd::HandOverToExit() {
+    // At every turn of the event loops: the record's copy takes some 60 ns (BM_StatusCopy).
+    const std::lock_guard<std::mutex> hold(handOverLock_);
+    handOver_.settings = status_;
+    // A played file's front end stands in for the receiver's only while the WAV source is
+    // selected: the receiver's own is saved, as is its rate (RateToSave).
+    if (status_.InputSource == kSourceWav) keptFrontEnd_.RestoreInto(handOver_.settings);
+    handOver_.settings.DdcSamplingRateIdx = RateToSave();
+    handOver_.bankInView = memList_.IsBankView();
+    handOver_.recorder = status_.Recording != 0 ? dsp_ : nullptr;
+    handOver_.markersLog = markersLog_.get();
+}
+
+CMainWnd::ExitHandOver CMainWnd::HandedOverToExit() {
+    if (std::this_thread::get_id() == windowThread_) HandOverToExit();
+    const std::lock_guard<std::mutex> hold(handOverLock_);
+    return handOver_;
+}
+
 bool CMainWnd::SaveBankAtExit() {
     // Nothing to write is no failure, even for a bank whose file could not be read.
-    if (!saveOnExit_.load() || !memList_.IsBankView() || !bank_.HasChanges() || bank_.SaveBank())
-        return true;
-    bankFailure_ = bank_.LastError();
-    LogExit("memory bank not saved: " +
-            (bankFailure_.empty() ? std::string("no reason given") : bankFailure_));
+    if (!HandedOverToExit().bankInView || !bank_.HasChanges()) return true;
+    std::string why;
+    if (bank_.SaveChanges(why)) return true;
+    bankFailure_ = why;
+    LogExit("memory bank not saved: " + (why.empty() ? std::string("no reason given") : why));
     return false;
 }
 
 bool CMainWnd::EndRecordingAtExit() {
-    if (status_.Recording == 0 || dsp_ == nullptr) return true;
+    CTolvaneDsp* recorder = HandedOverToExit().recorder;
+    if (recorder == nullptr) return true;
     // The recorder tells of a write, or a close, that failed before its Stop returns.
     const std::size_t notes = notifier_.Count();
-    dsp_->StopRecording();
+    recorder->StopRecording();
     if (notifier_.Count() == notes) return true;
     LogExit("recording not written whole: " + notifier_.LastMessage());
     return false;
 }
 
 bool CMainWnd::SaveSettingsAtExit() {
-    if (!saveOnExit_.load()) return true;
-    // A played file's rate and front end stand in for the receiver's only while the WAV source
-    // is selected: the receiver's own are the ones kept, as leaving the source would give them
-    // back.
-    if (status_.InputSource == kSourceWav) RestoreFrontEnd();
+    const CStatus settings = HandedOverToExit().settings;
     std::string why;
-    if (status_.Save(kApplicationTitle, &why) == 0) return true;
+    if (settings.Save(kApplicationTitle, &why) == 0) return true;
     settingsFailure_ = why;
     LogExit("settings not saved: " + why);
     return false;
 }
 
 bool CMainWnd::CloseMarkersLogAtExit() {
-    if (!markersLog_ || !markersLog_->IsLogging()) return true;
-    const int error = markersLog_->Close();
+    CMarkersLog* log = HandedOverToExit().markersLog;
+    if (log == nullptr || !log->IsLogging()) return true;
+    const int error = log->Close();
     if (error == 0) return true;
     LogExit(std::string("markers log not written whole: ") + std::strerror(error));
     return false;
@@ -341,7 +370,7 @@ void CMainWnd::OnExit() {
     exited_ = true;
     // 1., 3.-4. The saves first, so that nothing the exit does after them can hold them up.
     exitSaves_.RunAll();
-    if (!exitSaves_.Run("bank")) memList_.WarnBankFailure();
+    if (!exitSaves_.Run("bank")) memList_.WarnBankFailure(bankFailure_);
     if (!exitSaves_.Run("settings")) {
         std::string text = kSettingsNotSavedText;
         text += "\n\n";
@@ -363,6 +392,7 @@ void CMainWnd::OnExit() {
     if (exitServices_.stopNetwork) exitServices_.stopNetwork();
     // 9.
     for (const TimerPeriod& t : kTimerPeriods) KillTimer(t.id);
+    handOverTurns_.reset();
     Destroy();
     if (exitServices_.quit) exitServices_.quit();
 }

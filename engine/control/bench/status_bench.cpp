@@ -52,4 +52,21 @@ void BM_StatusSave(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusSave)->UseRealTime();
 
+// The copy the main window hands over to its exit's saves at every turn of its event loops.
+void BM_StatusCopy(benchmark::State& state) {
+    BenchConfigHome home;
+    CStatus from;
+    from.Load(kTitle, 1920, 1080);
+    from.ServerLastIpAddr = "receiver.example.net:8014";
+    from.ServerLastPassw = "a password of some length";
+    CStatus to;
+    for (auto _ : state) {
+        to = from;
+        benchmark::DoNotOptimize(&to);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatusCopy);
+
 }  // namespace

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -165,7 +166,7 @@ public:
     int SetTuneMode(int mode) override;
     int SetFrequency(int hz) override;
     int SetInputShift(int hz) override;
-    int GetInputShift() override { return inputShiftHz_; }
+    int GetInputShift() override { return inputShiftHz_.load(); }
     int ResetDemodulator() override;
     // In the demodulator's own scale, 4 f / fs, not Hz: the AFC follow-up relies on it.
     double GetAfcFrequency() override;
@@ -253,7 +254,8 @@ private:
     CNotifier& notifier_;
     int alive_ = 1;
     int zoomFactor_ = 1;
-    int inputShiftHz_ = 0;
+    // Atomic: a recording's stop at the exit may set it from the exit's last resort's thread.
+    std::atomic<int> inputShiftHz_{0};
     // The calibration the main AGC was given last.
     CDspAgcCalibration agcCalibration_;
     bool agcCalibrationGiven_ = false;

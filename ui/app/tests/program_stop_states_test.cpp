@@ -2,8 +2,9 @@
 // every window it runs modally (opened by clicks through the window system, or by a connection
 // request), requests queued behind one, a connect or hand-shake under way, a host name whose
 // lookup never ends, a nested loop that no Cancel ends, a window thread that does not answer at
-// all, an exit save that a slow disk holds, a settings folder that is full, a recording asked
-// for over the control port just after the signal.
+// all (or only once a bank save that waits for another copy gives up), an exit save that a slow
+// disk holds, a settings folder that is full, a recording asked for over the control port just
+// after the signal.
 //
 // Each state runs in a process of its own: the program as its main runs it, on the simulated
 // receiver, tuned first over its control port. This test sends the real signals to that
@@ -36,6 +37,7 @@
 #include "engine/receiver/recording_check.h"
 #include "engine/receiver/recording_format.h"
 #include "platform/error_output.h"
+#include "platform/file_lock.h"
 #include "platform/gui/modal_gate.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
@@ -43,6 +45,8 @@
 #include "testsupport/time_scale.h"
 #include "ui/app/program_exit.h"
 #include "ui/app/tests/app_fixture.h"
+#include "ui/db/memory_record.h"
+#include "ui/db/user_mem.h"
 #include "ui/main/tests/loopback_server.h"
 #include "ui/main/tests/person_clicks.h"
 
@@ -91,6 +95,9 @@ enum class Opens {
     kSourceThenFile,  // the source button `control`, then "File.."
     kBankMenu,        // "Bank", then a right click on the list panel's first line
     kBankLineDoubleClick,
+    // a memory stored by a double-click, then "Bank" again, whose save waits for the lock on the
+    // bank file that the test holds as another copy would, until the window has said it failed
+    kBankSaveHeld,
     kRequest,               // the request "127.0.0.1:<peer's port>" (+ "P" with `password`)
     kRequestNameHangs,      // the request "hangs:<peer's port>" (+ "P", then "Connect"), whose
                             // lookup never ends
@@ -170,6 +177,8 @@ const StopState kStates[] = {
      Signals::kTerm, Ending::kTakenOver},
     {"WindowThreadBlockedSecondSignal", Opens::kBlockedWithRecording, 0, false, "", Peer::kNone,
      true, Signals::kTermThenTermAfterGrace, Ending::kTakenOver},
+    {"BankSaveWaitsForAnotherCopy", Opens::kBankSaveHeld, 0, false, "", Peer::kNone, true,
+     Signals::kTerm, Ending::kTakenOver},
     {"SettingsFolderFull", Opens::kFullSettingsFolder, 0, false, "", Peer::kNone, true,
      Signals::kTerm, Ending::kSaveFails},
     {"ExitSaveOnASlowDisk", Opens::kSlowExitSave, 0, false, "", Peer::kNone, true, Signals::kTerm,
@@ -280,6 +289,14 @@ void EnterState(const StopState& state, CMainWnd& w, int peerPort) {
             ClickControl(w, state.control);
             ClickControl(w, kFile);
             break;
+        case Opens::kBankSaveHeld:
+            ClickInDialogWhenOpen("User Memory Bank 01, memory #001", "Save");
+            WhenReady([&w] { return w.ListPanel().Bank()->HasChanges(); },
+                      [&w] {
+                          Say(kReady);
+                          ClickControl(w, kBank);
+                      });
+            [[fallthrough]];
         case Opens::kBankMenu:
         case Opens::kBankLineDoubleClick: {
             ClickControl(w, kBank);
@@ -422,6 +439,12 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     std::ofstream(home.SettingsFile()) << stored;
     LoopbackServer peer(state.peer);
     ASSERT_TRUE(state.peer == Peer::kNone || peer.Port() != 0);
+    const fs::path bank = home.DataFolder() / "membank1.dat";
+    platform::FileLock otherCopy;
+    if (state.opens == Opens::kBankSaveHeld) {
+        fs::create_directories(bank.parent_path());
+        ASSERT_TRUE(otherCopy.Acquire(bank, 0ms)) << otherCopy.LastError();
+    }
 
     const fs::path afterLimit = home.DataFolder().parent_path() / "after-limit.txt";
     testsupport::ChildTest::Environment environment = {
@@ -489,7 +512,17 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
         }
     }
     // Far beyond the exit's last resort; the waits the program must not make take longer.
-    ASSERT_TRUE(WaitFor([&] { return child.Ended(); }, 30s)) << child.Output();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            // The window's own save has given up (its box is on standard error): the other
+            // copy is done with the file, and the exit's save takes it.
+            if (otherCopy.IsHeld() && child.Output().find(CDbUserMemFreqList::kSaveFailedText) !=
+                                          std::string::npos)
+                otherCopy.Release();
+            return child.Ended();
+        },
+        30s))
+        << child.Output();
     if (aliasWriter >= 0) close(aliasWriter);
 
     const std::string output = child.Output() + ReadAll(afterLimit);
@@ -511,8 +544,11 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     EXPECT_EQ(SettingsInt(settings, "ServerLastPort"), requestRan ? peer.Port() : kStoredServerPort)
         << settings;
     EXPECT_EQ(output.find("received: exiting"), output.rfind("received: exiting")) << output;
-    EXPECT_EQ(output.find(kHurried) != std::string::npos, state.ending == Ending::kHurried)
-        << output;
+    // A window thread that comes back while the saves are taken over may take up the hurry too.
+    if (state.opens != Opens::kBankSaveHeld) {
+        EXPECT_EQ(output.find(kHurried) != std::string::npos, state.ending == Ending::kHurried)
+            << output;
+    }
     EXPECT_EQ(output.find(kTakenOver) != std::string::npos, state.ending == Ending::kTakenOver)
         << output;
     if (state.opens == Opens::kRequestsBehindOpen) {
@@ -521,6 +557,13 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     if (state.signals == Signals::kTermThenRecord) {
         // Refused: the exit had begun.
         EXPECT_FALSE(fs::exists(home.DataFolder() / "recordings" / "late_000.wav")) << output;
+    }
+    if (state.opens == Opens::kBankSaveHeld) {
+        const std::string saved = ReadAll(bank);
+        ASSERT_GE(saved.size(), MemoryRecord::kBytes);
+        const MemoryRecord first = MemoryRecord::Decode(reinterpret_cast<const std::uint8_t*>(saved.data()));
+        EXPECT_EQ(first.used, 1);
+        EXPECT_EQ(first.frequency, static_cast<std::uint32_t>(kTunedHz));
     }
     if (state.opens == Opens::kBlockedWithRecording) {
         // Closed whole on the last resort's thread: the header states what the file holds.

@@ -151,7 +151,7 @@ private:
     std::string said_;
 };
 
-int SavedInt(const std::string& settings, const std::string& name) {
+int SavedSetting(const std::string& settings, const std::string& name) {
     const std::size_t at = settings.find("\n" + name + "=");
     return at == std::string::npos ? -1 : std::stoi(settings.substr(at + name.size() + 2));
 }
@@ -218,7 +218,7 @@ TEST_P(ProgramsStandardError, NeverHoldsNorEndsTheExit) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     if (c.savable) {
         const std::string saved = ReadAll(settings);
-        EXPECT_EQ(SavedInt(saved, "CenterFreq") + SavedInt(saved, "FreqOffset"), kTunedHz) << saved;
+        EXPECT_EQ(SavedSetting(saved, "CenterFreq") + SavedSetting(saved, "FreqOffset"), kTunedHz) << saved;
     }
 }
 

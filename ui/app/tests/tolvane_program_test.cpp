@@ -14,6 +14,7 @@
 #include "engine/receiver/recording_format.h"
 #include "platform/gui/testbench/gui_bench.h"
 #include "testsupport/file_size_limit.h"
+#include "ui/db/memory_record.h"
 #include "ui/display/spectrum_trace.h"
 
 namespace ui::app::testing {
@@ -357,6 +358,72 @@ TEST_F(ProgramTest, StartupEndsAfterTheBoxWhenTheRatesConfigurationIsMissing) {
         EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
         EXPECT_EQ(quits, 0);
     }
+}
+
+// The 250 kS/s converter configuration missing after the start: a change to that rate on the
+// control port shows its box and the program runs on. A tune and a memory stored after it,
+// then the exit: both are saved, with the rate the start loaded in place of the failed one,
+// and the next start starts.
+TEST_F(ProgramTest, AfterAFailedRateChangeTheExitSavesTheTuneAndTheMemoryWithARateThatLoads) {
+    constexpr std::int64_t kTunedHz = 7050000;
+    fs::create_directories(home.SettingsFile().parent_path());
+    std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nDdcSamplingRateIdx=2\nCenterFreq=7100000\n";
+    // The library reads a file that is not there in place of the one beside the program.
+    static std::string missing;
+    static decltype(LibFunctionTable::FpgaConfig) library;
+    missing = (home.DataFolder() / "missing.sbs").string();
+    const auto services = [this] {
+        AppServices s = Services();
+        s.libInit = [] {
+            const int result = LibInit();
+            library = LibTable().FpgaConfig;
+            LibTable().FpgaConfig = [](const char* name, const unsigned char* key) {
+                return std::string_view(name) == "tolvane250k24v21" ? library(missing.c_str(), nullptr)
+                                                                     : library(name, key);
+            };
+            return result;
+        };
+        return s;
+    };
+    app = std::make_unique<CTolvaneApp>(services());
+    ASSERT_EQ(app->InitInstance(), 1);
+    CMainWnd& w = *app->MainWnd();
+    CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
+    ASSERT_TRUE(civ.IsOpen());
+    civ.Ask({0x70, 0x01, 0x01});
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5 - Unrecoverable Error");
+    ASSERT_EQ(civ.Tune(kTunedHz), CivLine::Bytes{0xFB});
+    Click(w, 404);  // Bank
+    gui.runModal = [](platform::gui::Dialog& d) {
+        d.SetItemText(1038, "after the failure");  // the description
+        d.ClickItem(platform::gui::kIdOk);
+        return platform::gui::kIdOk;
+    };
+    bench::DoubleClick(w.ListPanel(), bench::Button::kLeft, {60, 6});
+    gui.runModal = nullptr;
+    Click(w, kExitButton);
+    ASSERT_TRUE(bench::PumpUntil([&] { return quits == 1; }));
+    app.reset();
+
+    const std::string saved = ReadAll(home.SettingsFile());
+    EXPECT_NE(saved.find("\nDdcSamplingRateIdx=2\n"), std::string::npos) << saved;
+    const auto value = [&saved](const std::string& name) {
+        const std::size_t at = saved.find("\n" + name + "=");
+        return at == std::string::npos ? -1 : std::atoi(saved.c_str() + at + name.size() + 2);
+    };
+    EXPECT_EQ(value("CenterFreq") - value("FreqOffset"), kTunedHz) << saved;
+    const std::string bank = ReadAll(home.DataFolder() / "membank1.dat");
+    ASSERT_GE(bank.size(), MemoryRecord::kBytes);
+    EXPECT_EQ(MemoryRecord::Decode(reinterpret_cast<const std::uint8_t*>(bank.data())).Description(),
+              "after the failure");
+    EXPECT_EQ(gui.boxes.size(), 1u);
+
+    app = std::make_unique<CTolvaneApp>(services());
+    ASSERT_EQ(app->InitInstance(), 1);
+    EXPECT_EQ(gui.boxes.size(), 1u);
+    Click(*app->MainWnd(), kExitButton);
+    EXPECT_TRUE(bench::PumpUntil([&] { return quits == 2; }));
 }
 
 // A firmware file that is there but is no regular file ends the start with a box naming it.

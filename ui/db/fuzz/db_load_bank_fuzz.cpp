@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A save writes only when a record changed.
     constexpr int kLast = CDbUserMemFreqList::kRecords - 1;
-    bank.Record(kLast).modified ^= 1;
+    MemoryRecord last = bank.Record(kLast);
+    last.modified ^= 1;
+    bank.SetRecord(kLast, last);
     if (!bank.SaveBank()) ui::fuzz::Fail(target, "SaveBank failed");
 
     std::string expected(CDbUserMemFreqList::kFileBytes, '\0');
@@ -77,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CDbUserMemFreqList again(ui::DbPaths{gFolder, gFolder});
     if (!again.LoadBank()) ui::fuzz::Fail(target, "second LoadBank failed");
-    again.Record(kLast).modified ^= 1;
+    last = again.Record(kLast);
+    last.modified ^= 1;
+    again.SetRecord(kLast, last);
     if (!again.SaveBank() || ReadAll(file) != expected) {
         ui::fuzz::Fail(target, "second load and save changed the file");
     }

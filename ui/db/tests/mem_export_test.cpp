@@ -39,10 +39,10 @@ TEST(MemoryExport, ListsUsedRecordsUnderTheHeader) {
     CDbUserMemFreqList bank(ui::DbPaths{});
     EXPECT_EQ(ui::MemoryExportText(bank, kExportTime), kHeader);
 
-    bank.Record(0) = Used(9999000, 0, 1800000000, "Radio Test");
-    bank.Record(2) = Used(7100500, 4, 0, "Ham net");
-    bank.Record(3) = Used(6000000, 9, 0, "bad mode");
-    bank.Record(4) = Used(153, 7, -86400, "");
+    bank.SetRecord(0, Used(9999000, 0, 1800000000, "Radio Test"));
+    bank.SetRecord(2, Used(7100500, 4, 0, "Ham net"));
+    bank.SetRecord(3, Used(6000000, 9, 0, "bad mode"));
+    bank.SetRecord(4, Used(153, 7, -86400, ""));
     EXPECT_EQ(ui::MemoryExportText(bank, kExportTime),
               std::string(kHeader) +
                   " 9999.000   AM   Fri 15-Jan-2027 08:00  Radio Test\n"
@@ -54,7 +54,7 @@ TEST(MemoryExport, WritesTheFileAndSaysWhere) {
     ScratchFolder folder;
     CDbUserMemFreqList bank(ui::DbPaths{});
     bank.SetBankIndex(2);
-    bank.Record(0) = Used(9999000, 0, 0, "x");
+    bank.SetRecord(0, Used(9999000, 0, 0, "x"));
     const auto file = folder.Path() / "bank.txt";
     const ui::ExportOutcome done = ui::ExportMemoryBank(bank, file, kExportTime);
     EXPECT_TRUE(done.ok);
@@ -77,7 +77,7 @@ TEST(MemoryExport, WritesTheFileAndSaysWhere) {
 TEST(MemoryExport, AFullDiskSaysWhyAndLeavesNoPartOfTheExport) {
     ScratchFolder folder;
     CDbUserMemFreqList bank(ui::DbPaths{});
-    bank.Record(0) = Used(9999000, 0, 0, "x");
+    bank.SetRecord(0, Used(9999000, 0, 0, "x"));
     const auto earlier = folder.Path() / "earlier.txt";
     ui::testing::WriteFile(earlier, "an earlier export\n");
     platform::IgnoreFileSizeLimitSignal();

@@ -61,7 +61,7 @@ protected:
 TEST_F(SharedBank, EachCopyWritesOnlyTheRecordsItChangedAndNothingWhenNoneChanged) {
     const auto first = LoadedCopy();
     const auto second = LoadedCopy();
-    second->Record(2) = Memory(9500000, "stored by #2");
+    second->SetRecord(2, Memory(9500000, "stored by #2"));
     ASSERT_TRUE(second->SaveBank());
     const std::string afterSecond = ReadFile(File());
 
@@ -69,7 +69,7 @@ TEST_F(SharedBank, EachCopyWritesOnlyTheRecordsItChangedAndNothingWhenNoneChange
     ASSERT_TRUE(first->SaveBank());
     EXPECT_EQ(ReadFile(File()), afterSecond);
 
-    first->Record(3) = Memory(6000000, "stored by #1");
+    first->SetRecord(3, Memory(6000000, "stored by #1"));
     ASSERT_TRUE(first->SaveBank());
     // The first copy's bank now holds the second's memory too, and so does the next load.
     EXPECT_EQ(first->Records()[2].Description(), "stored by #2");
@@ -103,8 +103,8 @@ TEST_F(SharedBank, TwoProcessesSavingAtTheSameTimeLoseNoMemory) {
             lockWaitRanOut += std::strerror(EWOULDBLOCK);
             bool ok = bank.LoadBank();
             for (int i = copy; ok && i < CDbUserMemFreqList::kRecords; i += 2) {
-                bank.Record(i) = Memory(1000000 + 1000 * static_cast<std::uint32_t>(i),
-                                        "copy " + std::to_string(copy));
+                bank.SetRecord(i, Memory(1000000 + 1000 * static_cast<std::uint32_t>(i),
+                                         "copy " + std::to_string(copy)));
                 for (int tries = 1; !(ok = bank.SaveBank()) && tries < 12; ++tries) {
                     if (bank.LastError() != lockWaitRanOut) break;
                 }
@@ -134,10 +134,10 @@ TEST_F(SharedBank, TwoProcessesSavingAtTheSameTimeLoseNoMemory) {
 // and leaves the file as it was, with no temporary file beside it.
 TEST_F(SharedBank, ASaveThatFailsLeavesTheFileAsItWas) {
     const auto bank = LoadedCopy();
-    bank->Record(0) = Memory(7000000, "kept");
+    bank->SetRecord(0, Memory(7000000, "kept"));
     ASSERT_TRUE(bank->SaveBank());
     const std::string before = ReadFile(File());
-    bank->Record(1) = Memory(8000000, "not written");
+    bank->SetRecord(1, Memory(8000000, "not written"));
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -176,9 +176,9 @@ void MakeOlder(const std::filesystem::path& p, std::chrono::seconds age) {
 // progress, and nothing else. A bank switch (a load after the first) leaves the folder alone.
 TEST_F(SharedBank, TemporariesOfKilledSavesAreRemovedAtTheFirstLoadAndAtEverySaveThatWrites) {
     const auto bank = LoadedCopy();
-    bank->Record(0) = Memory(7000000, "kept");
+    bank->SetRecord(0, Memory(7000000, "kept"));
     ASSERT_TRUE(bank->SaveBank());
-    bank->Record(1) = Memory(8000000, "killed mid-save");
+    bank->SetRecord(1, Memory(8000000, "killed mid-save"));
     for (int kill = 0; kill < 2; ++kill) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);

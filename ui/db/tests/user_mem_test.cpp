@@ -117,7 +117,7 @@ TEST_F(Bank, LoadsFilesOfAnyLength) {
     bank.SetBankIndex(1);
     ASSERT_TRUE(bank.LoadBank());
     EXPECT_EQ(bank.Records()[99].Description(), "last");
-    bank.Record(0) = UsedRecord(7000000, 0, 0, "changed");
+    bank.SetRecord(0, UsedRecord(7000000, 0, 0, "changed"));
     ASSERT_TRUE(bank.SaveBank());
     EXPECT_EQ(ReadFile(File(2)).size(), 10000u);
 }
@@ -137,7 +137,7 @@ TEST_F(Bank, ClearsReservedBytesOfFilesWithoutTheMarkerAndSavesTheMarker) {
         EXPECT_EQ(r.reserved, (std::array<std::uint8_t, 7>{}));
     }
     // A change to one record brings the whole file to the format.
-    bank.Record(3) = UsedRecord(7000000, 0, 0, "changed");
+    bank.SetRecord(3, UsedRecord(7000000, 0, 0, "changed"));
     ASSERT_TRUE(bank.SaveBank());
     const std::string saved = ReadFile(File(1));
     ASSERT_EQ(saved.size(), 10000u);
@@ -158,7 +158,7 @@ TEST_F(Bank, AMissingFileReadsAsAnEmptyBankThatItsFirstSaveMakes) {
     EXPECT_TRUE(bank.SaveBank());  // nothing changed: nothing to write
     EXPECT_FALSE(std::filesystem::exists(Paths().dataFolder));
 
-    bank.Record(1) = UsedRecord(7000000, 0, 0, "first");
+    bank.SetRecord(1, UsedRecord(7000000, 0, 0, "first"));
     ASSERT_TRUE(bank.SaveBank());
     const std::string saved = ReadFile(File(6));
     ASSERT_EQ(saved.size(), 10000u);
@@ -185,7 +185,7 @@ TEST_F(Bank, ReportsFoldersAndFilesThatCannotBeUsedAndKeepsTheOldBank) {
     CDbUserMemFreqList& bank = *owned;
     EXPECT_FALSE(bank.LoadBank());
     EXPECT_TRUE(std::filesystem::is_directory(File(1)));
-    bank.Record(0) = UsedRecord(7000000, 0, 0, "kept");
+    bank.SetRecord(0, UsedRecord(7000000, 0, 0, "kept"));
     EXPECT_FALSE(bank.SaveBank());
     EXPECT_EQ(bank.Records()[0].Description(), "kept");
     EXPECT_EQ(bank.Records()[0].formatMarker, 0);  // unchanged by the failed save
@@ -218,7 +218,7 @@ TEST_F(Bank, RecordsThatWereNotReadFromTheBanksFileNeverReplaceIt) {
     EXPECT_FALSE(bank.SaveBank());
     EXPECT_EQ(ReadFile(File(2)).substr(36, 3), "two");
     ASSERT_TRUE(bank.LoadBank());
-    bank.Record(1) = UsedRecord(7000000, 0, 0, "added");
+    bank.SetRecord(1, UsedRecord(7000000, 0, 0, "added"));
     EXPECT_TRUE(bank.SaveBank());
     EXPECT_EQ(ReadFile(File(2)).substr(136, 5), "added");
 }
@@ -226,13 +226,13 @@ TEST_F(Bank, RecordsThatWereNotReadFromTheBanksFileNeverReplaceIt) {
 TEST_F(Bank, SortsUsedFirstByFrequencyThenDescriptionWithoutCase) {
     const auto owned = MakeBank();
     CDbUserMemFreqList& bank = *owned;
-    bank.Record(0) = MemoryRecord{};
-    bank.Record(1) = UsedRecord(7000000, 0, 0, "b");
-    bank.Record(2) = UsedRecord(7000000, 0, 0, "ABD");
-    bank.Record(3) = UsedRecord(0xF0000000u, 0, 0, "high");  // more than 2^31 above the next
-    bank.Record(4) = UsedRecord(5, 0, 0, "low");
-    bank.Record(5) = UsedRecord(7000000, 0, 0, "abc");
-    bank.Record(6) = UsedRecord(6000000, 12, 0, "bad mode");  // listed as empty
+    bank.SetRecord(0, MemoryRecord{});
+    bank.SetRecord(1, UsedRecord(7000000, 0, 0, "b"));
+    bank.SetRecord(2, UsedRecord(7000000, 0, 0, "ABD"));
+    bank.SetRecord(3, UsedRecord(0xF0000000u, 0, 0, "high"));  // more than 2^31 above the next
+    bank.SetRecord(4, UsedRecord(5, 0, 0, "low"));
+    bank.SetRecord(5, UsedRecord(7000000, 0, 0, "abc"));
+    bank.SetRecord(6, UsedRecord(6000000, 12, 0, "bad mode"));  // listed as empty
     bank.Sort();
     const char* order[] = {"low", "abc", "ABD", "b", "high"};
     for (int i = 0; i < 5; ++i) {

@@ -17,10 +17,11 @@ TEST(UserMemThreads, TwoSavesAtOnceBothSucceedAndTheFileHoldsTheChange) {
     CDbUserMemFreqList bank(paths);
     ASSERT_TRUE(bank.LoadBank());
     for (int round = 0; round < 20; ++round) {
-        MemoryRecord& r = bank.Record(round);
+        MemoryRecord r;
         r.used = 1;
         r.frequency = 1000000 + 1000 * static_cast<std::uint32_t>(round);
         r.SetDescription("round " + std::to_string(round));
+        bank.SetRecord(round, r);
         std::atomic<int> ready{0};
         std::atomic<int> saved{0};
         const auto save = [&] {

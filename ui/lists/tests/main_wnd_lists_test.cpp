@@ -54,7 +54,7 @@ TEST_F(ListButtons, EachButtonShowsItsListAndLeavingTheBankSavesIt) {
         EXPECT_EQ(panel_.IsBankView(), c.button == 4);
     }
     // A memory stored by a double-click waits in memory; leaving the bank view saves it.
-    bank_.Record(0) = UsedRecord(5000000, 0, 2, "WWV");
+    bank_.SetRecord(0, UsedRecord(5000000, 0, 2, "WWV"));
     EXPECT_FALSE(std::filesystem::exists(BankFile(1)));  // only looked at so far: no file
     lists_->SelectFreqList(1);
     EXPECT_EQ(FileRecords(1)[0].Description(), "WWV");
@@ -67,7 +67,7 @@ TEST_F(ListButtons, BankPressedAgainSavesTheBankShownAndMovesToTheNext) {
     lists_->OnListButton(4);
     EXPECT_EQ(FirstLine(), "B1-001 05000.0 kHz  AM  WWV");
     // A memory stored by a double-click waits in memory until the switch.
-    bank_.Record(1) = UsedRecord(9500000, 0, 2, "stored");
+    bank_.SetRecord(1, UsedRecord(9500000, 0, 2, "stored"));
     panel_.SelectLine(3);
     for (int i = 0; i < 4; ++i) bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0));
     ASSERT_EQ(panel_.FirstLine(), 4);

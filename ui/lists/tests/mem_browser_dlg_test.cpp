@@ -116,7 +116,7 @@ TEST_F(Browser, EditDeleteAndSortSaveTheBank) {
 TEST_F(Browser, NextAndPrevSaveTheBankShownThenLoadTheOtherAndWrapAround) {
     WriteBank(6, {{0, UsedRecord(198000, 0, 3, "Longwave")}});
     // A memory stored by a double-click on the panel waits in memory until the switch.
-    bank_.Record(2) = UsedRecord(9500000, 0, 2, "stored");
+    bank_.SetRecord(2, UsedRecord(9500000, 0, 2, "stored"));
     browser_->ClickItem(B::kIdPrev);
     EXPECT_EQ(browser_->Title(), "User Memory Browser - Bank 6");
     EXPECT_EQ(browser_->ListText(B::kIdList, 0), "001 - 00198.0 kHz  AM  Longwave");

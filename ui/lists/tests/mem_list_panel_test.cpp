@@ -176,7 +176,7 @@ TEST_F(PanelTest, ShiftWheelSavesTheBankAndSwitchesWithWrapAround) {
     WriteBank(1, {{0, UsedRecord(5000000, 0, 2, "WWV")}});
     bank_.SetBankIndex(5);
     CreatePanel();
-    bank_.Record(2) = UsedRecord(6000000, 0, 2, "changed on bank 6");
+    bank_.SetRecord(2, UsedRecord(6000000, 0, 2, "changed on bank 6"));
     bench::Wheel(panel_, -gui::kWheelDelta, LinePoint(0), gui::kMkShift);  // backward: next
     EXPECT_EQ(bank_.BankIndex(), 0);
     EXPECT_EQ(FileRecords(6)[2].Description(), "changed on bank 6");

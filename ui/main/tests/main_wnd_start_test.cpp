@@ -104,7 +104,6 @@ TEST_F(StartTest, ApplySettingsStopsAtAConfigurationThatCannotLoad) {
     EXPECT_EQ(w->ApplySettings(), 0);
     ASSERT_EQ(gui.boxes.size(), 1u);
     EXPECT_EQ(gui.boxes[0].caption, CMainWnd::kBitstreamErrorCaption);
-    EXPECT_FALSE(w->SaveOnExit());
     EXPECT_EQ(s.NREnable, 1);  // the later steps did not run
 }
 
@@ -335,10 +334,11 @@ struct ExitTest : StartTest {
     // A memory in the bank's first line, as a double-click on the panel leaves it: in memory
     // only, for the exit to write.
     void StoreMemory() {
-        MemoryRecord& r = w->ListPanel().Bank()->Record(0);
+        MemoryRecord r;
         r.used = 1;
         r.frequency = 9500000;
         r.SetDescription("stored");
+        w->ListPanel().Bank()->SetRecord(0, r);
     }
 };
 
@@ -362,22 +362,26 @@ TEST_F(ExitTest, ExitSavesStopsClosesAndDestroysInOrder) {
     EXPECT_EQ(events.size(), 4u);
 }
 
-TEST_F(ExitTest, ExitAfterAConfigurationFailureKeepsSettingsAndBank) {
+// A rate whose converter configuration could not be loaded would stop the next start: the
+// exit saves the last rate that loaded in its place, and the rest as always, the tune and the
+// memory made after the failure included.
+TEST_F(ExitTest, ExitAfterAFailedRateChangeSavesEverythingWithTheLastRateThatLoaded) {
     fs::create_directories(home.SettingsFile().parent_path());
-    const std::string stored = "[v5.0b - V5 alpha version]\nCenterFreq=7100000\n";
-    std::ofstream(home.SettingsFile()) << stored;
+    std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nCenterFreq=7100000\n";
     w->SelectFreqList(4);
-    ASSERT_TRUE(w->ListPanel().SaveBankOrWarn());
-    fs::create_directories(BankFile().parent_path());
-    std::ofstream(BankFile(), std::ios::binary) << "old bank";
-    local->sampleRateResult = 2;
-    w->LoadBitstreamForRate(1, false);
-    ASSERT_FALSE(w->SaveOnExit());
+    ASSERT_EQ(s.DdcSamplingRateIdx, 2);
+    local->sampleRateResult = 1;  // the 250 kS/s file missing
+    w->SetSampleRate(1);
+    ASSERT_EQ(gui.boxes.size(), 1u);
+    ASSERT_EQ(gui.boxes[0].caption, CMainWnd::kBitstreamErrorCaption);
     s.CenterFreq = 9000000;
     StoreMemory();
     w->OnExit();
-    EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
-    EXPECT_EQ(ReadAll(BankFile()), "old bank");
+    const std::string settings = ReadAll(home.SettingsFile());
+    EXPECT_NE(settings.find("\nDdcSamplingRateIdx=2\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\nCenterFreq=9000000\n"), std::string::npos) << settings;
+    EXPECT_NE(ReadAll(BankFile()).find("stored"), std::string::npos);
+    EXPECT_EQ(gui.boxes.size(), 1u);
     EXPECT_EQ(events, (std::vector<std::string>{"closeReceiver", "freeLibrary", "stopNetwork", "quit"}));
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using platform::gui::BoxIcon;
 
-TEST_F(SourceTest, AConfigurationThatFailsToLoadSaysWhyAndOnlyStopsTheSettingsBeingSaved) {
+TEST_F(SourceTest, AConfigurationThatFailsToLoadSaysWhyAndChangesNothing) {
     const struct {
         int rc;
         int rate;
@@ -42,7 +42,7 @@ TEST_F(SourceTest, AConfigurationThatFailsToLoadSaysWhyAndOnlyStopsTheSettingsBe
         EXPECT_EQ(gui.boxes[0].text, c.text);
         EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5 - Unrecoverable Error");
         EXPECT_EQ(gui.boxes[0].icon, BoxIcon::kError);
-        EXPECT_FALSE(w->SaveOnExit());
+        EXPECT_EQ(w->RateToSave(), before.DdcSamplingRateIdx);
         EXPECT_EQ(local->log.Calls(), std::vector<std::string>{"SetSampleRate(" + std::to_string(c.rate) + ")"});
         EXPECT_TRUE(audio.log.Calls().empty());
         EXPECT_EQ(s.DdcSamplingRateIdx, before.DdcSamplingRateIdx);
@@ -63,11 +63,50 @@ TEST_F(SourceTest, ARateChangeCentresTheTunedFrequencyAndRestartsTheInput) {
     EXPECT_EQ(local->log.Count("StartInput"), 1);
     EXPECT_EQ(input.log.Count("Stop"), 1);
     EXPECT_DOUBLE_EQ(s.CurrentRateKsps, 2000.0);
-    EXPECT_TRUE(w->SaveOnExit());
+    EXPECT_EQ(w->RateToSave(), 4);
     // The rate shown already: nothing reloads.
     ClearAll();
     Press(204);
     EXPECT_EQ(local->log.Count("SetSampleRate"), 0);
+}
+
+// The rate the exit saves is one whose configuration loaded: a rate that failed gives way to
+// the last that loaded, until it loads itself, whatever source is selected meanwhile.
+TEST_F(SourceTest, TheRateSavedIsTheLastWhoseConfigurationLoaded) {
+    struct Change {
+        int rate;
+        int rc;
+    };
+    const struct {
+        const char* what;
+        std::vector<Change> changes;
+        int saved;
+    } cases[] = {
+        {"a rate that fails", {{1, 1}}, 2},
+        {"then one that loads", {{1, 1}, {4, 0}}, 4},
+        {"two that fail", {{1, 1}, {3, 2}}, 2},
+        {"the failed one chosen again", {{1, 1}, {4, 0}, {1, 1}}, 4},
+        {"the failed one loading after all", {{1, 1}, {4, 0}, {1, 0}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        local->sampleRateResult = 0;
+        w->SetSampleRate(2);
+        for (const Change& change : c.changes) {
+            local->sampleRateResult = change.rc;
+            w->SetSampleRate(change.rate);
+        }
+        local->sampleRateResult = 0;
+        EXPECT_EQ(w->RateToSave(), c.saved);
+    }
+    w->SelectSource(CMainWnd::kSourceWav, true);
+    EXPECT_EQ(w->RateToSave(), 1);
+    local->sampleRateResult = 1;
+    w->SelectSource(CMainWnd::kSourceReceiver, true);
+    w->SetSampleRate(3);
+    w->SelectSource(CMainWnd::kSourceNetwork, true);
+    EXPECT_EQ(s.DdcSamplingRateIdx, 3);
+    EXPECT_EQ(w->RateToSave(), 1);
 }
 
 TEST_F(SourceTest, RecordingFilesTakeTheRatesWidthAndACappedLength) {
