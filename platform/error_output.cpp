@@ -130,6 +130,21 @@ void PrepareStandardStreams() {
             close(null);
         }
     }
+    // The libraries the programs use (sound, toolkit) write to standard error on their own, the
+    // sound library's at start-up dozens of lines on a machine without a card: on a pipe, FIFO
+    // or terminal they get a non-blocking description of their own too, so that a terminal
+    // paused before the start, or a pipe nobody reads, cannot hold the window thread inside
+    // them. What does not fit is lost to them, as ours is.
+    for (int fd = STDOUT_FILENO; fd <= STDERR_FILENO; ++fd) {
+        struct stat st{};
+        if (fstat(fd, &st) != 0 || (!S_ISFIFO(st.st_mode) && isatty(fd) != 1)) continue;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const int own = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        if (own >= 0 && own != fd) {
+            dup2(own, fd);
+            close(own);
+        }
+    }
 }
 
 void WriteErrorLineAsIs(std::string_view line) {

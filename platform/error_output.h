@@ -20,7 +20,9 @@ namespace platform {
 // The first call in each program's main: a write to a pipe whose reader has gone fails with
 // EPIPE instead of ending the process with SIGPIPE; standard input, output and error that were
 // closed are opened on /dev/null, so that no file the program opens later takes their numbers
-// and receives its lines; standard error is readied as above.
+// and receives its lines; standard output and error that are a pipe, FIFO or terminal are
+// moved onto descriptions of their own opened with O_NONBLOCK, so that the libraries' own writes
+// there (the sound library's at start-up) never wait for a reader either.
 void PrepareStandardStreams();
 
 // Writes `line` as it is and a line end on standard error in one write, or drops it when

@@ -1,6 +1,7 @@
 // Both programs stopped while their standard error takes nothing: a pipe whose reader has gone
 // (`tolvane 2>&1 | tee log` after Ctrl+C has ended tee first), a pipe nobody reads that is full,
-// a terminal whose output is paused (Ctrl+S). The program never waits for a line it writes, nor
+// a terminal whose output is paused (Ctrl+S), also from before the start, while the machine's
+// sound library writes lines of its own. The program never waits for a line written there, nor
 // dies of SIGPIPE: it ends through its exit, with status 0 and the tune saved, or 1 when its
 // settings cannot be saved (their file is a folder), as with a standard error that takes all.
 #include <fcntl.h>
@@ -33,6 +34,8 @@ struct StderrCase {
     Shape shape;
     int signal;
     bool savable;  // false: the settings file is a folder, which no save replaces
+    // Takes nothing from before the start on, and the sound goes through the machine's library.
+    bool pausedFirst = false;
 };
 
 void PrintTo(const StderrCase& c, std::ostream* out) { *out << c.name; }
@@ -41,6 +44,8 @@ const StderrCase kCases[] = {
     {"ReceiverReaderGone", Program::kReceiver, Shape::kReaderGone, SIGINT, true},
     {"ReceiverFullPipe", Program::kReceiver, Shape::kFullPipe, SIGTERM, true},
     {"ReceiverPausedTerminal", Program::kReceiver, Shape::kPausedTerminal, SIGINT, true},
+    {"ReceiverTerminalPausedBeforeTheStart", Program::kReceiver, Shape::kPausedTerminal, SIGINT,
+     true, true},
     {"ReceiverReaderGoneNotSaved", Program::kReceiver, Shape::kReaderGone, SIGINT, false},
     {"ReceiverFullPipeNotSaved", Program::kReceiver, Shape::kFullPipe, SIGTERM, false},
     {"ServerReaderGoneNotSaved", Program::kServer, Shape::kReaderGone, SIGINT, false},
@@ -168,10 +173,14 @@ TEST_P(ProgramsStandardError, NeverHoldsNorEndsTheExit) {
     if (!c.savable) fs::create_directories(settings);
     ErrorOutput output(c.shape);
     ASSERT_TRUE(output.Made());
-    // The receiver's sound goes to a file: a sound library of the machine's may change how the
-    // process takes SIGPIPE.
-    const std::vector<std::string> environment = {
-        "TOLVANE_AUDIO_WAV=" + (program.Root() / "sound.wav").string()};
+    if (c.pausedFirst) {
+        ASSERT_TRUE(output.StopTaking());
+    }
+    // Otherwise the receiver's sound goes to a file: a sound library of the machine's may change
+    // how the process takes SIGPIPE.
+    std::vector<std::string> environment;
+    if (!c.pausedFirst)
+        environment.push_back("TOLVANE_AUDIO_WAV=" + (program.Root() / "sound.wav").string());
     ASSERT_TRUE(program.Launch(receiver ? environment : std::vector<std::string>{},
                                output.ProgramEnd()))
         << program.Failure();
@@ -202,7 +211,9 @@ TEST_P(ProgramsStandardError, NeverHoldsNorEndsTheExit) {
             << output.Said();
         ASSERT_TRUE(program.Alive()) << output.Said();
     }
-    ASSERT_TRUE(output.StopTaking());
+    if (!c.pausedFirst) {
+        ASSERT_TRUE(output.StopTaking());
+    }
     ASSERT_TRUE(program.Signal(c.signal));
 
     // Far beyond the exit's bound: only a program held by its standard error takes longer.
