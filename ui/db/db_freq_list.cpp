@@ -16,9 +16,13 @@ std::vector<std::string> CDbFreqList::TakeRefusals() { return std::exchange(refu
 std::optional<std::string> CDbFreqList::ReadListFile(const std::filesystem::path& file) {
     platform::FileRead read = platform::ReadRegularFile(file, kMaxFileBytes);
     if (read.ok()) return std::move(read.bytes);
-    if (read.status != platform::FileReadStatus::kMissing && told_.insert(read.why).second) {
-        refusals_.push_back(read.why);
+    // A link to nothing is no list left out on purpose: it is named as a file that cannot be
+    // read is.
+    if (read.status == platform::FileReadStatus::kMissing) {
+        read.why = platform::DanglingLink(file);
+        if (read.why.empty()) return std::nullopt;
     }
+    if (told_.insert(read.why).second) refusals_.push_back(read.why);
     return std::nullopt;
 }
 

@@ -53,10 +53,13 @@ fs::path StationFile(const DbPaths& paths, std::string_view name) {
     std::error_code error;
     if (!paths.dataFolder.empty()) {
         fs::path own = paths.dataFolder / name;
-        // Whatever stands under the name is the user's: a loop of links or a file that
-        // cannot be looked at is read, and so refused with its reason, never passed over.
-        if (fs::exists(own, error) || (error && error != std::errc::no_such_file_or_directory &&
-                                       error != std::errc::not_a_directory)) {
+        // Whatever stands under the name is the user's: a loop of links, a link to nothing or
+        // a file that cannot be looked at is read, and so refused with its reason, never
+        // passed over.
+        std::error_code linkError;
+        if (fs::exists(own, error) || fs::is_symlink(own, linkError) ||
+            (error && error != std::errc::no_such_file_or_directory &&
+             error != std::errc::not_a_directory)) {
             return own;
         }
     }
