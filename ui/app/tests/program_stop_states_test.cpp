@@ -544,13 +544,21 @@ TEST_P(TolvaneProgramStops, EndsThroughItsExitWithTheTuningSaved) {
     EXPECT_EQ(SettingsInt(settings, "ServerLastPort"), requestRan ? peer.Port() : kStoredServerPort)
         << settings;
     EXPECT_EQ(output.find("received: exiting"), output.rfind("received: exiting")) << output;
-    // A window thread that comes back while the saves are taken over may take up the hurry too.
-    if (state.opens != Opens::kBankSaveHeld) {
+    if (state.opens == Opens::kBankSaveHeld) {
+        // The window's bank save gives up 5 s after it began, the last resort takes over 3.5 s
+        // after the signal: on a busy machine the signal may come late enough for the window
+        // thread to come back first, and its own exit, whose bank save waits for the same lock,
+        // is then hurried. A window thread that comes back while the saves are taken over may
+        // take up the hurry too.
+        EXPECT_TRUE(output.find(kTakenOver) != std::string::npos ||
+                    output.find(kHurried) != std::string::npos)
+            << output;
+    } else {
         EXPECT_EQ(output.find(kHurried) != std::string::npos, state.ending == Ending::kHurried)
             << output;
+        EXPECT_EQ(output.find(kTakenOver) != std::string::npos, state.ending == Ending::kTakenOver)
+            << output;
     }
-    EXPECT_EQ(output.find(kTakenOver) != std::string::npos, state.ending == Ending::kTakenOver)
-        << output;
     if (state.opens == Opens::kRequestsBehindOpen) {
         EXPECT_EQ(peer.Connections(), 0);
     }
