@@ -109,11 +109,21 @@ Ipv4Lookup::Ipv4Lookup(const std::string& host, Ipv4Found found)
         request_->ended.store(true);
         return;
     }
+    Begin(host, ResolveIpv4);
+}
+
+Ipv4Lookup::Ipv4Lookup(const std::string& host, Ipv4Found found, Ipv4Resolver resolve)
+    : request_(std::make_shared<Request>()) {
+    request_->found = std::move(found);
+    Begin(host, std::move(resolve));
+}
+
+void Ipv4Lookup::Begin(const std::string& host, Ipv4Resolver resolve) {
     JoinEnded(nullptr);
     // The thread holds the state it shares: an abandoned lookup writes only there.
-    request_->thread = std::thread([request = request_, host] {
+    request_->thread = std::thread([request = request_, host, resolve = std::move(resolve)] {
         NameCurrentThread("lookup");
-        Call(*request, ResolveIpv4(host));
+        Call(*request, resolve(host));
         request->ended.store(true);
     });
 }
