@@ -131,7 +131,20 @@ TEST(ServerLogThreads, TheAnnouncerStopsWithoutWaitingForAResolutionInFlight) {
         EXPECT_FALSE(announcer->Listed());
         EXPECT_TRUE(announcer->Address().empty());
         announcer.reset();
+        // The resolution's thread has ended once it has let go of the resolver: the next
+        // lookup joins it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (hang.use_count() > 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(hang.use_count(), 1);
     }
+    // One that answers at once joins the last abandoned one, and is joined itself.
+    server::CDirectoryAnnouncer last(
+        &loop, &settings, &state, [](std::string_view, bool) {},
+        [](const std::string&) -> std::optional<std::uint32_t> { return std::nullopt; });
+    last.Start();
+    last.Settle();
+    last.Stop();
 }
 
 }  // namespace
