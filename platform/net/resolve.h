@@ -28,10 +28,10 @@ using Ipv4Resolver = std::function<std::optional<std::uint32_t>(const std::strin
 // on that thread; for a numeric address or an empty name on the caller's, before the
 // constructor returns. Destroying the lookup abandons it: `found` is not called once the
 // destructor has returned (it waits for a call under way, which must therefore not destroy the
-// lookup itself). A lookup that has not ended, which nothing can stop once a name server has
-// been asked, goes on unseen, and its thread is joined once it has ended (at a later lookup's
-// start or end), or left to the end of the process. So neither a window nor the end of a
-// program ever waits on a name server.
+// lookup itself), and joins the thread of a lookup that has answered. A lookup that has not
+// answered, which nothing can stop once a name server has been asked, goes on unseen, and its
+// thread is joined once it has ended (at a later lookup's start or end), or left to the end of
+// the process. So neither a window nor the end of a program ever waits on a name server.
 class Ipv4Lookup {
 public:
     Ipv4Lookup(const std::string& host, Ipv4Found found);

@@ -8,7 +8,6 @@
 
 #include "platform/gui/testbench/gui_bench.h"
 #include "ui/controls/about_dlg.h"
-#include "ui/vcom/dlg_reg_settings.h"
 
 namespace ui::app::testing {
 namespace {
@@ -156,6 +155,7 @@ TEST_F(AppTest, ControlPortIsPublishedWhileTheProgramRuns) {
 // defaults", which the running program is not) nor moved aside, and the port opens where it
 // was.
 TEST_F(AppTest, TheControlPortOpenedAgainSaysNothingOfASettingsFileChangedSinceTheStart) {
+    constexpr int kApplyChanges = 1037;  // the software settings' button
     const struct {
         const char* what;
         void (*change)(const fs::path& file);
@@ -193,7 +193,7 @@ TEST_F(AppTest, TheControlPortOpenedAgainSaysNothingOfASettingsFileChangedSinceT
                 d.ClickItem(ui::controls::CAboutDlg::kSoftwareSettings);
                 return platform::gui::kIdOk;
             }
-            d.ClickItem(ui::vcom::kIdApplyChanges);
+            d.ClickItem(kApplyChanges);
             d.ClickItem(platform::gui::kIdCancel);
             return platform::gui::kIdCancel;
         };
