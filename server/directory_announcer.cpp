@@ -4,7 +4,6 @@
 
 #include "engine/net/session_messages.h"
 #include "platform/net/ipv4.h"
-#include "platform/thread_name.h"
 #include "server/control_loop.h"
 #include "server/status.h"
 
@@ -63,25 +62,36 @@ void CDirectoryAnnouncer::Stop() {
     assert(!loop_->OnLoopThread());
     stopped_.store(true);
     // A start or timer task still queued or running ends first: a start already past its
-    // stop check arms both timers, so they are killed only after it. The worker is joined
-    // next, and its posted result has been dropped before this returns.
+    // stop check arms both timers, so they are killed only after it. The lookup is abandoned
+    // next, and a result it posted before that has been dropped before this returns.
     loop_->Flush();
     loop_->KillTimer(kDirectoryTimer);
     loop_->KillTimer(kDirectoryResolveTimer);
-    JoinWorker();
+    DropLookup();
+    {
+        std::lock_guard<std::mutex> guard(lookupLock_);
+        resolving_ = false;  // an abandoned resolution never answers: the next start resolves
+    }
+    resolved_.notify_all();
     loop_->Flush();
 }
 
 void CDirectoryAnnouncer::Settle() {
     assert(!loop_->OnLoopThread());
     loop_->Flush();
-    JoinWorker();
+    {
+        std::unique_lock<std::mutex> guard(lookupLock_);
+        resolved_.wait(guard, [this] { return !resolving_; });
+    }
     loop_->Flush();
 }
 
-void CDirectoryAnnouncer::JoinWorker() {
-    std::lock_guard<std::mutex> guard(workerLock_);
-    if (worker_.joinable()) worker_.join();
+void CDirectoryAnnouncer::DropLookup() {
+    std::unique_ptr<platform::Ipv4Lookup> lookup;
+    {
+        std::lock_guard<std::mutex> guard(lookupLock_);
+        lookup = std::move(lookup_);
+    }
 }
 
 void CDirectoryAnnouncer::Announce() {
@@ -95,16 +105,26 @@ void CDirectoryAnnouncer::Announce() {
 
 void CDirectoryAnnouncer::Resolve(bool first) {
     if (stopped_.load()) return;
-    // A resolution that still waits on its name server keeps its turn; this one is skipped.
-    if (resolving_.exchange(true)) return;
-    std::lock_guard<std::mutex> guard(workerLock_);
-    if (worker_.joinable()) worker_.join();  // done: it cleared resolving_ as its last step
-    worker_ = std::thread([this, first, host = host_] {
-        platform::NameCurrentThread("announce");
-        const std::optional<std::uint32_t> address = resolver_(host);
-        loop_->Post([this, first, address] { OnResolved(first, address); });
-        resolving_.store(false);
-    });
+    {
+        // A resolution that still waits on its name server keeps its turn; this one is skipped.
+        std::lock_guard<std::mutex> guard(lookupLock_);
+        if (resolving_) return;
+        resolving_ = true;
+    }
+    DropLookup();  // the last one has answered
+    auto lookup = std::make_unique<platform::Ipv4Lookup>(
+        host_,
+        [this, first](std::optional<std::uint32_t> address) {
+            loop_->Post([this, first, address] { OnResolved(first, address); });
+            {
+                std::lock_guard<std::mutex> guard(lookupLock_);
+                resolving_ = false;
+            }
+            resolved_.notify_all();
+        },
+        resolver_);
+    std::lock_guard<std::mutex> guard(lookupLock_);
+    lookup_ = std::move(lookup);
 }
 
 void CDirectoryAnnouncer::OnResolved(bool first, std::optional<std::uint32_t> address) {

@@ -4,21 +4,23 @@
 // and listing is on, one 166-byte DirectoryAnnounce to the directory's address, UDP port
 // 8010. The directory's host name is a setting (empty: no announcements); it is resolved
 // once at start and again every 60 s, off the control loop, since a resolver that waits on a
-// silent name server would stall the sessions. Only a successful first resolution opens the
-// output: after a failed one the server stays unlisted until the next start, as its log line
-// says; later resolutions only follow a changed address.
+// silent name server would stall the sessions; a resolution in flight is abandoned at Stop, so
+// that the server's exit never waits on one either (platform::Ipv4Lookup). Only a successful
+// first resolution opens the output: after a failed one the server stays unlisted until the
+// next start, as its log line says; later resolutions only follow a changed address.
 //
 // Everything but Start, Stop and Settle runs on the control loop's thread, which is also the
 // only thread that reads the settings record here.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "engine/control/cipher_exponents.h"
 #include "platform/net/resolve.h"
@@ -51,8 +53,9 @@ void BuildDirectoryAnnounce(const CStatus& settings, bool clientConnected, std::
 
 class CDirectoryAnnouncer {
 public:
-    // The IPv4 address (network order) of a host name, or nothing. Runs on a thread of its own.
-    using Resolver = std::function<std::optional<std::uint32_t>(const std::string& host)>;
+    // The IPv4 address (network order) of a host name, or nothing. Runs on a lookup's thread,
+    // which keeps it until the resolution ends, even after Stop.
+    using Resolver = platform::Ipv4Resolver;
     using LogFunction = std::function<void(std::string_view text, bool highlight)>;
 
     // Everything given outlives the announcer. The resolver is the system's unless a test
@@ -72,11 +75,13 @@ public:
     // one line and announces nothing.
     void Start();
 
-    // Kills both timers and waits for a resolution in flight. Not on the loop's thread.
+    // Kills both timers and abandons a resolution in flight: it waits for no name server, and
+    // nothing of the resolution reaches the announcer once it has returned. Not on the loop's
+    // thread.
     void Stop();
 
     // Waits until a resolution started before the call has ended and its result has been
-    // applied. Not on the loop's thread.
+    // applied, however long its resolver takes. Not on the loop's thread.
     void Settle();
 
     // The directory's address as dotted text (empty until resolved) and whether the output
@@ -89,7 +94,8 @@ private:
     void Announce();
     void Resolve(bool first);
     void OnResolved(bool first, std::optional<std::uint32_t> address);
-    void JoinWorker();
+    // Abandons the lookup of a resolution in flight, or ends that of one that has ended.
+    void DropLookup();
 
     CControlLoop* const loop_;
     const CStatus* const settings_;
@@ -105,9 +111,12 @@ private:
     bool listed_ = false;
 
     std::atomic<bool> stopped_{false};
-    std::atomic<bool> resolving_{false};
-    std::mutex workerLock_;  // guards worker_ between the loop's thread and Stop or Settle
-    std::thread worker_;
+    // Guards both below between the loop's thread, the lookup's, and Stop or Settle. Never
+    // held while a lookup is made or destroyed, which may call or wait for its answer.
+    std::mutex lookupLock_;
+    std::condition_variable resolved_;
+    bool resolving_ = false;  // from a resolution's start until its answer is posted
+    std::unique_ptr<platform::Ipv4Lookup> lookup_;
 };
 
 }  // namespace server

@@ -226,7 +226,8 @@ bool CDspRecorder::WriteBlock(const std::uint8_t* block) {
     std::uint64_t data = dataBytes_.load(std::memory_order_relaxed);
     // A file holds at least one block, and never more than its header can state.
     if (data > 0 && (data >= GetFileLimit() || data + bytes > kRecordingMaxDataBytes)) {
-        if (!CloseFile()) return false;
+        // A part that cannot be closed ends the recording before the next part is begun.
+        if (!CloseFile(StoppedText(true))) return false;
         ++fileNumber_;
         if (!OpenFile()) return false;
         data = 0;
@@ -294,7 +295,7 @@ bool CDspRecorder::FollowSizes() {
     return true;
 }
 
-bool CDspRecorder::CloseFile() {
+bool CDspRecorder::CloseFile(const std::string& ending) {
     if (!file_) return true;
     const std::uint64_t data = dataBytes_.load(std::memory_order_relaxed);
     if (data == 0) {
@@ -308,7 +309,7 @@ bool CDspRecorder::CloseFile() {
         if (!std::filesystem::remove(name, error) && error) {
             notifier_.Notify(kCaption, Quoted(name) +
                                            " holds no samples and could not be removed: " +
-                                           error.message() + ".");
+                                           error.message() + "." + ending);
             return false;
         }
         return true;
@@ -316,7 +317,7 @@ bool CDspRecorder::CloseFile() {
     const bool ok = WriteSizes(data) && file_->Close();
     if (!ok) {
         notifier_.Notify(kCaption, "Closing " + Quoted(GetFileName()) + " failed: " +
-                                       file_->LastError() + ".");
+                                       file_->LastError() + "." + ending);
     }
     file_.reset();
     return ok;

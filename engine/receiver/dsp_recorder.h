@@ -122,8 +122,9 @@ private:
     bool WriteBlock(const std::uint8_t* block);
     // Opens file fileNumber_ with the header; on failure reports and returns false.
     bool OpenFile();
-    // Sets the sizes and closes; reports a failure. A file that holds no block is removed.
-    bool CloseFile();
+    // Sets the sizes and closes; reports a failure, its message ending with `ending` (a
+    // close that ends the recording says so). A file that holds no block is removed.
+    bool CloseFile(const std::string& ending = std::string());
     // Writes the header's two sizes for dataBytes of samples into the open file.
     bool WriteSizes(std::uint64_t dataBytes);
     // Once kSizesPeriod has passed since the file was opened or its sizes last set, puts the

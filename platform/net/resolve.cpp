@@ -51,6 +51,7 @@ std::optional<std::uint32_t> ResolveIpv4(const std::string& host) {
 struct Ipv4Lookup::Request {
     std::mutex lock;
     Ipv4Found found;  // empty once called or abandoned
+    bool answered = false;  // found has been called: the thread is at its end
     std::atomic<bool> ended{false};
     std::thread thread;
 };
@@ -63,6 +64,7 @@ void Call(Request& request, std::optional<std::uint32_t> address) {
     const std::lock_guard<std::mutex> hold(request.lock);
     if (!request.found) return;
     const Ipv4Found found = std::exchange(request.found, nullptr);
+    request.answered = true;
     found(address);
 }
 
@@ -109,22 +111,35 @@ Ipv4Lookup::Ipv4Lookup(const std::string& host, Ipv4Found found)
         request_->ended.store(true);
         return;
     }
+    Begin(host, ResolveIpv4);
+}
+
+Ipv4Lookup::Ipv4Lookup(const std::string& host, Ipv4Found found, Ipv4Resolver resolve)
+    : request_(std::make_shared<Request>()) {
+    request_->found = std::move(found);
+    Begin(host, std::move(resolve));
+}
+
+void Ipv4Lookup::Begin(const std::string& host, Ipv4Resolver resolve) {
     JoinEnded(nullptr);
     // The thread holds the state it shares: an abandoned lookup writes only there.
-    request_->thread = std::thread([request = request_, host] {
+    request_->thread = std::thread([request = request_, host, resolve = std::move(resolve)] {
         NameCurrentThread("lookup");
-        Call(*request, ResolveIpv4(host));
+        Call(*request, resolve(host));
         request->ended.store(true);
     });
 }
 
 Ipv4Lookup::~Ipv4Lookup() {
+    bool answered;
     {
         const std::lock_guard<std::mutex> hold(request_->lock);
         request_->found = nullptr;
+        answered = request_->answered;
     }
     if (!request_->thread.joinable()) return;
-    if (request_->ended.load()) {
+    // A lookup that has answered has nothing left to wait for: its thread is joined here.
+    if (answered || request_->ended.load()) {
         request_->thread.join();
         JoinEnded(nullptr);
         return;

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -78,43 +80,71 @@ struct RunningState : server::IDirectoryState {
     bool ClientAdmitted() const override { return false; }
 };
 
-TEST(ServerLogThreads, TheAnnouncerStopsWhileAResolutionIsInFlight) {
+// A resolver that waits on a silent name server: Stop gives its resolution up without waiting,
+// and what the resolver answers later reaches nothing. The resolver's state outlives the
+// announcer, as the abandoned resolution goes on after it.
+TEST(ServerLogThreads, TheAnnouncerStopsWithoutWaitingForAResolutionInFlight) {
     server::CControlLoop loop;  // steady clock: the loop runs on its own
     server::CStatus settings{server::MinimumHashLimits()};
     settings.ServerListOnDir = 1;
     settings.DirectoryHost = "directory.test";
     RunningState state;
     CServerLog log;
-    for (int round = 0; round < 5; ++round) {
+    struct Hang {
         std::mutex lock;
         std::condition_variable wake;
-        bool entered = false, release = false;
-        server::CDirectoryAnnouncer announcer(
+        bool entered = false, release = false, returned = false;
+    };
+    for (int round = 0; round < 5; ++round) {
+        const auto hang = std::make_shared<Hang>();
+        auto announcer = std::make_unique<server::CDirectoryAnnouncer>(
             &loop, &settings, &state,
             [&log](std::string_view text, bool hl) { log.AddLogLine(text, hl); },
-            [&](const std::string&) -> std::optional<std::uint32_t> {
-                std::unique_lock<std::mutex> guard(lock);
-                entered = true;
-                wake.notify_all();
-                wake.wait(guard, [&] { return release; });
-                return 0x0100007Fu;  // 127.0.0.1; applied or dropped, whichever the stop meets
+            [hang](const std::string&) -> std::optional<std::uint32_t> {
+                std::unique_lock<std::mutex> guard(hang->lock);
+                hang->entered = true;
+                hang->wake.notify_all();
+                hang->wake.wait(guard, [&] { return hang->release; });
+                hang->returned = true;
+                hang->wake.notify_all();
+                return 0x0100007Fu;  // 127.0.0.1
             });
-        announcer.Start();
+        announcer->Start();
         {
-            std::unique_lock<std::mutex> guard(lock);
-            ASSERT_TRUE(wake.wait_for(guard, std::chrono::seconds(10), [&] { return entered; }));
+            std::unique_lock<std::mutex> guard(hang->lock);
+            ASSERT_TRUE(hang->wake.wait_for(guard, std::chrono::seconds(10),
+                                            [&] { return hang->entered; }));
         }
-        // Release the resolver from another thread while Stop waits for it.
-        std::thread releaser([&] {
-            std::lock_guard<std::mutex> guard(lock);
-            release = true;
-            wake.notify_all();
-        });
-        announcer.Stop();
-        releaser.join();
+        auto stopped = std::async(std::launch::async, [&] { announcer->Stop(); });
+        EXPECT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_FALSE(loop.IsArmed(server::kDirectoryTimer));
         EXPECT_FALSE(loop.IsArmed(server::kDirectoryResolveTimer));
+        {
+            std::unique_lock<std::mutex> guard(hang->lock);
+            hang->release = true;
+            hang->wake.notify_all();
+            ASSERT_TRUE(hang->wake.wait_for(guard, std::chrono::seconds(10),
+                                            [&] { return hang->returned; }));
+        }
+        stopped.wait();
+        loop.Flush();
+        EXPECT_FALSE(announcer->Listed());
+        EXPECT_TRUE(announcer->Address().empty());
+        announcer.reset();
+        // The resolution's thread has ended once it has let go of the resolver: the next
+        // lookup joins it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (hang.use_count() > 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(hang.use_count(), 1);
     }
+    // One that answers at once joins the last abandoned one, and is joined itself.
+    server::CDirectoryAnnouncer last(
+        &loop, &settings, &state, [](std::string_view, bool) {},
+        [](const std::string&) -> std::optional<std::uint32_t> { return std::nullopt; });
+    last.Start();
+    last.Settle();
+    last.Stop();
 }
 
 }  // namespace

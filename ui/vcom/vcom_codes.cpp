@@ -89,7 +89,8 @@ std::string IdentityText(std::uint32_t libraryVersion,
 }
 
 std::string VComPortName(int vcomPort, std::string_view applicationTitle) {
-    const platform::ProfileStore store(CStatus::kCompanyKey, applicationTitle);
+    const platform::ProfileStore store(CStatus::kCompanyKey, applicationTitle,
+                                       platform::ProfileStore::ReadOnly{});
     std::string device = store.GetProfileString("VCom", "SerialDevice", "");
     if (device.rfind("/dev/", 0) == 0) return device;
     const std::optional<std::string> folder = platform::serial::RuntimeFolder();

@@ -48,7 +48,10 @@ std::string IdentityText(std::uint32_t libraryVersion,
 
 // The port to open for number vcomPort: the serial device named in the program's settings
 // (section "VCom", value "SerialDevice") when one under /dev/ is set, else the link
-// $XDG_RUNTIME_DIR/tolvane-vcom<vcomPort>; empty when neither is available.
+// $XDG_RUNTIME_DIR/tolvane-vcom<vcomPort>; empty when neither is available. The port opens at
+// the start, after the settings' load, and again at the software settings' "Apply changes":
+// the file is only looked at, so a file the load refused, or one that has become something a
+// load would refuse, is neither said again nor moved aside, and names no serial device.
 std::string VComPortName(int vcomPort, std::string_view applicationTitle);
 
 // The port strip's text.

@@ -328,29 +328,37 @@ TEST_F(DspRecorderTest, AFileLeftWithoutABlockIsRemoved) {
 }
 
 // A failure that ends a recording says that it has stopped and what stays of it: the part
-// being written when a later block of it failed; the parts before a part whose first block
-// or header failed (that part is removed); nothing when the recording's first block failed.
+// being written when a later block of it failed, or whose close at the part change failed; the
+// parts before a part whose first block or header failed (that part is removed); nothing when
+// the recording's first block failed.
 TEST_F(DspRecorderTest, AFailureThatEndsTheRecordingSaysWhatStaysOfIt) {
     struct Case {
         const char* what;
         std::int64_t failingBlock;
         int failingHeader;
-        int pushed;         // blocks, the last one failing
+        int failingClose;
+        int pushed;         // blocks, the last one failing or beginning the part after the close
+        const char* told;   // up to the part named
         int failedPart;     // named in the message
+        const char* why;
         const char* stays;  // null: the parts up to the one before the failed part
     };
+    const char* kFull = "No space left on device";
     const Case cases[] = {
-        {"the first block", 1, 0, 1, 0, "nothing was recorded."},
-        {"a later block of the first part", 5, 0, 5, 0, "what was recorded is kept."},
-        {"the first block of the second part", 123, 0, 123, 1, nullptr},
-        {"the header of the second part", 0, 2, 123, 1, nullptr},
+        {"the first block", 1, 0, 0, 1, "Writing ", 0, kFull, "nothing was recorded."},
+        {"a later block of the first part", 5, 0, 0, 5, "Writing ", 0, kFull,
+         "what was recorded is kept."},
+        {"the first block of the second part", 123, 0, 0, 123, "Writing ", 1, kFull, nullptr},
+        {"the header of the second part", 0, 2, 0, 123, "Writing ", 1, kFull, nullptr},
+        {"the close of the first part", 0, 0, 1, 123, "Closing ", 0, "Input/output error",
+         "what was recorded is kept."},
     };
     const Blocks blocks = RandomBlocks(123, 12);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
         notifier_.Clear();
-        CTestMedium medium(/*discard=*/false, c.failingBlock, c.failingHeader);
+        CTestMedium medium(/*discard=*/false, c.failingBlock, c.failingHeader, c.failingClose);
         auto recorder = MakeRecorder(125.0, &medium);
         recorder->SetFileTime(1);  // 122 blocks per file
         ASSERT_EQ(1, recorder->Start(folder.path() / "a.wav"));
@@ -363,9 +371,8 @@ TEST_F(DspRecorderTest, AFailureThatEndsTheRecordingSaysWhatStaysOfIt) {
         const std::string stays =
             c.stays ? c.stays : "what was recorded is kept, up to " + part(0) + ".";
         ASSERT_EQ(1u, notifier_.Messages().size()) << recorder_test::Told(notifier_);
-        EXPECT_EQ(notifier_.Messages()[0].text,
-                  "Writing " + part(c.failedPart) +
-                      " failed: No space left on device. The recording has stopped; " + stays);
+        EXPECT_EQ(notifier_.Messages()[0].text, c.told + part(c.failedPart) + " failed: " + c.why +
+                                                    ". The recording has stopped; " + stays);
         const int kept = std::min(c.pushed - 1, 122);  // blocks, all in the first part
         EXPECT_EQ(folder.Names(),
                   kept > 0 ? std::vector<std::string>{"a_000.wav"} : std::vector<std::string>{});

@@ -110,11 +110,16 @@ inline std::vector<std::vector<std::uint8_t>> RandomBlocks(int count, unsigned s
 // and holds block appends while closed. Headers (86-byte appends) pass, but with
 // `failingHeader` above 0 the header of that file (counted from 1) fails as a full disk
 // would. With `failingBlock` above 0, that block append (counted over all files) and every
-// later one fails so too.
+// later one fails so too. With `failingClose` above 0, the close of that file fails as a disk
+// that loses written data would, the file left closed with what it holds.
 class CTestMedium final : public CRecordingMedium {
 public:
-    explicit CTestMedium(bool discard = false, std::int64_t failingBlock = 0, int failingHeader = 0)
-        : discard_(discard), failingBlock_(failingBlock), failingHeader_(failingHeader) {}
+    explicit CTestMedium(bool discard = false, std::int64_t failingBlock = 0, int failingHeader = 0,
+                         int failingClose = 0)
+        : discard_(discard),
+          failingBlock_(failingBlock),
+          failingHeader_(failingHeader),
+          failingClose_(failingClose) {}
 
     std::unique_ptr<CRecordingFile> Create(const std::filesystem::path& path, std::string& error) override {
         std::unique_ptr<CRecordingFile> inner;
@@ -123,7 +128,9 @@ public:
             if (!inner) return nullptr;
         }
         std::lock_guard<std::mutex> hold(lock_);
-        return std::make_unique<File>(this, std::move(inner), ++files_ == failingHeader_);
+        ++files_;
+        return std::make_unique<File>(this, std::move(inner), files_ == failingHeader_,
+                                      files_ == failingClose_);
     }
 
     void Close() {
@@ -146,8 +153,9 @@ public:
 private:
     class File final : public CRecordingFile {
     public:
-        File(CTestMedium* medium, std::unique_ptr<CRecordingFile> inner, bool failHeader)
-            : medium_(medium), failHeader_(failHeader), inner_(std::move(inner)) {}
+        File(CTestMedium* medium, std::unique_ptr<CRecordingFile> inner, bool failHeader,
+             bool failClose)
+            : medium_(medium), failHeader_(failHeader), failClose_(failClose), inner_(std::move(inner)) {}
         bool Append(const void* data, std::size_t n) override {
             if (n == kRecordingHeaderBytes ? failHeader_ : !medium_->PassBlock()) {
                 error_ = "No space left on device";
@@ -160,7 +168,12 @@ private:
         }
         bool Truncate(std::uint64_t size) override { return inner_ ? inner_->Truncate(size) : true; }
         bool SyncData() override { return inner_ ? inner_->SyncData() : true; }
-        bool Close() override { return inner_ ? inner_->Close() : true; }
+        bool Close() override {
+            const bool closed = inner_ ? inner_->Close() : true;
+            if (!failClose_) return closed;
+            error_ = "Input/output error";
+            return false;
+        }
         std::string LastError() const override {
             return !error_.empty() || !inner_ ? error_ : inner_->LastError();
         }
@@ -168,6 +181,7 @@ private:
     private:
         CTestMedium* medium_;
         const bool failHeader_;
+        const bool failClose_;
         std::string error_;
         std::unique_ptr<CRecordingFile> inner_;
     };
@@ -188,6 +202,7 @@ private:
     const bool discard_;
     const std::int64_t failingBlock_;
     const int failingHeader_;
+    const int failingClose_;
     std::mutex lock_;
     std::condition_variable changed_;
     bool open_ = true;

@@ -4,19 +4,25 @@
 // on standard error and in its log, and ends with a non-zero status where no one can answer
 // its box.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/stop_signals.h"
 #include "server/tests/e2e/remote_client.h"
 #include "server/tests/e2e/server_process.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 namespace {
@@ -81,6 +87,43 @@ TEST(ProgramEnds, AStopSignalEndsTheServerThroughItsExit) {
         EXPECT_EQ(Value(Settings(server), "ServerNickName"), "Loopback");
         client.Stop();
     }
+}
+
+// With listing on, the directory host's lookup may wait on a name server that never answers
+// (here the resolver reads the host aliases of a bare name from a FIFO that no one writes): a
+// stop signal still ends the server within its usual bound, saved, with status 0.
+TEST(ProgramEnds, AStopSignalEndsTheServerWhileItsDirectoryLookupHangs) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "tolvanesvr-lookup-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string aliases = folder + "/host-aliases";
+    ASSERT_EQ(mkfifo(aliases.c_str(), 0600), 0);
+    ServerProcess server({.serverMode = 0,
+                          .address = "127.0.0.129",
+                          .nickName = "Loopback",
+                          .password = "",
+                          .allowUnauthenticated = 1,
+                          .moreSettings = "ServerListOnDir=1\nDirectoryHost=hangs\n",
+                          .environment = {"HOSTALIASES=" + aliases}});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    // Held open once the lookup has the FIFO open for reading: its read then never ends.
+    int writer = -1;
+    const auto until = std::chrono::steady_clock::now() + testsupport::Scaled(std::chrono::seconds(20));
+    while (writer < 0 && server.Alive() && std::chrono::steady_clock::now() < until) {
+        writer = open(aliases.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(writer, 0) << server.Output();
+
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    EXPECT_EQ(server.WaitForExit(std::chrono::seconds(2)), 0) << server.Output();
+    close(writer);
+    const std::string saved = Settings(server);
+    EXPECT_EQ(Value(saved, "ServerWelcomeMsg"), "Welcome to my Tolvane server") << saved;
+    EXPECT_EQ(Value(saved, "DirectoryHost"), "hangs");
+    EXPECT_EQ(server.CountLog("Server stopped"), 1) << server.LogText();
+    EXPECT_EQ(server.CountLog("Tolvane Directory"), 0) << server.LogText();
+    std::filesystem::remove_all(folder);
 }
 
 // A full section whose port is 0: the server listens on the default port, 8014, and its exit

@@ -149,6 +149,69 @@ TEST_F(AppTest, ControlPortIsPublishedWhileTheProgramRuns) {
     EXPECT_FALSE(fs::exists(link));
 }
 
+// The control port opened again by the software settings' "Apply changes" reads its device
+// from the settings file as a look while the program runs: a file that has become something
+// the start would refuse since then is neither named as a start names it ("using the
+// defaults", which the running program is not) nor moved aside, and the port opens where it
+// was.
+TEST_F(AppTest, TheControlPortOpenedAgainSaysNothingOfASettingsFileChangedSinceTheStart) {
+    constexpr int kApplyChanges = 1037;  // the software settings' button
+    const struct {
+        const char* what;
+        void (*change)(const fs::path& file);
+        fs::file_type left;
+    } kCases[] = {
+        {"swapped for a folder",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         fs::file_type::directory},
+        {"grown past 1 MiB",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::app) << "[Big]\nValue=" << std::string(1 << 20, 'x') << "\n";
+         },
+         fs::file_type::regular},
+    };
+    const fs::path link = home.RuntimeFolder() / "tolvane-vcom10";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home.SettingsFile());
+        fs::create_directories(home.SettingsFile().parent_path());
+        std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nVComPort=10\n";
+        CTolvaneApp app(Services());
+        ASSERT_EQ(app.InitInstance(), 1);
+        CMainWnd& w = *app.MainWnd();
+        ASSERT_EQ(w.Label("VCom")->Text(), "VCom On");
+        c.change(home.SettingsFile());
+
+        // "About", "Software Settings" in it, "Apply changes" and "Close", as a user goes.
+        int dialogs = 0;
+        gui.runModal = [&](platform::gui::Dialog& d) {
+            ++dialogs;
+            if (dynamic_cast<ui::controls::CAboutDlg*>(&d) != nullptr) {
+                d.ClickItem(ui::controls::CAboutDlg::kSoftwareSettings);
+                return platform::gui::kIdOk;
+            }
+            d.ClickItem(kApplyChanges);
+            d.ClickItem(platform::gui::kIdCancel);
+            return platform::gui::kIdCancel;
+        };
+        ::testing::internal::CaptureStderr();
+        Click(w, 148);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        gui.runModal = nullptr;
+        EXPECT_EQ(dialogs, 2);
+        EXPECT_EQ(said.find("using the defaults"), std::string::npos) << said;
+        EXPECT_EQ(said.find(home.SettingsFile().string()), std::string::npos) << said;
+        EXPECT_EQ(w.Label("VCom")->Text(), "VCom On");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::symlink_status(home.SettingsFile()).type(), c.left);
+        EXPECT_EQ(std::distance(fs::directory_iterator(home.SettingsFile().parent_path()), {}), 1);
+        w.OnExit();
+    }
+}
+
 TEST_F(AppTest, AStartStoredMaximisedShowsTheWindowOnEveryScreen) {
     // Up to 2560 x 1440 the window is maximised; on a larger work area it is placed at the
     // area's top-left at 2560 x 1440 at most (outer size) and stays "normal".
