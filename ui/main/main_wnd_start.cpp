@@ -131,6 +131,7 @@ int CMainWnd::CreateReceiverObjects() {
     // been reported; the receiver then runs without sound.
     CTolvaneOutLocal::Options out;
     out.makeSink = receiverOptions_.makeSink;
+    out.cableDevice = ReadCableDevice(kApplicationTitle);
     r->output = std::make_unique<CTolvaneOutLocal>(this, nullptr, std::move(out));
     r->output->BuildChain(r->local.get(), r->localDsp->GetOutput());
     r->audio = std::make_unique<LocalAudioStage>(r->output.get());

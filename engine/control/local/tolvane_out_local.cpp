@@ -101,6 +101,7 @@ int CTolvaneOutLocal::AttachDsp(CTolvaneDsp* dsp) {
 CDspConsumer* CTolvaneOutLocal::GetConsumer() { return input_.get(); }
 
 std::string ReadCableDevice(std::string_view applicationTitle) {
-    const platform::ProfileStore store(CStatus::kCompanyKey, applicationTitle);
+    const platform::ProfileStore store(CStatus::kCompanyKey, applicationTitle,
+                                       platform::ProfileStore::ReadOnly{});
     return store.GetProfileString("Sound", "CableDevice", "");
 }

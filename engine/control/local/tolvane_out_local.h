@@ -97,5 +97,5 @@ private:
 };
 
 // The cable device named in the program's settings (section "Sound", value "CableDevice"),
-// empty when none is set.
+// empty when none is set. Reads quietly: what the file is has been said when the settings loaded.
 std::string ReadCableDevice(std::string_view applicationTitle);
