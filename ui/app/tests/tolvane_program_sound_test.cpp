@@ -6,6 +6,7 @@
 #include "ui/app/tests/app_fixture.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,17 @@ namespace ui::app::testing {
 namespace {
 
 namespace bench = platform::gui::bench;
+
+// The system's services with the sound outputs that makeSink makes; an exit counts in quits.
+AppServices ServicesWith(std::function<std::unique_ptr<platform::AudioSink>()> makeSink,
+                         int& quits) {
+    AppServices services = AppServices::System();
+    services.receiver.makeSink = std::move(makeSink);
+    services.quit = [&quits] { ++quits; };
+    services.log = [](const std::string&) {};
+    services.paths = ui::DefaultDbPaths();
+    return services;
+}
 
 TEST(TolvaneProgramSound, ABusyCardAndAFailedStreamAreToldInTheProgramsWords) {
     const struct {
@@ -33,18 +45,15 @@ TEST(TolvaneProgramSound, ABusyCardAndAFailedStreamAreToldInTheProgramsWords) {
         SCOPED_TRACE(c.what);
         ScopedProgramHome home;
         bench::FakeGui gui;
-        AppServices services = AppServices::System();
-        services.receiver.makeSink = [&c] {
-            platform::NullAudioSink::Options o;
-            o.nativeRateHz = 31250;
-            (c.atStart ? o.startFailure : o.openFailure) = c.status;
-            return std::make_unique<platform::NullAudioSink>(o);
-        };
         int quits = 0;
-        services.quit = [&] { ++quits; };
-        services.log = [](const std::string&) {};
-        services.paths = ui::DefaultDbPaths();
-        CTolvaneApp app(std::move(services));
+        CTolvaneApp app(ServicesWith(
+            [&c] {
+                platform::NullAudioSink::Options o;
+                o.nativeRateHz = 31250;
+                (c.atStart ? o.startFailure : o.openFailure) = c.status;
+                return std::make_unique<platform::NullAudioSink>(o);
+            },
+            quits));
         ASSERT_EQ(app.InitInstance(), 1);
         CMainWnd& w = *app.MainWnd();
         EXPECT_EQ(w.Settings().InputSource, CMainWnd::kSourceReceiver);
@@ -73,23 +82,20 @@ TEST(TolvaneProgramSound, TheCableDeviceNamedInTheSettingsPlaysACopyOfTheSound) 
             std::ofstream(home.SettingsFile()) << "[Sound]\nCableDevice=" << c.setting << "\n";
         }
         bench::FakeGui gui;
-        AppServices services = AppServices::System();
         // Every device the program may open carries the cable's name; the default output opens
         // whichever comes first.
         std::vector<platform::NullAudioSink*> sinks;
-        services.receiver.makeSink = [&sinks] {
-            platform::NullAudioSink::Options o;
-            o.name = "Loopback, a second sound device";
-            o.nativeRateHz = 31250;
-            auto sink = std::make_unique<platform::NullAudioSink>(o);
-            sinks.push_back(sink.get());
-            return sink;
-        };
         int quits = 0;
-        services.quit = [&] { ++quits; };
-        services.log = [](const std::string&) {};
-        services.paths = ui::DefaultDbPaths();
-        CTolvaneApp app(std::move(services));
+        CTolvaneApp app(ServicesWith(
+            [&sinks] {
+                platform::NullAudioSink::Options o;
+                o.name = "Loopback, a second sound device";
+                o.nativeRateHz = 31250;
+                auto sink = std::make_unique<platform::NullAudioSink>(o);
+                sinks.push_back(sink.get());
+                return sink;
+            },
+            quits));
         ASSERT_EQ(app.InitInstance(), 1);
         CMainWnd& w = *app.MainWnd();
         // The outputs open as the program starts; each one opened plays the sound.
