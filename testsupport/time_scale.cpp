@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace testsupport {
 
@@ -29,6 +30,15 @@ double TimeScale() {
 std::chrono::milliseconds Scaled(std::chrono::milliseconds limit) {
     return std::chrono::milliseconds(
         std::llround(static_cast<double>(limit.count()) * TimeScale()));
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(limit);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }  // namespace testsupport

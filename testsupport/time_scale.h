@@ -7,6 +7,7 @@
 // (ui/tests/acceptance/run) reads the same variable.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace testsupport {
@@ -21,5 +22,9 @@ double TimeScale();
 
 // A wait limit grown by TimeScale().
 std::chrono::milliseconds Scaled(std::chrono::milliseconds limit);
+
+// Polls `done` (every 10 ms) until it holds, for what another thread or process does: false
+// when Scaled(limit) ran out first.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 }  // namespace testsupport

@@ -24,23 +24,13 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::WaitFor;
 
 // A server on the address with the harness's settings.
 ServerSettings On(const char* address) {
     ServerSettings settings;
     settings.address = address;
     return settings;
-}
-
-// Polls what another process writes until `done` holds; false when the wait ran out.
-bool WaitFor(const std::function<bool()>& done,
-             std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::Scaled(limit);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -103,7 +93,8 @@ TEST(SettingsAndLogFiles, ASettingsFileThatIsNotReadIsNamedOnceAndNeverWrittenOv
             logged.replace(at, 2, settings.string());
         ASSERT_TRUE(server.Launch()) << server.Failure();
         const auto inLog = [&] { return Count(testsupport::ReadWholeFile(log), logged) > 0; };
-        ASSERT_TRUE(WaitFor(inLog)) << server.Output() << testsupport::ReadWholeFile(log);
+        ASSERT_TRUE(WaitFor(inLog, std::chrono::seconds(20)))
+            << server.Output() << testsupport::ReadWholeFile(log);
         ASSERT_TRUE(server.Signal(SIGTERM));
         // A save that did not happen ends the server with status 1.
         EXPECT_EQ(server.WaitForExit(std::chrono::seconds(30)), c.saved ? 0 : 1) << server.Output();
@@ -150,7 +141,8 @@ TEST(SettingsAndLogFiles, EachShapeOfTheSettingsFileIsReadAndSavedOrNamedAndLeft
         const auto started = [&] {
             return Count(testsupport::ReadWholeFile(log), "no server nickname is set") > 0;
         };
-        ASSERT_TRUE(WaitFor(started)) << server.Output() << testsupport::ReadWholeFile(log);
+        ASSERT_TRUE(WaitFor(started, std::chrono::seconds(20)))
+            << server.Output() << testsupport::ReadWholeFile(log);
         if (shape.whileRunning) shape.whileRunning(settings);
         auto before = testsupport::FolderContents(server.ConfigFolder());
         ASSERT_TRUE(server.Signal(SIGTERM));
@@ -205,11 +197,13 @@ TEST(SettingsAndLogFiles, ALogFileThatIsNotARegularFileIsNamedAndTheServerServes
         fs::create_directories(server.LogFile().parent_path());
         kind.make(server.LogFile());
         ASSERT_TRUE(server.Launch()) << server.Failure();
-        ASSERT_TRUE(WaitFor([&] {
-            for (const std::string& name : server.ThreadNames())
-                if (name == "net-accept") return true;
-            return !server.Alive();
-        }));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (const std::string& name : server.ThreadNames())
+                    if (name == "net-accept") return true;
+                return !server.Alive();
+            },
+            std::chrono::seconds(20)));
         ASSERT_TRUE(server.Alive()) << server.Output();
         RemoteClient client(server.Address(), server.Port(), "");
         EXPECT_EQ(client.Start(), 1) << server.Output();

@@ -55,6 +55,7 @@ namespace stopstates {
 
 using namespace std::chrono_literals;
 namespace bench = platform::gui::bench;
+using testsupport::WaitFor;
 using mainwnd::testing::LoopbackServer;
 using Peer = LoopbackServer::Kind;
 
@@ -417,16 +418,6 @@ std::string StoredSettings(bool nickname) {
     text.append("NetConnTimeOut=").append(std::to_string(kConnectSeconds)).append("\n");
     if (nickname) text += "ClientNickname=Listener\n";
     return text;
-}
-
-// Waits for what another process does, up to the time factor's share of `wait`.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds wait) {
-    const auto until = std::chrono::steady_clock::now() + testsupport::Scaled(wait);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 class TolvaneProgramStops : public ::testing::TestWithParam<StopState> {};

@@ -21,6 +21,7 @@ namespace ui::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::WaitFor;
 
 constexpr std::int64_t kTunedHz = 7050000;
 constexpr char kPauseOutput = 0x13;  // Ctrl+S
@@ -52,15 +53,6 @@ const StderrCase kCases[] = {
     {"ServerFullPipeNotSaved", Program::kServer, Shape::kFullPipe, SIGTERM, false},
     {"ServerPausedTerminalNotSaved", Program::kServer, Shape::kPausedTerminal, SIGINT, false},
 };
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds wait) {
-    const auto until = std::chrono::steady_clock::now() + testsupport::Scaled(wait);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // The program's standard output and error: the end it gets, and the test's end (the pipe's
 // reader, the terminal's master).

@@ -72,6 +72,16 @@ struct MainWndMarkers : MainWndTest {
         if (!values.empty()) values.erase(values.begin());
         return values;
     }
+    // The next two frames: markers 1 and 2 show nothing, and the log's lines hold no value.
+    void ExpectTwoFramesReadAndLogNothing() {
+        for (int k = 0; k < 2; ++k) {
+            Feed();
+            EXPECT_FALSE(Measured(0)) << k;
+            EXPECT_FALSE(Measured(1)) << k;
+            EXPECT_TRUE(Readout().empty()) << ::testing::PrintToString(Readout());
+            EXPECT_TRUE(LoggedValues().empty()) << k;
+        }
+    }
 };
 
 // Pause holds the trace the markers read; Clear, pressed while paused, empties it, and the
@@ -92,13 +102,7 @@ TEST_F(MainWndMarkers, UnderPauseAnEmptiedDisplaysMarkersReadAndLogNothing) {
     EXPECT_EQ(LoggedValues().size(), 4u);
 
     w->SendCommand(kClear, kBnClicked);
-    for (int k = 0; k < 2; ++k) {
-        Feed();
-        EXPECT_FALSE(Measured(0)) << k;
-        EXPECT_FALSE(Measured(1)) << k;
-        EXPECT_TRUE(Readout().empty()) << ::testing::PrintToString(Readout());
-        EXPECT_TRUE(LoggedValues().empty()) << k;
-    }
+    ExpectTwoFramesReadAndLogNothing();
 
     w->SendCommand(kPause, kBnClicked);
     Feed();
@@ -127,13 +131,7 @@ TEST_F(MainWndMarkers, InDeltaModeMarkersReadNothingWhileMarkerOneReadsNothing) 
 
     ResizeTo(kBaseWidth, kBaseHeight);
     ASSERT_GE(d.XToBin(right), d.Bins());  // off the spectrum
-    for (int k = 0; k < 2; ++k) {
-        Feed();
-        EXPECT_FALSE(Measured(0)) << k;
-        EXPECT_FALSE(Measured(1)) << k;
-        EXPECT_TRUE(Readout().empty()) << ::testing::PrintToString(Readout());
-        EXPECT_TRUE(LoggedValues().empty()) << k;
-    }
+    ExpectTwoFramesReadAndLogNothing();
 
     w->SendCommand(kMarkersDelta, kBnClicked);
     Feed();

@@ -35,6 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::WaitFor;
 using testsupport::ProgramProcess;
 using testsupport::ReadWholeFile;
 
@@ -504,16 +505,6 @@ int Count(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
-}
-
-// Polls until `done` holds; false when the bound ran out.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::Scaled(limit);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // Sends FE FE E1 E0 <body> FD to the control port and returns the answer's command byte and
