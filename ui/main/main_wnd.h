@@ -26,6 +26,7 @@
 #include "platform/exit_saves.h"
 #include "platform/gui/gui_font.h"
 #include "platform/gui/loop_turns.h"
+#include "platform/net/resolve.h"
 #include "ui/controls/bitmap_freq.h"
 #include "ui/controls/bitmap_rec_bar.h"
 #include "ui/controls/bitmap_slider.h"
@@ -423,6 +424,9 @@ public:
     std::uint32_t ServerMapIdentifier() const;
     // Tests: the first request port tried, set before Create.
     void SetRequestPortBase(int port);
+    // Tests: how host names are looked up, a request's and the address dialogs' (the system
+    // resolver's unless replaced).
+    void SetLookUp(platform::Ipv4LookupStart lookUp);
 
     // ---- Command map ----
     // One entry of the window's command map: ids first..last go to handler. The map is

@@ -65,6 +65,7 @@ int CMainWnd::RequestPort() const { return net_ ? net_->requestPort : 0; }
 int CMainWnd::InstanceNumber() const { return net_ ? net_->instanceNumber : 1; }
 std::uint32_t CMainWnd::ServerMapIdentifier() const { return net_ ? net_->serverMapId : 0; }
 void CMainWnd::SetRequestPortBase(int port) { Net().portBase = port; }
+void CMainWnd::SetLookUp(platform::Ipv4LookupStart lookUp) { Net().lookUp = std::move(lookUp); }
 
 // ---- Setting up: listener, instance number, title ----
 
@@ -181,6 +182,7 @@ bool CMainWnd::HandleConnectRequest(const std::string& text) {
         ui::netdlg::CDlgServerAddress dlg(true);
         dlg.SetValues({host, port, storedHost ? status_.ServerLastPassw : std::string()});
         dlg.SetMap(status_.ServerMapPage, Net().serverMapId);
+        if (Net().lookUp) dlg.SetLookUp(Net().lookUp);
         if (dlg.DoModal(this) != platform::gui::kIdOk) return false;
         const ui::netdlg::ServerAddressValues& v = dlg.Values();
         status_.ServerLastPassw = v.password;
@@ -200,12 +202,15 @@ bool CMainWnd::HandleConnectRequest(const std::string& text) {
     }
     // A name's connect follows from the event loop once the name has an address, like the
     // request itself outside any modal window.
-    Net().lookup = std::make_unique<platform::Ipv4Lookup>(
-        host, [h = Net().client.handle, host, port](std::optional<std::uint32_t> address) {
-            platform::gui::PostToGuiOutsideModal([h, host, port, address] {
-                if (CMainWnd* w = WindowOf(h)) w->OnRequestHostFound(host, port, address);
-            });
+    MainWndNet& n = Net();
+    platform::Ipv4Found found = [h = n.client.handle, host,
+                                 port](std::optional<std::uint32_t> address) {
+        platform::gui::PostToGuiOutsideModal([h, host, port, address] {
+            if (CMainWnd* w = WindowOf(h)) w->OnRequestHostFound(host, port, address);
         });
+    };
+    n.lookup = n.lookUp ? n.lookUp(host, std::move(found))
+                        : std::make_unique<platform::Ipv4Lookup>(host, std::move(found));
     return true;
 }
 
@@ -254,6 +259,7 @@ void CMainWnd::OnServerAddress() {
     ui::netdlg::CDlgServerAddress dlg(false);
     dlg.SetValues({status_.ServerLastIpAddr, status_.ServerLastPort, status_.ServerLastPassw});
     dlg.SetMap(status_.ServerMapPage, Net().serverMapId);
+    if (Net().lookUp) dlg.SetLookUp(Net().lookUp);
     if (dlg.DoModal(this) != platform::gui::kIdOk) return;
     const ui::netdlg::ServerAddressValues& v = dlg.Values();
     status_.ServerLastIpAddr = v.host;

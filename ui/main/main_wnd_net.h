@@ -67,6 +67,8 @@ struct MainWndNet {
     bool handling = false;
     // The lookup of the handled request's host; abandoned with the window.
     std::unique_ptr<platform::Ipv4Lookup> lookup;
+    // How names are looked up; empty: the system resolver.
+    platform::Ipv4LookupStart lookUp;
 
     std::mutex pendingLock;
     std::optional<session::ServerHello> pendingHello;

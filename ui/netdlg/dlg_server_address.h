@@ -39,8 +39,7 @@ public:
     // Starts looking a name up: `found` gets its address (network order; nothing when it does
     // not resolve) once, on any thread, unless what the call returned (which may be null) is
     // destroyed first.
-    using LookUp = std::function<std::unique_ptr<platform::Ipv4Lookup>(const std::string& name,
-                                                                      platform::Ipv4Found found)>;
+    using LookUp = platform::Ipv4LookupStart;
 
     // passwordFocus: a connection request asks for the password; the dialog then comes to
     // the front with the focus on the password.
