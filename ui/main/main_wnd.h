@@ -742,7 +742,12 @@ private:
     void HandleConnectRequests();
     // True when the request's connect waits for its host's lookup (OnRequestHostFound).
     bool HandleConnectRequest(const std::string& text);
-    void OnRequestHostFound(const std::string& host, int port, std::optional<std::uint32_t> address);
+    // number: the lookup's (MainWndNet::lookupNumber when it began).
+    void OnRequestHostFound(std::uint64_t number, const std::string& host, int port,
+                            std::optional<std::uint32_t> address);
+    // The user has chosen a server: the request whose host is being looked up and those
+    // waiting behind it are given up.
+    void GiveUpWaitingRequests();
     // Shows the network settings while no nickname is set; false when cancelled.
     bool EnsureNickname();
     void ConnectTo(const std::string& address, const std::string& host, int port);

@@ -203,10 +203,11 @@ bool CMainWnd::HandleConnectRequest(const std::string& text) {
     // A name's connect follows from the event loop once the name has an address, like the
     // request itself outside any modal window.
     MainWndNet& n = Net();
-    platform::Ipv4Found found = [h = n.client.handle, host,
+    const std::uint64_t number = ++n.lookupNumber;
+    platform::Ipv4Found found = [h = n.client.handle, number, host,
                                  port](std::optional<std::uint32_t> address) {
-        platform::gui::PostToGuiOutsideModal([h, host, port, address] {
-            if (CMainWnd* w = WindowOf(h)) w->OnRequestHostFound(host, port, address);
+        platform::gui::PostToGuiOutsideModal([h, number, host, port, address] {
+            if (CMainWnd* w = WindowOf(h)) w->OnRequestHostFound(number, host, port, address);
         });
     };
     n.lookup = n.lookUp ? n.lookUp(host, std::move(found))
@@ -214,9 +215,11 @@ bool CMainWnd::HandleConnectRequest(const std::string& text) {
     return true;
 }
 
-void CMainWnd::OnRequestHostFound(const std::string& host, int port,
+void CMainWnd::OnRequestHostFound(std::uint64_t number, const std::string& host, int port,
                                   std::optional<std::uint32_t> address) {
     MainWndNet& n = Net();
+    // The answer of a lookup given up, which came before it was.
+    if (number != n.lookupNumber || !n.lookup) return;
     n.lookup.reset();
     if (ExitBegun()) {
         n.requests.clear();
@@ -227,6 +230,15 @@ void CMainWnd::OnRequestHostFound(const std::string& host, int port,
     if (status_.InputSource == kSourceNetwork)
         ConnectTo(address ? platform::Ipv4Text(*address) : std::string(), host, port);
     HandleConnectRequests();
+}
+
+void CMainWnd::GiveUpWaitingRequests() {
+    MainWndNet& n = Net();
+    // Without a lookup under way no request waits: one handled now is in its own dialogs.
+    if (!n.lookup) return;
+    n.lookup.reset();
+    n.requests.clear();
+    n.handling = false;
 }
 
 // ---- Dialogs ----
@@ -261,6 +273,9 @@ void CMainWnd::OnServerAddress() {
     dlg.SetMap(status_.ServerMapPage, Net().serverMapId);
     if (Net().lookUp) dlg.SetLookUp(Net().lookUp);
     if (dlg.DoModal(this) != platform::gui::kIdOk) return;
+    // The user's own choice: a request made before it, whose connect would carry the port and
+    // password stored here for this server, is given up.
+    GiveUpWaitingRequests();
     const ui::netdlg::ServerAddressValues& v = dlg.Values();
     status_.ServerLastIpAddr = v.host;
     status_.ServerLastPort = v.port;

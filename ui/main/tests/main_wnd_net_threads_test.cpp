@@ -300,6 +300,55 @@ TEST_F(LoopbackTest, RequestsThroughTheListenerAreHandledOneAtATime) {
     EXPECT_EQ(order, (std::vector<std::string>{"6001", "6002"}));
 }
 
+// A request's host name that answers only after the user has connected to a server of their
+// own (whose session has since ended) is given up, with the request that waited behind it:
+// nothing goes to that host, neither at the request's port nor at the user's, and the user's
+// password goes to the user's server alone. The program's next request is taken at once.
+TEST_F(LoopbackTest, ARequestWhoseNameAnswersAfterTheUserChoseAServerIsGivenUp) {
+    platform::testing::HeldLookups lookups;
+    w->SetLookUp(lookups.Start());
+    AnsweringServer own("127.0.0.1", 0, s);
+    // The request's host, at the request's port and at the one the user types.
+    AnsweringServer requested("127.0.0.3", 0, s);
+    AnsweringServer requestedAtOwnPort("127.0.0.3", own.Port(), s);
+    ASSERT_TRUE(own.Port() != 0 && requested.Port() != 0 && requestedAtOwnPort.Port() != 0);
+
+    const std::string byAddress = "127.0.0.3:" + std::to_string(requested.Port());
+    Request("slowhost:" + std::to_string(requested.Port()));
+    ASSERT_TRUE(lookups.WaitAsked("slowhost"));
+    Request(byAddress);
+    gui.runModal = [&](Dialog& d) {
+        d.SetItemText(ui::netdlg::kAddrHost, "127.0.0.1");
+        d.SetItemText(ui::netdlg::kAddrPort, std::to_string(own.Port()));
+        d.SetItemText(ui::netdlg::kAddrPassword, "users-own-pw");
+        d.ClickItem(kIdOk);
+        return kIdCancel;
+    };
+    w->SendCommand(213, platform::gui::kBnClicked);
+    ASSERT_EQ(own.Passwords(), std::vector<std::string>{"users-own-pw"});
+    own.EndSessions();
+    ASSERT_TRUE(Until([&] { return netInput.IsRunning() == 0; }));
+
+    // The name answers; then the program asks again, with the address.
+    lookups.Answer(platform::ParseDottedQuad("127.0.0.3"));
+    Request(byAddress);
+    ASSERT_TRUE(Until([&] { return !requested.Passwords().empty(); }));
+    EXPECT_EQ(requestedAtOwnPort.Passwords(), std::vector<std::string>{});
+    EXPECT_EQ(requested.Passwords(), std::vector<std::string>{""});
+    EXPECT_EQ(own.Passwords(), std::vector<std::string>{"users-own-pw"});
+    // The window is connected where the last request took it, and says so.
+    EXPECT_EQ(netInput.IsRunning(), 1);
+    EXPECT_EQ(s.ServerLastIpAddr, "127.0.0.3");
+    EXPECT_EQ(s.ServerLastPort, requested.Port());
+    EXPECT_EQ(s.ServerLastPassw, "");
+    const std::vector<std::string> lines = NetLines(*w);
+    const auto connecting = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
+        return l.rfind("Connecting to host ", 0) == 0;
+    });
+    ASSERT_NE(connecting, lines.rend());
+    EXPECT_EQ(*connecting, "Connecting to host 127.0.0.3:" + std::to_string(requested.Port()) + "...");
+}
+
 // "Connect" with a host name: while the name is looked up the person types another server's
 // values over the fields; the dialog connects with those of the click. When the name does not
 // resolve, the fields take typing again: the person puts the address in place of the name.
