@@ -204,6 +204,7 @@ bool CMainWnd::HandleConnectRequest(const std::string& text) {
     // request itself outside any modal window.
     MainWndNet& n = Net();
     const std::uint64_t number = ++n.lookupNumber;
+    n.lookingUp = true;
     platform::Ipv4Found found = [h = n.client.handle, number, host,
                                  port](std::optional<std::uint32_t> address) {
         platform::gui::PostToGuiOutsideModal([h, number, host, port, address] {
@@ -219,7 +220,8 @@ void CMainWnd::OnRequestHostFound(std::uint64_t number, const std::string& host,
                                   std::optional<std::uint32_t> address) {
     MainWndNet& n = Net();
     // The answer of a lookup given up, which came before it was.
-    if (number != n.lookupNumber || !n.lookup) return;
+    if (!n.lookingUp || number != n.lookupNumber) return;
+    n.lookingUp = false;
     n.lookup.reset();
     if (ExitBegun()) {
         n.requests.clear();
@@ -235,7 +237,8 @@ void CMainWnd::OnRequestHostFound(std::uint64_t number, const std::string& host,
 void CMainWnd::GiveUpWaitingRequests() {
     MainWndNet& n = Net();
     // Without a lookup under way no request waits: one handled now is in its own dialogs.
-    if (!n.lookup) return;
+    if (!n.lookingUp) return;
+    n.lookingUp = false;
     n.lookup.reset();
     n.requests.clear();
     n.handling = false;
