@@ -101,7 +101,8 @@ void CDlgServerAddress::OnOK() {
         LockFields(true);
         lookup_ = lookUp_(host, [h = Handle(), entered](std::optional<std::uint32_t> address) {
             platform::gui::PostToGui([h, entered, address] {
-                if (auto* d = dynamic_cast<CDlgServerAddress*>(h.Get())) d->OnHostFound(entered, address);
+                if (auto* d = dynamic_cast<CDlgServerAddress*>(h.Get()))
+                    d->OnHostFound(entered, address);
             });
         });
         return;

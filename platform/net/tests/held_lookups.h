@@ -49,7 +49,6 @@ public:
             return false;
         });
     }
-    std::vector<std::string> Asked() { return state_->Get().asked; }
     // Lets every lookup answer with `address` (nothing: the name does not resolve).
     void Answer(std::optional<std::uint32_t> address) {
         state_->Update([&](State& s) {

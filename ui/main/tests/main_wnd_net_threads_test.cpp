@@ -346,7 +346,7 @@ TEST_F(LoopbackTest, ARequestWhoseNameAnswersAfterTheUserChoseAServerIsGivenUp) 
         return l.rfind("Connecting to host ", 0) == 0;
     });
     ASSERT_NE(connecting, lines.rend());
-    EXPECT_EQ(*connecting, "Connecting to host 127.0.0.3:" + std::to_string(requested.Port()) + "...");
+    EXPECT_EQ(*connecting, "Connecting to host " + byAddress + "...");
 }
 
 // "Connect" with a host name: while the name is looked up the person types another server's
@@ -378,8 +378,9 @@ TEST_F(LoopbackTest, TheAddressDialogConnectsWithTheValuesOfItsConnectClick) {
             typeOver(ui::netdlg::kAddrPassword, "b-pw");
             lookups.Answer(c.resolves ? platform::ParseDottedQuad("127.0.0.3") : std::nullopt);
             auto& dialog = dynamic_cast<ui::netdlg::CDlgServerAddress&>(d);
-            EXPECT_TRUE(Until([&] { return !dialog.Address().empty() || gui.boxes.size() > boxesBefore; }))
-                << c.what;
+            EXPECT_TRUE(Until([&] {
+                return !dialog.Address().empty() || gui.boxes.size() > boxesBefore;
+            })) << c.what;
             if (!c.resolves) {
                 typeOver(ui::netdlg::kAddrHost, "127.0.0.3");
                 d.ClickItem(kIdOk);
