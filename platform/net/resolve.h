@@ -51,4 +51,9 @@ private:
     std::shared_ptr<Request> request_;
 };
 
+// Starts a lookup of `host` that calls `found` as an Ipv4Lookup does (which it may return; null
+// when there is nothing to abandon): how a window that looks names up starts its lookups.
+using Ipv4LookupStart =
+    std::function<std::unique_ptr<Ipv4Lookup>(const std::string& host, Ipv4Found found)>;
+
 }  // namespace platform

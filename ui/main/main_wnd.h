@@ -26,6 +26,7 @@
 #include "platform/exit_saves.h"
 #include "platform/gui/gui_font.h"
 #include "platform/gui/loop_turns.h"
+#include "platform/net/resolve.h"
 #include "ui/controls/bitmap_freq.h"
 #include "ui/controls/bitmap_rec_bar.h"
 #include "ui/controls/bitmap_slider.h"
@@ -423,6 +424,9 @@ public:
     std::uint32_t ServerMapIdentifier() const;
     // Tests: the first request port tried, set before Create.
     void SetRequestPortBase(int port);
+    // Tests: how host names are looked up, a request's and the address dialogs' (the system
+    // resolver's unless replaced).
+    void SetLookUp(platform::Ipv4LookupStart lookUp);
 
     // ---- Command map ----
     // One entry of the window's command map: ids first..last go to handler. The map is
@@ -738,7 +742,12 @@ private:
     void HandleConnectRequests();
     // True when the request's connect waits for its host's lookup (OnRequestHostFound).
     bool HandleConnectRequest(const std::string& text);
-    void OnRequestHostFound(const std::string& host, int port, std::optional<std::uint32_t> address);
+    // number: the lookup's (MainWndNet::lookupNumber when it began).
+    void OnRequestHostFound(std::uint64_t number, const std::string& host, int port,
+                            std::optional<std::uint32_t> address);
+    // The user has chosen a server: the request whose host is being looked up and those
+    // waiting behind it are given up.
+    void GiveUpWaitingRequests();
     // Shows the network settings while no nickname is set; false when cancelled.
     bool EnsureNickname();
     void ConnectTo(const std::string& address, const std::string& host, int port);

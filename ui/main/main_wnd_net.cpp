@@ -65,6 +65,7 @@ int CMainWnd::RequestPort() const { return net_ ? net_->requestPort : 0; }
 int CMainWnd::InstanceNumber() const { return net_ ? net_->instanceNumber : 1; }
 std::uint32_t CMainWnd::ServerMapIdentifier() const { return net_ ? net_->serverMapId : 0; }
 void CMainWnd::SetRequestPortBase(int port) { Net().portBase = port; }
+void CMainWnd::SetLookUp(platform::Ipv4LookupStart lookUp) { Net().lookUp = std::move(lookUp); }
 
 // ---- Setting up: listener, instance number, title ----
 
@@ -181,6 +182,7 @@ bool CMainWnd::HandleConnectRequest(const std::string& text) {
         ui::netdlg::CDlgServerAddress dlg(true);
         dlg.SetValues({host, port, storedHost ? status_.ServerLastPassw : std::string()});
         dlg.SetMap(status_.ServerMapPage, Net().serverMapId);
+        if (Net().lookUp) dlg.SetLookUp(Net().lookUp);
         if (dlg.DoModal(this) != platform::gui::kIdOk) return false;
         const ui::netdlg::ServerAddressValues& v = dlg.Values();
         status_.ServerLastPassw = v.password;
@@ -200,18 +202,26 @@ bool CMainWnd::HandleConnectRequest(const std::string& text) {
     }
     // A name's connect follows from the event loop once the name has an address, like the
     // request itself outside any modal window.
-    Net().lookup = std::make_unique<platform::Ipv4Lookup>(
-        host, [h = Net().client.handle, host, port](std::optional<std::uint32_t> address) {
-            platform::gui::PostToGuiOutsideModal([h, host, port, address] {
-                if (CMainWnd* w = WindowOf(h)) w->OnRequestHostFound(host, port, address);
-            });
+    MainWndNet& n = Net();
+    const std::uint64_t number = ++n.lookupNumber;
+    n.lookingUp = true;
+    platform::Ipv4Found found = [h = n.client.handle, number, host,
+                                 port](std::optional<std::uint32_t> address) {
+        platform::gui::PostToGuiOutsideModal([h, number, host, port, address] {
+            if (CMainWnd* w = WindowOf(h)) w->OnRequestHostFound(number, host, port, address);
         });
+    };
+    n.lookup = n.lookUp ? n.lookUp(host, std::move(found))
+                        : std::make_unique<platform::Ipv4Lookup>(host, std::move(found));
     return true;
 }
 
-void CMainWnd::OnRequestHostFound(const std::string& host, int port,
+void CMainWnd::OnRequestHostFound(std::uint64_t number, const std::string& host, int port,
                                   std::optional<std::uint32_t> address) {
     MainWndNet& n = Net();
+    // The answer of a lookup given up, which came before it was.
+    if (!n.lookingUp || number != n.lookupNumber) return;
+    n.lookingUp = false;
     n.lookup.reset();
     if (ExitBegun()) {
         n.requests.clear();
@@ -222,6 +232,16 @@ void CMainWnd::OnRequestHostFound(const std::string& host, int port,
     if (status_.InputSource == kSourceNetwork)
         ConnectTo(address ? platform::Ipv4Text(*address) : std::string(), host, port);
     HandleConnectRequests();
+}
+
+void CMainWnd::GiveUpWaitingRequests() {
+    MainWndNet& n = Net();
+    // Without a lookup under way no request waits: one handled now is in its own dialogs.
+    if (!n.lookingUp) return;
+    n.lookingUp = false;
+    n.lookup.reset();
+    n.requests.clear();
+    n.handling = false;
 }
 
 // ---- Dialogs ----
@@ -254,7 +274,11 @@ void CMainWnd::OnServerAddress() {
     ui::netdlg::CDlgServerAddress dlg(false);
     dlg.SetValues({status_.ServerLastIpAddr, status_.ServerLastPort, status_.ServerLastPassw});
     dlg.SetMap(status_.ServerMapPage, Net().serverMapId);
+    if (Net().lookUp) dlg.SetLookUp(Net().lookUp);
     if (dlg.DoModal(this) != platform::gui::kIdOk) return;
+    // The user's own choice: a request made before it, whose connect would carry the port and
+    // password stored here for this server, is given up.
+    GiveUpWaitingRequests();
     const ui::netdlg::ServerAddressValues& v = dlg.Values();
     status_.ServerLastIpAddr = v.host;
     status_.ServerLastPort = v.port;

@@ -65,8 +65,14 @@ struct MainWndNet {
     std::uint32_t serverMapId = 0;
     std::deque<std::string> requests;
     bool handling = false;
-    // The lookup of the handled request's host; abandoned with the window.
+    // The lookup of the handled request's host (null when its start kept nothing to abandon);
+    // abandoned with the window, or when the user chooses a server. Its number tells its
+    // answer from that of one given up.
     std::unique_ptr<platform::Ipv4Lookup> lookup;
+    bool lookingUp = false;
+    std::uint64_t lookupNumber = 0;
+    // How names are looked up; empty: the system resolver.
+    platform::Ipv4LookupStart lookUp;
 
     std::mutex pendingLock;
     std::optional<session::ServerHello> pendingHello;

@@ -84,16 +84,25 @@ void CDlgServerAddress::Refuse(const char* message, const char* caption, int id)
     FocusItem(id);
 }
 
+void CDlgServerAddress::LockFields(bool locked) {
+    for (const int id : {kAddrHost, kAddrPort, kAddrPassword}) EnableItem(id, !locked);
+}
+
 void CDlgServerAddress::OnOK() {
     if (lookingUp_) return;
-    const std::string host = ItemText(kAddrHost);
+    // The click's values: a lookup's answer completes the checks with these, and the fields
+    // take no typing until it has come.
+    const Entered entered{ItemText(kAddrHost), ItemText(kAddrPort), ItemText(kAddrPassword)};
+    const std::string& host = entered.host;
     if (host.size() >= kMaxHostChars)
         return Refuse("Host name must be less than 100 chars long", "Invalid Host Name", kAddrHost);
     if (!host.empty() && std::isalpha(static_cast<unsigned char>(host[0]))) {
         lookingUp_ = true;
-        lookup_ = lookUp_(host, [h = Handle(), host](std::optional<std::uint32_t> address) {
-            platform::gui::PostToGui([h, host, address] {
-                if (auto* d = dynamic_cast<CDlgServerAddress*>(h.Get())) d->OnHostFound(host, address);
+        LockFields(true);
+        lookup_ = lookUp_(host, [h = Handle(), entered](std::optional<std::uint32_t> address) {
+            platform::gui::PostToGui([h, entered, address] {
+                if (auto* d = dynamic_cast<CDlgServerAddress*>(h.Get()))
+                    d->OnHostFound(entered, address);
             });
         });
         return;
@@ -102,27 +111,27 @@ void CDlgServerAddress::OnOK() {
         return Refuse("Please enter a valid IP Address", "Invalid IP Address Length", kAddrHost);
     const std::optional<std::uint32_t> address = platform::ParseDottedQuad(host);
     if (!address) return Refuse("Please enter a valid IP Address", "Invalid IP address", kAddrHost);
-    CheckTheRest(host, *address);
+    CheckTheRest(entered, *address);
 }
 
-void CDlgServerAddress::OnHostFound(const std::string& host, std::optional<std::uint32_t> address) {
+void CDlgServerAddress::OnHostFound(const Entered& entered, std::optional<std::uint32_t> address) {
     if (!lookingUp_) return;
     lookingUp_ = false;
     lookup_.reset();
+    // Before any refusal's focus, which a disabled field would not take.
+    LockFields(false);
     if (!address) return Refuse("Please enter a valid Server name", "Server DNS Lookup failed", kAddrHost);
-    CheckTheRest(host, *address);
+    CheckTheRest(entered, *address);
 }
 
-void CDlgServerAddress::CheckTheRest(const std::string& host, std::uint32_t address) {
-    const std::string dotted = platform::Ipv4Text(address);
-    const std::string password = ItemText(kAddrPassword);
-    if (password.size() > kMaxPasswordChars)
+void CDlgServerAddress::CheckTheRest(const Entered& entered, std::uint32_t address) {
+    if (entered.password.size() > kMaxPasswordChars)
         return Refuse("Password must be less than 15 chars", "Invalid Password", kAddrPassword);
-    const auto port = ReadDecimal(ItemText(kAddrPort));
+    const auto port = ReadDecimal(entered.port);
     if (!port || *port < 5000 || *port > 65535)
         return Refuse("Server port must be in the range [5000..65535]", "Invalid Server Port", kAddrPort);
-    values_ = {host, static_cast<int>(*port), password};
-    address_ = dotted;
+    values_ = {entered.host, static_cast<int>(*port), entered.password};
+    address_ = platform::Ipv4Text(address);
     EndDialog(platform::gui::kIdOk);
 }
 

@@ -4,9 +4,10 @@
 // its port and an optional password. "Connect" checks them in a fixed order and looks a
 // host name up; the first failure shows its box, puts the focus on its field and keeps the
 // dialog open. The lookup runs off the GUI thread, which goes on answering meanwhile: the
-// checks after it follow once its answer has come, a second "Connect" meanwhile is not
-// taken, and "Close" abandons it. "Show Map" opens the page of the servers' map for this
-// program's server identifier; without a page address the button is disabled.
+// checks after it follow once its answer has come, on the fields as "Connect" found them,
+// which take no typing until then; a second "Connect" meanwhile is not taken, and "Close"
+// abandons it. "Show Map" opens the page of the servers' map for this program's server
+// identifier; without a page address the button is disabled.
 
 #include <cstdint>
 #include <functional>
@@ -39,8 +40,7 @@ public:
     // Starts looking a name up: `found` gets its address (network order; nothing when it does
     // not resolve) once, on any thread, unless what the call returned (which may be null) is
     // destroyed first.
-    using LookUp = std::function<std::unique_ptr<platform::Ipv4Lookup>(const std::string& name,
-                                                                      platform::Ipv4Found found)>;
+    using LookUp = platform::Ipv4LookupStart;
 
     // passwordFocus: a connection request asks for the password; the dialog then comes to
     // the front with the focus on the password.
@@ -63,10 +63,16 @@ protected:
     bool OnCommand(int id, int code) override;
 
 private:
+    // The fields as they were at a "Connect".
+    struct Entered {
+        std::string host, port, password;
+    };
     void Refuse(const char* message, const char* caption, int id);
+    // The three fields take no typing while locked.
+    void LockFields(bool locked);
     // The checks after the host's, with its address.
-    void CheckTheRest(const std::string& host, std::uint32_t address);
-    void OnHostFound(const std::string& host, std::optional<std::uint32_t> address);
+    void CheckTheRest(const Entered& entered, std::uint32_t address);
+    void OnHostFound(const Entered& entered, std::optional<std::uint32_t> address);
 
     bool passwordFocus_;
     ServerAddressValues values_;
