@@ -120,16 +120,19 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
             plot_.SetReadout(readout_);
         }
     }
-    // A marker reads only a bin that holds a level: none off the spectrum (a column beyond its
-    // last bin once the window got smaller) and none from an emptied trace, which a paused
-    // display keeps copying. In delta mode markers 2..8 are differences to marker 1, so they
-    // read nothing while it reads nothing.
+    // A marker reads only a bin the plot shows that holds a level: none beyond the plot (a
+    // column the window no longer shows once it got smaller, whether the spectrum has a bin
+    // there or not) and none from an emptied trace, which a paused display keeps copying. In
+    // delta mode markers 2..8 are differences to marker 1, so they read nothing while it reads
+    // nothing.
     double freq1 = 0.0, level1 = 0.0;
     bool firstMeasured = false;
     for (int i = 0; i < markers_.Count(); ++i) {
-        const int b = XToBin(markers_.Column(i));
+        const int x = markers_.Column(i);
+        const int b = XToBin(x);
         const bool relative = i > 0 && markers_.Delta() != 0;
-        if (!t.HoldsLevel(b) || (relative && !firstMeasured)) {
+        const bool shown = x >= 0 && x < width_;
+        if (!shown || !t.HoldsLevel(b) || (relative && !firstMeasured)) {
             markers_.MarkUnmeasured(i);
             continue;
         }

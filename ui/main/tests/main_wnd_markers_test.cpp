@@ -142,5 +142,38 @@ TEST_F(MainWndMarkers, InDeltaModeMarkersReadNothingWhileMarkerOneReadsNothing) 
     EXPECT_NEAR(std::stod(values[0]), d.PixelToFreq(d.XToBin(300)), 0.0005);
 }
 
+// A window made smaller under marker 1 but wide enough to keep its spectrum's size: the column
+// has a bin on the spectrum, yet the plot no longer shows it, so marker 1 reads nothing, and in
+// delta mode neither does marker 2. Made wide again, the window shows the column and both read
+// and are logged again.
+TEST_F(MainWndMarkers, AMarkerBeyondThePlotReadsAndLogsNothingUntilTheWindowShowsItAgain) {
+    w->SetLayoutReady(true);
+    ResizeTo(1324, 770);
+    CDisplay2& d = w->MainDisplay();
+    ASSERT_EQ(d.Bins(), 2048);
+    const int right = d.Plot().PlotSize().cx - 20;
+    Place(right);
+    Place(300);
+    w->SendCommand(kMarkersDelta, kBnClicked);
+    w->SendCommand(kMkrLog, kBnClicked);
+    ASSERT_TRUE(w->MarkersLog().IsLogging());
+    Feed();
+    ASSERT_TRUE(Measured(0) && Measured(1));
+    ASSERT_EQ(LoggedValues().size(), 4u);
+
+    ResizeTo(1124, 770);
+    ASSERT_EQ(d.Bins(), 2048);
+    ASSERT_GE(right, d.Plot().PlotSize().cx);  // beyond the plot
+    ASSERT_LT(d.XToBin(right), d.Bins());     // on the spectrum
+    ExpectTwoFramesReadAndLogNothing();
+
+    ResizeTo(1324, 770);
+    Feed();
+    EXPECT_TRUE(Measured(0) && Measured(1));
+    const std::vector<std::string> values = LoggedValues();
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_NEAR(std::stod(values[0]), d.PixelToFreq(d.XToBin(right)), 0.0005);
+}
+
 }  // namespace
 }  // namespace ui::mainwnd::testing
