@@ -61,7 +61,7 @@ void CMainWnd::OnTimer(int id) {
 void CMainWnd::OnSMeterTimer() {
     // The chain keeps the level of the last samples it was given: after a recording has ended
     // by itself that would stay lit while nothing plays. The meter reads no signal instead, as
-    // before its first reading, until PLAY or another file starts something again.
+    // before its first reading, until a recording plays again.
     CDspInput* input = Input();
     if (status_.InputSource == kSourceWav && status_.Playing == 0 && input != nullptr &&
         input->GetPlaybackEnded() != 0) {
