@@ -202,8 +202,10 @@ void CWavPlayback::Apply(const Request& r) {
     const std::int64_t length = length_.load(std::memory_order_relaxed);
     if (r.kind == Request::Kind::kSeek) {
         MoveTo(0, length, std::min(r.start, length));
-    } else if (r.kind == Request::Kind::kLoop && r.start == r.end) {
-        // A loop that is cleared continues where playback is.
+    } else if (r.kind == Request::Kind::kLoop && r.start == r.end && r.start < WholeBlocks()) {
+        // A loop that is cleared continues where playback is. Ends that meet in the partial
+        // block after the part's whole blocks (or at its end) are a loop begun there: it is
+        // held to the last whole block below.
         MoveTo(0, length, position_.load(std::memory_order_relaxed));
     } else if (r.kind == Request::Kind::kLoop) {
         std::int64_t start = r.start;
@@ -211,6 +213,12 @@ void CWavPlayback::Apply(const Request& r) {
         HoldLoop(start, end);
         MoveTo(start, end, start);
     }
+}
+
+// Bytes of the part's whole blocks: its length without the partial block that may end it.
+std::int64_t CWavPlayback::WholeBlocks() const {
+    const std::int64_t block = info_.BlockBytes();
+    return length_.load(std::memory_order_relaxed) / block * block;
 }
 
 // No loop range is the whole part: playback moves on to the next part at its end.
@@ -224,11 +232,10 @@ bool CWavPlayback::Looping() const {
 // block plays the last whole one. A part without a whole block has no loop.
 void CWavPlayback::HoldLoop(std::int64_t& start, std::int64_t& end) const {
     const std::int64_t block = info_.BlockBytes();
-    const std::int64_t length = length_.load(std::memory_order_relaxed);
-    const std::int64_t whole = length / block * block;
+    const std::int64_t whole = WholeBlocks();
     if (whole < block) {
         start = 0;
-        end = length;
+        end = length_.load(std::memory_order_relaxed);
         return;
     }
     end = std::clamp(end, block, whole);

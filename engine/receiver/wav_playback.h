@@ -88,9 +88,10 @@ public:
     // Byte positions of sample data, aligned down to whole blocks of 1024 frames (6144 bytes
     // at 24 bits, 4096 at 16), where the stored blocks and their overload marks begin. Seek
     // continues at `position` (at most the length) and ends a loop; SetLoop plays [start,
-    // end) repeatedly, positions equal once aligned ending the loop. A loop's end is held to
-    // the part's whole blocks and its start to one block before its end at the latest (a loop
-    // begun in a part's partial last block plays its last whole one). While playing, both
+    // end) repeatedly, positions equal once aligned ending the loop inside the part's whole
+    // blocks. A loop's end is held to the part's whole blocks and its start to one block
+    // before its end at the latest: a loop begun in a part's partial last block, or at its
+    // end, plays its last whole one, also when both ends lie there. While playing, both
     // apply to the part played when the pacer takes them, with that part's length. 0 without
     // a file.
     int Seek(std::int64_t position);
@@ -140,6 +141,7 @@ private:
     void Post(const Request& r);
     void ApplyRequest();
     bool Looping() const;
+    std::int64_t WholeBlocks() const;
     void HoldLoop(std::int64_t& start, std::int64_t& end) const;
     void Rewind();
     std::int64_t DataInFile();

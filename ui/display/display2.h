@@ -307,6 +307,17 @@ private:
     bool mkrUnits_ = false;
     double centreFreqKHz_ = 0.0;  // CenterFreq / 1000
     CPlotWnd::Readout readout_;   // under the plot's lock
+    // Where the bins lie in frequency: bin c's frequency (kHz), c and the step (kHz per bin).
+    struct BinScale {
+        double centreKHz = 0.0;
+        int centre = 0;
+        double step = 0.0;
+        bool operator==(const BinScale&) const = default;
+    };
+    // The scale of the view now, and the one trace 0's levels were measured at: each spectrum
+    // taken sets it, the frames under Pause keep it (plot's lock, worker).
+    BinScale ViewScale() const { return {centreFreqKHz_ + viewOffset_, centre_, step_}; }
+    BinScale measuredAt_;
     // The scale the waterfall's lines were drawn at, from a resize until Reconfigure redraws
     // them at the new one (centre frequency of bin c, kHz; kHz per bin). Under the plot's lock.
     struct LinesScale {

@@ -33,6 +33,7 @@ void CDisplay2::OnSpectrum(const double* db, int n, double rateKHz) {
             t.points.swap(next_[static_cast<size_t>(row)].points);
         }
         traces_[1].state = converting_.hold ? SpectrumTrace::kDrawn : SpectrumTrace::kHidden;
+        if (!converting_.pause) measuredAt_ = ViewScale();
         ReadoutAndMarkers(converting_.levels.calibrationDb);
         KeepDrawnState();
     }
@@ -120,16 +121,22 @@ void CDisplay2::ReadoutAndMarkers(double calibration) {
             plot_.SetReadout(readout_);
         }
     }
-    // A marker reads only a bin that holds a level: none off the spectrum (a column beyond its
-    // last bin once the window got smaller) and none from an emptied trace, which a paused
-    // display keeps copying. In delta mode markers 2..8 are differences to marker 1, so they
-    // read nothing while it reads nothing.
+    // A marker reads only a bin the plot shows that holds a level: none beyond the plot (a
+    // column the window no longer shows once it got smaller, whether the spectrum has a bin
+    // there or not), none from an emptied trace, which a paused display keeps copying, and
+    // none from a paused trace measured at another centre or span than the view's now (after
+    // a retune under Pause, its bins would be read at frequencies they were not measured at;
+    // back at its scale, it is read again). In delta mode markers 2..8 are differences to
+    // marker 1, so they read nothing while it reads nothing.
+    const bool sameScale = measuredAt_ == ViewScale();
     double freq1 = 0.0, level1 = 0.0;
     bool firstMeasured = false;
     for (int i = 0; i < markers_.Count(); ++i) {
-        const int b = XToBin(markers_.Column(i));
+        const int x = markers_.Column(i);
+        const int b = XToBin(x);
         const bool relative = i > 0 && markers_.Delta() != 0;
-        if (!t.HoldsLevel(b) || (relative && !firstMeasured)) {
+        const bool shown = x >= 0 && x < width_;
+        if (!shown || !sameScale || !t.HoldsLevel(b) || (relative && !firstMeasured)) {
             markers_.MarkUnmeasured(i);
             continue;
         }

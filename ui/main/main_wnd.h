@@ -647,7 +647,8 @@ private:
     void OnRecordingEndedByItself(const std::string& path);
     // The player ended playback by itself (the part played lost its last whole block, and no
     // part follows it) and has said why: the window ends it as STOP does, unless it has been
-    // stopped, or stopped and started again, meanwhile.
+    // stopped, or stopped and started again, meanwhile, and shows that nothing is measured:
+    // both displays empty, the meter at no signal until something plays again.
     void OnPlaybackEndedByItself();
     CTolvaneDsp* localDsp_ = nullptr;
     CTolvaneDsp* remoteDsp_ = nullptr;
@@ -729,6 +730,9 @@ private:
     const std::thread::id windowThread_ = std::this_thread::get_id();
     void OnStatusTimer();
     void OnRateTimer();
+    // The meter's reading every 100 ms, from the active controller; no signal while a
+    // recording that ended by itself leaves nothing to measure.
+    void OnSMeterTimer();
 
     // ---- Command map ----
     bool paused_ = false;

@@ -42,9 +42,7 @@ void CMainWnd::SetTimerServices(TimerServices services) { timerServices_ = std::
 
 void CMainWnd::OnTimer(int id) {
     switch (id) {
-        case kSMeterTimer:
-            if (dsp_ != nullptr) dsp_->UpdateSMeter();
-            break;
+        case kSMeterTimer: OnSMeterTimer(); break;
         case kStatusTimer: OnStatusTimer(); break;
         case kRateTimer: OnRateTimer(); break;
         case kKeepAliveTimer:
@@ -58,6 +56,19 @@ void CMainWnd::OnTimer(int id) {
             break;
         default: break;
     }
+}
+
+void CMainWnd::OnSMeterTimer() {
+    // The chain keeps the level of the last samples it was given: after a recording has ended
+    // by itself that would stay lit while nothing plays. The meter reads no signal instead, as
+    // before its first reading, until a recording plays again.
+    CDspInput* input = Input();
+    if (status_.InputSource == kSourceWav && status_.Playing == 0 && input != nullptr &&
+        input->GetPlaybackEnded() != 0) {
+        sMeter_.SetLevel(0, 0, CSMeterView::kNoSignalDbm);
+        return;
+    }
+    if (dsp_ != nullptr) dsp_->UpdateSMeter();
 }
 
 void CMainWnd::OnRateTimer() {

@@ -193,6 +193,15 @@ void CMainWnd::OnPlaybackEndedByItself() {
     CDspInput* input = Input();
     if (status_.Playing == 0 || input == nullptr || input->GetPlaybackEnded() == 0) return;
     OnStop();
+    // No spectrum follows the last one: both displays are emptied rather than left showing it
+    // as if it were live. Reconfiguring drops what their queues still hold (a frame made of
+    // the last blocks would otherwise come after the emptying), and empties the main one.
+    if (display_.IsCreated()) display_.Reconfigure();
+    if (secDisplay_.IsCreated()) {
+        secDisplay_.Reconfigure();
+        secDisplay_.ClearTracesAndRedraw();
+    }
+    OnSMeterTimer();
 }
 
 int CMainWnd::OpenPlaybackFile(const std::string& path) {

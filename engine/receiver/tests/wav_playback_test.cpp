@@ -565,6 +565,8 @@ TEST_F(WavPlaybackTest, ALoopIsHeldToThePartsWholeBlocks) {
     };
     const LoopCase cases[] = {
         {"begun in the partial block", 2 * kBlock24 + 100, 2 * kBlock24, 3 * kBlock24, {1, 1, 1}},
+        {"wholly inside the partial block", 2 * kBlock24 + 100, 2 * kBlock24 + 12, 2 * kBlock24 + 96, {1, 1, 1}},
+        {"wholly at the end", 3 * kBlock24, 3 * kBlock24 + 6, 4 * kBlock24 - 6, {2, 2, 2}},
         {"begun at the end", 3 * kBlock24, 3 * kBlock24, 5 * kBlock24, {2, 2, 2}},
         {"ending in the partial block", 2 * kBlock24 + 100, 0, 3 * kBlock24, {0, 1, 0, 1}},
     };
@@ -576,6 +578,26 @@ TEST_F(WavPlaybackTest, ALoopIsHeldToThePartsWholeBlocks) {
         EXPECT_EQ(c.tags, Play(c.tags.size()));
         playback_.Close();
     }
+    EXPECT_TRUE(notifier_.Messages().empty());
+}
+
+// The record bar's selection of the part's last sliver, made while the part plays on: the
+// pacer takes it at its next read, and from then on only the last whole block plays.
+TEST_F(WavPlaybackTest, ALoopSelectedInThePartialBlockWhilePlayingPlaysTheLastWholeBlock) {
+    WriteTagged(At("t.wav"), 24, 0, 0, 5, 4 * kBlock24 + 100);
+    ASSERT_EQ(1, playback_.Open(At("t.wav"), nullptr));
+    CCollector blocks(0);
+    playback_.SetSink(blocks.Sink());
+    ASSERT_EQ(1, playback_.Start());
+    // Unlooped the part plays 0, 1, 2, 3 and starts again: a block other than 3 comes round.
+    ASSERT_TRUE(blocks.WaitFor(6));
+    EXPECT_EQ(1, playback_.SetLoop(4 * kBlock24 + 6, 4 * kBlock24 + 90));
+    // What the ring held when the loop was taken plays out first (on the instant clock, the
+    // lead the pacer keeps: far fewer than a ring of 256 blocks).
+    const std::size_t taken = blocks.Arrived() + CWavPlayback::kRingBlocks;
+    ASSERT_TRUE(blocks.WaitFor(taken + 8));
+    EXPECT_EQ(1, playback_.Stop());
+    EXPECT_EQ(std::vector<int>(8, 3), blocks.TagsFrom(24, taken, 8));
     EXPECT_TRUE(notifier_.Messages().empty());
 }
 

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <random>
 
 #include "engine/receiver/lib_functions.h"
 #include "engine/receiver/recording_check.h"
@@ -15,6 +16,7 @@
 #include "platform/gui/testbench/gui_bench.h"
 #include "testsupport/file_size_limit.h"
 #include "ui/db/memory_record.h"
+#include "ui/display/display.h"
 #include "ui/display/spectrum_trace.h"
 
 namespace ui::app::testing {
@@ -30,6 +32,33 @@ std::vector<double> LiveTrace(CMainWnd& w) {
 
 bool HasSpectrum(const std::vector<double>& trace) {
     return std::any_of(trace.begin(), trace.end(), [](double v) { return v > SpectrumTrace::kNoLevelDb; });
+}
+
+// The plot's last frame shows a trace: drawn in the live trace's pale colour.
+bool ShowsTrace(PlotWndBase& plot) {
+    std::lock_guard hold(plot.PlotLock());
+    const platform::gui::MemDC& shown = plot.DrawingDC();
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x)
+            if (shown.GetPixel(x, y) == CDisplay::kPale) return true;
+    return false;
+}
+
+// A recording of `blocks` blocks of noise at 125 kS/s (about -60 dBFS in each of I and Q, every
+// block's overload mark clear): the meter and both displays have something to measure.
+void WriteNoiseRecording(const fs::path& path, int blocks) {
+    CStatus recorded;
+    recorded.CenterFreq = 7100000;
+    recorded.DdcSamplingRateIdx = 0;
+    const RecordingHeader header = BuildRecordingHeader(recorded, 24, 125000, 1765497600);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), header.size());
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 8192.0);
+    for (int i = 0; i < blocks * 2 * 1024; ++i) {
+        const auto v = static_cast<std::int32_t>(std::lround(noise(random) / 2.0)) * 2;
+        for (int b = 0; b < 3; ++b) out.put(static_cast<char>(v >> (8 * b)));
+    }
 }
 
 TEST(TolvaneProgram, StreamsRecordsPlaysBackAndExitsCleanly) {
@@ -280,6 +309,47 @@ TEST_F(ProgramTest, AFileCutWhileItPlaysShowsItsNewLengthAndEndsWithoutAWholeBlo
     EXPECT_EQ(w.Settings().Playing, 0);
     ASSERT_EQ(gui.boxes.size(), 2u);
     EXPECT_EQ(gui.boxes[1].text, why);
+}
+
+// A file cut below a whole block while it plays leaves nothing to measure: both displays are
+// emptied and the meter reads no signal (as before its first reading), and they stay so at the
+// meter's next readings and after PLAY is refused again. Another file played lights them again.
+TEST_F(ProgramTest, APlaybackThatEndsByItselfShowsThatNothingIsMeasured) {
+    CMainWnd* started = StartProgram();
+    ASSERT_NE(started, nullptr);
+    CMainWnd& w = *started;
+    const auto measures = [&] {
+        return w.SMeter().GetLevel() > ui::controls::kDirectScale.minDbm && ShowsTrace(w.MainDisplay().Plot()) &&
+               ShowsTrace(w.SecDisplay().Plot());
+    };
+    const auto measuresNothing = [&] {
+        return w.SMeter().GetLevel() == CSMeterView::kNoSignalDbm && !ShowsTrace(w.MainDisplay().Plot()) &&
+               !ShowsTrace(w.SecDisplay().Plot());
+    };
+    const fs::path file = fs::path(w.RecordingsFolder()) / "noise.wav";
+    WriteNoiseRecording(file, 489);
+    Click(w, 211);  // Wav
+    gui.fileAnswers.push_back(file.string());
+    Click(w, 213);  // File..
+    ASSERT_EQ(w.Settings().Playing, 1);
+    ASSERT_TRUE(bench::PumpUntil(measures, 20000));
+
+    fs::resize_file(file, kRecordingHeaderBytes + 3000);
+    ASSERT_TRUE(bench::PumpUntil([&] { return w.Settings().Playing == 0; }, 20000));
+    EXPECT_TRUE(measuresNothing());
+    EXPECT_TRUE(bench::FireTimer(w, CMainWnd::kSMeterTimer));
+    EXPECT_TRUE(measuresNothing());
+    Click(w, CMainWnd::kPlay);
+    EXPECT_EQ(w.Settings().Playing, 0);
+    EXPECT_TRUE(bench::FireTimer(w, CMainWnd::kSMeterTimer));
+    EXPECT_TRUE(measuresNothing());
+
+    const fs::path other = fs::path(w.RecordingsFolder()) / "more.wav";
+    WriteNoiseRecording(other, 489);
+    gui.fileAnswers.push_back(other.string());
+    Click(w, 213);
+    ASSERT_EQ(w.Settings().Playing, 1);
+    EXPECT_TRUE(bench::PumpUntil(measures, 20000));
 }
 
 // A settings save that fails at the exit (the file-size limit here, as a full disk would)

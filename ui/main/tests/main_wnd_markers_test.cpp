@@ -1,6 +1,6 @@
 // The main display's markers read only what a spectrum measured, whatever comes between two
-// spectra: an emptied display under Pause, a window made smaller under a marker. What MkrLog
-// writes follows what they read.
+// spectra: an emptied display under Pause, a retune under Pause, a window made smaller under
+// a marker. What MkrLog writes follows what they read.
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +14,7 @@
 #include "ui/display/pointer_probe.h"
 #include "ui/display/tests/synthetic_band.h"
 #include "ui/main/tests/main_wnd_fixture.h"
+#include "ui/main/tests/tuning_fixture.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -22,6 +23,7 @@ namespace bench = platform::gui::bench;
 using platform::gui::kBnClicked;
 
 constexpr int kMarkersDelta = 231, kMkrLog = 1112, kPause = 1113, kClear = 1115;
+constexpr int kCentreDown = 260, kCentreUp = 261;
 
 struct MainWndMarkers : MainWndTest {
     bench::FakeGui gui;  // MkrLog's question answered OK
@@ -110,6 +112,53 @@ TEST_F(MainWndMarkers, UnderPauseAnEmptiedDisplaysMarkersReadAndLogNothing) {
     EXPECT_EQ(LoggedValues().size(), 4u);
 }
 
+// Pause holds a trace measured with the view centred on 13980 kHz. A retune by the centre
+// arrow (100 kHz) puts 14080 kHz under the view: the held levels were not measured at the
+// frequencies now under the markers, so the markers read and log nothing. Back at 13980 kHz
+// they read the held levels at their own frequencies again; retuned and released, the next
+// spectrum measures them at the new centre.
+TEST_F(MainWndMarkers, UnderPauseARetuneLeavesTheMarkersReadingNothingUntilTheViewIsBack) {
+    vspStartUp();  // the input fake allocates through the vector library
+    StoringInput input;
+    input.status = &s;
+    dsp->input = &input;
+    s.TuneMode = 0;
+    s.FreqOffset = 0;
+    s.CFStepIdx = 7;  // 100 kHz
+    ASSERT_TRUE(w->TuneTo(13980.0));
+    CDisplay2& d = w->MainDisplay();
+    Place(200);
+    Place(500);
+    Feed();
+    ASSERT_TRUE(Measured(0) && Measured(1));
+    const double held = d.PixelToFreq(d.XToBin(200));
+    w->SendCommand(kMkrLog, kBnClicked);
+    ASSERT_TRUE(w->MarkersLog().IsLogging());
+    w->SendCommand(kPause, kBnClicked);
+    Feed();
+    const std::vector<std::string> before = LoggedValues();
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_NEAR(std::stod(before[0]), held, 0.0005);
+
+    w->SendCommand(kCentreUp, kBnClicked);
+    ASSERT_EQ(s.CenterFreq, 14080000);
+    ExpectTwoFramesReadAndLogNothing();
+
+    w->SendCommand(kCentreDown, kBnClicked);
+    ASSERT_EQ(s.CenterFreq, 13980000);
+    Feed();
+    EXPECT_TRUE(Measured(0) && Measured(1));
+    EXPECT_EQ(LoggedValues(), before);
+
+    w->SendCommand(kCentreUp, kBnClicked);
+    w->SendCommand(kPause, kBnClicked);
+    Feed();
+    EXPECT_TRUE(Measured(0) && Measured(1));
+    const std::vector<std::string> after = LoggedValues();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_NEAR(std::stod(after[0]), held + 100.0, 0.0005);
+}
+
 // Marker 1 placed near the right edge of a wide window lies beyond the spectrum's last bin
 // once the window is made smaller: it reads nothing, and in delta mode neither do markers
 // 2..8, which are differences to it; without delta mode marker 2 reads its own values.
@@ -140,6 +189,39 @@ TEST_F(MainWndMarkers, InDeltaModeMarkersReadNothingWhileMarkerOneReadsNothing) 
     const std::vector<std::string> values = LoggedValues();
     ASSERT_EQ(values.size(), 2u);
     EXPECT_NEAR(std::stod(values[0]), d.PixelToFreq(d.XToBin(300)), 0.0005);
+}
+
+// A window made smaller under marker 1 but wide enough to keep its spectrum's size: the column
+// has a bin on the spectrum, yet the plot no longer shows it, so marker 1 reads nothing, and in
+// delta mode neither does marker 2. Made wide again, the window shows the column and both read
+// and are logged again.
+TEST_F(MainWndMarkers, AMarkerBeyondThePlotReadsAndLogsNothingUntilTheWindowShowsItAgain) {
+    w->SetLayoutReady(true);
+    ResizeTo(1324, 770);
+    CDisplay2& d = w->MainDisplay();
+    ASSERT_EQ(d.Bins(), 2048);
+    const int right = d.Plot().PlotSize().cx - 20;
+    Place(right);
+    Place(300);
+    w->SendCommand(kMarkersDelta, kBnClicked);
+    w->SendCommand(kMkrLog, kBnClicked);
+    ASSERT_TRUE(w->MarkersLog().IsLogging());
+    Feed();
+    ASSERT_TRUE(Measured(0) && Measured(1));
+    ASSERT_EQ(LoggedValues().size(), 4u);
+
+    ResizeTo(1124, 770);
+    ASSERT_EQ(d.Bins(), 2048);
+    ASSERT_GE(right, d.Plot().PlotSize().cx);  // beyond the plot
+    ASSERT_LT(d.XToBin(right), d.Bins());     // on the spectrum
+    ExpectTwoFramesReadAndLogNothing();
+
+    ResizeTo(1324, 770);
+    Feed();
+    EXPECT_TRUE(Measured(0) && Measured(1));
+    const std::vector<std::string> values = LoggedValues();
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_NEAR(std::stod(values[0]), d.PixelToFreq(d.XToBin(right)), 0.0005);
 }
 
 }  // namespace
