@@ -385,8 +385,8 @@ TEST(ProfileStore, SkipsMalformedLinesAndKeepsTheRest) {
         {"SECT", "b", 2},        // blanks around name and value are trimmed
         {"Sect", "C", -1},       // not a number
         {"Sect", "D", -1},       // beyond 32 bits
-        {"Sect", "E", -1},       // unknown escape: line skipped
-        {"Sect", "F", -1},       // cut-off escape: line skipped
+        {"Sect", "E", -1},       // not a number: an unknown escape reads as written (below)
+        {"Sect", "F", -1},       // nor is a cut-off escape
         {"Sect", "G", -1},       // under a malformed header
         {"Broken", "G", -1},     //
         {"Sect", "H", -42},      // CR LF line end
@@ -398,7 +398,116 @@ TEST(ProfileStore, SkipsMalformedLinesAndKeepsTheRest) {
         EXPECT_EQ(store.GetProfileInt(c.section, c.name, -1), c.expected) << c.name;
     }
     EXPECT_EQ(store.GetProfileString("Sect", "C", ""), "12abc");
-    EXPECT_EQ(store.GetProfileString("Sect", "E", "none"), "none");
+    EXPECT_EQ(store.GetProfileString("Sect", "E", "none"), "bad\\q escape");
+    EXPECT_EQ(store.GetProfileString("Sect", "F", "none"), "cut \\x4");
+}
+
+// Values as their owners write them by hand (the shared table in testsupport): each reads as
+// the table says, without a word on standard error, a save writes it as the table says, and a
+// new load reads that as the same value.
+TEST(ProfileStore, HandWrittenValuesReadAsWrittenAndReadBackTheSameAfterASave) {
+    ScopedConfigHome home;
+    const auto values = testsupport::HandWrittenValues();
+    std::string text = std::string("[") + kSection + "]\n";
+    for (size_t i = 0; i < values.size(); ++i) {
+        text += "V" + std::to_string(i) + values[i].written + "\n";
+    }
+    WriteFile(home.Path() / kCompany / "Probe V1.ini", text);
+    testing::internal::CaptureStderr();
+    const ProfileStore store(kCompany, kTitle);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(store.LinesNotRead().empty());
+    ASSERT_TRUE(store.Save());
+    const std::string saved = ReadFile(*store.Path());
+    const ProfileStore again(kCompany, kTitle);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].what);
+        const std::string name = "V" + std::to_string(i);
+        EXPECT_EQ(store.GetProfileString(kSection, name, "?"), values[i].read);
+        EXPECT_NE(saved.find("\n" + name + "=" + values[i].saved + "\n"), std::string::npos)
+            << saved;
+        EXPECT_EQ(again.GetProfileString(kSection, name, "?"), values[i].read);
+    }
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A line that gives no value is named on standard error with its line number, once however
+// many loads meet it, and every save writes it back where it was: the program's values go to
+// their sections, never over it. So does the exit's store, which says nothing. Past
+// kMaxLinesNamed lines, one more line counts the rest.
+TEST(ProfileStore, LinesThatGiveNoValueAreNamedByNumberAndEverySaveKeepsThemInPlace) {
+    ScopedConfigHome home;
+    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+    WriteFile(file,
+              "Orphan=1\n"                         // 1
+              "[Sect]\n"                           // 2
+              "A=1\n"                              // 3
+              "a note without an equals sign\r\n"  // 4
+              "=5\n"                               // 5
+              "A=2\n"                              // 6
+              "[Sect\n"                            // 7
+              "Nick=under a header that is none\n" // 8
+              "[Other]\n"                          // 9
+              "B=3\n");                            // 10
+    const std::string f = file.string();
+    const std::string notRead = ": it is not read, and saves keep it as it is";
+    const std::vector<std::string> kNamed = {
+        f + ", line 1: \"Orphan=1\" is before the first section header" + notRead,
+        f + ", line 4: \"a note without an equals sign\" has no \"=\"" + notRead,
+        f + ", line 5: \"=5\" has no name that a value can be stored under" + notRead,
+        f + ", line 3: \"A\" is set again at line 6, whose value is used: saves write only that one",
+        f + ", line 7: \"[Sect\" is not a section header: it and the lines under it are not read, "
+            "and saves keep them as they are",
+        f + ", line 8: \"Nick=under a header that is none\" is under line 7, which is not a "
+            "section header" + notRead,
+    };
+    testing::internal::CaptureStderr();
+    ProfileStore store(kCompany, kTitle);
+    const ProfileStore again(kCompany, kTitle);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.LinesNotRead(), kNamed);
+    for (const std::string& line : kNamed) {
+        EXPECT_EQ(Count(said, "settings file " + line + "\n"), 1) << said;
+    }
+    EXPECT_EQ(store.GetProfileString("Sect", "A", ""), "2");
+    EXPECT_EQ(store.GetProfileString("Sect", "Nick", "none"), "none");
+
+    store.WriteProfileString("Sect", "Nick", "the program's");
+    store.WriteProfileString("New", "C", "4");
+    ASSERT_TRUE(store.Save());
+    const std::string kept =
+        "Orphan=1\n"
+        "\n[Sect]\nA={}\na note without an equals sign\n=5\nNick=the program's\n"
+        "\n[Sect\nNick=under a header that is none\n"
+        "\n[Other]\nB=3\n"
+        "\n[New]\nC=4\n";
+    const auto keptWith = [&kept](const char* a) {
+        std::string text = kept;
+        return text.replace(text.find("{}"), 2, a);
+    };
+    EXPECT_EQ(ReadFile(file), keptWith("2"));
+
+    testing::internal::CaptureStderr();
+    ProfileStore atExit(kCompany, kTitle, ProfileStore::ForSave{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    atExit.WriteProfileString("Sect", "A", "5");
+    ASSERT_TRUE(atExit.Save());
+    EXPECT_EQ(ReadFile(file), keptWith("5"));
+
+    std::string many = "[Sect]\n";
+    for (int i = 0; i < ProfileStore::kMaxLinesNamed + 3; ++i) many += "no value here\n";
+    WriteFile(file, many);
+    const ProfileStore crowded(kCompany, kTitle, ProfileStore::ReadOnly{});
+    ASSERT_EQ(crowded.LinesNotRead().size(), ProfileStore::kMaxLinesNamed + 1u);
+    EXPECT_EQ(crowded.LinesNotRead().back(),
+              f + ": 3 more lines, the first at line " +
+                  std::to_string(ProfileStore::kMaxLinesNamed + 2) +
+                  ", are not read or not used; saves keep those not read as they are");
 }
 
 TEST(ProfileStore, RefusesNamesAndPlacesTheFileCannotHold) {
