@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/file_identity.h"
 #include "platform/program_name.h"
 #include "platform/regular_file.h"
 #include "platform/stale_temporaries.h"
@@ -617,7 +618,9 @@ bool ProfileStore::Save(std::string* why) const {
     std::string temp = (dir / (TemporaryPrefix(file) + "XXXXXX")).string();
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail("cannot create a file in", dir);
-    bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    const std::optional<FileIdentity> identity = IdentityOf(fd);
+    bool written =
+        identity && fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     // A FIFO or a device put under the name since the load is not replaced either. Looked at
     // only after a whole write: the look sets errno, which a failed write's message reads.
@@ -634,6 +637,10 @@ bool ProfileStore::Save(std::string* why) const {
         return fail(written ? "cannot replace" : "cannot write", file);
     }
     SyncFolder(dir);
+    // The links were followed before the write; the name must still lead to what was written.
+    if (std::string elsewhere = LeadsElsewhere(*path_, file, *identity); !elsewhere.empty()) {
+        return refuse(std::move(elsewhere));
+    }
     return true;
 }
 

@@ -35,7 +35,8 @@
 //
 // The file may be a symbolic link (kept by a tool that manages such files elsewhere): it is
 // read through the link, and a Save replaces the file at the end of the chain of links,
-// written beside that file and renamed over it, so that the link stays.
+// written beside that file and renamed over it, so that the link stays. A link changed while
+// a Save writes (pointed elsewhere, or replaced by a file) fails that Save, which says so.
 
 #include <cstdint>
 #include <filesystem>
@@ -141,7 +142,10 @@ public:
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
     // are created with mode 0700. When the name is a symbolic link, the file the chain of
     // links ends at is the one replaced, in its own folder, and the links stay. False when
-    // the file could not be replaced; the old file is then unchanged. False, writing nothing,
+    // the file could not be replaced; the old file is then unchanged. False as well when,
+    // once the new file is in place, the name no longer leads to it: a link changed while the
+    // save wrote (platform/file_identity.h); the file the link led to then holds the new text,
+    // and what the name leads to now is left as it is. False, writing nothing,
     // while a file refused at load is still there, while anything but a regular file is
     // under the name (one put there since the load as well) or at the end of its links, for
     // a link to nothing, for a content above kMaxProfileBytes, and for a store that only

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "platform/tests/config_home_fixture.h"
 #include "testsupport/settings_file_shapes.h"
+#include "testsupport/stopped_call.h"
 
 namespace {
 
@@ -231,6 +233,53 @@ TEST(ProfileStoreSave, ASaveThroughLinksReplacesTheFileTheyEndAtAndKeepsTheLinks
 // The next load would refuse a file above the bound and start on the defaults: a save that
 // would write one writes nothing and names the largest value; one of the bound's size is
 // written and read back.
+// The settings file behind a link that changes while a save writes (the save stopped at its
+// flush of the new file, in a child process this test traces): the save is never reported as
+// done. It says that the link changed; the file the link led to holds what was written, and
+// what the name leads to now is left as it is. A link left alone saves as ever.
+TEST(ProfileStoreSave, ALinkChangedWhileTheSaveWritesIsNeverReportedAsSaved) {
+    std::vector<testsupport::LinkChange> cases = {{"left alone", nullptr}};
+    for (const auto& change : testsupport::LinkChanges()) cases.push_back(change);
+    for (const testsupport::LinkChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedConfigHome home;
+        const fs::path name = home.Path() / kCompany / "Probe V1.ini";
+        const fs::path file = testsupport::LinkedFile(name);
+        const fs::path other = file.parent_path() / "other.ini";
+        WriteFile(file, "[v1.0 - test]\nValue=1\n");
+        WriteFile(other, "[v1.0 - test]\nValue=2\n");
+        fs::create_directories(name.parent_path());
+        fs::create_symlink(file, name);
+        ProfileStore store(kCompany, kTitle);
+        store.WriteProfileInt(kSection, "Value", 3);
+        std::string leadsTo;
+        const testsupport::StoppedRun run = testsupport::RunStoppedAtCall(
+            SYS_fsync,
+            [&store] {
+                std::string why;
+                return store.Save(&why) ? std::string("saved") : "not saved: " + why;
+            },
+            [&] {
+                if (c.change != nullptr) c.change(name, other);
+                leadsTo = ReadFile(name);
+            });
+        ASSERT_EQ(run.failure, "");
+        ASSERT_TRUE(run.stopped);
+        const std::string written = "[v1.0 - test]\nValue=3\n";
+        EXPECT_EQ(ReadFile(file), written);
+        if (c.change == nullptr) {
+            EXPECT_EQ(run.result, "saved");
+            continue;
+        }
+        EXPECT_EQ(run.result, "not saved: " + name.string() + " no longer leads to " +
+                                  file.string() +
+                                  ", which holds what was written: the link changed while it "
+                                  "was written");
+        EXPECT_EQ(ReadFile(name), leadsTo);
+        EXPECT_NE(leadsTo, written);
+    }
+}
+
 TEST(ProfileStoreSave, NoSaveWritesAFileLargerThanALoadReads) {
     ScopedConfigHome home;
     const std::string oldText = "[v1.0 - test]\nValue=7\n";
