@@ -118,11 +118,15 @@ std::string Unescape(std::string_view text) {
 }
 
 // A line on standard error, said once however many stores of the process meet what it says.
+// The lines remembered are bounded (a program meets a few; a fuzzer's loads meet millions):
+// past the bound they are forgotten, and one may be said again.
 void SayOnce(const std::string& line) {
+    constexpr size_t kLinesRemembered = 1000;
     static std::mutex lock;
     static std::set<std::string> said;
     {
         const std::lock_guard<std::mutex> hold(lock);
+        if (said.size() >= kLinesRemembered) said.clear();
         if (!said.insert(line).second) return;
     }
     WriteErrorLine(line);
