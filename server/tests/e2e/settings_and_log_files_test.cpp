@@ -270,6 +270,35 @@ TEST(SettingsAndLogFiles, ABackslashInTheNicknameAndPasswordIsTheirOwn) {
     EXPECT_FALSE(server::VerifyPasswordHash(storedPassword(), "secret1")) << saved;
 }
 
+// A password in the clear that the start cannot replace by its hash, since the settings folder
+// may not be written: the start says so, on standard error and in the log, the exit says that
+// the settings were not saved (status 1), and the file is left as it was.
+TEST(SettingsAndLogFiles, AClearPasswordThatCannotBeHashedIntoTheFileIsSaidAtTheStart) {
+    testsupport::ProgramProcess server(ServerProgramPath());
+    server.RunUnprivileged();
+    const fs::path settings = server.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
+    const fs::path log = server.DataFolder() / "tolvane" / "tolvanesvrlog.txt";
+    fs::create_directories(settings.parent_path());
+    const std::string text = "[v2.0a]\nServerPassword=clear-text-1\n";
+    std::ofstream(settings, std::ios::binary) << text;
+    fs::permissions(settings.parent_path(),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_TRUE(server.Launch()) << server.Failure();
+    const std::string said =
+        "The server password is still in the clear in the settings file: its hash could not be "
+        "written (cannot create a file in " +
+        settings.parent_path().string() + ": Permission denied); the exit tries again";
+    ASSERT_TRUE(WaitFor([&] { return Count(testsupport::ReadWholeFile(log), said) > 0; },
+                        std::chrono::seconds(20)))
+        << server.Output() << testsupport::ReadWholeFile(log);
+    EXPECT_EQ(Count(server.Output(), "tolvanesvr: " + said + "\n"), 1) << server.Output();
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    EXPECT_EQ(server.WaitForExit(std::chrono::seconds(30)), 1) << server.Output();
+    EXPECT_EQ(Count(server.Output(), "tolvanesvr: Settings not saved ("), 1) << server.Output();
+    EXPECT_EQ(testsupport::ReadWholeFile(settings), text);
+}
+
 // A log file that is a FIFO or a folder at the start: standard error names it once, the
 // server listens and serves a client, and a stop signal ends it.
 TEST(SettingsAndLogFiles, ALogFileThatIsNotARegularFileIsNamedAndTheServerServes) {
