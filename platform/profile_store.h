@@ -91,11 +91,11 @@ public:
     // empty store; lines that are not a section header, a "name=value" pair inside a section,
     // a comment (';' or '#') or blank are not read, and said on standard error with their
     // line numbers (LinesNotRead). Of two values with the same name in one section the later
-    // one counts. A file above kMaxProfileBytes, anything but a regular
-    // file under the name, or a file there that cannot be read gives an empty store as well
-    // (Refused), said once on standard error however many stores of this process meet it; a
-    // file too large is moved aside. Temporary files that killed saves left beside the file
-    // (they may hold the stored password) are removed, here and at every Save.
+    // one counts. A file above kMaxProfileBytes, anything but a regular file under the name,
+    // or a file there that cannot be read gives an empty store as well (Refused), said once
+    // on standard error however many stores of this process meet it; a file too large is
+    // moved aside. Temporary files that killed saves left beside the file (they may hold the
+    // stored password) are removed, here and at every Save.
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
 
     // A store for the save that ends a run: filled from the file as above, so that the save
