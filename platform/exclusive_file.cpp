@@ -77,6 +77,11 @@ bool ExclusiveFile::SyncData() {
     return true;
 }
 
+std::optional<FileIdentity> ExclusiveFile::Identity() const {
+    if (fd_ < 0) return std::nullopt;
+    return IdentityOf(fd_);
+}
+
 bool ExclusiveFile::SyncAndClose() {
     bool ok = true;
     if (::fsync(fd_) != 0) ok = Fail();

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "platform/file_identity.h"
 
 namespace platform {
 
@@ -35,6 +38,9 @@ public:
     // Waits until the data are on the medium, then closes. False when either failed (the
     // file is closed in every case).
     bool SyncAndClose();
+
+    // The file open, as the system tells files apart; nothing when none is open.
+    std::optional<FileIdentity> Identity() const;
 
     // Bytes appended since Create.
     std::uint64_t AppendedBytes() const { return appended_; }

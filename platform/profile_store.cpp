@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/file_identity.h"
 #include "platform/program_name.h"
 #include "platform/regular_file.h"
 #include "platform/stale_temporaries.h"
@@ -81,34 +82,74 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Inverse of Escape; nothing for an unknown or cut-off escape.
-std::optional<std::string> Unescape(std::string_view text) {
+// Inverse of Escape. A backslash that starts none of Escape's escapes (one before any other
+// character, a "\x" without two hexadecimal digits after it, one at the end) is a backslash of
+// the value, as a hand-written value means it: "Ham\Radio" reads as written.
+std::string Unescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
+        if (text[i] != '\\' || i + 1 == text.size()) {
             out += text[i];
             continue;
         }
-        if (++i == text.size()) return std::nullopt;
-        switch (text[i]) {
+        switch (text[i + 1]) {
             case '\\': out += '\\'; break;
             case 'n': out += '\n'; break;
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
             case 'x': {
-                if (text.size() - i < 3) return std::nullopt;
-                const int hi = HexDigit(text[i + 1]);
-                const int lo = HexDigit(text[i + 2]);
-                if (hi < 0 || lo < 0) return std::nullopt;
+                const bool digits = i + 3 < text.size();
+                const int hi = digits ? HexDigit(text[i + 2]) : -1;
+                const int lo = digits ? HexDigit(text[i + 3]) : -1;
+                if (hi < 0 || lo < 0) {
+                    out += '\\';
+                    continue;
+                }
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;
                 break;
             }
-            default: return std::nullopt;
+            default: out += '\\'; continue;
         }
+        ++i;
     }
     return out;
+}
+
+// A line on standard error, said once however many stores of the process meet what it says.
+// The lines remembered are bounded (a program meets a few; a fuzzer's loads meet millions):
+// past the bound they are forgotten, and one may be said again.
+void SayOnce(const std::string& line) {
+    constexpr size_t kLinesRemembered = 1000;
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (said.size() >= kLinesRemembered) said.clear();
+        if (!said.insert(line).second) return;
+    }
+    WriteErrorLine(line);
+}
+
+// A line of the file as a message quotes it: at most kQuotedBytes of it, control bytes as
+// "\xHH", so that the message stays one readable line.
+std::string Quoted(std::string_view line) {
+    constexpr size_t kQuotedBytes = 60;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char c : line.substr(0, kQuotedBytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsControl(byte)) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    if (line.size() > kQuotedBytes) out += "...";
+    return out + "\"";
 }
 
 // One line on standard error for a refused file. Every store of the process that meets the
@@ -129,13 +170,7 @@ void ReportRefusedFile(const RefusedProfile& refused) {
         line.append(refused.why)
             .append("; using the defaults; it is left as it is, and no settings are saved over it");
     }
-    static std::mutex lock;
-    static std::set<std::string> said;
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (!said.insert(line).second) return;
-    }
-    WriteErrorLine(line);
+    SayOnce(line);
 }
 
 // Makes a completed rename durable. Failure is not reported: the new file is already in
@@ -341,6 +376,9 @@ void ProfileStore::Fill(Use use) {
     FileRead read = ReadProfileFile(*path_);
     if (read.ok()) {
         Parse(read.bytes);
+        if (use == Use::kLoad) {
+            for (const std::string& line : linesNotRead_) SayOnce("settings file " + line);
+        }
         return;
     }
     if (read.status == FileReadStatus::kMissing || use == Use::kReadOnly) return;
@@ -361,21 +399,42 @@ const std::string* ProfileStore::Find(std::string_view section, std::string_view
     return e == target.index.end() ? nullptr : &target.entries[e->second].value;
 }
 
-void ProfileStore::Set(std::string_view section, std::string_view entry, std::string value) {
-    const auto [s, newSection] = sectionIndex_.try_emplace(FoldedName(section), sections_.size());
-    if (newSection) sections_.push_back(Section{std::string(section), {}, {}});
-    Section& target = sections_[s->second];
+size_t ProfileStore::SectionAt(std::string_view section) {
+    const auto [s, added] = sectionIndex_.try_emplace(FoldedName(section), sections_.size());
+    if (added) sections_.push_back(Section{std::string(section), {}, {}, false, {}});
+    return s->second;
+}
+
+void ProfileStore::Set(std::string_view section, std::string_view entry, std::string value,
+                       int line) {
+    Section& target = sections_[SectionAt(section)];
     const auto [e, newEntry] = target.index.try_emplace(FoldedName(entry), target.entries.size());
     if (newEntry) {
-        target.entries.push_back(Entry{std::string(entry), std::move(value)});
-    } else {
-        target.entries[e->second].value = std::move(value);
+        target.entries.push_back(Entry{std::string(entry), std::move(value), line, false});
+        return;
     }
+    Entry& old = target.entries[e->second];
+    if (old.line > 0 && line > 0) {
+        NoteLineNotRead(old.line, Quoted(old.name) + " is set again at line " +
+                                      std::to_string(line) +
+                                      ", whose value is used: saves write only that one");
+    }
+    old.value = std::move(value);
+    old.line = line;
+}
+
+void ProfileStore::NoteLineNotRead(int line, std::string what) {
+    if (static_cast<int>(linesNotRead_.size()) < kMaxLinesNamed) {
+        linesNotRead_.push_back(path_->string() + ", line " + std::to_string(line) + ": " +
+                                std::move(what));
+        return;
+    }
+    if (linesNotNamed_++ == 0) firstLineNotNamed_ = line;
 }
 
 bool ProfileStore::HasSection(std::string_view section) const {
     const auto s = sectionIndex_.find(FoldedName(section));
-    return s != sectionIndex_.end() && !sections_[s->second].entries.empty();
+    return s != sectionIndex_.end() && !sections_[s->second].index.empty();
 }
 
 int ProfileStore::GetProfileInt(std::string_view section, std::string_view entry,
@@ -409,27 +468,72 @@ bool ProfileStore::WriteProfileString(std::string_view section, std::string_view
 void ProfileStore::Parse(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // Name of the section the following values belong to; empty before the first valid
-    // header and after a malformed one, whose values are skipped with it.
+    // header and after one that is none, whose lines go to `kept` with it.
     std::string section;
+    std::optional<size_t> kept;
+    int keptHeader = 0;  // line of the header that is none, while under it
+    int number = 0;
     while (!text.empty()) {
+        ++number;
         const size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
+        // Without its line end, CR LF (or more CRs) as well, so that a line kept is written
+        // back as it reads.
+        std::string_view raw = text.substr(0, eol);
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = Trim(line);
+        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        const std::string_view line = Trim(raw);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        const auto keep = [&](const std::string& why) {
+            if (section.empty() && !kept) {
+                kept = sections_.size();
+                sections_.push_back(Section{{}, {}, {}, true, {}});
+            }
+            Section& target = sections_[section.empty() ? *kept : SectionAt(section)];
+            target.entries.push_back(Entry{{}, std::string(raw), number, true});
+            NoteLineNotRead(number, Quoted(raw) + " " + why);
+        };
+        constexpr const char* kNotRead = ": it is not read, and saves keep it as it is";
         if (line.front() == '[') {
             const std::string_view name =
-                line.back() == ']' ? Trim(line.substr(1, line.size() - 2)) : std::string_view();
-            section = line.size() >= 2 && IsStorableName(name) ? std::string(name) : "";
+                line.size() >= 2 && line.back() == ']' ? Trim(line.substr(1, line.size() - 2))
+                                                       : std::string_view();
+            if (IsStorableName(name)) {
+                section = name;
+                continue;
+            }
+            section.clear();
+            kept = sections_.size();
+            keptHeader = number;
+            sections_.push_back(Section{{}, {}, {}, true, std::string(raw)});
+            NoteLineNotRead(number, Quoted(raw) + " is not a section header: it and the lines "
+                                                  "under it are not read, and saves keep them as "
+                                                  "they are");
+            continue;
+        }
+        if (section.empty()) {
+            keep(keptHeader > 0 ? "is under line " + std::to_string(keptHeader) +
+                                      ", which is not a section header" + kNotRead
+                                : std::string("is before the first section header") + kNotRead);
             continue;
         }
         const size_t eq = line.find('=');
-        if (section.empty() || eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos) {
+            keep(std::string("has no \"=\"") + kNotRead);
+            continue;
+        }
         const std::string_view name = Trim(line.substr(0, eq));
-        std::optional<std::string> value = Unescape(Trim(line.substr(eq + 1)));
-        if (!IsStorableName(name) || !value) continue;
-        Set(section, name, std::move(*value));
+        if (!IsStorableName(name)) {
+            keep(std::string("has no name that a value can be stored under") + kNotRead);
+            continue;
+        }
+        Set(section, name, Unescape(Trim(line.substr(eq + 1))), number);
+    }
+    if (linesNotNamed_ > 0) {
+        linesNotRead_.push_back(path_->string() + ": " + std::to_string(linesNotNamed_) +
+                                " more lines, the first at line " +
+                                std::to_string(firstLineNotNamed_) +
+                                ", are not read or not used; saves keep those not read as "
+                                "they are");
     }
 }
 
@@ -437,13 +541,22 @@ std::string ProfileStore::Format() const {
     std::string out;
     for (const Section& s : sections_) {
         if (!out.empty()) out += '\n';
-        out += '[';
-        out += s.name;
-        out += "]\n";
+        if (!s.kept) {
+            out += '[';
+            out += s.name;
+            out += "]\n";
+        } else if (!s.header.empty()) {
+            out += s.header;
+            out += '\n';
+        }
         for (const Entry& e : s.entries) {
-            out += e.name;
-            out += '=';
-            out += Escape(e.value);
+            if (e.kept) {
+                out += e.value;
+            } else {
+                out += e.name;
+                out += '=';
+                out += Escape(e.value);
+            }
             out += '\n';
         }
     }
@@ -456,7 +569,7 @@ std::string ProfileStore::LargestValue() const {
     size_t largestBytes = 0;
     for (const Section& s : sections_) {
         for (const Entry& e : s.entries) {
-            const size_t bytes = Escape(e.value).size();
+            const size_t bytes = e.kept ? e.value.size() : Escape(e.value).size();
             if (largest == nullptr || bytes > largestBytes) {
                 inSection = &s;
                 largest = &e;
@@ -465,8 +578,10 @@ std::string ProfileStore::LargestValue() const {
         }
     }
     if (largest == nullptr) return "none";
-    return "[" + inSection->name + "] " + largest->name + " (" + std::to_string(largestBytes) +
-           " bytes)";
+    const std::string what = largest->kept ? "line " + std::to_string(largest->line) +
+                                                 ", which is not read"
+                                           : "[" + inSection->name + "] " + largest->name;
+    return what + " (" + std::to_string(largestBytes) + " bytes)";
 }
 
 bool ProfileStore::Save(std::string* why) const {
@@ -507,7 +622,9 @@ bool ProfileStore::Save(std::string* why) const {
     std::string temp = (dir / (TemporaryPrefix(file) + "XXXXXX")).string();
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail("cannot create a file in", dir);
-    bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    const std::optional<FileIdentity> identity = IdentityOf(fd);
+    bool written =
+        identity && fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     // A FIFO or a device put under the name since the load is not replaced either. Looked at
     // only after a whole write: the look sets errno, which a failed write's message reads.
@@ -524,6 +641,10 @@ bool ProfileStore::Save(std::string* why) const {
         return fail(written ? "cannot replace" : "cannot write", file);
     }
     SyncFolder(dir);
+    // The links were followed before the write; the name must still lead to what was written.
+    if (std::string elsewhere = LeadsElsewhere(*path_, file, *identity); !elsewhere.empty()) {
+        return refuse(std::move(elsewhere));
+    }
     return true;
 }
 

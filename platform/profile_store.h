@@ -11,6 +11,16 @@
 // backslash, "\n", "\r" and "\t", "\xHH" for other control bytes and for a space at either
 // end of the value. Names of sections and values match without regard to ASCII case.
 //
+// The file is also written by hand. A value is read as written but for the blanks around it
+// and those escapes; a backslash that starts none of them ("Ham\Radio", "se\cret1", one at
+// the end) is a backslash of the value, which a save writes back as "\\", so every value
+// reads back as it was. A line that gives no value (one before the first section header, one
+// without '=', one whose name cannot be stored, a header that is none and the lines under it)
+// is not read: a load says so on standard error with its line number (LinesNotRead), and
+// every save writes it back as it was, in its place, so that no value is saved over. Of two
+// values of one name in a section the later counts; the load says so of the earlier, which
+// saves leave out. Comments and blank lines are not kept.
+//
 // Reads and writes work on the copy in memory; Save() replaces the file in one step.
 //
 // A real profile holds a few hundred values; a file above kMaxProfileBytes is not read at all
@@ -25,7 +35,8 @@
 //
 // The file may be a symbolic link (kept by a tool that manages such files elsewhere): it is
 // read through the link, and a Save replaces the file at the end of the chain of links,
-// written beside that file and renamed over it, so that the link stays.
+// written beside that file and renamed over it, so that the link stays. A link changed while
+// a Save writes (pointed elsewhere, or replaced by a file) fails that Save, which says so.
 
 #include <cstdint>
 #include <filesystem>
@@ -78,12 +89,13 @@ class ProfileStore {
 public:
     // The store of one program, filled from its file. A missing or unplaceable file gives an
     // empty store; lines that are not a section header, a "name=value" pair inside a section,
-    // a comment (';' or '#') or blank are skipped. Of two values with the same name in one
-    // section the later one counts. A file above kMaxProfileBytes, anything but a regular
-    // file under the name, or a file there that cannot be read gives an empty store as well
-    // (Refused), said once on standard error however many stores of this process meet it; a
-    // file too large is moved aside. Temporary files that killed saves left beside the file
-    // (they may hold the stored password) are removed, here and at every Save.
+    // a comment (';' or '#') or blank are not read, and said on standard error with their
+    // line numbers (LinesNotRead). Of two values with the same name in one section the later
+    // one counts. A file above kMaxProfileBytes, anything but a regular file under the name,
+    // or a file there that cannot be read gives an empty store as well (Refused), said once
+    // on standard error however many stores of this process meet it; a file too large is
+    // moved aside. Temporary files that killed saves left beside the file (they may hold the
+    // stored password) are removed, here and at every Save.
     ProfileStore(std::string_view companyKey, std::string_view applicationTitle);
 
     // A store for the save that ends a run: filled from the file as above, so that the save
@@ -104,6 +116,13 @@ public:
     const std::optional<std::filesystem::path>& Path() const { return path_; }
     // Set when this store found its file too large to read, not a regular file, or unreadable.
     const std::optional<RefusedProfile>& Refused() const { return refused_; }
+    // The lines of the file that give no value, and the earlier of two values of one name,
+    // each naming the file and its line: "<file>, line 4: \"no equals sign\" has no \"=\": it
+    // is not read, and saves keep it as it is". At most kMaxLinesNamed of them, and then one
+    // that counts the rest. A load (not a store for the save, nor one that only reads) says
+    // each on standard error as "settings file ...", once per process.
+    static constexpr int kMaxLinesNamed = 10;
+    const std::vector<std::string>& LinesNotRead() const { return linesNotRead_; }
 
     // True when the section holds at least one value (a header without values holds none).
     bool HasSection(std::string_view section) const;
@@ -123,7 +142,10 @@ public:
     // a crash at any point leaves either the old file or the new one, whole. Missing folders
     // are created with mode 0700. When the name is a symbolic link, the file the chain of
     // links ends at is the one replaced, in its own folder, and the links stay. False when
-    // the file could not be replaced; the old file is then unchanged. False, writing nothing,
+    // the file could not be replaced; the old file is then unchanged. False as well when,
+    // once the new file is in place, the name no longer leads to it: a link changed while the
+    // save wrote (platform/file_identity.h); the file the link led to then holds the new text,
+    // and what the name leads to now is left as it is. False, writing nothing,
     // while a file refused at load is still there, while anything but a regular file is
     // under the name (one put there since the load as well) or at the end of its links, for
     // a link to nothing, for a content above kMaxProfileBytes, and for a store that only
@@ -135,18 +157,26 @@ public:
 private:
     struct Entry {
         std::string name;
-        std::string value;
+        std::string value;  // the line as it was, for a line kept
+        int line = 0;       // in the file read; 0 for a value written since
+        bool kept = false;  // a line that gives no value, written back as it was
     };
-    // Entries in file order, found by their ASCII-folded name.
+    // Entries in file order, found by their ASCII-folded name. A section of kept lines has
+    // no name and is found by none: the lines before the first header, or a header that is
+    // none (`header`, written back as it was) and the lines under it.
     struct Section {
         std::string name;
         std::vector<Entry> entries;
         std::unordered_map<std::string, size_t> index;
+        bool kept = false;
+        std::string header;
     };
 
     const std::string* Find(std::string_view section, std::string_view entry) const;
-    void Set(std::string_view section, std::string_view entry, std::string value);
+    size_t SectionAt(std::string_view section);
+    void Set(std::string_view section, std::string_view entry, std::string value, int line = 0);
     void Parse(std::string_view text);
+    void NoteLineNotRead(int line, std::string what);
     std::string Format() const;
 
     enum class Use { kLoad, kSave, kReadOnly };
@@ -157,6 +187,9 @@ private:
     std::optional<std::filesystem::path> path_;
     Use use_ = Use::kLoad;
     std::optional<RefusedProfile> refused_;
+    std::vector<std::string> linesNotRead_;
+    int linesNotNamed_ = 0;  // beyond kMaxLinesNamed
+    int firstLineNotNamed_ = 0;
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> sections_ index
 };

@@ -107,6 +107,13 @@ void CMainWnd::LogSettingsRefusals() {
                          "kept as " + settings_.RefusedSettingsKeptAs,
                    true);
     }
+    for (const std::string& line : settings_.SettingsLinesNotRead) {
+        AddLogLine("Settings file " + line, true);
+    }
+    if (const std::string& clear = settings_.ClearPasswordKept(); !clear.empty()) {
+        AddLogLine(clear, true);
+        if (options_.log) options_.log(clear);
+    }
     if (settings_.RefusedPasswordHash()) {
         AddLogLine("The stored server password costs more to check than this server's own "
                    "and was ignored: no password is set",

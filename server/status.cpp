@@ -236,6 +236,7 @@ int CStatus::Load(const ScreenArea& workArea) {
     // stored hashed or not at all.
     int result = 0;
     bool rewrite = false;
+    bool unhashed = false;
     for (const std::string_view s : {kSection, kOldSection}) {
         const std::string stored = store.GetProfileString(s, "ServerPassword", "");
         if (stored.empty() || IsPasswordHash(stored)) continue;
@@ -244,6 +245,7 @@ int CStatus::Load(const ScreenArea& workArea) {
         // and the file keeps the old value until it can be replaced.
         if (!hash) {
             result = -1;
+            unhashed = true;
             continue;
         }
         store.WriteProfileString(s, "ServerPassword", *hash);
@@ -256,7 +258,19 @@ int CStatus::Load(const ScreenArea& workArea) {
     refusedPasswordHash_ = !passwordHash_.empty() && !IsHashCostWithin(passwordHash_, hashLimits_);
     keptRefusedHash_.clear();
     if (refusedPasswordHash_) keptRefusedHash_ = std::exchange(passwordHash_, std::string());
-    if (rewrite && !store.Save()) result = -1;
+    constexpr std::string_view kInTheClear =
+        "The server password is still in the clear in the settings file: ";
+    clearPasswordKept_.clear();
+    std::string why;
+    if (rewrite && !store.Save(&why)) {
+        result = -1;
+        clearPasswordKept_ = std::string(kInTheClear) + "its hash could not be written (" + why +
+                             "); the exit tries again";
+    }
+    if (unhashed) {
+        clearPasswordKept_ = std::string(kInTheClear) + "it could not be hashed" +
+                             (passwordHash_.empty() ? ", and no password is set" : "");
+    }
     return result;
 }
 

@@ -68,7 +68,8 @@ public:
     // found in the clear, in either section, is replaced by its hash in the file at once, so
     // that the clear text leaves the disk now rather than at exit. Result 0, or -1 when such
     // a password could not be hashed (the record then holds no password) or the file not
-    // rewritten (the record holds the hash; the next Save stores it).
+    // rewritten (the record holds the hash; the next Save stores it); ClearPasswordKept then
+    // says so.
     int Load(const ScreenArea& workArea);
     // The same with a work area at the screen's top-left corner.
     int Load(int desktopWidth, int desktopHeight) {
@@ -99,6 +100,11 @@ public:
     // took no password. Save writes that hash back unchanged until SetServerPassword
     // replaces (or removes) it.
     bool RefusedPasswordHash() const { return refusedPasswordHash_; }
+    // Set when the last Load left a password in the clear in the file, for the start to say:
+    // "The server password is still in the clear in the settings file: its hash could not be
+    // written (cannot create a file in ...: Permission denied); the exit tries again", or
+    // "... : it could not be hashed, and no password is set". Empty otherwise.
+    const std::string& ClearPasswordKept() const { return clearPasswordKept_; }
 
     // Why the loaded cipher exponents are not a valid pair, naming the value at fault
     // (engine/control/cipher_pair_fault.h); empty when they are one.
@@ -156,6 +162,7 @@ private:
     std::string passwordHash_;
     bool refusedPasswordHash_ = false;
     std::string keptRefusedHash_;  // the refused stored hash, written back by Save
+    std::string clearPasswordKept_;
     int configuredAdcSamplingRate_;
     int configuredStrDelayIdx_;
     std::string cipherPairFault_;

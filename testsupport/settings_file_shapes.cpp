@@ -81,9 +81,37 @@ const SettingsFileShape kShapes[] = {
      false},
 };
 
+const HandWrittenValue kHandWritten[] = {
+    {"a backslash before a capital that starts no escape", "=Ham\\Radio", "Ham\\Radio",
+     "Ham\\\\Radio"},
+    {"a backslash before a small letter that starts no escape", "=se\\cret1", "se\\cret1",
+     "se\\\\cret1"},
+    {"an escaped backslash", "=a\\\\b", "a\\b", "a\\\\b"},
+    {"the escapes of a line end, a CR and a tab", "=1\\n2\\r3\\t4", "1\n2\r3\t4",
+     "1\\n2\\r3\\t4"},
+    {"a byte in hexadecimal, then one cut short", "=\\x41\\x4", "A\\x4", "A\\\\x4"},
+    {"a \\x without hexadecimal digits", "=\\xZ1 \\x", "\\xZ1 \\x", "\\\\xZ1 \\\\x"},
+    {"a backslash at the end", "=end\\", "end\\", "end\\\\"},
+    {"an escaped backslash, then one at the end", "=\\\\\\", "\\\\", "\\\\\\\\"},
+    {"a backslash before a digit, a space and punctuation", "=C:\\9\\ \\;\\#\\=\\[\\]\\\"",
+     "C:\\9\\ \\;\\#\\=\\[\\]\\\"", "C:\\\\9\\\\ \\\\;\\\\#\\\\=\\\\[\\\\]\\\\\""},
+    {"a backslash before a byte above 127", "=\\\xC3\xA9t\xC3\xA9", "\\\xC3\xA9t\xC3\xA9",
+     "\\\\\xC3\xA9t\xC3\xA9"},
+    {"a backslash before a tab", "=a\\\tb", "a\\\tb", "a\\\\\\tb"},
+    {"a CR inside the value", "=a\rb", "a\rb", "a\\rb"},
+    {"a CR LF line end", "=crlf\r", "crlf", "crlf"},
+    {"tabs around and inside the value", "=\tin\tside\t", "in\tside", "in\\tside"},
+    {"spaces around the =", "  =  spaced value  ", "spaced value", "spaced value"},
+    {"an escaped space at each end", "=\\x20both\\x20", " both ", "\\x20both\\x20"},
+    {"bytes above 127", "=h\xC3\xA9llo \xFF\x80", "h\xC3\xA9llo \xFF\x80",
+     "h\xC3\xA9llo \xFF\x80"},
+};
+
 }  // namespace
 
 std::span<const SettingsFileShape> SettingsFileShapes() { return kShapes; }
+
+std::span<const HandWrittenValue> HandWrittenValues() { return kHandWritten; }
 
 fs::path ManagedFolder(const fs::path& file) {
     return file.parent_path().parent_path() / "managed";

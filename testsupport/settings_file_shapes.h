@@ -27,6 +27,19 @@ struct SettingsFileShape {
 
 std::span<const SettingsFileShape> SettingsFileShapes();
 
+// A value as its owner may write it in the file by hand, what a program reads of it, and what
+// a save writes back, which reads back as the same value: a backslash that starts none of the
+// store's escapes ("\\", "\n", "\r", "\t", "\xHH") is the value's own, and the blanks around
+// a value are not (platform/profile_store.h).
+struct HandWrittenValue {
+    const char* what;
+    std::string written;  // the line after the value's name, without its line end
+    std::string read;
+    std::string saved;  // the line after "<name>="
+};
+
+std::span<const HandWrittenValue> HandWrittenValues();
+
 // The folder beside the settings file's folder that its links lead into, as a tool that
 // keeps a user's files in a folder of its own links them, and the file they end at.
 std::filesystem::path ManagedFolder(const std::filesystem::path& file);

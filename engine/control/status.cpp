@@ -287,6 +287,7 @@ void CStatus::NoteRefusedFile(const platform::ProfileStore& store) {
     RefusedSettingsWhy.clear();
     RefusedSettingsTooLarge = false;
     RefusedSettingsKeptAs.clear();
+    SettingsLinesNotRead = store.LinesNotRead();
     if (const auto& refused = store.Refused()) {
         RefusedSettingsFile = refused->file.string();
         RefusedSettingsWhy = refused->why;

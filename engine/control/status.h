@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/control/status_checks.h"
 
@@ -98,7 +99,8 @@ public:
     // Sets MainWidthIdx and IfWidthIdx for a main display displayWidth pixels wide.
     void ChooseFFTSizes(int displayWidth);
 
-    // Sets RefusedSettingsFile and RefusedSettingsKeptAs (below) from the store a load reads.
+    // Sets RefusedSettingsFile, RefusedSettingsKeptAs and SettingsLinesNotRead (below) from the
+    // store a load reads.
     void NoteRefusedFile(const platform::ProfileStore& store);
 
     // ---- Stored values, in the store's units (Hz, ms, dB x 1000, indices). ----
@@ -234,6 +236,9 @@ public:
     std::string RefusedSettingsWhy;
     bool RefusedSettingsTooLarge = false;
     std::string RefusedSettingsKeptAs;
+    // The lines of the settings file that the load did not read, each naming the file and its
+    // line (platform::ProfileStore::LinesNotRead), which the saves keep as they are.
+    std::vector<std::string> SettingsLinesNotRead;
 
 private:
     void ReadCipherPair(const platform::ProfileStore& store);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "platform/tests/config_home_fixture.h"
 #include "testsupport/settings_file_shapes.h"
+#include "testsupport/stopped_call.h"
 
 namespace {
 
@@ -231,6 +233,53 @@ TEST(ProfileStoreSave, ASaveThroughLinksReplacesTheFileTheyEndAtAndKeepsTheLinks
 // The next load would refuse a file above the bound and start on the defaults: a save that
 // would write one writes nothing and names the largest value; one of the bound's size is
 // written and read back.
+// The settings file behind a link that changes while a save writes (the save stopped at its
+// flush of the new file, in a child process this test traces): the save is never reported as
+// done. It says that the link changed; the file the link led to holds what was written, and
+// what the name leads to now is left as it is. A link left alone saves as ever.
+TEST(ProfileStoreSave, ALinkChangedWhileTheSaveWritesIsNeverReportedAsSaved) {
+    std::vector<testsupport::LinkChange> cases = {{"left alone", nullptr}};
+    for (const auto& change : testsupport::LinkChanges()) cases.push_back(change);
+    for (const testsupport::LinkChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedConfigHome home;
+        const fs::path name = home.Path() / kCompany / "Probe V1.ini";
+        const fs::path file = testsupport::LinkedFile(name);
+        const fs::path other = file.parent_path() / "other.ini";
+        WriteFile(file, "[v1.0 - test]\nValue=1\n");
+        WriteFile(other, "[v1.0 - test]\nValue=2\n");
+        fs::create_directories(name.parent_path());
+        fs::create_symlink(file, name);
+        ProfileStore store(kCompany, kTitle);
+        store.WriteProfileInt(kSection, "Value", 3);
+        std::string leadsTo;
+        const testsupport::StoppedRun run = testsupport::RunStoppedAtCall(
+            SYS_fsync,
+            [&store] {
+                std::string why;
+                return store.Save(&why) ? std::string("saved") : "not saved: " + why;
+            },
+            [&] {
+                if (c.change != nullptr) c.change(name, other);
+                leadsTo = ReadFile(name);
+            });
+        ASSERT_EQ(run.failure, "");
+        ASSERT_TRUE(run.stopped);
+        const std::string written = "[v1.0 - test]\nValue=3\n";
+        EXPECT_EQ(ReadFile(file), written);
+        if (c.change == nullptr) {
+            EXPECT_EQ(run.result, "saved");
+            continue;
+        }
+        EXPECT_EQ(run.result, "not saved: " + name.string() + " no longer leads to " +
+                                  file.string() +
+                                  ", which holds what was written: the link changed while it "
+                                  "was written");
+        EXPECT_EQ(ReadFile(name), leadsTo);
+        EXPECT_NE(leadsTo, written);
+    }
+}
+
 TEST(ProfileStoreSave, NoSaveWritesAFileLargerThanALoadReads) {
     ScopedConfigHome home;
     const std::string oldText = "[v1.0 - test]\nValue=7\n";
@@ -385,8 +434,8 @@ TEST(ProfileStore, SkipsMalformedLinesAndKeepsTheRest) {
         {"SECT", "b", 2},        // blanks around name and value are trimmed
         {"Sect", "C", -1},       // not a number
         {"Sect", "D", -1},       // beyond 32 bits
-        {"Sect", "E", -1},       // unknown escape: line skipped
-        {"Sect", "F", -1},       // cut-off escape: line skipped
+        {"Sect", "E", -1},       // not a number: an unknown escape reads as written (below)
+        {"Sect", "F", -1},       // nor is a cut-off escape
         {"Sect", "G", -1},       // under a malformed header
         {"Broken", "G", -1},     //
         {"Sect", "H", -42},      // CR LF line end
@@ -398,7 +447,116 @@ TEST(ProfileStore, SkipsMalformedLinesAndKeepsTheRest) {
         EXPECT_EQ(store.GetProfileInt(c.section, c.name, -1), c.expected) << c.name;
     }
     EXPECT_EQ(store.GetProfileString("Sect", "C", ""), "12abc");
-    EXPECT_EQ(store.GetProfileString("Sect", "E", "none"), "none");
+    EXPECT_EQ(store.GetProfileString("Sect", "E", "none"), "bad\\q escape");
+    EXPECT_EQ(store.GetProfileString("Sect", "F", "none"), "cut \\x4");
+}
+
+// Values as their owners write them by hand (the shared table in testsupport): each reads as
+// the table says, without a word on standard error, a save writes it as the table says, and a
+// new load reads that as the same value.
+TEST(ProfileStore, HandWrittenValuesReadAsWrittenAndReadBackTheSameAfterASave) {
+    ScopedConfigHome home;
+    const auto values = testsupport::HandWrittenValues();
+    std::string text = std::string("[") + kSection + "]\n";
+    for (size_t i = 0; i < values.size(); ++i) {
+        text += "V" + std::to_string(i) + values[i].written + "\n";
+    }
+    WriteFile(home.Path() / kCompany / "Probe V1.ini", text);
+    testing::internal::CaptureStderr();
+    const ProfileStore store(kCompany, kTitle);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(store.LinesNotRead().empty());
+    ASSERT_TRUE(store.Save());
+    const std::string saved = ReadFile(*store.Path());
+    const ProfileStore again(kCompany, kTitle);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].what);
+        const std::string name = "V" + std::to_string(i);
+        EXPECT_EQ(store.GetProfileString(kSection, name, "?"), values[i].read);
+        EXPECT_NE(saved.find("\n" + name + "=" + values[i].saved + "\n"), std::string::npos)
+            << saved;
+        EXPECT_EQ(again.GetProfileString(kSection, name, "?"), values[i].read);
+    }
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A line that gives no value is named on standard error with its line number, once however
+// many loads meet it, and every save writes it back where it was: the program's values go to
+// their sections, never over it. So does the exit's store, which says nothing. Past
+// kMaxLinesNamed lines, one more line counts the rest.
+TEST(ProfileStore, LinesThatGiveNoValueAreNamedByNumberAndEverySaveKeepsThemInPlace) {
+    ScopedConfigHome home;
+    const fs::path file = home.Path() / kCompany / "Probe V1.ini";
+    WriteFile(file,
+              "Orphan=1\n"                         // 1
+              "[Sect]\n"                           // 2
+              "A=1\n"                              // 3
+              "a note without an equals sign\r\n"  // 4
+              "=5\n"                               // 5
+              "A=2\n"                              // 6
+              "[Sect\n"                            // 7
+              "Nick=under a header that is none\n" // 8
+              "[Other]\n"                          // 9
+              "B=3\n");                            // 10
+    const std::string f = file.string();
+    const std::string notRead = ": it is not read, and saves keep it as it is";
+    const std::vector<std::string> kNamed = {
+        f + ", line 1: \"Orphan=1\" is before the first section header" + notRead,
+        f + ", line 4: \"a note without an equals sign\" has no \"=\"" + notRead,
+        f + ", line 5: \"=5\" has no name that a value can be stored under" + notRead,
+        f + ", line 3: \"A\" is set again at line 6, whose value is used: saves write only that one",
+        f + ", line 7: \"[Sect\" is not a section header: it and the lines under it are not read, "
+            "and saves keep them as they are",
+        f + ", line 8: \"Nick=under a header that is none\" is under line 7, which is not a "
+            "section header" + notRead,
+    };
+    testing::internal::CaptureStderr();
+    ProfileStore store(kCompany, kTitle);
+    const ProfileStore again(kCompany, kTitle);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.LinesNotRead(), kNamed);
+    for (const std::string& line : kNamed) {
+        EXPECT_EQ(Count(said, "settings file " + line + "\n"), 1) << said;
+    }
+    EXPECT_EQ(store.GetProfileString("Sect", "A", ""), "2");
+    EXPECT_EQ(store.GetProfileString("Sect", "Nick", "none"), "none");
+
+    store.WriteProfileString("Sect", "Nick", "the program's");
+    store.WriteProfileString("New", "C", "4");
+    ASSERT_TRUE(store.Save());
+    const std::string kept =
+        "Orphan=1\n"
+        "\n[Sect]\nA={}\na note without an equals sign\n=5\nNick=the program's\n"
+        "\n[Sect\nNick=under a header that is none\n"
+        "\n[Other]\nB=3\n"
+        "\n[New]\nC=4\n";
+    const auto keptWith = [&kept](const char* a) {
+        std::string text = kept;
+        return text.replace(text.find("{}"), 2, a);
+    };
+    EXPECT_EQ(ReadFile(file), keptWith("2"));
+
+    testing::internal::CaptureStderr();
+    ProfileStore atExit(kCompany, kTitle, ProfileStore::ForSave{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    atExit.WriteProfileString("Sect", "A", "5");
+    ASSERT_TRUE(atExit.Save());
+    EXPECT_EQ(ReadFile(file), keptWith("5"));
+
+    std::string many = "[Sect]\n";
+    for (int i = 0; i < ProfileStore::kMaxLinesNamed + 3; ++i) many += "no value here\n";
+    WriteFile(file, many);
+    const ProfileStore crowded(kCompany, kTitle, ProfileStore::ReadOnly{});
+    ASSERT_EQ(crowded.LinesNotRead().size(), ProfileStore::kMaxLinesNamed + 1u);
+    EXPECT_EQ(crowded.LinesNotRead().back(),
+              f + ": 3 more lines, the first at line " +
+                  std::to_string(ProfileStore::kMaxLinesNamed + 2) +
+                  ", are not read or not used; saves keep those not read as they are");
 }
 
 TEST(ProfileStore, RefusesNamesAndPlacesTheFileCannotHold) {

@@ -723,6 +723,26 @@ TEST(ServerStatus, PlainPasswordOfAnOlderFileIsHashedAtLoad) {
     }
 }
 
+// A password in the clear that the load cannot hash (limits the library refuses stand in for
+// a library that cannot make one) stays in the file in the clear, the record holds none, and
+// the load says so for the start to say.
+TEST(ServerStatus, AClearPasswordTheLoadCannotHashIsSaid) {
+    ScopedConfigHome home;
+    const std::string text = "[v2.0a]\nServerPort=8014\nServerPassword=plain-new\n";
+    WriteFile(SettingsFile(home), text);
+    Record s(server::PasswordHashLimits{0, 0});
+    EXPECT_EQ(s.Load(kDesktopW, kDesktopH), -1);
+    EXPECT_FALSE(s.HasServerPassword());
+    EXPECT_EQ(s.ClearPasswordKept(),
+              "The server password is still in the clear in the settings file: it could not be "
+              "hashed, and no password is set");
+    EXPECT_EQ(ReadFile(SettingsFile(home)), text);
+
+    auto hashed = NewRecord();
+    ASSERT_EQ(hashed->Load(kDesktopW, kDesktopH), 0);
+    EXPECT_EQ(hashed->ClearPasswordKept(), "");
+}
+
 TEST(ServerStatus, VerifiesTheClientsPasswordFieldAgainstTheHash) {
     auto s = NewRecord();
     ASSERT_TRUE(s->SetServerPassword("abcdefghijklmnop"));  // 16 bytes, the field's size

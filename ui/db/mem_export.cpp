@@ -63,7 +63,8 @@ ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesy
         }
     }
     if (why.empty()) {
-        if (fs::path resolved = fs::weakly_canonical(target, error); !error) target = resolved;
+        // The name as the system reads it, "..", links and all: no tidying of the text, which
+        // would take "missing/../new.txt" for "new.txt".
         const fs::file_status status = fs::status(target, error);
         if (fs::exists(status) && !fs::is_regular_file(status)) {
             // Never renamed over: a folder, a device or a FIFO the user named stays what it is.
@@ -72,7 +73,7 @@ ExportOutcome ExportMemoryBank(const CDbUserMemFreqList& bank, const std::filesy
             platform::RemoveStaleTemporaries(target.parent_path(), [&](std::string_view name) {
                 return IsReplaceTemporaryOf(name, target.filename().string());
             });
-            ReplaceFile(target, text.data(), text.size(), why);
+            ReplaceFile(target, text.data(), text.size(), why, file);
         }
     }
     if (!why.empty()) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/exclusive_file.h"
+#include "platform/file_identity.h"
 #include "platform/stale_temporaries.h"
 #include "ui/db/db_text.h"
 
@@ -22,7 +23,8 @@ bool IsReplaceTemporaryOf(std::string_view name, std::string_view fileName) {
     return platform::IsTemporaryName(name, prefix, kTemporaryDigits, kTemporaryEnd);
 }
 
-bool ReplaceFile(const fs::path& file, const void* data, std::size_t size, std::string& why) {
+bool ReplaceFile(const fs::path& file, const void* data, std::size_t size, std::string& why,
+                 const fs::path& name) {
     // Names drawn apart per thread; a name another save holds is drawn again.
     thread_local std::mt19937_64 names{std::random_device{}()};
     platform::ExclusiveFile temp;
@@ -38,8 +40,9 @@ bool ReplaceFile(const fs::path& file, const void* data, std::size_t size, std::
         if (!temp.Create(tempPath) && !fs::exists(tempPath)) return cannotCreate();
     }
     if (!temp.IsOpen()) return cannotCreate();
+    const std::optional<platform::FileIdentity> written = temp.Identity();
     std::error_code error;
-    if (!temp.Append(data, size) || !temp.SyncAndClose()) {
+    if (!written || !temp.Append(data, size) || !temp.SyncAndClose()) {
         why = "cannot write " + file.string() + ": " + temp.LastError();
         fs::remove(tempPath, error);
         return false;
@@ -50,7 +53,8 @@ bool ReplaceFile(const fs::path& file, const void* data, std::size_t size, std::
         fs::remove(tempPath, error);
         return false;
     }
-    return true;
+    if (!name.empty()) why = platform::LeadsElsewhere(name, file, *written);
+    return why.empty();
 }
 
 }  // namespace ui

@@ -18,8 +18,11 @@ namespace ui {
 bool IsReplaceTemporaryOf(std::string_view name, std::string_view fileName);
 
 // Replaces `file` by the bytes. False on failure, with `why` naming the step, the file and the
-// system's reason ("cannot write /home/u/bank.txt: No space left on device"). Any thread.
+// system's reason ("cannot write /home/u/bank.txt: No space left on device"). `name`, when
+// given, is the name asked for, which led to `file` through its links: false as well when,
+// once the new file is in place, that name no longer leads there (a link changed while the
+// file was written), and `why` says so (platform/file_identity.h). Any thread.
 bool ReplaceFile(const std::filesystem::path& file, const void* data, std::size_t size,
-                 std::string& why);
+                 std::string& why, const std::filesystem::path& name = {});
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,118 @@ TEST(SettingsAndLogFiles, EachShapeOfTheSettingsFileIsReadAndSavedOrNamedAndLeft
         EXPECT_TRUE(server::IsPasswordHash(saved.substr(password + 15, end - password - 15)))
             << saved;
     }
+}
+
+// The server's own text values written by hand as the shared table has them, a few to a
+// start, with a line that gives no value: each value is read as written and the exit saves it
+// as the table says, without a word; the line is named with its number, once on standard error
+// and once in the log, and the exit keeps it where it was.
+TEST(SettingsAndLogFiles, HandWrittenValuesAreReadAsWrittenAndTheExitSavesThemToReadBackTheSame) {
+    const char* const kValues[] = {"ServerWelcomeMsg", "ServerCountry", "ServerLong", "ServerLat",
+                                   "ServerDomainName"};
+    const auto rows = testsupport::HandWrittenValues();
+    for (std::size_t first = 0; first < rows.size(); first += std::size(kValues)) {
+        const std::size_t count = std::min(std::size(kValues), rows.size() - first);
+        testsupport::ProgramProcess server(ServerProgramPath());
+        const fs::path settings = server.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
+        const fs::path log = server.DataFolder() / "tolvane" / "tolvanesvrlog.txt";
+        fs::create_directories(settings.parent_path());
+        std::string text = "[v2.0a]\n";
+        for (std::size_t k = 0; k < count; ++k) text += kValues[k] + rows[first + k].written + "\n";
+        text += "a note without an equals sign\n";
+        std::ofstream(settings, std::ios::binary) << text;
+        ASSERT_TRUE(server.Launch()) << server.Failure();
+        const auto started = [&] {
+            return Count(testsupport::ReadWholeFile(log), "no server nickname is set") > 0;
+        };
+        ASSERT_TRUE(WaitFor(started, std::chrono::seconds(20))) << server.Output();
+        ASSERT_TRUE(server.Signal(SIGTERM));
+        EXPECT_EQ(server.WaitForExit(std::chrono::seconds(30)), 0) << server.Output();
+
+        const std::string output = server.Output();
+        const std::string logText = testsupport::ReadWholeFile(log);
+        const std::string named = settings.string() + ", line " + std::to_string(count + 2) +
+                                  ": \"a note without an equals sign\" has no \"=\": it is not "
+                                  "read, and saves keep it as it is";
+        EXPECT_EQ(Count(output, "tolvanesvr: settings file " + named + "\n"), 1) << output;
+        EXPECT_EQ(Count(output, ", line "), 1) << output;
+        EXPECT_EQ(Count(logText, "Settings file " + named), 1) << logText;
+        const std::string saved = testsupport::ReadWholeFile(settings);
+        EXPECT_NE(saved.find("\na note without an equals sign\n"), std::string::npos) << saved;
+        for (std::size_t k = 0; k < count; ++k) {
+            SCOPED_TRACE(rows[first + k].what);
+            const std::string line = std::string("\n") + kValues[k] + "=" + rows[first + k].saved;
+            EXPECT_NE(saved.find(line + "\n"), std::string::npos) << saved;
+        }
+    }
+}
+
+// A nickname and a password written by hand with a backslash that starts no escape: the
+// server listens under that nickname, the password is its hash in the file from the start on,
+// a client that sends it gets an authenticated session, and the exit writes the nickname back
+// so that it reads the same.
+TEST(SettingsAndLogFiles, ABackslashInTheNicknameAndPasswordIsTheirOwn) {
+    ServerProcess server({.serverMode = 0,
+                          .address = "127.0.0.91",
+                          .nickName = "Ham\\Radio",
+                          .password = "se\\cret1",
+                          .allowUnauthenticated = 0});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    const auto storedPassword = [&server] {
+        const std::string saved = testsupport::ReadWholeFile(server.SettingsFile());
+        const std::size_t at = saved.find("\nServerPassword=");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + 16;
+        return saved.substr(from, saved.find('\n', from) - from);
+    };
+    EXPECT_TRUE(server::VerifyPasswordHash(storedPassword(), "se\\cret1")) << storedPassword();
+    {
+        RemoteClient client(server.Address(), server.Port(), "se\\cret1");
+        EXPECT_EQ(client.Start(), 1) << server.LogText();
+        std::string messages;
+        for (const auto& m : client.Window().messages.Get()) messages += m + "\n";
+        EXPECT_NE(messages.find("Ham\\Radio: Server is configured in LAN mode\n"),
+                  std::string::npos)
+            << messages;
+        EXPECT_NE(messages.find("Authenticated session accepted\n"), std::string::npos)
+            << messages;
+        client.Stop();
+    }
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Output();
+    const std::string saved = testsupport::ReadWholeFile(server.SettingsFile());
+    EXPECT_NE(saved.find("\nServerNickName=Ham\\\\Radio\n"), std::string::npos) << saved;
+    EXPECT_TRUE(server::VerifyPasswordHash(storedPassword(), "se\\cret1")) << saved;
+    EXPECT_FALSE(server::VerifyPasswordHash(storedPassword(), "secret1")) << saved;
+}
+
+// A password in the clear that the start cannot replace by its hash, since the settings folder
+// may not be written: the start says so, on standard error and in the log, the exit says that
+// the settings were not saved (status 1), and the file is left as it was.
+TEST(SettingsAndLogFiles, AClearPasswordThatCannotBeHashedIntoTheFileIsSaidAtTheStart) {
+    testsupport::ProgramProcess server(ServerProgramPath());
+    server.RunUnprivileged();
+    const fs::path settings = server.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
+    const fs::path log = server.DataFolder() / "tolvane" / "tolvanesvrlog.txt";
+    fs::create_directories(settings.parent_path());
+    const std::string text = "[v2.0a]\nServerPassword=clear-text-1\n";
+    std::ofstream(settings, std::ios::binary) << text;
+    fs::permissions(settings.parent_path(),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_TRUE(server.Launch()) << server.Failure();
+    const std::string said =
+        "The server password is still in the clear in the settings file: its hash could not be "
+        "written (cannot create a file in " +
+        settings.parent_path().string() + ": Permission denied); the exit tries again";
+    ASSERT_TRUE(WaitFor([&] { return Count(testsupport::ReadWholeFile(log), said) > 0; },
+                        std::chrono::seconds(20)))
+        << server.Output() << testsupport::ReadWholeFile(log);
+    EXPECT_EQ(Count(server.Output(), "tolvanesvr: " + said + "\n"), 1) << server.Output();
+    ASSERT_TRUE(server.Signal(SIGTERM));
+    EXPECT_EQ(server.WaitForExit(std::chrono::seconds(30)), 1) << server.Output();
+    EXPECT_EQ(Count(server.Output(), "tolvanesvr: Settings not saved ("), 1) << server.Output();
+    EXPECT_EQ(testsupport::ReadWholeFile(settings), text);
 }
 
 // A log file that is a FIFO or a folder at the start: standard error names it once, the

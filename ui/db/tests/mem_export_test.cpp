@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "platform/process.h"
 #include "testsupport/file_size_limit.h"
+#include "testsupport/stopped_call.h"
 #include "ui/db/tests/db_test_support.h"
 
 namespace {
@@ -97,6 +99,76 @@ TEST(MemoryExport, AFullDiskSaysWhyAndLeavesNoPartOfTheExport) {
             names.push_back(e.path().filename());
         EXPECT_EQ(names, std::vector<std::string>{"earlier.txt"});
         EXPECT_EQ(ui::testing::ReadFile(earlier), "an earlier export\n");
+    }
+}
+
+// A name is what the system makes of it, ".." after a link or a missing folder included, never
+// a tidied text: "missing/../new.txt" cannot be written, though "new.txt" could.
+TEST(MemoryExport, ANameIsWrittenWhereTheSystemReadsIt) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    CDbUserMemFreqList bank(ui::DbPaths{});
+    fs::create_directories(folder.Path() / "deep" / "inner");
+    fs::create_directory_symlink(folder.Path() / "deep" / "inner", folder.Path() / "linked");
+    const fs::path missing = folder.Path() / "missing" / ".." / "new.txt";
+    const ui::ExportOutcome failed = ui::ExportMemoryBank(bank, missing, kExportTime);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.text, "Error exporting memory bank to " + missing.string() +
+                               "\n\ncannot create a file in " + missing.parent_path().string() +
+                               ": No such file or directory");
+    const fs::path throughLink = folder.Path() / "linked" / ".." / "new.txt";
+    EXPECT_TRUE(ui::ExportMemoryBank(bank, throughLink, kExportTime).ok);
+    EXPECT_EQ(ui::testing::ReadFile(folder.Path() / "deep" / "new.txt"),
+              ui::MemoryExportText(bank, kExportTime));
+    EXPECT_FALSE(fs::exists(folder.Path() / "new.txt"));
+}
+
+// An export through a link that changes while it writes (stopped at its flush of the new file,
+// in a child process this test traces) is never reported as done: the box says that the link
+// changed, the file the link led to holds the export, and what the name leads to now is left
+// as it is. A link left alone exports as ever.
+TEST(MemoryExport, ALinkChangedWhileTheExportWritesIsNeverReportedAsExported) {
+    namespace fs = std::filesystem;
+    std::vector<testsupport::LinkChange> cases = {{"left alone", nullptr}};
+    for (const auto& change : testsupport::LinkChanges()) cases.push_back(change);
+    for (const testsupport::LinkChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        CDbUserMemFreqList bank(ui::DbPaths{});
+        bank.SetRecord(0, Used(9999000, 0, 0, "x"));
+        const fs::path name = folder.Path() / "bank.txt";
+        const fs::path file = folder.Path() / "kept" / "bank.txt";
+        const fs::path other = folder.Path() / "kept" / "other.txt";
+        fs::create_directories(file.parent_path());
+        ui::testing::WriteFile(file, "an earlier export\n");
+        ui::testing::WriteFile(other, "another file\n");
+        fs::create_symlink(file, name);
+        std::string leadsTo;
+        const testsupport::StoppedRun run = testsupport::RunStoppedAtCall(
+            SYS_fsync,
+            [&] {
+                const ui::ExportOutcome done = ui::ExportMemoryBank(bank, name, kExportTime);
+                return done.caption + "\n" + done.text;
+            },
+            [&] {
+                if (c.change != nullptr) c.change(name, other);
+                leadsTo = ui::testing::ReadFile(name);
+            });
+        ASSERT_EQ(run.failure, "");
+        ASSERT_TRUE(run.stopped);
+        const std::string written = ui::MemoryExportText(bank, kExportTime);
+        EXPECT_EQ(ui::testing::ReadFile(file), written);
+        if (c.change == nullptr) {
+            EXPECT_EQ(run.result,
+                      "Export completed successfully\nMemory bank 1 exported to\n\n" + name.string());
+            continue;
+        }
+        EXPECT_EQ(run.result, "Export error\nError exporting memory bank to " + name.string() +
+                                  "\n\n" + name.string() + " no longer leads to " + file.string() +
+                                  ", which holds what was written: the link changed while it "
+                                  "was written");
+        EXPECT_EQ(ui::testing::ReadFile(name), leadsTo);
+        EXPECT_NE(leadsTo, written);
     }
 }
 
