@@ -1,7 +1,9 @@
 // tolvane: the receiver program. Starts the receiver with its window and runs until the
 // window's exit, which its exit button, its close and a stop signal (SIGTERM, SIGINT, SIGHUP)
-// all take; every thread the program started has ended when main returns. The exit status is
-// 1 when the start failed or a save of the exit did (standard error says which), else 0.
+// all take; every thread the program started has ended when main returns, but for the one
+// that forwards standard error to a socket, which is joined as the process ends. The exit
+// status is 1 when the start failed or a save of the exit did (standard error says which),
+// else 0.
 #include <QApplication>
 
 #include "platform/error_output.h"
