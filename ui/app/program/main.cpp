@@ -5,9 +5,11 @@
 // status is 1 when the start failed or a save of the exit did (standard error says which),
 // else 0.
 #include <QApplication>
+#include <memory>
 
 #include "platform/error_output.h"
 #include "platform/gui/gui_log.h"
+#include "platform/gui/gui_open.h"
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
     // the program on the spot, and those that follow it within the grace period join that
     // exit; a later one hurries the exit's saves once the program runs.
     platform::CatchStopSignals();
-    QApplication qt(argc, argv);
+    // Without a display it ends here, saying so, before anything of the receiver has started.
+    const std::unique_ptr<QApplication> qt = platform::gui::OpenApplication(argc, argv);
     // The window closes only through its exit, which saves the settings first.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::gui::InitGuiLayer();
