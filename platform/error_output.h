@@ -8,10 +8,10 @@
 //
 // How: a pipe, FIFO or terminal on standard error is written through a description of its own
 // opened with O_NONBLOCK, so that the one the program was started with, which the shell and
-// other programs share, keeps its blocking mode; a socket (a service manager's journal) is
-// written with MSG_DONTWAIT; anything else (a file, /dev/null, /dev/full) as it is, where a
-// write does not wait for a reader. Every line is one write, so the lines of two threads never
-// run into each other.
+// other programs share, keeps its blocking mode; a socket (a log collector's, a service
+// manager's journal) is sent to with MSG_DONTWAIT; anything else (a file, /dev/null, /dev/full)
+// as it is, where a write does not wait for a reader. Every line is one write, so the lines of
+// two threads never run into each other.
 
 #include <string_view>
 
@@ -22,7 +22,11 @@ namespace platform {
 // closed are opened on /dev/null, so that no file the program opens later takes their numbers
 // and receives its lines; standard output and error that are a pipe, FIFO or terminal are
 // moved onto descriptions of their own opened with O_NONBLOCK, so that the libraries' own writes
-// there (the sound library's at start-up) never wait for a reader either.
+// there (the sound library's at start-up) never wait for a reader either. Standard output and
+// error that are a socket are put on a non-blocking pipe of the program's own instead, whose
+// bytes a thread ("stderr-forward") sends on to the socket, whole lines at a time and without
+// waiting, dropping what the socket cannot take (the libraries' lines are not counted); at the
+// process's end it sends on what is left and is joined.
 void PrepareStandardStreams();
 
 // Writes `line` as it is and a line end on standard error in one write, or drops it when

@@ -34,7 +34,7 @@ public:
 
     // Starts the program with the test's environment, HOME at the root, the folders above,
     // QT_QPA_PLATFORM=offscreen and TOLVANE_USB=sim; `environment` ("NAME=value" each) adds to
-    // that or replaces it. SIGTERM, SIGINT, SIGHUP and SIGPIPE start at their default action.
+    // that or replaces it, and a "NAME" alone leaves NAME out. SIGTERM, SIGINT, SIGHUP and SIGPIPE start at their default action.
     // Standard output and error go to the file Output() reads, or onto `output` when it names a
     // descriptor (a pipe, a terminal). False (with the reason in Failure()) when it could not be
     // started.

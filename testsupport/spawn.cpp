@@ -89,7 +89,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         bool later = false;
         for (std::size_t j = i + 1; j < environment.size(); ++j)
             later = later || NameOf(environment[j]) == NameOf(environment[i]);
-        if (!later) entries.push_back(environment[i]);
+        const bool unset = environment[i].find('=') == std::string::npos;
+        if (!later && !unset) entries.push_back(environment[i]);
     }
     std::vector<char*> envp;
     for (std::string& e : entries) envp.push_back(e.data());

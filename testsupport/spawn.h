@@ -21,8 +21,8 @@ struct SpawnUser {
     gid_t gid;
 };
 
-// argv[0] is the program's path. `environment` holds "NAME=value" entries; of two with one
-// name the later counts. `output` is created or truncated. With `user`, the child drops its
+// argv[0] is the program's path. `environment` holds "NAME=value" entries, or "NAME" alone,
+// which leaves NAME out of the child's environment; of two with one name the later counts. `output` is created or truncated. With `user`, the child drops its
 // supplementary groups and takes that group and user first (the superuser may). The child's
 // pid, or -1 with the system's reason in *error.
 pid_t SpawnWithOutput(const std::vector<std::string>& argv,

@@ -3,9 +3,11 @@
 // it through the same exit. The exit status is 1 when the start failed or the exit could not
 // save the settings (standard error says why), else 0.
 #include <QApplication>
+#include <memory>
 
 #include "platform/error_output.h"
 #include "platform/gui/gui_log.h"
+#include "platform/gui/gui_open.h"
 #include "platform/gui/gui_system.h"
 #include "platform/gui/stop_signal_watch.h"
 #include "platform/stop_signals.h"
@@ -19,7 +21,8 @@ int main(int argc, char** argv) {
     // server on the spot, and those that follow it within the grace period join that exit;
     // a later one, while the exit still runs, ends the server at once.
     platform::CatchStopSignals();
-    QApplication qt(argc, argv);
+    // Without a display it ends here, saying so, before anything of the server has started.
+    const std::unique_ptr<QApplication> qt = platform::gui::OpenApplication(argc, argv);
     // The window goes only through its exit, which saves the settings first.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::gui::InitGuiLayer();

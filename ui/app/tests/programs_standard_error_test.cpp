@@ -1,12 +1,14 @@
 // Both programs stopped while their standard error takes nothing: a pipe whose reader has gone
 // (`tolvane 2>&1 | tee log` after Ctrl+C has ended tee first), a pipe nobody reads that is full,
 // a terminal whose output is paused (Ctrl+S), also from before the start, while the machine's
-// sound library writes lines of its own. The program never waits for a line written there, nor
-// dies of SIGPIPE: it ends through its exit, with status 0 and the tune saved, or 1 when its
-// settings cannot be saved (their file is a folder), as with a standard error that takes all.
+// sound library writes lines of its own, and a log collector's stream socket that has stopped
+// reading before the start. The program never waits for a line written there, nor dies of
+// SIGPIPE: it ends through its exit, with status 0 and the tune saved, or 1 when its settings
+// cannot be saved (their file is a folder), as with a standard error that takes all.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,7 +29,7 @@ constexpr std::int64_t kTunedHz = 7050000;
 constexpr char kPauseOutput = 0x13;  // Ctrl+S
 
 enum class Program { kReceiver, kServer };
-enum class Shape { kReaderGone, kFullPipe, kPausedTerminal };
+enum class Shape { kReaderGone, kFullPipe, kPausedTerminal, kFullSocket };
 
 struct StderrCase {
     const char* name;
@@ -52,10 +54,14 @@ const StderrCase kCases[] = {
     {"ServerReaderGoneNotSaved", Program::kServer, Shape::kReaderGone, SIGINT, false},
     {"ServerFullPipeNotSaved", Program::kServer, Shape::kFullPipe, SIGTERM, false},
     {"ServerPausedTerminalNotSaved", Program::kServer, Shape::kPausedTerminal, SIGINT, false},
+    {"ReceiverSocketFullBeforeTheStart", Program::kReceiver, Shape::kFullSocket, SIGTERM, true,
+     true},
+    {"ServerSocketFullBeforeTheStartNotSaved", Program::kServer, Shape::kFullSocket, SIGTERM,
+     false, true},
 };
 
 // The program's standard output and error: the end it gets, and the test's end (the pipe's
-// reader, the terminal's master).
+// reader, the terminal's master, the socket's other end).
 class ErrorOutput {
 public:
     explicit ErrorOutput(Shape shape) : shape_(shape) {
@@ -63,6 +69,8 @@ public:
         if (shape == Shape::kPausedTerminal) {
             // Made as a terminal makes its own: output flow control (IXON) on.
             if (openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0) fds[0] = fds[1] = -1;
+        } else if (shape == Shape::kFullSocket) {
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) fds[0] = fds[1] = -1;
         } else if (pipe2(fds, 0) != 0) {
             fds[0] = fds[1] = -1;
         }
@@ -84,10 +92,11 @@ public:
 
     bool Made() const { return ours_ >= 0 && program_ >= 0; }
     int ProgramEnd() const { return program_; }
-    // Reads what has come: the start's lines, which a reader takes as they come.
+    // Reads what has come: the start's lines, which a reader takes as they come, until it
+    // stops taking.
     void Drain() {
         char bytes[4096];
-        for (ssize_t n; ours_ >= 0 && (n = read(ours_, bytes, sizeof bytes)) > 0;)
+        for (ssize_t n; ours_ >= 0 && !stopped_ && (n = read(ours_, bytes, sizeof bytes)) > 0;)
             said_.append(bytes, static_cast<std::size_t>(n));
     }
     const std::string& Said() const { return said_; }
@@ -95,6 +104,7 @@ public:
     // From here on it takes nothing more.
     ::testing::AssertionResult StopTaking() {
         Drain();
+        stopped_ = shape_ == Shape::kFullSocket;
         switch (shape_) {
             case Shape::kReaderGone:
                 close(ours_);
@@ -113,6 +123,10 @@ public:
                 if (!WaitFor([this] { return FillsUp(); }, 10s))
                     return ::testing::AssertionFailure() << "the output was not paused";
                 return ::testing::AssertionSuccess();
+            case Shape::kFullSocket:
+                // Sent without waiting, so that the program's end keeps its blocking mode.
+                if (!FillsUp()) return ::testing::AssertionFailure() << "the socket did not fill";
+                return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure();
     }
@@ -122,6 +136,14 @@ private:
     // that went through reached the test's end (the pipe holds every byte written; a terminal
     // not yet paused passes them on, and they are read away here).
     bool FillsUp() {
+        if (shape_ == Shape::kFullSocket) {
+            const std::string block(512, '.');
+            while (send(program_, block.data(), block.size(), MSG_DONTWAIT) > 0) {
+            }
+            while (send(program_, block.data(), 1, MSG_DONTWAIT) == 1) {
+            }
+            return errno == EAGAIN;
+        }
         const std::string self = "/proc/self/fd/" + std::to_string(program_);
         const int own = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (own < 0) return false;
@@ -146,6 +168,8 @@ private:
     int ours_ = -1;
     int program_ = -1;
     std::string said_;
+    // A socket is full while nothing reads it: from StopTaking on, nothing does.
+    bool stopped_ = false;
 };
 
 int SavedSetting(const std::string& settings, const std::string& name) {
@@ -217,7 +241,8 @@ TEST_P(ProgramsStandardError, NeverHoldsNorEndsTheExit) {
         EXPECT_NE(log.find("Settings not saved ("), std::string::npos) << log;
         return;
     }
-    // The whole exit ran, past its saves: it closed the control port, which took its link.
+    // The whole exit ran, past its saves: it closed the control port, which took its link. (The
+    // last resort, 2 s after the signal, saves and ends without closing it.)
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     if (c.savable) {
         const std::string saved = ReadAll(settings);
