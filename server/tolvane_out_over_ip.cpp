@@ -127,9 +127,10 @@ int CTolvaneOutOverIp::ReadBlacklist(const std::filesystem::path& path, bool /*s
         line += ": " + read.why;
         Log(line, true);
     }
-    if (!read.longLines.empty()) {
-        Log(read.longLines, true);
-        line += (line.empty() ? "" : "\n") + read.longLines;
+    for (const std::string* skipped : {&read.longLines, &read.nulLines}) {
+        if (skipped->empty()) continue;
+        Log(*skipped, true);
+        line += (line.empty() ? "" : "\n") + *skipped;
     }
     Log(std::to_string(count) + " rules imported.");
     if (note) *note = std::move(line);

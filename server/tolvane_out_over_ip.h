@@ -118,9 +118,9 @@ public:
     int TakeDataByteCount() { return dataOutput_.TakeByteCount(); }
     // Reads the blacklist file (empty path: no rules), logs "%d rules imported." and returns
     // the count. showCount is kept for the settings dialog, which shows the count as well. A
-    // file read in part or not at all, and rule lines skipped as too long, are logged first,
-    // highlighted, one line each, and those lines are the note, parted by line feeds (empty
-    // for a whole or missing file).
+    // file read in part or not at all, rule lines skipped as too long, and rule lines skipped
+    // as holding a NUL byte are logged first, highlighted, one line each, and those lines are
+    // the note, parted by line feeds (empty for a whole or missing file).
     int ReadBlacklist(const std::filesystem::path& path, bool showCount,
                       std::string* note = nullptr);
     // The rule line that refuses an address (network order), or none.
