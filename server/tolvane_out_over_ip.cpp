@@ -33,8 +33,8 @@ CTolvaneOutOverIp::~CTolvaneOutOverIp() {
     tcpServer_.Stop();
     const std::uint64_t last = nextSerial_.load();
     for (std::uint64_t serial = 1; serial <= last; ++serial) {
-        for (const TimerRole role :
-             {TimerRole::kClose, TimerRole::kIdle, TimerRole::kGather, TimerRole::kCommands}) {
+        for (const TimerRole role : {TimerRole::kClose, TimerRole::kIdle, TimerRole::kGather,
+                                     TimerRole::kCommands, TimerRole::kDropLog}) {
             loop_->KillTimer(SessionTimerId(serial, role));
         }
     }
