@@ -10,9 +10,9 @@
 // past the process's file-size limit, "ulimit -f", where that is lower) first moves the file
 // to "tolvanesvrlog.old.txt", replacing the one there (a link there too), and starts a new
 // one; so the two hold at most twice the rotation size. A log whose name is a link turns
-// beside the file the link leads to ("x.log" to "x.old.log" there), and the link stays. A line is written whole or not at all: one that no file
-// can take, or that the disk refuses, is reported to the caller, and a line the disk took in
-// part is ended before the next one.
+// beside the file the link leads to ("x.log" to "x.old.log" there), and the link stays. A
+// line is written whole or not at all: one that no file can take, or that the disk refuses,
+// is reported to the caller, and a line the disk took in part is ended before the next one.
 //
 // Only a regular file is written, and no open ever waits: a FIFO, a folder or a device under
 // either name is refused (a FIFO put in the file's place while the server runs included), and

@@ -172,6 +172,7 @@ CTolvaneOutOverIp::BacklogEnd CTolvaneOutOverIp::TakeBacklogLocked() {
 }
 
 void CTolvaneOutOverIp::LogBacklogEnd(const BacklogEnd& end) {
+    if (end.dropped == 0 && end.waiting == 0) return;
     // Every command the session sent is accounted for: applied, refused, or counted here.
     const CLogScope scope(end.peer, CLogScope::Lines::kDroppedCommands);
     if (end.dropped > 0) {
