@@ -55,18 +55,19 @@ void BlacklistParser::AddToLine(const char* bytes, std::size_t count) {
     std::size_t crs = 0;
     while (crs < count && bytes[count - 1 - crs] == '\r') ++crs;
     trailingCrs_ = crs == count ? trailingCrs_ + crs : crs;
-    if (dropping_ || line_.size() > kBlacklistLineChars) return;
+    if (line_.size() > kBlacklistLineChars) return;  // too long already: no rule, NUL or not
     const std::size_t room = kBlacklistLineChars + 1 - line_.size();
     const std::size_t take = std::min(count, room);
-    const auto* nul = static_cast<const char*>(std::memchr(bytes, '\0', take));
-    line_.append(bytes, nul ? static_cast<std::size_t>(nul - bytes) : take);
-    if (nul) dropping_ = true;
+    if (std::memchr(bytes, '\0', take) != nullptr) nul_ = true;
+    line_.append(bytes, take);
 }
 
 void BlacklistParser::EndLine() {
     if (!comment_) {
         if (lineChars_ - trailingCrs_ > kBlacklistLineChars) {
             if (longLines_++ == 0) firstLongLine_ = lineNumber_;
+        } else if (nul_) {
+            if (nulLines_++ == 0) firstNulLine_ = lineNumber_;
         } else if (line_.find_first_not_of(" \t\r") != std::string::npos) {
             rules_.push_back(MakeBlacklistRule(std::move(line_)));
         }
@@ -75,7 +76,7 @@ void BlacklistParser::EndLine() {
     lineChars_ = 0;
     trailingCrs_ = 0;
     comment_ = false;
-    dropping_ = false;
+    nul_ = false;
     ++lineNumber_;
 }
 
@@ -102,7 +103,8 @@ std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path&
         // A link to nothing is no blacklist left out on purpose: its owner meant rules.
         if (read.status == platform::FileReadStatus::kMissing)
             read.why = platform::DanglingLink(path);
-        if (!read.why.empty()) found = {BlacklistNote::Read::kNothing, std::move(read.why), {}};
+        if (!read.why.empty())
+            found = {BlacklistNote::Read::kNothing, std::move(read.why), {}, {}};
     } else if (read.bytes.size() <= kMaxBlacklistBytes) {
         parser.Feed(read.bytes.data(), read.bytes.size());
     } else {
@@ -113,6 +115,7 @@ std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path&
         if (end == std::string::npos) {
             found = {BlacklistNote::Read::kNothing,
                      larger + " and its first " + bound + " hold no line end",
+                     {},
                      {}};
         } else {
             const auto lines =
@@ -122,19 +125,26 @@ std::shared_ptr<const CBlacklist> LoadBlacklistFile(const std::filesystem::path&
             found = {BlacklistNote::Read::kPart,
                      larger + ": its first " + std::to_string(lines) +
                          " lines were read, the rest of it was not",
+                     {},
                      {}};
         }
     }
     auto list = std::make_shared<const CBlacklist>(parser.Finish());
-    if (const std::size_t n = parser.LongLines(); n > 0) {
-        const std::string chars = std::to_string(kBlacklistLineChars);
-        const std::string first = std::to_string(parser.FirstLongLine());
-        found.longLines = n == 1 ? "Blacklist line skipped: line " + first + " of " +
-                                       path.string() + " is longer than " + chars + " characters"
-                                 : "Blacklist lines skipped: " + std::to_string(n) + " lines of " +
-                                       path.string() + " are longer than " + chars +
-                                       " characters, the first line " + first;
-    }
+    // "Blacklist line skipped: line 7 of <file> is ...", or "Blacklist lines skipped: 3 lines
+    // of <file> are ..., the first line 7"; empty for none.
+    const auto skipped = [&path](std::size_t n, std::size_t first, const std::string& one,
+                                 const std::string& many) {
+        if (n == 0) return std::string();
+        const std::string line = std::to_string(first);
+        return n == 1 ? "Blacklist line skipped: line " + line + " of " + path.string() + " " + one
+                      : "Blacklist lines skipped: " + std::to_string(n) + " lines of " +
+                            path.string() + " " + many + ", the first line " + line;
+    };
+    const std::string chars = std::to_string(kBlacklistLineChars) + " characters";
+    found.longLines = skipped(parser.LongLines(), parser.FirstLongLine(),
+                              "is longer than " + chars, "are longer than " + chars);
+    found.nulLines = skipped(parser.NulLines(), parser.FirstNulLine(), "holds a NUL byte",
+                             "hold NUL bytes");
     if (note) *note = std::move(found);
     return list;
 }

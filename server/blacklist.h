@@ -6,10 +6,12 @@
 // long; blank lines are skipped (a blank rule would refuse every client). A rule line holds at
 // most kBlacklistLineChars characters, its trailing carriage returns not counted: a longer one
 // is no rule (cut, "10.0.0.15..." could become "10.0.0.1"), so it is skipped, and the read
-// says so. Tabs become blanks, the first run of blanks shrinks to one blank and trailing
-// carriage returns go. The rule's key is its text after leading blanks up to the first blank,
-// "*", "x" or the end of the line, and the rule refuses every peer whose dotted address begins
-// with the key, as text:
+// says so. So is a rule line that holds a NUL byte, which no one types: the file is damaged or
+// in another encoding there, and neither the text before the NUL nor the text after it is
+// surely the rule its owner wrote. Tabs become blanks, the first run of blanks shrinks to one
+// blank and trailing carriage returns go. The rule's key is its text after leading blanks up
+// to the first blank, "*", "x" or the end of the line, and the rule refuses every peer whose
+// dotted address begins with the key, as text:
 //   "10.0.0.7"            10.0.0.7, and 10.0.0.70 to 10.0.0.79 as well;
 //   "192.168." "10.0.0.*" every address whose first octets are those;
 //   "10.1" "10.1*"        10.1.x.x, 10.12.x.x, 10.100.x.x, ...;
@@ -61,22 +63,27 @@ public:
     // first of them (counted from 1).
     std::size_t LongLines() const { return longLines_; }
     std::size_t FirstLongLine() const { return firstLongLine_; }
+    // Rule lines no longer than that skipped as holding a NUL byte, and the first of them.
+    std::size_t NulLines() const { return nulLines_; }
+    std::size_t FirstNulLine() const { return firstNulLine_; }
 
 private:
     void AddToLine(const char* bytes, std::size_t count);
     void EndLine();
 
     std::vector<BlacklistRule> rules_;
-    // The line so far: its first kBlacklistLineChars + 1 characters before any NUL, which is
-    // all a rule line can use.
+    // The line so far: its first kBlacklistLineChars + 1 characters, which is all a rule line
+    // can use.
     std::string line_;
     std::size_t lineChars_ = 0;    // characters of the line read, dropped ones too
     std::size_t trailingCrs_ = 0;  // of them, the carriage returns at its end so far
     bool comment_ = false;         // the line begins with "#"
-    bool dropping_ = false;        // past a NUL of the line
+    bool nul_ = false;             // the line holds a NUL byte
     std::size_t lineNumber_ = 1;   // of the line being read
     std::size_t longLines_ = 0;
     std::size_t firstLongLine_ = 0;
+    std::size_t nulLines_ = 0;
+    std::size_t firstNulLine_ = 0;
 };
 
 // An immutable list of rules.
@@ -114,6 +121,9 @@ struct BlacklistNote {
     // ("Blacklist line skipped: line 7 of ... is longer than 126 characters"); empty when
     // none was.
     std::string longLines;
+    // The same for rule lines skipped as holding a NUL byte ("Blacklist line skipped: line 2
+    // of ... holds a NUL byte").
+    std::string nulLines;
 };
 
 // Reads a blacklist file. A name that does not exist gives an empty list (the blacklist

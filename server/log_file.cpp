@@ -9,6 +9,25 @@
 
 namespace server {
 
+namespace {
+
+// The file a name leads to through its chain of links, each relative target taken from its
+// link's folder; the name itself when it is no link, or the chain cannot be read to its end.
+std::filesystem::path LinkEnd(const std::filesystem::path& name) {
+    constexpr int kMaxLinks = 40;  // the system's own bound on the links of one path
+    std::filesystem::path end = name;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(end, ec))) return end;
+        const std::filesystem::path target = std::filesystem::read_symlink(end, ec);
+        if (ec) return name;
+        end = target.is_absolute() ? target : end.parent_path() / target;
+    }
+    return name;
+}
+
+}  // namespace
+
 std::string CServerLogFile::Open(const std::filesystem::path& path) {
     Close();
     if (path.empty()) return "no data folder (HOME is not set)";
@@ -39,12 +58,15 @@ std::filesystem::path CServerLogFile::PreviousPath(const std::filesystem::path& 
 
 std::string CServerLogFile::Rotate() {
     if (file_.IsAt(path_)) {
+        // The file the name leads to turns beside itself: a link under the log's name stays
+        // and leads to the new file, and the rename never crosses file systems.
+        const std::filesystem::path current = LinkEnd(path_);
         // The previous lines never go over a FIFO or a device that took the old file's name.
-        const std::filesystem::path previous = PreviousPath(path_);
+        const std::filesystem::path previous = PreviousPath(current);
         if (const std::string why = platform::NotARegularFile(previous); !why.empty())
             return "cannot start a new log file: " + why;
         std::error_code ec;
-        std::filesystem::rename(path_, previous, ec);
+        std::filesystem::rename(current, previous, ec);
         if (ec) return "cannot start a new log file: " + ec.message();
     }
     return Reopen();

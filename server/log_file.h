@@ -8,10 +8,11 @@
 //
 // The disk it takes is bounded: a line that would take the file past its rotation size (or
 // past the process's file-size limit, "ulimit -f", where that is lower) first moves the file
-// to "tolvanesvrlog.old.txt", replacing the one there, and starts a new one; so the two hold
-// at most twice the rotation size. A line is written whole or not at all: one that no file
-// can take, or that the disk refuses, is reported to the caller, and a line the disk took in
-// part is ended before the next one.
+// to "tolvanesvrlog.old.txt", replacing the one there (a link there too), and starts a new
+// one; so the two hold at most twice the rotation size. A log whose name is a link turns
+// beside the file the link leads to ("x.log" to "x.old.log" there), and the link stays. A
+// line is written whole or not at all: one that no file can take, or that the disk refuses,
+// is reported to the caller, and a line the disk took in part is ended before the next one.
 //
 // Only a regular file is written, and no open ever waits: a FIFO, a folder or a device under
 // either name is refused (a FIFO put in the file's place while the server runs included), and
@@ -56,8 +57,8 @@ public:
     static std::filesystem::path PreviousPath(const std::filesystem::path& path);
 
 private:
-    // Moves the file to PreviousPath and opens a new one at path_; when another writer has
-    // moved it already, only opens the one now at path_. Empty, or why not.
+    // Moves the file path_ leads to to its PreviousPath and opens a new one at path_; when
+    // another writer has moved it already, only opens the one now at path_. Empty, or why not.
     std::string Rotate();
     // Opens the file at path_. Empty, or why not, naming it.
     std::string Reopen();

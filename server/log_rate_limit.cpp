@@ -51,6 +51,7 @@ std::string SuppressedLinesText(const SuppressedLines& s) {
         case LineClass::kOther: break;
         case LineClass::kSessionEnd: about = " about sessions' ends"; break;
         case LineClass::kLockOut: about = " about password lock-outs"; break;
+        case LineClass::kDroppedCommands: about = " about dropped commands"; break;
     }
     std::string text =
         std::to_string(s.count) + (s.count == 1 ? " line" : " lines") + about + " suppressed";

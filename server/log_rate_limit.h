@@ -10,7 +10,9 @@
 // ends sessions faster than kBurstLines such lines in 10 s loses some of them. The lines
 // about a source's password lock-out have a window of their own as well: the lock-out
 // itself allows at most two of them per lock-out period (its start, and the first connect
-// it refuses), so nothing the source does can use that window up.
+// it refuses), so nothing the source does can use that window up. So do the lines that count
+// the commands a source's sessions had dropped, at most one a second and one at each
+// session's end, so that a flood of bad commands cannot hide how many were dropped.
 // Not thread-safe: the log calls it under its own lock.
 
 #include <cstddef>
@@ -25,8 +27,9 @@ namespace server {
 // The kinds of line that have windows of their own, per source.
 enum class LineClass {
     kOther,
-    kSessionEnd,  // how a session ended
-    kLockOut,     // a password lock-out and the connects it refuses
+    kSessionEnd,       // how a session ended
+    kLockOut,          // a password lock-out and the connects it refuses
+    kDroppedCommands,  // how many of a session's commands were dropped
 };
 
 struct SuppressedLines {

@@ -78,6 +78,7 @@ CLogScope::CLogScope(std::string address, Lines lines)
         case Lines::kSession: break;
         case Lines::kSessionEnd: tScope.lines = LineClass::kSessionEnd; break;
         case Lines::kLockOut: tScope.lines = LineClass::kLockOut; break;
+        case Lines::kDroppedCommands: tScope.lines = LineClass::kDroppedCommands; break;
     }
 }
 

@@ -102,13 +102,13 @@ private:
 };
 
 // While one lives, the lines this thread logs are charged to a session's peer, and (as
-// kSessionEnd or kLockOut) counted as lines about how a session ended or about a password
-// lock-out. Scopes nest: an inner scope without an address keeps the address of the scope
-// around it, and an inner kSession scope keeps the outer one's kind of line. Not to be moved
-// to another thread.
+// kSessionEnd, kLockOut or kDroppedCommands) counted as lines about how a session ended,
+// about a password lock-out or about the commands a session had dropped. Scopes nest: an
+// inner scope without an address keeps the address of the scope around it, and an inner
+// kSession scope keeps the outer one's kind of line. Not to be moved to another thread.
 class CLogScope {
 public:
-    enum class Lines { kSession, kSessionEnd, kLockOut };
+    enum class Lines { kSession, kSessionEnd, kLockOut, kDroppedCommands };
 
     // `address` is the peer's dotted address; empty keeps the enclosing scope's.
     explicit CLogScope(std::string address, Lines lines = Lines::kSession);

@@ -33,8 +33,8 @@ CTolvaneOutOverIp::~CTolvaneOutOverIp() {
     tcpServer_.Stop();
     const std::uint64_t last = nextSerial_.load();
     for (std::uint64_t serial = 1; serial <= last; ++serial) {
-        for (const TimerRole role :
-             {TimerRole::kClose, TimerRole::kIdle, TimerRole::kGather, TimerRole::kCommands}) {
+        for (const TimerRole role : {TimerRole::kClose, TimerRole::kIdle, TimerRole::kGather,
+                                     TimerRole::kCommands, TimerRole::kDropLog}) {
             loop_->KillTimer(SessionTimerId(serial, role));
         }
     }
@@ -127,9 +127,10 @@ int CTolvaneOutOverIp::ReadBlacklist(const std::filesystem::path& path, bool /*s
         line += ": " + read.why;
         Log(line, true);
     }
-    if (!read.longLines.empty()) {
-        Log(read.longLines, true);
-        line += (line.empty() ? "" : "\n") + read.longLines;
+    for (const std::string* skipped : {&read.longLines, &read.nulLines}) {
+        if (skipped->empty()) continue;
+        Log(*skipped, true);
+        line += (line.empty() ? "" : "\n") + *skipped;
     }
     Log(std::to_string(count) + " rules imported.");
     if (note) *note = std::move(line);

@@ -74,17 +74,20 @@ public:
     static constexpr int kGatherMs = 2000;
     // Commands waiting for their turn; more are dropped.
     static constexpr std::size_t kMaxCommandBacklog = 256;
-    // At most one log line per this many ms about dropped commands.
+    // At most one log line per this many ms about commands dropped for a full backlog; each
+    // dropped command is counted in one within this time of its drop.
     static constexpr int kDropLogIntervalMs = 1000;
     // The largest message a client sends, and room for one receive beyond it.
     static constexpr int kGatherBytes =
         session::kClientConfigBytes + platform::CQmConnectionDescriptor::kReceiveSize;
 
     // The control loop's timers of one connection (numbered from 1 in admission order).
-    enum class TimerRole { kClose = 0, kIdle = 1, kGather = 2, kCommands = 3 };
+    enum class TimerRole { kClose = 0, kIdle = 1, kGather = 2, kCommands = 3, kDropLog = 4 };
+    static constexpr int kTimerRoles = 8;  // room for every role
     static CControlLoop::TimerId SessionTimerId(std::uint64_t connection, TimerRole role) {
         return (static_cast<CControlLoop::TimerId>(1) << 32) +
-               static_cast<CControlLoop::TimerId>(connection) * 4 + static_cast<int>(role);
+               static_cast<CControlLoop::TimerId>(connection) * kTimerRoles +
+               static_cast<int>(role);
     }
 
     // All four outlive the object. The cipher pair is the settings record's.
@@ -118,9 +121,9 @@ public:
     int TakeDataByteCount() { return dataOutput_.TakeByteCount(); }
     // Reads the blacklist file (empty path: no rules), logs "%d rules imported." and returns
     // the count. showCount is kept for the settings dialog, which shows the count as well. A
-    // file read in part or not at all, and rule lines skipped as too long, are logged first,
-    // highlighted, one line each, and those lines are the note, parted by line feeds (empty
-    // for a whole or missing file).
+    // file read in part or not at all, rule lines skipped as too long, and rule lines skipped
+    // as holding a NUL byte are logged first, highlighted, one line each, and those lines are
+    // the note, parted by line feeds (empty for a whole or missing file).
     int ReadBlacklist(const std::filesystem::path& path, bool showCount,
                       std::string* note = nullptr);
     // The rule line that refuses an address (network order), or none.
@@ -265,10 +268,24 @@ private:
     void StartSessionOnLoop(std::uint64_t serial, const session::ClientConfig& config);
 
     // ---- Commands (session_commands.cpp) ----
+    // What a session's backlog held when it ended: commands dropped for a full backlog and
+    // not yet counted in the log, and commands still waiting for their turn.
+    struct BacklogEnd {
+        std::string peer;
+        int dropped = 0;
+        std::size_t waiting = 0;
+    };
     void CollectCommands(std::uint64_t serial, const std::uint8_t* bytes, int count);
-    void EnqueueCommand(std::uint64_t serial, std::string_view text);
+    // `peer` is the session's dotted address, kept for the lines of its end.
+    void EnqueueCommand(std::uint64_t serial, const std::string& peer, std::string_view text);
     void DrainCommands(std::uint64_t serial);
+    // Logs the commands dropped for a full backlog since the last such line, once
+    // kDropLogIntervalMs have passed since it; until then a timer waits for that time.
+    void ReportDroppedCommands(std::uint64_t serial);
     void ClearCommands(std::uint64_t serial);
+    // Empties the backlog (commandLock_ held) and returns what it held.
+    BacklogEnd TakeBacklogLocked();
+    void LogBacklogEnd(const BacklogEnd& end);
     void EndSessionOnLoop(std::uint64_t serial);
 
     ISessionOwner* const owner_;
@@ -314,10 +331,12 @@ private:
     std::mutex commandLock_;
     std::deque<std::string> backlog_;
     std::uint64_t backlogSerial_ = 0;
+    std::string backlogPeer_;  // the dotted address of backlogSerial_'s peer
     bool drainPending_ = false;
     CCommandBudget budget_;
     int droppedSinceLog_ = 0;
     std::int64_t lastDropLogMs_ = -kDropLogIntervalMs;
+    bool dropLogArmed_ = false;  // the kDropLog timer of backlogSerial_ waits
 
     mutable std::mutex liveLock_;
     std::vector<Live> live_;

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/file_lock.h"
 #include "platform/regular_file.h"
@@ -36,6 +38,13 @@ bool MakeRaw(int fd) {
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// Whether a path names a pseudo-terminal's peer ("/dev/pts/3"), as a port's link does.
+bool IsPtyPeer(const std::filesystem::path& path) {
+    const std::string normal = path.lexically_normal().string();
+    constexpr std::string_view kPeers = "/dev/pts/";
+    return normal.size() > kPeers.size() && normal.starts_with(kPeers);
 }
 
 void CloseFd(int& fd) {
@@ -107,9 +116,19 @@ bool SerialPort::OpenPty(const std::string& linkPath) {
     };
     if (linkPath.empty()) return fail("no name to publish the port under");
     struct stat st {};
-    if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        return fail(linkPath + " is taken by " + platform::FileKindText(st.st_mode) +
-                    ", which is left as it is");
+    if (lstat(linkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            return fail(linkPath + " is taken by " + platform::FileKindText(st.st_mode) +
+                        ", which is left as it is");
+        }
+        // A port's link leads to a pseudo-terminal's peer, and one whose port is gone is
+        // replaced below. A link that leads anywhere else is someone else's, as a file is.
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(linkPath, error);
+        if (!error && !IsPtyPeer(target)) {
+            return fail(linkPath + " is taken by a link to " + target.string() +
+                        ", which is left as it is");
+        }
     }
     // Another port owns the link while it holds the lock: its clients keep reaching it.
     const std::string lockPath = linkPath + ".lock";

@@ -36,8 +36,9 @@ public:
     // symbolic link linkPath. The first port to publish a link keeps it: the port holds an
     // exclusive lock on the file linkPath + ".lock" for as long as it is open, and an open
     // while another port (of this process or another) holds that lock fails and leaves the
-    // link alone. A link left by a program that died (its lock went with it) is replaced;
-    // any other kind of file there is left alone and the open fails. The port holds its own
+    // link alone. A link to a pseudo-terminal's peer left by a port that died (its lock went
+    // with it) is replaced; a link to anything else, and any other kind of file there, is left
+    // alone and the open fails. The port holds its own
     // descriptor of the peer side, so clients may come and go without the line hanging up.
     bool OpenPty(const std::string& linkPath);
 

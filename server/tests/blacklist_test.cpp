@@ -123,12 +123,14 @@ TEST(Blacklist, ReaderSkipsCommentsBlankLinesAndRuleLinesTooLongForARule) {
 
 TEST(Blacklist, ReaderTakesTheSameRulesWhateverTheSplitOfTheBytes) {
     const std::string text = "1.2.3.4 a\r\n#c" + std::string(200, '#') + "\n\n5.6.\t\tb\r\r\n" +
-                             std::string(200, '7') + "\n" + std::string(126, '9') + "\r\n8.*";
+                             std::string(200, '7') + "\n" + std::string(126, '9') + "\r\n" +
+                             std::string("7.\0" "7.\n", 6) + "8.*";
     BlacklistParser whole;
     whole.Feed(text.data(), text.size());
     const auto rules = whole.Finish();
     ASSERT_EQ(rules.size(), 4u);
     EXPECT_EQ(whole.LongLines(), 1u);
+    EXPECT_EQ(whole.NulLines(), 1u);
     BlacklistParser parser;
     for (char c : text) parser.Feed(&c, 1);
     const auto split = parser.Finish();
@@ -136,12 +138,35 @@ TEST(Blacklist, ReaderTakesTheSameRulesWhateverTheSplitOfTheBytes) {
     for (std::size_t i = 0; i < rules.size(); ++i) EXPECT_EQ(split[i].line, rules[i].line);
     EXPECT_EQ(parser.LongLines(), 1u);
     EXPECT_EQ(parser.FirstLongLine(), 5u);
+    EXPECT_EQ(parser.NulLines(), 1u);
+    EXPECT_EQ(parser.FirstNulLine(), 7u);
 }
 
-TEST(Blacklist, ReaderStopsALineAtANul) {
-    const auto rules = Parse(std::string("10.0.0.3\0 hidden\n", 17));
-    ASSERT_EQ(rules.size(), 1u);
-    EXPECT_EQ(rules[0].line, "10.0.0.3");
+// A rule line that holds a NUL byte is no rule: neither what stands before the NUL nor what
+// follows it need be the rule its owner wrote. It is skipped and counted, as a long line is;
+// a comment stays a comment, and a long line is counted as long.
+TEST(Blacklist, ReaderSkipsRuleLinesHoldingANul) {
+    using namespace std::string_literals;
+    BlacklistParser parser;
+    const std::string text = "10.1.2.3\n"s +                      // 1
+                             "\0" "127.0.0.1\n"s +                // 2
+                             "10.0.0.3\0 hidden\r\n"s +           // 3
+                             "#\0 a comment\n"s +                 // 4
+                             std::string(130, '9') + "\0\n"s +    // 5
+                             "\0\n"s +                            // 6
+                             "1\0.\0" "2\0\n"s +                  // 7: two bytes a character
+                             "10.4.4.4";                          // 8
+    parser.Feed(text.data(), text.size());
+    const auto rules = parser.Finish();
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].line, "10.1.2.3");
+    EXPECT_EQ(rules[1].line, "10.4.4.4");
+    EXPECT_EQ(parser.NulLines(), 4u);
+    EXPECT_EQ(parser.FirstNulLine(), 2u);
+    EXPECT_EQ(parser.LongLines(), 1u);
+    const server::CBlacklist list(rules);
+    for (const char* admitted : {"127.0.0.1", "10.0.0.3", "1.2.3.4", "12.0.0.1"})
+        EXPECT_FALSE(list.Find(Ip(admitted))) << admitted;
 }
 
 class BlacklistFile : public ::testing::Test {
@@ -203,36 +228,46 @@ TEST_F(BlacklistFile, ANameThatIsNotARegularFileGivesNoRulesAndIsNamed) {
         {folder_ / "missing.txt", ""},
     };
     for (const auto& c : kCases) {
-        server::BlacklistNote note{BlacklistNote::Read::kPart, "stale", "stale"};
+        server::BlacklistNote note{BlacklistNote::Read::kPart, "stale", "stale", "stale"};
         EXPECT_EQ(LoadBlacklistFile(c.path, &note)->RuleCount(), 0u) << c.path;
         EXPECT_EQ(note.read,
                   c.why.empty() ? BlacklistNote::Read::kWhole : BlacklistNote::Read::kNothing);
         EXPECT_EQ(note.why, c.why);
         EXPECT_EQ(note.longLines, "");
+        EXPECT_EQ(note.nulLines, "");
     }
 }
 
-// Rule lines too long for a rule are said once a read, however many there are: how many, and
-// the first.
-TEST_F(BlacklistFile, RuleLinesTooLongAreSaidOnceWithTheFirst) {
+// Rule lines skipped, too long for a rule or holding a NUL byte, are said once a read for
+// each reason, however many there are: how many, and the first.
+TEST_F(BlacklistFile, RuleLinesSkippedAreSaidOnceWithTheFirst) {
     const std::string tooLong = "10.0.0.1 " + std::string(200, 'x') + "\n";
+    const std::string nul = std::string("\0" "127.0.0.1\n", 11);
     const std::string file = (folder_ / "blacklist.txt").string();
     const struct {
         std::string text;
-        std::string said;
+        std::string longSaid;
+        std::string nulSaid;
     } kCases[] = {
         {"10.0.0.2\n" + tooLong,
-         "Blacklist line skipped: line 2 of " + file + " is longer than 126 characters"},
+         "Blacklist line skipped: line 2 of " + file + " is longer than 126 characters",
+         ""},
         {"#" + std::string(500, '#') + "\n\n" + tooLong + "10.0.0.2\n" + tooLong + tooLong,
          "Blacklist lines skipped: 3 lines of " + file +
-             " are longer than 126 characters, the first line 3"},
-        {"#" + std::string(500, '#') + "\n10.0.0.2\n", ""},
+             " are longer than 126 characters, the first line 3",
+         ""},
+        {"#" + std::string(500, '#') + "\n10.0.0.2\n", "", ""},
+        {"10.1.2.3\n" + nul, "", "Blacklist line skipped: line 2 of " + file + " holds a NUL byte"},
+        {nul + tooLong + "10.0.0.2\n" + nul + nul,
+         "Blacklist line skipped: line 2 of " + file + " is longer than 126 characters",
+         "Blacklist lines skipped: 3 lines of " + file + " hold NUL bytes, the first line 1"},
     };
     for (const auto& c : kCases) {
         BlacklistNote note;
         EXPECT_EQ(LoadBlacklistFile(Write(c.text), &note)->RuleCount(), 1u);
         EXPECT_EQ(note.read, BlacklistNote::Read::kWhole);
-        EXPECT_EQ(note.longLines, c.said);
+        EXPECT_EQ(note.longLines, c.longSaid);
+        EXPECT_EQ(note.nulLines, c.nulSaid);
     }
 }
 

@@ -180,6 +180,28 @@ TEST(CServerLog, StartsANewFileAtItsSizeAndKeepsOnePreviousOne) {
     EXPECT_EQ(ReadAll(folder.File()), NumberedLines(16, 17));
 }
 
+// A log whose name is a link (here relative, to a file not made yet) turns beside the file
+// the link leads to: the link stays and leads to the new file, the previous lines lie beside
+// it, and nothing moves into the log's own folder.
+TEST(CServerLog, ALogBehindALinkTurnsBesideItsFileAndKeepsTheLink) {
+    LogFolder folder;
+    ManualClock clock;
+    const std::filesystem::path elsewhere =
+        folder.File().parent_path().parent_path() / "elsewhere" / "tolvane.log";
+    std::filesystem::create_directories(elsewhere.parent_path());
+    std::filesystem::create_directories(folder.File().parent_path());
+    std::filesystem::create_symlink("../elsewhere/tolvane.log", folder.File());
+    CServerLog log(clock.Clock(), 200);
+    ASSERT_TRUE(log.OpenFile(folder.File()));
+    AddNumberedLines(log, 1, 6);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::read_symlink(folder.File(), ec), "../elsewhere/tolvane.log");
+    EXPECT_EQ(ReadAll(elsewhere), NumberedLines(6, 6));
+    EXPECT_EQ(ReadAll(elsewhere.parent_path() / "tolvane.old.log"), NumberedLines(1, 5));
+    const auto previous = server::CServerLogFile::PreviousPath(folder.File());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(previous)));
+}
+
 // A FIFO under either name (the file's, put there while the log runs, or the previous file's
 // at a turn) is neither written nor replaced: the first line that meets it says so once, the
 // lines go on in the pane, and once the name is free the file takes them again and says how

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,30 @@
 namespace {
 
 using namespace session_rig;
+
+// The commands the log counts as dropped: the sum of its "N commands dropped" lines.
+int DroppedInLog(FakeOwner& owner) {
+    static const std::regex kCount(R"(^WARNING! .*\b(\d+) (waiting )?commands? dropped$)");
+    int n = 0;
+    for (const LogLine& line : owner.log.Get()) {
+        std::smatch m;
+        if (std::regex_match(line.text, m, kCount)) n += std::stoi(m[1]);
+    }
+    return n;
+}
+
+// Sends `count` commands in one send, then a command too long twice, the second only once the
+// first is said: a line from a later receive, so every receive of the commands has ended.
+void SendFlood(TestClient& client, Rig& rig, int count) {
+    std::string stream;
+    for (int i = 0; i < count; ++i) stream += "1$21$-120=";
+    const std::string tooLong(server::CCommandCollector::kMaxCommandChars + 5, 'c');
+    client.Send(stream + tooLong);
+    ASSERT_TRUE(rig.owner.WaitCount("WARNING! cmd too long", 1));
+    client.Send(tooLong);
+    ASSERT_TRUE(rig.owner.WaitCount("WARNING! cmd too long", 2));
+    rig.loop.Flush();
+}
 
 TEST(SessionCommands, LogsRefusedCommandsAndKeepsTheSession) {
     Rig rig;
@@ -92,17 +117,7 @@ TEST(SessionCommands, DropsWhatOverflowsTheBacklogAndCountsIt) {
     ASSERT_TRUE(rig.owner.WaitCount("unable to parse cmd []", 50));
     rig.loop.Flush();
     EXPECT_EQ(rig.owner.Count("unable to parse cmd []"), 50);
-    const auto dropped = [&] {
-        int n = 0;
-        for (const LogLine& line : rig.owner.log.Get()) {
-            if (line.text.find("WARNING! ") != 0 || line.text.find(" dropped") == std::string::npos)
-                continue;
-            const auto at = line.text.rfind(" command");
-            const auto from = line.text.rfind(' ', at - 1);
-            n += std::stoi(line.text.substr(from + 1, at - from - 1));
-        }
-        return n;
-    };
+    const auto dropped = [&] { return DroppedInLog(rig.owner); };
     const int first = dropped();
     EXPECT_GE(first, sent - static_cast<int>(CTolvaneOutOverIp::kMaxCommandBacklog) - 50);
     EXPECT_LE(first, sent - static_cast<int>(CTolvaneOutOverIp::kMaxCommandBacklog));
@@ -131,6 +146,46 @@ TEST(SessionCommands, CountsOneDroppedCommandInTheSingular) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetNoiseBlankerLevel(-110)"),
               static_cast<std::ptrdiff_t>(CTolvaneOutOverIp::kMaxCommandBacklog));
     EXPECT_EQ(rig.owner.Count("command dropped") + rig.owner.Count("commands dropped"), 1);
+}
+
+// 2300 commands in one send, read in many receives: every one the backlog had no room for
+// is counted in the log within a second of the loop's clock, not when the backlog has
+// drained, and with those applied makes the whole send.
+TEST(SessionCommands, CountsEveryDroppedCommandWithinASecond) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    constexpr int kSent = 2300;
+    SendFlood(client, rig, kSent);
+    rig.loop.AdvanceMs(CTolvaneOutOverIp::kDropLogIntervalMs);
+    const int dropped = DroppedInLog(rig.owner);
+    rig.Advance(10000);  // the backlog drains, 50 a second
+    EXPECT_EQ(rig.dsp.log.Count("SetNoiseBlankerLevel") + dropped, kSent);
+    EXPECT_EQ(DroppedInLog(rig.owner), dropped);  // none counted late
+}
+
+// A session that ends with commands dropped and not yet counted, and with commands waiting
+// for their turn, counts both at its end; the next session starts with an empty count.
+TEST(SessionCommands, CountsWhatTheBacklogHeldAtTheSessionsEnd) {
+    Rig rig;
+    TestClient client;
+    rig.StartSession(client);
+    constexpr int kSent = 2300;
+    SendFlood(client, rig, kSent);
+    client.Close();
+    ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.1:", 1));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.dsp.log.Count("SetNoiseBlankerLevel") + DroppedInLog(rig.owner), kSent);
+    EXPECT_EQ(rig.owner.Count("WARNING! session ended, "), 1);
+
+    rig.StartSession(client);
+    client.Send("1$21$-110=");
+    ASSERT_TRUE(rig.dsp.WaitApplied(2 + server::CCommandBudget::kCommandsPerSecond + 1));
+    rig.Advance(10000);
+    client.Close();
+    ASSERT_TRUE(rig.owner.WaitCount("Connection to [127.0.0.1:", 2));
+    rig.loop.Flush();
+    EXPECT_EQ(rig.dsp.log.Count("SetNoiseBlankerLevel") + DroppedInLog(rig.owner), kSent + 1);
 }
 
 TEST(SessionCommands, AppliesHeavyCommandsTwoPerSecond) {

@@ -156,7 +156,8 @@ int CTolvaneApp::Initialize() {
     ui::EnsureDataFolder(services_.paths);
     std::string logRefused;
     CloseLog(WriteStartupLog(services_.paths.dataFolder, logRefused));
-    if (!logRefused.empty() && services_.log)
+    startupLogRefused_ = !logRefused.empty();
+    if (startupLogRefused_ && services_.log)
         services_.log("start-up log not written: " + logRefused);
     // 7.
     if (services_.libInit() != 1) {
@@ -242,7 +243,11 @@ void CTolvaneApp::LogLibraryFailure() {
     if (why.empty()) why = "it gave no reason";
     const std::string line = "the receiver library did not start: " + why;
     if (services_.log) services_.log(line);
-    AppendStartupLog(services_.paths.dataFolder, line);
+    // A log already said to be refused is not said again.
+    if (startupLogRefused_) return;
+    const std::string refused = AppendStartupLog(services_.paths.dataFolder, line);
+    if (!refused.empty() && services_.log)
+        services_.log("start-up log not written: " + refused);
 }
 
 void CTolvaneApp::StartHelper() {

@@ -136,6 +136,7 @@ private:
     std::unique_ptr<CMainWnd> window_;
     ResourceFontSet fonts_;
     bool networkStarted_ = false;
+    bool startupLogRefused_ = false;  // the start-up log's date line was not written
 };
 
 }  // namespace ui::app

@@ -113,6 +113,22 @@ TEST(SerialPort, ReplacesAStaleLinkAndLeavesOtherFilesAlone) {
     std::ofstream(file) << "keep";
     EXPECT_FALSE(port.OpenPty(file));
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
+
+    // A link that leads anywhere but to a pseudo-terminal is no port's: it stays, and the
+    // open says whose place it takes.
+    for (const std::string& target : {file, dir / "nothing", std::string("/dev/zero"),
+                                     std::string("loop"), std::string("/dev/pts/../zero")}) {
+        const std::string link = dir / "loop";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(target, link);
+        EXPECT_FALSE(port.OpenPty(link)) << target;
+        EXPECT_EQ(port.OpenFailure(),
+                  link + " is taken by a link to " + target + ", which is left as it is");
+        EXPECT_EQ(std::filesystem::read_symlink(link).string(), target);
+    }
+    std::string kept;
+    std::ifstream(file) >> kept;
+    EXPECT_EQ(kept, "keep");
 }
 
 TEST(SerialPort, TheFirstPortKeepsItsLinkUntilItCloses) {

@@ -103,8 +103,9 @@ TEST(BlacklistBound, ABlacklistThatCannotBeReadSaysNoRuleApplies) {
 }
 
 // A comment is a comment however long: a line that begins with "#" never refuses anyone,
-// and a rule line too long for a rule is skipped and said, never cut into rules of its own.
-TEST(BlacklistBound, LongLinesAreReadWholeCommentsStayCommentsAndLongRulesAreSkipped) {
+// and a rule line too long for a rule is skipped and said, never cut into rules of its own. So
+// is a rule line that holds a NUL byte.
+TEST(BlacklistBound, LongLinesAreReadWholeCommentsStayCommentsAndLongOrNulRulesAreSkipped) {
     ServerProcess server({.serverMode = 0, .address = "127.0.0.73", .password = ""});
     const std::filesystem::path list = BlacklistOf(server);
     std::filesystem::create_directories(list.parent_path());
@@ -113,13 +114,19 @@ TEST(BlacklistBound, LongLinesAreReadWholeCommentsStayCommentsAndLongRulesAreSki
         out << "#" << std::string(125, '-') << "127 is loopback: never block it\n"
             << "#" << std::string(3 << 20, '-') << "127.0.0.1\n"
             << "10.9.9.9 " << std::string(117, '-') << "127.0.0.1\n"
-            << "10.1.1.1\n";
+            << "10.1.1.1\n"
+            << std::string("\0" "127.0.0.1\n", 11);
     }
     ASSERT_TRUE(server.Start()) << server.Failure();
     const std::string skipped =
         "Blacklist line skipped: line 3 of " + list.string() + " is longer than 126 characters";
     EXPECT_EQ(server.CountLog(skipped), 1) << server.LogText();
     EXPECT_NE(server.Output().find("tolvanesvr: " + skipped + "\n"), std::string::npos)
+        << server.Output();
+    const std::string nul =
+        "Blacklist line skipped: line 5 of " + list.string() + " holds a NUL byte";
+    EXPECT_EQ(server.CountLog(nul), 1) << server.LogText();
+    EXPECT_NE(server.Output().find("tolvanesvr: " + nul + "\n"), std::string::npos)
         << server.Output();
     EXPECT_EQ(server.CountLog("1 rules imported."), 1) << server.LogText();
 

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,6 +409,42 @@ TEST(HostileClients, AnIdleConnectionIsDroppedWithinTenSecondsAndTheNextClientGe
     RemoteClient next(server.Address(), server.Port(), kPassword);
     ASSERT_EQ(next.Start(), 1) << server.LogText();
     EXPECT_NEAR(WaitForTone(next, RemoteClient::kToneHz).frequencyHz, RemoteClient::kToneHz, 5.0);
+}
+
+// A client that floods the server with 2300 bad commands in one send and leaves at once:
+// every command is in the log, refused in a line of its own or in the count of the lines
+// suppressed past the client's share, or counted as dropped (while the session ran or at its
+// end), however many refused lines came before the count.
+TEST(HostileClients, EveryCommandOfAFloodIsInTheLogAsRefusedOrDropped) {
+    ServerProcess server({.serverMode = 0, .address = "127.0.0.26", .password = kPassword});
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    TestClient client;
+    ASSERT_TRUE(client.Connect(server.Port(), "127.0.0.1", server.Address().c_str()));
+    ASSERT_EQ(client.ReadHello().header.kind, session::ServerHelloKind);
+    auto config = TestClient::DefaultConfig();
+    config.password = kPassword;
+    const auto bytes = client.ConfigBytes(config, session::kClientConfigBytes);
+    client.Send(bytes.data(), bytes.size());
+    ASSERT_EQ(client.ReadReply().header.kind, session::ReplyAuthenticated) << server.LogText();
+    constexpr int kSent = 2300;
+    client.Send(std::string(kSent, '='));  // empty commands, each refused
+    // The server reads every byte before the end of the stream.
+    ASSERT_EQ(::shutdown(client.fd(), SHUT_WR), 0);
+    EXPECT_TRUE(client.WaitClosed());
+    ASSERT_TRUE(server.WaitLog("Connection to [127.0.0.1:")) << server.LogText();
+    // The lines past the client's share are counted once its window of the log has passed.
+    ASSERT_TRUE(server.WaitLog("lines suppressed (127.0.0.1)", 1, 30s)) << server.LogText();
+    const std::string log = server.LogText();
+    const std::regex suppressed(R"((\d+) lines? suppressed \(127\.0\.0\.1\))");
+    const std::regex dropped(R"(WARNING! .*\b(\d+) (waiting )?commands? dropped)");
+    int counted = server.CountLog("WARNING! unable to parse cmd []");
+    for (const std::regex* count : {&suppressed, &dropped}) {
+        for (auto m = std::sregex_iterator(log.begin(), log.end(), *count);
+             m != std::sregex_iterator(); ++m)
+            counted += std::stoi((*m)[1]);
+    }
+    EXPECT_EQ(counted, kSent) << log;
+    EXPECT_GT(server.CountLog("WARNING! command backlog full, "), 0) << log;
 }
 
 // A hand-shake the server must not accept: the bytes a client sends after the hello.

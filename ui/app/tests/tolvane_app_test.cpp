@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/file_size_limit.h"
 #include "ui/controls/about_dlg.h"
 
 namespace ui::app::testing {
@@ -89,6 +90,47 @@ TEST_F(AppTest, ALibraryThatDoesNotStartSaysWhyOnStandardErrorAndInTheStartupLog
     CTolvaneApp again(Services());
     EXPECT_EQ(again.InitInstance(), 0);
     EXPECT_EQ(logLines, std::vector<std::string>{"the receiver library did not start: it gave no reason"});
+}
+
+// A start-up log the disk refuses (here the file-size limit, "ulimit -f", as a full disk
+// would) is named on standard error with the system's reason, once, and the start goes on as
+// far as it would have gone; so is a library failure's line that finds the disk full after the
+// date line.
+TEST_F(AppTest, AStartupLogTheDiskRefusesIsNamedWithTheReason) {
+    libraryError = "no receiver is attached";
+    const fs::path log = home.DataFolder() / "tolvanelf.log";
+    const std::string refused =
+        "start-up log not written: " + log.string() + " cannot be written (File too large)";
+    const std::string library = "the receiver library did not start: " + libraryError;
+    const struct {
+        const char* name;
+        rlim_t limitBytes;
+        int libraryStarts;
+        std::vector<std::string> said;
+        std::size_t logBytes;
+    } kCases[] = {
+        {"no room for the date line", 0, 1, {refused}, 0},
+        {"no room for the date line, then the library fails", 0, 0, {refused, library}, 0},
+        {"room for the date line only, then the library fails", 10, 0, {library, refused}, 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        init = c.libraryStarts;
+        logLines.clear();
+        CTolvaneApp app(Services());
+        {
+            const testsupport::ScopedFileSizeLimit limit(c.limitBytes);
+            EXPECT_EQ(app.InitInstance(), c.libraryStarts);
+        }
+        // The lines about the log and the library, in order; a start says other things too.
+        std::vector<std::string> said;
+        for (const std::string& line : logLines) {
+            if (line.starts_with("start-up log") || line.starts_with("the receiver library"))
+                said.push_back(line);
+        }
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(ReadAll(log).size(), c.logBytes);
+    }
 }
 
 TEST_F(AppTest, WithoutReceiverTheProgramStartsOnTheWavSource) {

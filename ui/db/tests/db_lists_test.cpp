@@ -460,6 +460,25 @@ TEST(ListFiles, ThatAreNotRegularFilesAreRefusedAndNamedOnce) {
                                        " is not a regular file (a character device)"});
 }
 
+// With no station file of the user's, the program reads the installed copy's, from
+// <prefix>/share/tolvane, never from a folder at the root of the file system.
+TEST(ShareFolder, IsTheShareFolderUnderTheInstallPrefix) {
+    ui::testing::ScratchFolder root;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", root.Path().c_str(), 1);
+    const ui::DbPaths paths = ui::DefaultDbPaths();
+    const std::filesystem::path share =
+        std::filesystem::path(TOLVANE_TEST_INSTALL_PREFIX) / "share" / "tolvane";
+    EXPECT_EQ(paths.shareFolder, share);
+    EXPECT_EQ(ui::StationFile(paths, "site.txt"), share / "site.txt");
+    if (old) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+}
+
 TEST(DataFolder, FollowsXdgDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";

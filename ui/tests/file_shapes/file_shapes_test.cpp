@@ -270,7 +270,7 @@ const Name kNames[] = {
          return Holds(file, "RIFF", why);
      }},
     {"CI-V link", Program::kReceiver, "runtime/tolvane-vcom10", nullptr,
-     // The port published there answered; a link that stood there was the port's to replace.
+     // The port published there answered.
      [](const Started& run, const fs::path&, std::string* why) {
          *why = "the control port did not answer";
          return run.portAnswered;
@@ -419,13 +419,14 @@ const Cell kCells[] = {
     {"recording", kDevice, kLeft, "", false},
     {"recording", kUnreadable, kLeft, "", false},
     {"recording", kReadOnly, kLeft, "", false},
-    // The CI-V link: a link under its name is an earlier publication, replaced; anything else
-    // is refused in the Vcom box and left.
+    // The CI-V link: a link under its name to a pseudo-terminal is an earlier publication,
+    // replaced (ProgramUnwrittenFiles and SerialPort tests); a link to anything else, and
+    // anything else, is refused in the Vcom box and left.
     {"CI-V link", kMissing, kRead, "", false},
-    {"CI-V link", kLink, kRead, "", false},
-    {"CI-V link", kDanglingLink, kRead, "", false},
-    {"CI-V link", kLoop, kRead, "", false},
-    {"CI-V link", kDevice, kRead, "", false},
+    {"CI-V link", kLink, kRefused, "{} is taken by a link to {target}, which is left as it is", false, 1},
+    {"CI-V link", kDanglingLink, kRefused, "{} is taken by a link to {target}, which is left as it is", false, 1},
+    {"CI-V link", kLoop, kRefused, "{} is taken by a link to tolvane-vcom10.loop, which is left as it is", false, 1},
+    {"CI-V link", kDevice, kRefused, "{} is taken by a link to /dev/zero, which is left as it is", false, 1},
     {"CI-V link", kFifo, kRefused, "{} is taken by a FIFO, which is left as it is", false, 1},
     {"CI-V link", kFolder, kRefused, "{} is taken by a folder, which is left as it is", false, 1},
     // The server's settings, as the receiver's.
@@ -454,7 +455,8 @@ const Cell kCells[] = {
     {"server log", kReadOnly, kRefused, "Log file {} could not be opened (Permission denied)", false},
     // Each of the old copy's cells starts on a log that is full: its first line moves the log
     // over the old copy, which a rename may replace whatever it is but a FIFO, a folder or a
-    // device.
+    // device. A link there is replaced too, its target left as it is: the turn is one rename
+    // onto the name, never into another folder.
     {"server log's old copy", kMissing, kRead, "", false, 1},
     {"server log's old copy", kEmpty, kRead, "", false, 1},
     {"server log's old copy", kLink, kRead, "", false, 1},
@@ -665,8 +667,7 @@ TEST_P(FileShapes, EachNameMeetsTheShapeAsItsRuleSays) {
             case kRead:
                 EXPECT_TRUE(name.works(run, file, &why)) << why;
                 // Its links stay, and lead where they led.
-                if (c->shape == kLink && std::string(c->name) != "CI-V link" &&
-                    std::string(c->name) != "server log's old copy") {
+                if (c->shape == kLink && std::string(c->name) != "server log's old copy") {
                     EXPECT_EQ(Look(file), before[c->name]);
                 }
                 break;
