@@ -348,7 +348,10 @@ void CMainWnd::ShowReceivingNothing(std::string reason) {
     noSamplesReason_ = std::move(reason);
     ShowRateButtons(-1);
     // No spectrum follows the last one: the displays are emptied rather than left showing it
-    // as if it were live.
+    // as if it were live. Set up afresh first, which drops the blocks their queues still
+    // hold: those would draw one more spectrum after the emptying.
+    RefreshMainDisplay();
+    if (dsp_ != nullptr) dsp_->RefreshSecDisplay();
     if (display_.IsCreated()) display_.ClearTraces();
     if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
     if (ReceivesNothing()) Label("File")->SetText(kNoSamplesStripText);

@@ -13,8 +13,10 @@
 #include "engine/receiver/recording_format.h"
 #include "testsupport/program_process.h"
 #include "ui/app/tests/app_fixture.h"
+#include "ui/display/spectrum_trace.h"
 
-namespace ui::app::testing {
+// A namespace of its own: the suite is built in batches of files, whose helpers would meet.
+namespace ui::app::testing::rate_failure {
 namespace {
 
 namespace bench = platform::gui::bench;
@@ -63,9 +65,20 @@ int RecordedRate(const fs::path& part) {
     return info && info->HoldsABlock() ? info->rateIndex : -1;
 }
 
-std::vector<double> LiveTrace(CMainWnd& w) {
+std::vector<double> MainTraceNow(CMainWnd& w) {
     std::lock_guard hold(w.MainDisplay().Plot().PlotLock());
     return w.MainDisplay().Trace(0).values;
+}
+
+// The passband display draws a row for each bin it has a level for.
+bool PassbandShowsASpectrum(CMainWnd& w) {
+    std::lock_guard hold(w.SecDisplay().Plot().PlotLock());
+    const std::vector<platform::gui::Point>& rows = w.SecDisplay().Trace(0).points;
+    return std::any_of(rows.begin(), rows.end(), [](platform::gui::Point p) { return p.y != SpectrumTrace::kNoRow; });
+}
+
+bool ShowsASpectrum(const std::vector<double>& trace) {
+    return std::any_of(trace.begin(), trace.end(), [](double v) { return v > SpectrumTrace::kNoLevelDb; });
 }
 
 std::string LitRates(CMainWnd& w) {
@@ -127,8 +140,8 @@ TEST_F(RateFailureTest, AFailedRateChangeGoesBackToTheLastRateThatLoadedAndRecor
         EXPECT_EQ(LitRates(w), "2");
         EXPECT_EQ(w.Label("Span")->Text(), span);
 
-        const std::vector<double> before = LiveTrace(w);
-        EXPECT_TRUE(bench::PumpUntil([&] { return LiveTrace(w) != before; }, 20000));
+        const std::vector<double> before = MainTraceNow(w);
+        EXPECT_TRUE(bench::PumpUntil([&] { return MainTraceNow(w) != before; }, 20000));
         const std::string name = std::string("after_") + (c.way[0] == 't' ? "button" : "port");
         ASSERT_EQ(Record(civ, name + ".wav"), kOk);
         const fs::path part = fs::path(w.RecordingsFolder()) / (name + "_000.wav");
@@ -143,7 +156,7 @@ TEST_F(RateFailureTest, AFailedRateChangeGoesBackToTheLastRateThatLoadedAndRecor
 }
 
 // 1000 kS/s missing and then 500 kS/s too: the box says both, no rate is lit, the status strip
-// says that nothing is received; RECORD is refused with the reason before a name is asked for,
+// says that nothing is received and the spectrum display is empty from the box on; RECORD is refused with the reason before a name is asked for,
 // and 70 02 with NG, neither leaving a file. The 500 kS/s file back, its button brings the
 // stream back, and a recording holds samples again.
 TEST_F(RateFailureTest, WhenTheLastRateThatLoadedFailsTooNoRecordingStartsUntilARateLoads) {
@@ -153,13 +166,28 @@ TEST_F(RateFailureTest, WhenTheLastRateThatLoadedFailsTooNoRecordingStartsUntilA
     CivLine civ(home.RuntimeFolder() / "tolvane-vcom10");
     ASSERT_TRUE(civ.IsOpen());
     g_missing = 1u << 3 | 1u << 2;
+    // The box read as a person reads it, for a second of the event loop: meanwhile the display
+    // shows no spectrum.
+    bool spectrumUnderTheBox = true;
+    platform::gui::GuiHooks hooks = platform::gui::CurrentGuiHooks();
+    hooks.messageBox = [&, fake = hooks.messageBox](platform::gui::Wnd* parent,
+                                                    const platform::gui::MessageBoxCall& call) {
+        const std::string now = w.Label("Time")->Text();
+        bench::PumpUntil([&] { return w.Label("Time")->Text() != now; }, 20000);
+        spectrumUnderTheBox = ShowsASpectrum(MainTraceNow(w)) || PassbandShowsASpectrum(w);
+        return fake(parent, call);
+    };
+    const platform::gui::GuiHooks fakes = platform::gui::SetGuiHooks(hooks);
     Click(w, 203);
+    platform::gui::SetGuiHooks(fakes);
+    EXPECT_FALSE(spectrumUnderTheBox);
     ASSERT_EQ(gui.boxes.size(), 1u);
     const std::string told = gui.boxes[0].text;
     EXPECT_NE(told.find("tolvane1m24v21 not found"), std::string::npos) << told;
     EXPECT_NE(told.find("tolvane500k24v21 not found"), std::string::npos) << told;
     EXPECT_EQ(LitRates(w), "");
     EXPECT_EQ(w.Label("File")->Text(), CMainWnd::kNoSamplesStripText);
+    EXPECT_FALSE(ShowsASpectrum(MainTraceNow(w)));
 
     gui.boxes.clear();
     const fs::path folder = w.RecordingsFolder();
@@ -174,11 +202,12 @@ TEST_F(RateFailureTest, WhenTheLastRateThatLoadedFailsTooNoRecordingStartsUntilA
     EXPECT_EQ(Record(civ, "nothing.wav"), kNg);
     EXPECT_FALSE(w.IsRecording());
     EXPECT_TRUE(fs::is_empty(folder));
-    // The status timer keeps saying it.
+    // A second later the status timer still says it, and no spectrum has come.
     const auto ticks = [&] { return w.Label("Time")->Text(); };
     const std::string now = ticks();
     ASSERT_TRUE(bench::PumpUntil([&] { return ticks() != now; }, 20000));
     EXPECT_EQ(w.Label("File")->Text(), CMainWnd::kNoSamplesStripText);
+    EXPECT_FALSE(ShowsASpectrum(MainTraceNow(w)));
 
     g_missing = 1u << 3;
     gui.boxes.clear();
@@ -277,4 +306,4 @@ TEST(TolvaneProgramProcess, AFailedRateChangeOnTheControlPortIsAnsweredNgAndTheR
 }
 
 }  // namespace
-}  // namespace ui::app::testing
+}  // namespace ui::app::testing::rate_failure
