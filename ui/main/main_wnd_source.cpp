@@ -381,7 +381,7 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
     std::string text = why(rateIndex, rc);
     // While a file is played or recorded the receiver's input loads nothing, and a failure
     // there leaves the converter as it was.
-    const bool receiver = (dsp_ == nullptr || dsp_ == localDsp_) && status_.FileMode == 0;
+    const bool receiver = dsp_ == localDsp_ && status_.FileMode == 0;
     if (receiver) {
         // The failed load has left the converter without a configuration: the receiver
         // delivers nothing until one loads. The last rate that loaded takes the failed one's
@@ -399,7 +399,8 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
             text += "\n\nThe receiver is back on " + ksps + ", the last rate that loaded.";
             ResumeAfterLoad(restart);
         } else if (back != rateIndex) {
-            text += "\n\nThe last rate that loaded, " + ksps + ", did not load either: " + why(back, backRc) +
+            text += "\n\nThe last rate that loaded, " + ksps + ", did not load either: " +
+                    why(back, backRc) +
                     "\n\nThe receiver delivers no samples until a rate loads: choose one to try again.";
             ShowReceivingNothing("Neither the FPGA configuration of " + std::to_string(kRateKsps[r]) +
                                  " kS/s (" + kBitstreamNames[r] + ") nor that of " + ksps + " (" +

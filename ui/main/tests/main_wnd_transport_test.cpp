@@ -121,19 +121,20 @@ TEST_F(SourceTest, TheRateSavedIsTheLastWhoseConfigurationLoaded) {
 // to 500 kS/s, the last rate that loaded, with its input started again, and shows it; the
 // change answers 0 (the port's NG). A recording then starts, at 500 kS/s.
 TEST_F(SourceTest, AFailedRateChangeGoesBackToTheLastRateThatLoadedAndRecordsThere) {
-    const std::function<int(SourceTest&)> ways[] = {
-        [](SourceTest& t) {
-            t.Press(203);
-            return 0;
-        },
-        [](SourceTest& t) { return t.w->SetSampleRate(3); },
+    const struct {
+        const char* what;
+        std::function<void(SourceTest&)> change;
+    } ways[] = {
+        {"the 1000 button", [](SourceTest& t) { t.Press(203); }},
+        {"the control port's change", [](SourceTest& t) { EXPECT_EQ(t.w->SetSampleRate(3), 0); }},
     };
-    for (const auto& change : ways) {
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
         ClearAll();
         ASSERT_EQ(s.DdcSamplingRateIdx, 2);
         const std::string span = w->Label("Span")->Text();
         local->rateResults = {{3, 1}};
-        EXPECT_EQ(change(*this), 0);
+        way.change(*this);
         ASSERT_EQ(gui.boxes.size(), 1u);
         EXPECT_NE(gui.boxes[0].text.find("tolvane1m24v21 not found."), std::string::npos) << gui.boxes[0].text;
         EXPECT_EQ(s.DdcSamplingRateIdx, 2);
@@ -154,8 +155,7 @@ TEST_F(SourceTest, AFailedRateChangeGoesBackToTheLastRateThatLoadedAndRecordsThe
 }
 
 // 1000 kS/s fails and so does 500 kS/s, the last rate that loaded: the box says both, no rate
-// is lit, the displays are emptied and the status strip says that nothing is received (the
-// status timer keeps it so). RECORD is refused with the reason before a name is asked for, and
+// is lit and the status strip says that nothing is received (the status timer keeps it so). RECORD is refused with the reason before a name is asked for, and
 // the control port's recording without a box. A rate that loads, the one the settings hold
 // included, brings the stream and recording back.
 TEST_F(SourceTest, WhenTheLastRateThatLoadedFailsTooNothingIsReceivedAndNothingRecorded) {
