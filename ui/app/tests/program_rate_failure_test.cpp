@@ -53,7 +53,8 @@ bool HoldsBlocks(const fs::path& part) {
     return bench::PumpUntil(
         [&] {
             std::error_code ec;
-            return fs::file_size(part, ec) > static_cast<std::uintmax_t>(kRecordingHeaderBytes) + 8 * kUsbBlockBytes;
+            const std::uintmax_t eightBlocks = kRecordingHeaderBytes + 8 * kUsbBlockBytes;
+            return fs::file_size(part, ec) > eightBlocks;
         },
         20000);
 }
@@ -74,7 +75,8 @@ std::vector<double> MainTraceNow(CMainWnd& w) {
 bool PassbandShowsASpectrum(CMainWnd& w) {
     std::lock_guard hold(w.SecDisplay().Plot().PlotLock());
     const std::vector<platform::gui::Point>& rows = w.SecDisplay().Trace(0).points;
-    return std::any_of(rows.begin(), rows.end(), [](platform::gui::Point p) { return p.y != SpectrumTrace::kNoRow; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [](platform::gui::Point p) { return p.y != SpectrumTrace::kNoRow; });
 }
 
 bool ShowsASpectrum(const std::vector<double>& trace) {
@@ -156,9 +158,9 @@ TEST_F(RateFailureTest, AFailedRateChangeGoesBackToTheLastRateThatLoadedAndRecor
 }
 
 // 1000 kS/s missing and then 500 kS/s too: the box says both, no rate is lit, the status strip
-// says that nothing is received and the spectrum display is empty from the box on; RECORD is refused with the reason before a name is asked for,
-// and 70 02 with NG, neither leaving a file. The 500 kS/s file back, its button brings the
-// stream back, and a recording holds samples again.
+// says that nothing is received and both displays are empty from the box on; RECORD is refused
+// with the reason before a name is asked for, and 70 02 with NG, neither leaving a file. The
+// 500 kS/s file back, its button brings the stream back, and a recording holds samples again.
 TEST_F(RateFailureTest, WhenTheLastRateThatLoadedFailsTooNoRecordingStartsUntilARateLoads) {
     CMainWnd* started = Start();
     ASSERT_NE(started, nullptr);
@@ -265,7 +267,8 @@ TEST(TolvaneProgramProcess, AFailedRateChangeOnTheControlPortIsAnsweredNgAndTheR
     std::ofstream(settings) << "[v5.0b - V5 alpha version]\nDdcSamplingRateIdx=2\n";
     ASSERT_TRUE(program.Launch()) << program.Failure();
     const fs::path link = program.RuntimeFolder() / "tolvane-vcom10";
-    ASSERT_TRUE(bench::PumpUntil([&] { return fs::exists(link) || !program.Alive(); }, 60000) && fs::exists(link))
+    ASSERT_TRUE(bench::PumpUntil([&] { return fs::exists(link) || !program.Alive(); }, 60000) &&
+                fs::exists(link))
         << program.Output();
     CivLine civ(link);
     ASSERT_TRUE(civ.IsOpen());
