@@ -209,7 +209,15 @@ void CDspRecorder::WriterLoop() {
         }
         if (stopping) break;
     }
-    CloseFile();
+    // Only the first part can be empty here: a later one is opened by the block it takes. Its
+    // file goes, and the user learns that the recording holds nothing rather than find no file.
+    const bool empty = dataBytes_.load(std::memory_order_relaxed) == 0;
+    const std::filesystem::path name = GetFileName();
+    if (CloseFile() && empty) {
+        notifier_.Notify(kCaption, "Nothing was recorded into " + Quoted(name) +
+                                       ": no samples came from the receiver before the recording "
+                                       "was stopped, and the empty file was removed.");
+    }
     ReportDrops();
 }
 

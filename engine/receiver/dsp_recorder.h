@@ -18,8 +18,8 @@
 // one ends the recording. A failed write ends the recording as well; the file is cut back
 // to its last whole block and its sizes are set, so it stays readable. Every file kept holds
 // at least one block: one left without (the first block of a new part failed, or the
-// recording stopped before any block came) is removed. Every failure the user must know of
-// goes to the notifier.
+// recording stopped before any block came) is removed, and a recording that got no block at
+// all says so. Every failure the user must know of goes to the notifier.
 #pragma once
 
 #include <atomic>
@@ -104,8 +104,8 @@ public:
     // missing or not writable, the name is too long); 0 without one when already recording.
     int Start(const std::filesystem::path& path);
     // Ends the recording: the blocks in the ring are written, the file's sizes set and the
-    // file closed (removed when it got no block) before it returns. 1 when a recording was
-    // running, else 0.
+    // file closed (removed, and the notifier told, when it got no block) before it returns.
+    // 1 when a recording was running, else 0.
     int Stop();
 
     // One block from the receiver: 1024 frames of 24-bit I and Q, kUsbBlockBytes bytes.

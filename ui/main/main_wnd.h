@@ -257,12 +257,31 @@ public:
     // could not apply the settings (the rate's configuration failed, and said so).
     int SelectSource(int source, bool start);
     // The rate buttons: rate index 0..4 (125 x 2^index kS/s); the tuned frequency becomes
-    // the centre.
-    void SetSampleRate(int rateIndex);
-    // Loads the converter configuration of the rate; restart: the local input is stopped
-    // first and started again after. 1, or 0 after the failure box (settings then not saved
-    // at exit).
+    // the centre. 1 when that rate's configuration loaded (or went to the server), 0 when it
+    // failed: the receiver is then back on the last rate that loaded, or receives nothing
+    // (ReceivesNothing).
+    int SetSampleRate(int rateIndex);
+    // Loads the receiver's converter configuration of the rate; restart: the local input is
+    // stopped first and started again after. 1, or 0 after the failure box. A failed
+    // configuration leaves the receiver's converter unconfigured: the last rate that loaded
+    // is loaded again in its place (and DdcSamplingRateIdx becomes it), the box saying so;
+    // when that fails too, or is the rate that failed, the receiver receives nothing until a
+    // rate loads.
     int LoadBitstreamForRate(int rateIndex, bool restart);
+    // True while the receiver source is selected and the receiver delivers no samples,
+    // because no converter configuration is loaded. No recording starts meanwhile.
+    bool ReceivesNothing() const {
+        return status_.InputSource == kSourceReceiver && !noSamplesReason_.empty();
+    }
+    // The status strip while the receiver receives nothing.
+    static constexpr const char* kNoSamplesStripText =
+        "Receiving nothing: no FPGA configuration is loaded. Choose a rate to try again.";
+    // The box of a recording refused while the receiver receives nothing: the text, which
+    // configurations failed and the advice.
+    static constexpr const char* kNoSamplesRecordingText =
+        "The recording could not be started: the receiver delivers no samples.";
+    static constexpr const char* kNoSamplesRecordingAdvice =
+        " Choose a rate whose configuration loads first.";
     // Starts an I/Q recording into the file series path names. 1, or 0 with nothing changed
     // and the reason shown in a box, unless showFailure is false (a request of the serial
     // port, which is answered at once and never waits on a person). 0 once the exit has begun.
@@ -657,6 +676,20 @@ private:
     // does), and the rate indices whose configuration failed since (bit r for index r).
     int loadedRate_ = 0;
     unsigned failedRates_ = 0;
+    // Why the receiver's converter holds no configuration (a load failed and no rate loaded in
+    // its place), a sentence; empty once one loads.
+    std::string noSamplesReason_;
+    // The active controller's configuration of rateIndex, noting for the receiver's own
+    // converter what loaded and what failed. The loader's code: 0 loaded.
+    int ConfigureRate(int rateIndex);
+    // After a configuration has loaded: the chain told, the sound restarted and, with
+    // restart, the input started again.
+    void ResumeAfterLoad(bool restart);
+    // The receiver receives nothing, for `reason`: no rate lit, the displays emptied, the
+    // status strip saying so.
+    void ShowReceivingNothing(std::string reason);
+    // The box of a recording refused while the receiver receives nothing.
+    void ShowNoSamplesRefusal();
     bool vcomOpen_ = false;
     bool intelProcessor_ = true;
     bool eepromUnprogrammed_ = false;

@@ -188,7 +188,9 @@ const std::vector<CMainWnd::CommandEntry>& CMainWnd::CommandMap() {
         {183, 183, "OnScaleUp", [](W& w, int) { w.SetRefScale(w.status_.RefScaleIdx + 1); }},
         {200, 204, "OnSampleRate",
          [](W& w, int id) {
-             if (id - 200 != w.status_.DdcSamplingRateIdx) w.SetSampleRate(id - 200);
+             // The rate shown is not loaded again, unless no rate is loaded.
+             if (id - 200 != w.status_.DdcSamplingRateIdx || w.ReceivesNothing())
+                 w.SetSampleRate(id - 200);
          }},
         {210, 212, "OnSource", [](W& w, int id) { w.OnSource(id - 210); }},
         {213, 213, "OnFile", [](W& w, int) { w.OnFile(); }},

@@ -276,7 +276,9 @@ int CMainWnd::SelectSource(int source, bool start) {
     // to the user's (leaving the WAV source for a server): the buttons, the current rate and
     // with it the frequency bar and the span show the new source's.
     const int rate = std::clamp(status_.DdcSamplingRateIdx, 0, CStatus::kSampleRates - 1);
-    ShowRateButtons(rate);
+    // A receiver that receives nothing has no rate to show: any rate button tries again.
+    ShowRateButtons(ReceivesNothing() ? -1 : rate);
+    if (ReceivesNothing()) Label("File")->SetText(kNoSamplesStripText);
     ShowFrontEndButtons();
     SetCurrentRate(rate);
     if (display_.IsCreated()) display_.UpdateScale();
@@ -286,10 +288,11 @@ int CMainWnd::SelectSource(int source, bool start) {
 
 // ---- Rate ----
 
-void CMainWnd::SetSampleRate(int rateIndex) {
-    if (rateIndex < 0 || rateIndex >= CStatus::kSampleRates) return;
+int CMainWnd::SetSampleRate(int rateIndex) {
+    if (rateIndex < 0 || rateIndex >= CStatus::kSampleRates) return 0;
     status_.DdcSamplingRateIdx = rateIndex;
-    LoadBitstreamForRate(rateIndex, true);
+    // A rate that fails leaves DdcSamplingRateIdx at the rate loaded in its place.
+    const int loaded = LoadBitstreamForRate(rateIndex, true);
     // The tuned frequency becomes the centre.
     status_.CenterFreq -= status_.FreqOffset;
     status_.FreqOffset = 0;
@@ -301,6 +304,7 @@ void CMainWnd::SetSampleRate(int rateIndex) {
     }
     RefreshMainDisplay();
     if (audio_ != nullptr) audio_->ResetNoiseReducer();
+    return loaded;
 }
 
 void CMainWnd::SetCurrentRate(int rateIndex) {
@@ -310,35 +314,26 @@ void CMainWnd::SetCurrentRate(int rateIndex) {
     status_.CurrentRateKsps = kRateKsps[static_cast<std::size_t>(rateIndex)] * clockRatio;
 }
 
-int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
-    if (rateIndex < 0 || rateIndex >= CStatus::kSampleRates) return 0;
-    const auto r = static_cast<std::size_t>(rateIndex);
-    platform::gui::BeginWaitCursor();
-    ShowRateButtons(rateIndex);
-    SetCurrentRate(rateIndex);
-    if (restart) StopInput(localDsp_ != nullptr ? localDsp_ : dsp_);
+int CMainWnd::ConfigureRate(int rateIndex) {
     const int rc = dsp_ != nullptr ? dsp_->SetSampleRate(rateIndex) : 0;
     // Only the receiver's own converter tells whether a rate loads at the next start; a
     // server loads its own.
-    const bool receiver = dsp_ == nullptr || dsp_ == localDsp_;
+    if (dsp_ != nullptr && dsp_ != localDsp_) return rc;
+    const unsigned bit = 1u << static_cast<unsigned>(rateIndex);
     if (rc != 0) {
         // The rate would fail again at the next start: the exit saves the last that loaded
-        // in its place (RateToSave). Known before the box, whose loop may run the exit.
-        if (receiver) failedRates_ |= 1u << r;
-        CDspInput* input = Input();
-        const std::string text = BitstreamMessage(
-            rc, kBitstreamNames[r], input != nullptr ? input->BitstreamFileError() : std::string());
-        platform::gui::EndWaitCursor();
-        platform::gui::ShowMessageBox(nullptr, text, kBitstreamErrorCaption, platform::gui::BoxButtons::kOk,
-                                      platform::gui::BoxIcon::kError);
-        return 0;
-    }
-    if (receiver) {
+        // in its place (RateToSave).
+        failedRates_ |= bit;
+    } else {
         loadedRate_ = rateIndex;
-        failedRates_ &= ~(1u << r);
+        failedRates_ &= ~bit;
+        noSamplesReason_.clear();
     }
-    platform::gui::EndWaitCursor();
-    if (dsp_ == nullptr) return 1;
+    return rc;
+}
+
+void CMainWnd::ResumeAfterLoad(bool restart) {
+    if (dsp_ == nullptr) return;
     dsp_->OnInputChanged();
     if (audio_ != nullptr) audio_->RestartFadeIn();
     dsp_->SetBandwidthIndex(status_.DemBwIdx[static_cast<std::size_t>(ModeGroupOf(status_.DemIdx))]);
@@ -347,7 +342,78 @@ int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
         if (status_.InputSource != kSourceNetwork) dsp_->StartInput("");
         dsp_->RefreshSecDisplay();
     }
-    return 1;
+}
+
+void CMainWnd::ShowReceivingNothing(std::string reason) {
+    noSamplesReason_ = std::move(reason);
+    ShowRateButtons(-1);
+    // No spectrum follows the last one: the displays are emptied rather than left showing it
+    // as if it were live. Set up afresh first, which drops the blocks their queues still
+    // hold: those would draw one more spectrum after the emptying.
+    RefreshMainDisplay();
+    if (dsp_ != nullptr) dsp_->RefreshSecDisplay();
+    if (display_.IsCreated()) display_.ClearTraces();
+    if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
+    if (ReceivesNothing()) Label("File")->SetText(kNoSamplesStripText);
+}
+
+int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {
+    if (rateIndex < 0 || rateIndex >= CStatus::kSampleRates) return 0;
+    const auto r = static_cast<std::size_t>(rateIndex);
+    platform::gui::BeginWaitCursor();
+    ShowRateButtons(rateIndex);
+    SetCurrentRate(rateIndex);
+    if (restart) StopInput(localDsp_ != nullptr ? localDsp_ : dsp_);
+    // What loaded and what failed is known before the box, whose loop may run the exit
+    // (RateToSave) and the control port.
+    const int rc = ConfigureRate(rateIndex);
+    if (rc == 0) {
+        platform::gui::EndWaitCursor();
+        if (Label("File")->Text() == kNoSamplesStripText) Label("File")->SetText("");
+        ResumeAfterLoad(restart);
+        return 1;
+    }
+    const auto why = [this](int rate, int code) {
+        CDspInput* input = Input();
+        return BitstreamMessage(code, kBitstreamNames[static_cast<std::size_t>(rate)],
+                                input != nullptr ? input->BitstreamFileError() : std::string());
+    };
+    std::string text = why(rateIndex, rc);
+    // While a file is played or recorded the receiver's input loads nothing, and a failure
+    // there leaves the converter as it was.
+    const bool receiver = dsp_ == localDsp_ && status_.FileMode == 0;
+    if (receiver) {
+        // The failed load has left the converter without a configuration: the receiver
+        // delivers nothing until one loads. The last rate that loaded takes the failed one's
+        // place, in the settings and on the buttons, once it has loaded again.
+        const int back = loadedRate_;
+        const std::string ksps = std::to_string(kRateKsps[static_cast<std::size_t>(back)]) + " kS/s";
+        status_.DdcSamplingRateIdx = back;
+        int backRc = rc;
+        if (back != rateIndex) {
+            ShowRateButtons(back);
+            SetCurrentRate(back);
+            backRc = ConfigureRate(back);
+        }
+        if (backRc == 0) {
+            text += "\n\nThe receiver is back on " + ksps + ", the last rate that loaded.";
+            ResumeAfterLoad(restart);
+        } else if (back != rateIndex) {
+            text += "\n\nThe last rate that loaded, " + ksps + ", did not load either: " +
+                    why(back, backRc) +
+                    "\n\nThe receiver delivers no samples until a rate loads: choose one to try again.";
+            ShowReceivingNothing("Neither the FPGA configuration of " + std::to_string(kRateKsps[r]) +
+                                 " kS/s (" + kBitstreamNames[r] + ") nor that of " + ksps + " (" +
+                                 kBitstreamNames[static_cast<std::size_t>(back)] + ") could be loaded.");
+        } else {
+            ShowReceivingNothing("The FPGA configuration of " + ksps + " (" + kBitstreamNames[r] +
+                                 ") could not be loaded.");
+        }
+    }
+    platform::gui::EndWaitCursor();
+    platform::gui::ShowMessageBox(nullptr, text, kBitstreamErrorCaption, platform::gui::BoxButtons::kOk,
+                                  platform::gui::BoxIcon::kError);
+    return 0;
 }
 
 }  // namespace ui::mainwnd

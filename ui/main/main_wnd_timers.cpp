@@ -133,8 +133,9 @@ void CMainWnd::OnStatusTimer() {
         shown = status_.PlaybackStartTime + position / bytesPerSecond;
         if (status_.Playing != 0) memList_.UpdateClock(shown);
     } else {
-        // 3.
+        // 3. A receiver that delivers nothing says so here, where a recording would show.
         recBar_.SetPosition(0);
+        if (ReceivesNothing()) fileText = kNoSamplesStripText;
     }
     // 4.
     Label("File")->SetText(fileText);

@@ -87,6 +87,11 @@ int CMainWnd::StartRecording(const std::string& path, bool showFailure) {
     // Once the exit has begun no recording starts: its saves may have ended the last one
     // already, and would leave a new one unclosed.
     if (path.empty() || dsp_ == nullptr || ExitBegun()) return 0;
+    // A recording of a receiver that delivers nothing would hold nothing.
+    if (ReceivesNothing()) {
+        if (showFailure) ShowNoSamplesRefusal();
+        return 0;
+    }
     const int r = std::clamp(status_.DdcSamplingRateIdx, 0, CStatus::kSampleRates - 1);
     dsp_->SetRecordBits(r == kWidestRate ? 16 : 24);
     dsp_->SetRecordFileTime(static_cast<std::int64_t>(RecordMinutes(status_, r)) * 60);
@@ -117,8 +122,20 @@ int CMainWnd::StartRecording(const std::string& path, bool showFailure) {
     return 1;
 }
 
+void CMainWnd::ShowNoSamplesRefusal() {
+    const std::string text =
+        std::string(kNoSamplesRecordingText) + "\n\n" + noSamplesReason_ + kNoSamplesRecordingAdvice;
+    platform::gui::ShowMessageBox(this, text, kFailureCaption, platform::gui::BoxButtons::kOk,
+                                  platform::gui::BoxIcon::kError);
+}
+
 void CMainWnd::OnRecord() {
     if (status_.Recording != 0) return;
+    // Said before a name is asked for, which would be given for nothing.
+    if (ReceivesNothing()) {
+        ShowNoSamplesRefusal();
+        return;
+    }
     platform::gui::FileDialogCall call;
     call.save = true;
     call.filter = kWavFilter;

@@ -37,7 +37,7 @@ public:
     }
     void SetPreampAndDither(int preamp, int dither) override { w_.SetPreampAndDither(preamp, dither); }
     void SetAgcMode(int agc) override { w_.SetAgcMode(agc); }
-    void SetSampleRate(int rateIndex) override { w_.SetSampleRate(rateIndex); }
+    int SetSampleRate(int rateIndex) override { return w_.SetSampleRate(rateIndex); }
     bool GetSquelch() override { return w_.sMeter_.GetSquelch(nullptr) != 0; }
     double GetSignalLevel() override { return w_.GetSignalLevel(); }
     int StartRecording(const std::string& path) override { return w_.StartRecording(path, false); }

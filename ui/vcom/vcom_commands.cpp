@@ -220,8 +220,7 @@ void VCom::ExecuteSubCommand() {
         }
         case 0x01:
             if (FileMode(s) || v > 4) return ReplyStatus(kNg);
-            owner_.SetSampleRate(v);
-            return ReplyStatus(kOk);
+            return ReplyStatus(owner_.SetSampleRate(v) ? kOk : kNg);
         case 0x02:
             return StartRecordingFromFrame();
         case 0x03:

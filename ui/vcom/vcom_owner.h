@@ -34,7 +34,8 @@ public:
     virtual void SetAttenuator(int index) = 0;  // 0..3: 0, 10, 20, 30 dB
     virtual void SetPreampAndDither(int preamp, int dither) = 0;
     virtual void SetAgcMode(int agc) = 0;     // the AGC button: 0 fast, 1 medium, 2 slow, 3 off
-    virtual void SetSampleRate(int rateIndex) = 0;  // 0..4: 125 .. 2000 kS/s
+    // 0..4: 125 .. 2000 kS/s. 1 when that rate's configuration loaded, 0 when it failed.
+    virtual int SetSampleRate(int rateIndex) = 0;
 
     virtual bool GetSquelch() = 0;           // squelch switched on at the S-meter
     virtual double GetSignalLevel() = 0;     // dBm, calibrated

@@ -303,7 +303,7 @@ TEST_F(DspRecorderTest, StopsAtAnExistingLaterFileAndKeepsWhatItRecorded) {
 
 // A file holds at least one block. A medium that fills inside a new part's first block leaves
 // the parts before it whole, no bare header after them, and the user told why; a recording
-// stopped before its first block came leaves no file.
+// stopped before its first block came leaves no file, and says that it holds nothing.
 TEST_F(DspRecorderTest, AFileLeftWithoutABlockIsRemoved) {
     CTestMedium medium(/*discard=*/false, /*failingBlock=*/123);
     auto recorder = MakeRecorder(125.0, &medium);
@@ -324,7 +324,11 @@ TEST_F(DspRecorderTest, AFileLeftWithoutABlockIsRemoved) {
     ASSERT_EQ(1, recorder->Start(folder_.path() / "none.wav"));
     ASSERT_EQ(1, recorder->Stop());
     EXPECT_EQ(std::vector<std::string>{"fill_000.wav"}, folder_.Names());
-    EXPECT_TRUE(notifier_.Messages().empty()) << recorder_test::Told(notifier_);
+    ASSERT_EQ(1u, notifier_.Messages().size()) << recorder_test::Told(notifier_);
+    EXPECT_EQ(notifier_.Messages()[0].text,
+              "Nothing was recorded into \"" + (folder_.path() / "none_000.wav").string() +
+                  "\": no samples came from the receiver before the recording was stopped, and the "
+                  "empty file was removed.");
 }
 
 // A failure that ends a recording says that it has stopped and what stays of it: the part

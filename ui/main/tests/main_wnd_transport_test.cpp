@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ namespace {
 
 using platform::gui::BoxIcon;
 
-TEST_F(SourceTest, AConfigurationThatFailsToLoadSaysWhyAndChangesNothing) {
+// The box names the rate's file and the loader's failure; the last rate that loaded (500 kS/s)
+// is loaded again in its place, and the box says so.
+TEST_F(SourceTest, AConfigurationThatFailsToLoadSaysWhyAndTheLastRateThatLoadedComesBack) {
     const struct {
         int rc;
         int rate;
@@ -35,17 +38,21 @@ TEST_F(SourceTest, AConfigurationThatFailsToLoadSaysWhyAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rc);
         ClearAll();
-        local->sampleRateResult = c.rc;
+        local->rateResults = {{c.rate, c.rc}};
         const CStatus before = s;
+        ASSERT_EQ(before.DdcSamplingRateIdx, 2);
         EXPECT_EQ(w->LoadBitstreamForRate(c.rate, false), 0);
         ASSERT_EQ(gui.boxes.size(), 1u);
-        EXPECT_EQ(gui.boxes[0].text, c.text);
+        EXPECT_EQ(gui.boxes[0].text,
+                  std::string(c.text) + "\n\nThe receiver is back on 500 kS/s, the last rate that loaded.");
         EXPECT_EQ(gui.boxes[0].caption, "Tolvane V5 - Unrecoverable Error");
         EXPECT_EQ(gui.boxes[0].icon, BoxIcon::kError);
-        EXPECT_EQ(w->RateToSave(), before.DdcSamplingRateIdx);
-        EXPECT_EQ(local->log.Calls(), std::vector<std::string>{"SetSampleRate(" + std::to_string(c.rate) + ")"});
-        EXPECT_TRUE(audio.log.Calls().empty());
-        EXPECT_EQ(s.DdcSamplingRateIdx, before.DdcSamplingRateIdx);
+        EXPECT_EQ(w->RateToSave(), 2);
+        EXPECT_EQ(local->log.Count("SetSampleRate"), 2);
+        EXPECT_EQ(LastDspCall("SetSampleRate"), "SetSampleRate(2)");
+        EXPECT_EQ(s.DdcSamplingRateIdx, 2);
+        EXPECT_EQ(CheckedRate(), "2");
+        EXPECT_FALSE(w->ReceivesNothing());
         EXPECT_EQ(s.CenterFreq, before.CenterFreq);
         EXPECT_EQ(Flags(), "00000");
     }
@@ -105,8 +112,100 @@ TEST_F(SourceTest, TheRateSavedIsTheLastWhoseConfigurationLoaded) {
     w->SelectSource(CMainWnd::kSourceReceiver, true);
     w->SetSampleRate(3);
     w->SelectSource(CMainWnd::kSourceNetwork, true);
-    EXPECT_EQ(s.DdcSamplingRateIdx, 3);
+    // The failed rate has given way to the last that loaded in the settings too.
+    EXPECT_EQ(s.DdcSamplingRateIdx, 1);
     EXPECT_EQ(w->RateToSave(), 1);
+}
+
+// 1000 kS/s fails, at a press of its button or from the control port: the receiver goes back
+// to 500 kS/s, the last rate that loaded, with its input started again, and shows it; the
+// change answers 0 (the port's NG). A recording then starts, at 500 kS/s.
+TEST_F(SourceTest, AFailedRateChangeGoesBackToTheLastRateThatLoadedAndRecordsThere) {
+    const struct {
+        const char* what;
+        std::function<void(SourceTest&)> change;
+    } ways[] = {
+        {"the 1000 button", [](SourceTest& t) { t.Press(203); }},
+        {"the control port's change", [](SourceTest& t) { EXPECT_EQ(t.w->SetSampleRate(3), 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ClearAll();
+        ASSERT_EQ(s.DdcSamplingRateIdx, 2);
+        const std::string span = w->Label("Span")->Text();
+        local->rateResults = {{3, 1}};
+        way.change(*this);
+        ASSERT_EQ(gui.boxes.size(), 1u);
+        EXPECT_NE(gui.boxes[0].text.find("tolvane1m24v21 not found."), std::string::npos) << gui.boxes[0].text;
+        EXPECT_EQ(s.DdcSamplingRateIdx, 2);
+        EXPECT_EQ(CheckedRate(), "2");
+        EXPECT_DOUBLE_EQ(s.CurrentRateKsps, 500.0);
+        EXPECT_EQ(w->Label("Span")->Text(), span);
+        EXPECT_EQ(DspCalls("SetSampleRate"), (std::vector<std::string>{"SetSampleRate(3)", "SetSampleRate(2)"}));
+        EXPECT_EQ(local->log.Count("StartInput"), 1);
+        EXPECT_EQ(w->RateToSave(), 2);
+
+        ToRecording();
+        EXPECT_TRUE(w->IsRecording());
+        EXPECT_EQ(LastDspCall("SetRecordBits"), "SetRecordBits(24)");
+        Press(CMainWnd::kStop);
+        ASSERT_FALSE(w->IsRecording());
+        EXPECT_EQ(gui.boxes.size(), 1u);
+    }
+}
+
+// 1000 kS/s fails and so does 500 kS/s, the last rate that loaded: the box says both, no rate
+// is lit and the status strip says that nothing is received (the status timer keeps it so). RECORD is refused with the reason before a name is asked for, and
+// the control port's recording without a box. A rate that loads, the one the settings hold
+// included, brings the stream and recording back.
+TEST_F(SourceTest, WhenTheLastRateThatLoadedFailsTooNothingIsReceivedAndNothingRecorded) {
+    for (const int next : {2, 4}) {
+        SCOPED_TRACE(next);
+        ClearAll();
+        local->sampleRateResult = 0;
+        w->SetSampleRate(2);
+        ClearAll();
+        local->rateResults = {{3, 1}, {2, 2}};
+        Press(203);
+        ASSERT_EQ(gui.boxes.size(), 1u);
+        const std::string& told = gui.boxes[0].text;
+        EXPECT_NE(told.find("FPGA Bitstream file tolvane1m24v21 not found."), std::string::npos) << told;
+        EXPECT_NE(told.find("I/O Error during FPGA Bitstream tolvane500k24v21 download."), std::string::npos) << told;
+        EXPECT_EQ(s.DdcSamplingRateIdx, 2);
+        EXPECT_EQ(CheckedRate(), "-");
+        EXPECT_EQ(local->log.Count("StartInput"), 0);
+        EXPECT_TRUE(w->ReceivesNothing());
+        w->OnTimer(CMainWnd::kStatusTimer);
+        EXPECT_EQ(w->Label("File")->Text(), CMainWnd::kNoSamplesStripText);
+        EXPECT_EQ(w->RateToSave(), 2);
+
+        gui.boxes.clear();
+        PressAnswering(CMainWnd::kRecord, "/tmp/tolvane-test-nothing.wav");
+        ASSERT_EQ(gui.boxes.size(), 1u);
+        EXPECT_EQ(gui.boxes[0].text, std::string(CMainWnd::kNoSamplesRecordingText) + "\n\n" +
+                                         "Neither the FPGA configuration of 1000 kS/s (tolvane1m24v21) nor that of "
+                                         "500 kS/s (tolvane500k24v21) could be loaded." +
+                                         CMainWnd::kNoSamplesRecordingAdvice);
+        EXPECT_TRUE(gui.fileDialogs.empty());
+        EXPECT_EQ(w->StartRecording("/tmp/tolvane-test-nothing.wav", false), 0);
+        EXPECT_EQ(gui.boxes.size(), 1u);
+        EXPECT_EQ(local->log.Count("StartRecording"), 0);
+        EXPECT_FALSE(w->IsRecording());
+        gui.fileAnswers.clear();
+
+        // The file back in place, a rate button pressed.
+        ClearAll();
+        local->rateResults.clear();
+        Press(200 + next);
+        EXPECT_TRUE(gui.boxes.empty());
+        EXPECT_EQ(CheckedRate(), std::to_string(next));
+        EXPECT_EQ(local->log.Count("StartInput"), 1);
+        EXPECT_FALSE(w->ReceivesNothing());
+        EXPECT_EQ(w->Label("File")->Text(), "");
+        ToRecording();
+        EXPECT_TRUE(w->IsRecording());
+        Press(CMainWnd::kStop);
+    }
 }
 
 TEST_F(SourceTest, RecordingFilesTakeTheRatesWidthAndACappedLength) {

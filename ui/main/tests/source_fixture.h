@@ -6,8 +6,11 @@
 // refuses to record.
 #include "ui/main/tests/tuning_fixture.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/gui/testbench/fake_gui.h"
 #include "ui/main/audio_stage.h"
@@ -54,6 +57,14 @@ public:
     // Told through notifier when a start or open is refused (empty: nothing told).
     std::string refusal;
     CNotifier* notifier = nullptr;
+    // The loader's code of the rate indices listed (a rate not listed: sampleRateResult).
+    std::map<int, int> rateResults;
+
+    int SetSampleRate(int rateIndex) override {
+        const int rc = CFakeTolvaneDsp::SetSampleRate(rateIndex);
+        const auto listed = rateResults.find(rateIndex);
+        return listed != rateResults.end() ? listed->second : rc;
+    }
 
     int OpenPlayback(const std::filesystem::path& path) override {
         CFakeTolvaneDsp::OpenPlayback(path);
@@ -133,6 +144,13 @@ struct SourceTest : TuningTest {
         for (auto it = calls.rbegin(); it != calls.rend(); ++it)
             if (it->rfind(std::string(name) + "(", 0) == 0) return *it;
         return {};
+    }
+    // The calls of the operation `name` on the local controller, in order.
+    std::vector<std::string> DspCalls(std::string_view name) const {
+        std::vector<std::string> found;
+        for (const std::string& call : local->log.Calls())
+            if (call.rfind(std::string(name) + "(", 0) == 0) found.push_back(call);
+        return found;
     }
     void Press(int id) { w->SendCommand(id, platform::gui::kBnClicked); }
     void PressAnswering(int id, std::optional<std::string> path) {

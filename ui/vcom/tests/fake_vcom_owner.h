@@ -23,6 +23,7 @@ public:
     bool squelch = false;
     double levelDbm = -73.0;
     int recordingResult = 1;
+    int sampleRateResult = 1;  // 0: the rate's configuration failed
     std::string recordings;  // folder
     std::uint32_t libraryVersion = 0x00020005;
     std::optional<std::array<std::uint8_t, 12>> record;
@@ -37,7 +38,10 @@ public:
     void SetAttenuator(int index) override;
     void SetPreampAndDither(int preamp, int dither) override;
     void SetAgcMode(int agc) override { Log("SetAgcMode " + std::to_string(agc)); }
-    void SetSampleRate(int rateIndex) override { Log("SetSampleRate " + std::to_string(rateIndex)); }
+    int SetSampleRate(int rateIndex) override {
+        Log("SetSampleRate " + std::to_string(rateIndex));
+        return sampleRateResult;
+    }
     bool GetSquelch() override { return squelch; }
     double GetSignalLevel() override { return levelDbm; }
     int StartRecording(const std::string& path) override;

@@ -101,6 +101,8 @@ const std::vector<CommandCase>& Cases() {
         // Sub-commands of 0x70.
         {"version", kPlain, {0x70, 0x00}, Text(0x70, std::string("\x00", 1) + "v5.0b - V5 alpha version"), {}},
         {"rate 2", kPlain, {0x70, 0x01, 0x02}, kOkReply, {"SetSampleRate 2"}},
+        {"rate whose configuration fails", [](FakeVComOwner& o) { o.sampleRateResult = 0; }, {0x70, 0x01, 0x03},
+         kNgReply, {"SetSampleRate 3"}},
         {"rate 5", kPlain, {0x70, 0x01, 0x05}, kNgReply, {}},
         {"rate in file mode", kFileMode, {0x70, 0x01, 0x02}, kNgReply, {}},
         {"rate without index", kPlain, {0x70, 0x01}, kNgReply, {}},
