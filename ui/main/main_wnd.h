@@ -764,7 +764,8 @@ private:
     void OnStatusTimer();
     void OnRateTimer();
     // The meter's reading every 100 ms, from the active controller; no signal while a
-    // recording that ended by itself leaves nothing to measure.
+    // recording that ended by itself, or a receiver that delivers nothing, leaves nothing to
+    // measure.
     void OnSMeterTimer();
 
     // ---- Command map ----

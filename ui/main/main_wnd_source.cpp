@@ -355,6 +355,7 @@ void CMainWnd::ShowReceivingNothing(std::string reason) {
     if (display_.IsCreated()) display_.ClearTraces();
     if (secDisplay_.IsCreated()) secDisplay_.ClearTracesAndRedraw();
     if (ReceivesNothing()) Label("File")->SetText(kNoSamplesStripText);
+    OnSMeterTimer();
 }
 
 int CMainWnd::LoadBitstreamForRate(int rateIndex, bool restart) {

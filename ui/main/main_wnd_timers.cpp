@@ -60,11 +60,13 @@ void CMainWnd::OnTimer(int id) {
 
 void CMainWnd::OnSMeterTimer() {
     // The chain keeps the level of the last samples it was given: after a recording has ended
-    // by itself that would stay lit while nothing plays. The meter reads no signal instead, as
-    // before its first reading, until a recording plays again.
+    // by itself, or while the receiver delivers nothing, that would stay lit while nothing is
+    // measured. The meter reads no signal instead, as before its first reading, until samples
+    // come again.
     CDspInput* input = Input();
-    if (status_.InputSource == kSourceWav && status_.Playing == 0 && input != nullptr &&
-        input->GetPlaybackEnded() != 0) {
+    const bool playbackEnded = status_.InputSource == kSourceWav && status_.Playing == 0 &&
+                               input != nullptr && input->GetPlaybackEnded() != 0;
+    if (playbackEnded || ReceivesNothing()) {
         sMeter_.SetLevel(0, 0, CSMeterView::kNoSignalDbm);
         return;
     }

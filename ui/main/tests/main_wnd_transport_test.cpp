@@ -165,6 +165,8 @@ TEST_F(SourceTest, WhenTheLastRateThatLoadedFailsTooNothingIsReceivedAndNothingR
         local->sampleRateResult = 0;
         w->SetSampleRate(2);
         ClearAll();
+        // A level measured before the failure, which must not stay lit after it.
+        w->SMeter().SetLevel(0, 0, -73.0);
         local->rateResults = {{3, 1}, {2, 2}};
         Press(203);
         ASSERT_EQ(gui.boxes.size(), 1u);
@@ -175,6 +177,10 @@ TEST_F(SourceTest, WhenTheLastRateThatLoadedFailsTooNothingIsReceivedAndNothingR
         EXPECT_EQ(CheckedRate(), "-");
         EXPECT_EQ(local->log.Count("StartInput"), 0);
         EXPECT_TRUE(w->ReceivesNothing());
+        EXPECT_EQ(w->SMeter().GetLevel(), CSMeterView::kNoSignalDbm);
+        w->SMeter().SetLevel(0, 0, -73.0);
+        w->OnTimer(CMainWnd::kSMeterTimer);
+        EXPECT_EQ(w->SMeter().GetLevel(), CSMeterView::kNoSignalDbm);
         w->OnTimer(CMainWnd::kStatusTimer);
         EXPECT_EQ(w->Label("File")->Text(), CMainWnd::kNoSamplesStripText);
         EXPECT_EQ(w->RateToSave(), 2);
