@@ -1,6 +1,7 @@
 #pragma once
-// A created main window over an empty data folder, bound to the recording fake controller,
-// with its system moves and resizes recorded instead of started.
+// A created main window over an empty data folder and a runtime folder of its own, bound to
+// the recording fake controller, with its system moves and resizes recorded instead of
+// started.
 //
 // The controller fake comes first: the receiver's headers use a name that the toolkit's
 // headers define as a macro.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/gui/testbench/gui_bench.h"
+#include "testsupport/runtime_folder.h"
 #include "ui/main/main_wnd.h"
 
 namespace ui::mainwnd::testing {
@@ -46,6 +48,9 @@ inline ui::DbPaths EmptyDataFolder() {
 }
 
 struct MainWndTest : ::testing::Test {
+    // The window takes the lowest instance number free in $XDG_RUNTIME_DIR, which a copy of
+    // the program running beside the tests would otherwise hold.
+    testsupport::ScopedRuntimeFolder runtime;
     std::unique_ptr<RecordingMainWnd> w = std::make_unique<RecordingMainWnd>(EmptyDataFolder());
     CStatus& s = w->Settings();
     std::unique_ptr<CFakeTolvaneDsp> dsp;
