@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/scratch_folder.h"
 #include "ui/controls/about_dlg.h"
 #include "ui/db/user_mem.h"
 #include "ui/lists/mem_list_panel.h"
@@ -296,23 +297,17 @@ TEST_F(StartTest, SMeterTimerUpdatesTheActiveController) {
 class ScopedConfigHome {
 public:
     ScopedConfigHome() {
-        root_ = fs::temp_directory_path() / ("tolvane-start-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-        setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", root_.Path().c_str(), 1);
     }
     ~ScopedConfigHome() {
         if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
-    fs::path SettingsFile() const { return root_ / "Quillmarsh s.r.l." / "Tolvane V5.ini"; }
+    fs::path SettingsFile() const { return root_.Path() / "Quillmarsh s.r.l." / "Tolvane V5.ini"; }
 
 private:
-    fs::path root_;
+    testsupport::ScratchFolder root_{"tolvane-start-test"};
     std::optional<std::string> saved_;
 };
 
