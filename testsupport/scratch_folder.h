@@ -17,7 +17,8 @@ namespace testsupport {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& prefix = "tolvane-scratch") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
         path_ = pattern;
     }

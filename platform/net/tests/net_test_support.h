@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 

@@ -155,8 +155,8 @@ TEST(CQmTcpClient, AFailedConnectReturnsZeroAndLeavesNoSocket) {
 // the close), and raises no SIGPIPE. The receive thread is held in the data callback, so that
 // the socket stays open until the sends have met the reset: after a peer's reset the first
 // send fails with ECONNRESET and every later one with EPIPE; a peer that closed in order
-// answers the first send with a reset, after which sends fail with EPIPE. Once the thread goes on, a send gives 0 only when the
-// socket is gone.
+// answers the first send with a reset, after which sends fail with EPIPE. Once the thread
+// goes on, a send gives 0 only when the socket is gone.
 TEST(CQmTcpClient, SendToAPeerThatHasGoneReturnsOneAndLeavesTheProcessAlive) {
     for (const bool reset : {true, false}) {
         SCOPED_TRACE(reset ? "reset" : "closed in order");
