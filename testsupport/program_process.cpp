@@ -1,5 +1,6 @@
 #include "testsupport/program_process.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,22 @@ void GiveFolders(const fs::path& root, const SpawnUser& user, std::error_code& e
     }
 }
 
+// Whether the user may search every folder on the way to `folder` and the folder itself,
+// asked of the system by a child that takes the user's identity.
+bool UserReaches(const SpawnUser& user, const fs::path& folder) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const bool reaches = setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 &&
+                             setuid(user.uid) == 0 && access(folder.c_str(), X_OK) == 0;
+        _exit(reaches ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const fs::path& path) {
@@ -56,6 +73,29 @@ ProgramProcess::~ProgramProcess() {
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
+}
+
+bool ProgramProcess::RunUnprivileged() {
+    unprivileged_ = true;
+    if (geteuid() != 0 || root_.empty() || UserReaches(kNobody, root_.parent_path())) return true;
+    std::error_code ec;
+    if (!fs::is_empty(root_, ec)) {
+        failure_ = "RunUnprivileged came after something was made in " + root_.string();
+        return false;
+    }
+    // The folder is the program's user's once Launch gives it: the temporary folder's privacy
+    // is its owner's, which that user is not.
+    for (const char* base : {"/tmp", "/var/tmp"}) {
+        if (!UserReaches(kNobody, base)) continue;
+        std::string pattern = (fs::path(base) / "tolvane-program-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) continue;
+        fs::remove(root_, ec);
+        root_ = pattern;
+        return true;
+    }
+    failure_ = "user " + std::to_string(kNobody.uid) + " can reach neither " +
+               root_.parent_path().string() + " nor /tmp nor /var/tmp";
+    return false;
 }
 
 bool ProgramProcess::Launch(const std::vector<std::string>& environment, int output) {

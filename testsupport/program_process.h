@@ -45,7 +45,11 @@ public:
     // ordinary user (65534, "nobody"), so that a file a test keeps from it is kept from it:
     // the folders under Root() become that user's, the files stay whose they were. An
     // ordinary user's test runs the program as itself, which is already such a user.
-    void RunUnprivileged() { unprivileged_ = true; }
+    // Call it before anything is made under Root() or its path is taken: when that user
+    // cannot reach the temporary folder (a TMPDIR of mode 0700), Root() moves to a new folder
+    // in /tmp or /var/tmp, which it can. False, with the reason in Failure(), when it can reach
+    // neither (a test then skips) or something was already made under Root().
+    bool RunUnprivileged();
 
     pid_t Pid() const { return pid_; }
     // True while the child has not ended.

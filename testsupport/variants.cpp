@@ -28,6 +28,11 @@ bool machineRunsVariant(int variant) {
     }
 }
 
+VspStatus machineSelectionStatus() {
+    __builtin_cpu_init();
+    return __builtin_cpu_is("intel") ? vspStatusOk : vspStatusNotIntelCpu;
+}
+
 ScopedVariant::ScopedVariant(int variant)
     : previous_(own_vsp_CpuVariant.exchange(variant, std::memory_order_relaxed)) {}
 

@@ -10,6 +10,10 @@ const char* variantCode(int variant);  // "pt" .. "vb"
 // Whether this machine has every instruction set that the variant's code uses.
 bool machineRunsVariant(int variant);
 
+// What the variant selection says of this machine: vspStatusOk on a "GenuineIntel" processor,
+// vspStatusNotIntelCpu on any other, by the vendor the compiler's run-time library reads.
+VspStatus machineSelectionStatus();
+
 // Makes every dispatch entry run `variant` for the lifetime of the object, then restores
 // the previous index. Tests that use it must not run concurrently with other tests.
 class ScopedVariant {

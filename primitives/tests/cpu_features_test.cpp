@@ -266,7 +266,7 @@ TEST(CpuSelection, ThisMachineGetsTheVariantItsFeaturesGive) {
         }
     }
     const VspStatus status = vspSelectCpuVariant();
-    EXPECT_TRUE(status == vspStatusOk || status == vspStatusNotIntelCpu);
+    EXPECT_EQ(status, testsupport::machineSelectionStatus());
     EXPECT_EQ(own_vsp_CpuVariant.load(), expected);
     std::cout << "this machine runs variant " << testsupport::variantCode(expected)
               << (status == vspStatusOk ? " (GenuineIntel)" : " (not GenuineIntel)") << "\n";

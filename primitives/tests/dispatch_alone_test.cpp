@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "primitives/vsp.h"
+#include "testsupport/variants.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(DispatchBeforeSelectionDeathTest, EntryCalledBeforeStartUpStops) {
 
 TEST(DispatchBeforeSelection, StartUpSelectsTheVariantOfThisMachine) {
     const VspStatus status = vspStartUp();
-    EXPECT_TRUE(status == vspStatusOk || status == vspStatusNotIntelCpu);
+    EXPECT_EQ(status, testsupport::machineSelectionStatus());
     EXPECT_TRUE(own_vsp_VariantSelected.load());
     const int variant = own_vsp_CpuVariant.load();
     const LibVersionRecord* const kRecords[] = {

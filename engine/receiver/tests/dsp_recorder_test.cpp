@@ -442,10 +442,13 @@ TEST_F(DspRecorderTest, RefusesAFolderItMayNotWriteTo) {
     std::filesystem::create_directory(locked);
     ASSERT_EQ(0, chmod(locked.c_str(), 0555));
     ASSERT_EQ(0, chmod(folder_.path().c_str(), 0755));
-    // The superuser may write anywhere: the attempt runs as an ordinary user in a child.
+    // The superuser may write anywhere: the attempt runs as an ordinary user in a child. That
+    // user must reach the folder, or the start would fail for that instead (a temporary folder
+    // of mode 0700 above it).
     const bool root = geteuid() == 0;
     const int result = RunInChild([&] {
         if (root && setuid(65534) != 0) return 2;
+        if (access(locked.c_str(), X_OK) != 0) return 5;
         CRecordingNotifier notifier;
         CDspRecorder recorder(&settings_, notifier);
         recorder.SetSampleRate(125.0);
@@ -453,6 +456,7 @@ TEST_F(DspRecorderTest, RefusesAFolderItMayNotWriteTo) {
         return notifier.Messages().size() == 1 ? 0 : 4;
     });
     if (result == 2) GTEST_SKIP() << "cannot take an ordinary user's identity";
+    if (result == 5) GTEST_SKIP() << "an ordinary user cannot reach " << locked;
     EXPECT_EQ(0, result);
     EXPECT_TRUE(std::filesystem::is_empty(locked));
 }

@@ -6,12 +6,14 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,6 +147,51 @@ inline std::string ReadBytes(int fd, std::size_t n) {
         got.append(buffer, static_cast<std::size_t>(r));
     }
     return got;
+}
+
+// The socket of this process at the other end of a loopback TCP connection (the one a socket
+// class keeps to itself), or -1.
+inline int OtherEnd(int fd) {
+    sockaddr_in local{}, peer{};
+    socklen_t n = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n) != 0) return -1;
+    n = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0) return -1;
+    const auto same = [](const sockaddr_in& a, const sockaddr_in& b) {
+        return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+    };
+    int found = -1;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(d)) {
+            const int other = std::atoi(e->d_name);
+            if (e->d_name[0] == '.' || other == fd) continue;
+            sockaddr_in otherLocal{}, otherPeer{};
+            n = sizeof otherLocal;
+            if (getsockname(other, reinterpret_cast<sockaddr*>(&otherLocal), &n) != 0) continue;
+            n = sizeof otherPeer;
+            if (getpeername(other, reinterpret_cast<sockaddr*>(&otherPeer), &n) != 0) continue;
+            if (same(otherLocal, peer) && same(otherPeer, local)) found = other;
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+// Waits until a TCP socket's connection is in `state` as the kernel keeps it (TCP_CLOSE_WAIT
+// once the peer's FIN has come, TCP_CLOSE once its reset has): true when it was within kWait.
+// Reads nothing from the socket and leaves its pending error for the next call to take.
+inline bool WaitForTcpState(int fd, int state) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+        tcp_info info{};
+        socklen_t n = sizeof info;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return false;
+        if (info.tcpi_state == state) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // Woken at once by a reset (POLLERR, POLLHUP), else after 10 ms.
+        pollfd p{fd, 0, 0};
+        poll(&p, 1, 10);
+    }
 }
 
 // Number of open file descriptors of this process.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 #include <string>
@@ -18,10 +19,13 @@ struct ClientState {
     std::string data;
 };
 
-// Records what the client's callbacks see; optionally disconnects from the data callback.
+// Records what the client's callbacks see; optionally disconnects from the data callback, or
+// holds the receive thread there until the gate opens.
 struct ClientProbe {
     Watched<ClientState> state;
     bool disconnectOnData = false;
+    Watched<bool> dataGate;
+    std::atomic<bool> holdData{false};
 
     static void OnClose(void* user, CQmTcpClient*) {
         static_cast<ClientProbe*>(user)->state.Update([](ClientState& s) { ++s.closes; });
@@ -29,6 +33,9 @@ struct ClientProbe {
     static void OnData(void* user, CQmTcpClient* client, const std::uint8_t* bytes, int count) {
         auto* probe = static_cast<ClientProbe*>(user);
         probe->state.Update([&](ClientState& s) { s.data.append(reinterpret_cast<const char*>(bytes), count); });
+        if (probe->holdData.load()) {
+            EXPECT_TRUE(probe->dataGate.WaitFor([](bool open) { return open; }));
+        }
         if (probe->disconnectOnData) client->Disconnect();
     }
     void Attach(CQmTcpClient& client) { client.SetCallbacks(this, OnClose, OnData); }
@@ -144,21 +151,44 @@ TEST(CQmTcpClient, AFailedConnectReturnsZeroAndLeavesNoSocket) {
     close(listener);
 }
 
-TEST(CQmTcpClient, SendingToAPeerThatHasGoneLeavesTheProcessAlive) {
-    for (const bool reset : {false, true}) {
+// Send to a peer that has gone returns 1 while the socket is open (the receive thread reports
+// the close), and raises no SIGPIPE. The receive thread is held in the data callback, so that
+// the socket stays open until the sends have met the reset: after a peer's reset the first
+// send fails with ECONNRESET and every later one with EPIPE; a peer that closed in order
+// answers the first send with a reset, after which sends fail with EPIPE. Once the thread
+// goes on, a send gives 0 only when the socket is gone.
+TEST(CQmTcpClient, SendToAPeerThatHasGoneReturnsOneAndLeavesTheProcessAlive) {
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "closed in order");
         const int listener = Listener();
         ClientProbe probe;
+        probe.holdData = true;
         CQmTcpClient client;
         probe.Attach(client);
         ASSERT_EQ(client.ConnectTo("127.0.0.1", PortOf(listener), 5), 1);
         const int peer = AcceptOne(listener);
         ASSERT_GE(peer, 0);
-        reset ? ResetAndClose(peer) : (void)close(peer);
-        // Without MSG_NOSIGNAL the second send after the peer's reset raises SIGPIPE.
+        const int own = OtherEnd(peer);
+        ASSERT_GE(own, 0);
+        ASSERT_EQ(send(peer, "x", 1, MSG_NOSIGNAL), 1);
+        ASSERT_TRUE(probe.state.WaitFor([](const ClientState& s) { return s.data == "x"; }));
         const std::string chunk(1000, 'y');
+        const int size = static_cast<int>(chunk.size());
+        if (reset) {
+            ResetAndClose(peer);
+        } else {
+            close(peer);
+            ASSERT_TRUE(WaitForTcpState(own, TCP_CLOSE_WAIT));
+            EXPECT_EQ(client.Send(chunk.data(), size), 1);
+        }
+        ASSERT_TRUE(WaitForTcpState(own, TCP_CLOSE));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Send(chunk.data(), size), 1) << i;
+        EXPECT_TRUE(client.Connected());
+
+        probe.dataGate.Update([](bool& open) { open = true; });
         for (int i = 0; i < 50 && client.Connected(); ++i) {
-            const int r = client.Send(chunk.data(), static_cast<int>(chunk.size()));
-            EXPECT_TRUE(r == 0 || r == 1);
+            const int r = client.Send(chunk.data(), size);
+            EXPECT_TRUE(r == 1 || !client.Connected()) << r;
         }
         EXPECT_TRUE(probe.state.WaitFor([](const ClientState& s) { return s.closes == 1; }));
         close(listener);

@@ -363,24 +363,50 @@ TEST(CQmTcpServer, StartFailsOnAPortInUseAndCanBeTriedAgain) {
     EXPECT_EQ(server.Stop(), 1);
 }
 
-TEST(CQmTcpServer, SendingToAPeerThatHasGoneLeavesTheProcessAlive) {
-    ServerProbe probe;
-    CQmTcpServer server;
-    probe.Attach(server);
-    ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
-    const int client = ConnectedTo(server.LocalPort());
-    ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
-    CQmConnectionDescriptor* d = probe.state.Get().live[0];
-    ResetAndClose(client);
-    const std::string chunk(1000, 'q');
-    // Until the receive thread has seen the reset; at most 50 sends.
-    for (int i = 0; i < 50 && probe.state.Get().closes == 0; ++i) {
-        const int r = server.Send(d, chunk.data(), static_cast<int>(chunk.size()));
-        EXPECT_TRUE(r == 0 || r == 1);
+// Send to a peer that has gone returns 1 while the connection's socket is open (its receive
+// thread reports the close), and raises no SIGPIPE. The receive thread is held in the receive
+// callback, so that the socket stays open until the sends have met the reset: after a peer's
+// reset the first send fails with ECONNRESET and every later one with EPIPE; a peer that
+// closed in order answers the first send with a reset, after which sends fail with EPIPE.
+// Once the thread goes on, a send gives 0 only when the socket is gone.
+TEST(CQmTcpServer, SendToAPeerThatHasGoneReturnsOneAndLeavesTheProcessAlive) {
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "closed in order");
+        ServerProbe probe;
+        probe.holdReceive = true;
+        CQmTcpServer server;
+        probe.Attach(server);
+        ASSERT_EQ(server.Start(0, "127.0.0.1"), 1);
+        const int client = ConnectedTo(server.LocalPort());
+        ASSERT_GE(client, 0);
+        ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.live.size() == 1; }));
+        CQmConnectionDescriptor* d = probe.state.Get().live[0];
+        const int own = d->Socket();
+        ASSERT_GE(own, 0);
+        ASSERT_EQ(send(client, "x", 1, MSG_NOSIGNAL), 1);
+        ASSERT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.data == "x"; }));
+        const std::string chunk(1000, 'q');
+        const int size = static_cast<int>(chunk.size());
+        if (reset) {
+            ResetAndClose(client);
+        } else {
+            close(client);
+            ASSERT_TRUE(WaitForTcpState(own, TCP_CLOSE_WAIT));
+            EXPECT_EQ(server.Send(d, chunk.data(), size), 1);
+        }
+        ASSERT_TRUE(WaitForTcpState(own, TCP_CLOSE));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(server.Send(d, chunk.data(), size), 1) << i;
+        EXPECT_EQ(d->Socket(), own);
+
+        probe.receiveGate.Update([](bool& open) { open = true; });
+        for (int i = 0; i < 50 && probe.state.Get().closes == 0; ++i) {
+            const int r = server.Send(d, chunk.data(), size);
+            EXPECT_TRUE(r == 1 || d->Socket() == -1) << r;
+        }
+        EXPECT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
+        server.Stop();
+        EXPECT_EQ(server.Send(d, "x", 1), 0);  // the record is free
     }
-    EXPECT_TRUE(probe.state.WaitFor([](const ServerState& s) { return s.closes == 1; }));
-    server.Stop();
-    EXPECT_EQ(server.Send(d, "x", 1), 0);  // the record is free
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -126,9 +127,42 @@ TEST(ProgramEnds, AStopSignalEndsTheServerWhileItsDirectoryLookupHangs) {
     std::filesystem::remove_all(folder);
 }
 
+// A socket of the test's own listening on a loopback address, on the port given or a free
+// one, as any other program would, with SO_REUSEADDR set as a second server sets it. Port 0
+// when it could not be had.
+class Listener {
+public:
+    explicit Listener(const std::string& address, int port = 0)
+        : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        socklen_t n = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+            port_ = ntohs(a.sin_port);
+        }
+    }
+    ~Listener() { close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
 // A full section whose port is 0: the server listens on the default port, 8014, and its exit
 // saves the port it uses and every other value as it was, the password's hash included.
 TEST(ProgramEnds, APortOfZeroTakesTheDefaultPortAndTheExitKeepsTheOtherValues) {
+    // Another program listening on the default port (a server on every address) leaves the
+    // test's server none to take.
+    if (Listener("127.0.0.123", 8014).Port() == 0)
+        GTEST_SKIP() << "port 8014 on 127.0.0.123 is held by another program";
     ServerProcess server(
         {.serverMode = 0,
          .address = "127.0.0.123",
@@ -197,32 +231,6 @@ TEST(ProgramEnds, AServerThatCannotStartSaysWhyAndEnds) {
         EXPECT_EQ(server.CountLog("Server started"), 0);
     }
 }
-
-// A socket of the test's own listening on a loopback address, as any other program would,
-// with SO_REUSEADDR set as a second server sets it. Port 0 when it could not be had.
-class Listener {
-public:
-    explicit Listener(const std::string& address) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const int one = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-        socklen_t n = sizeof a;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-            port_ = ntohs(a.sin_port);
-        }
-    }
-    ~Listener() { close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    int Port() const { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 // A server's settings on the address, with the port given (empty: a free one).
 ServerSettings OnPort(const std::string& address, const std::string& port) {

@@ -133,7 +133,7 @@ TEST(SettingsAndLogFiles, EachShapeOfTheSettingsFileIsReadAndSavedOrNamedAndLeft
     for (const testsupport::SettingsFileShape& shape : testsupport::SettingsFileShapes()) {
         SCOPED_TRACE(shape.name);
         testsupport::ProgramProcess server(ServerProgramPath());
-        server.RunUnprivileged();
+        if (!server.RunUnprivileged()) GTEST_SKIP() << server.Failure();
         const fs::path settings = server.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
         const fs::path log = server.DataFolder() / "tolvane" / "tolvanesvrlog.txt";
         fs::create_directories(settings.parent_path());

@@ -16,8 +16,10 @@ namespace {
 namespace bench = platform::gui::bench;
 
 // A program of this tree, as an ordinary user when the tests run as the superuser.
+// A test skips, with the reason in program.Failure(), when `reachable` is false.
 struct UnprivilegedProgram {
     testsupport::ProgramProcess program{TOLVANE_RECEIVER_PROGRAM};
+    bool reachable = program.RunUnprivileged();
     fs::path data = program.DataFolder() / "tolvane";
     fs::path settings = program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane V5.ini";
 
@@ -25,7 +27,6 @@ struct UnprivilegedProgram {
         fs::create_directories(data);
         fs::create_directories(settings.parent_path());
         fs::create_directories(program.RuntimeFolder());
-        program.RunUnprivileged();
     }
     // Runs the GUI thread's events until the output holds text or the program has ended.
     bool WaitForOutput(const std::string& text) {
@@ -81,6 +82,7 @@ TEST(ProgramUnwrittenFiles, AStartupLogThatCannotBeWrittenIsNamedWithTheReason) 
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.shape);
         UnprivilegedProgram p;
+        if (!p.reachable) GTEST_SKIP() << p.program.Failure();
         const fs::path log = p.data / "tolvanelf.log";
         c.make(log);
         const fs::file_status before = fs::symlink_status(log);
@@ -104,6 +106,7 @@ TEST(ProgramUnwrittenFiles, AStartupLogThatCannotBeWrittenIsNamedWithTheReason) 
 // silence.
 TEST(ProgramUnwrittenFiles, ListFilesBehindALoopOrUnreadableAreNamedInTheListsBox) {
     UnprivilegedProgram p;
+    if (!p.reachable) GTEST_SKIP() << p.program.Failure();
     const struct {
         const char* name;
         void (*make)(const fs::path& path);
@@ -149,6 +152,7 @@ TEST(ProgramUnwrittenFiles, AControlPortThatCannotOpenSaysWhy) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.shape);
         UnprivilegedProgram p;
+        if (!p.reachable) GTEST_SKIP() << p.program.Failure();
         const fs::path link = p.program.RuntimeFolder() / "tolvane-vcom10";
         c.make(link);
         const fs::file_type before = fs::symlink_status(link).type();

@@ -9,6 +9,7 @@
 
 #include "platform/gui/boxes.h"
 #include "platform/gui/testbench/fake_gui.h"
+#include "testsupport/scratch_folder.h"
 #include "ui/display/tests/display_fixture.h"
 
 namespace {
@@ -25,20 +26,12 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 struct MarkersLog : ::testing::Test {
-    std::filesystem::path folder;
+    testsupport::ScratchFolder scratch{"tolvane-mkrlog"};
+    // Not there yet: the log makes it.
+    std::filesystem::path folder = scratch.Path() / "log";
     std::int64_t tick = 1000;
     bench::FakeGui gui;
     MainDisplayHost host;
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("tolvane-mkrlog-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
     CMarkersLog MakeLog() {
         return CMarkersLog(folder, [] { return kNoon; }, [this] { return tick; });
     }

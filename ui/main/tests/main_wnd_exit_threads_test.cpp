@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/gui/testbench/fake_gui.h"
+#include "testsupport/runtime_folder.h"
 
 namespace ui::mainwnd::testing {
 namespace {
@@ -43,10 +44,29 @@ private:
     std::optional<std::string> saved_;
 };
 
+// The server a lookup's answer of each round brings.
 std::string ServerAddress(int round) { return "receiver-" + std::to_string(round) + ".example.net"; }
+std::string ServerPassword(int round) { return "the password of round " + std::to_string(round); }
+void TakeServer(CStatus& s, int round) {
+    s.ServerLastIpAddr = ServerAddress(round);
+    s.ServerLastPassw = ServerPassword(round);
+    s.ServerLastPort = 8000 + round;
+}
 
+// The value of a line "name=value" of a settings file's text; nothing without one.
+std::optional<std::string> SavedValue(const std::string& settings, const std::string& name) {
+    const std::size_t at = settings.find("\n" + name + "=");
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t from = at + name.size() + 2;
+    return settings.substr(from, settings.find('\n', from) - from);
+}
+
+// The window thread hands round 0's server over at a turn of its event loop, then takes round
+// 1's, and runs no loop turn until the exit's saves have ended: what they save is round 0's,
+// and a save that read the window's own settings would show a later round.
 TEST(MainWndExitThreads, SavesOnTheLastResortsThreadReadNothingTheWindowThreadWrites) {
     ScratchHome home;
+    testsupport::ScopedRuntimeFolder runtime;
     // A plain file where the data folder's parent should be: every bank save fails at once.
     std::ofstream(home.Root() / "blocked") << "not a folder";
     bench::FakeGui gui;
@@ -61,31 +81,26 @@ TEST(MainWndExitThreads, SavesOnTheLastResortsThreadReadNothingTheWindowThreadWr
     memory.frequency = 9500000;
     memory.SetDescription("stored");
     w.ListPanel().Bank()->SetRecord(0, memory);
-    s.ServerLastIpAddr = ServerAddress(0);
+    TakeServer(s, 0);
     bench::Pump();
     gui.boxes.clear();
 
     constexpr int kRounds = 40;
+    TakeServer(s, 1);
     std::thread lastResort([&w] { w.ExitSaves().RunAll(); });
-    for (int round = 1; round <= kRounds; ++round) {
-        s.ServerLastIpAddr = ServerAddress(round);
-        s.ServerLastPassw = "the password of round " + std::to_string(round);
-        s.ServerLastPort = 8000 + round;
+    for (int round = 2; round <= kRounds; ++round) {
+        TakeServer(s, round);
         EXPECT_FALSE(w.ListPanel().SaveBankOrWarn());
-        bench::Pump();
     }
     lastResort.join();
 
     EXPECT_TRUE(w.ExitSaves().AnyFailed());  // the bank
     std::ifstream in(home.SettingsFile());
     const std::string settings{std::istreambuf_iterator<char>(in), {}};
-    const std::size_t at = settings.find("\nServerLastIpAddr=");
-    ASSERT_NE(at, std::string::npos) << settings;
-    const std::string saved = settings.substr(at + 18, settings.find('\n', at + 1) - at - 18);
-    bool handedOver = false;
-    for (int round = 0; round <= kRounds; ++round) handedOver = handedOver || saved == ServerAddress(round);
-    EXPECT_TRUE(handedOver) << saved;
-    ASSERT_EQ(gui.boxes.size(), static_cast<std::size_t>(kRounds));
+    EXPECT_EQ(SavedValue(settings, "ServerLastIpAddr"), ServerAddress(0)) << settings;
+    EXPECT_EQ(SavedValue(settings, "ServerLastPassw"), ServerPassword(0)) << settings;
+    EXPECT_EQ(SavedValue(settings, "ServerLastPort"), "8000") << settings;
+    ASSERT_EQ(gui.boxes.size(), static_cast<std::size_t>(kRounds - 1));
     for (const auto& box : gui.boxes)
         EXPECT_EQ(box.text, std::string(CDbUserMemFreqList::kSaveFailedText) + "\n\n" +
                                 w.ListPanel().Bank()->LastError());

@@ -1,6 +1,7 @@
 #pragma once
-// A created main window over an empty data folder, bound to the recording fake controller,
-// with its system moves and resizes recorded instead of started.
+// A created main window over an empty data folder, and settings and runtime folders of its
+// own, bound to the recording fake controller, with its system moves and resizes recorded
+// instead of started.
 //
 // The controller fake comes first: the receiver's headers use a name that the toolkit's
 // headers define as a macro.
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "platform/gui/testbench/gui_bench.h"
+#include "platform/tests/config_home_fixture.h"
+#include "testsupport/runtime_folder.h"
 #include "ui/main/main_wnd.h"
 
 namespace ui::mainwnd::testing {
@@ -46,6 +49,11 @@ inline ui::DbPaths EmptyDataFolder() {
 }
 
 struct MainWndTest : ::testing::Test {
+    // The window takes the lowest instance number free in $XDG_RUNTIME_DIR, which a copy of
+    // the program running beside the tests would otherwise hold, and reads what the user's
+    // settings file names (the control port's serial device, say) where the program keeps it.
+    testsupport::ScopedRuntimeFolder runtime;
+    platform::testing::ScopedConfigHome configHome;
     std::unique_ptr<RecordingMainWnd> w = std::make_unique<RecordingMainWnd>(EmptyDataFolder());
     CStatus& s = w->Settings();
     std::unique_ptr<CFakeTolvaneDsp> dsp;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -262,7 +263,10 @@ TEST_P(RequestUnderDialog, WaitsUntilTheDialogIsAnsweredInTheSourceItWasOpenedIn
     const int openedIn = s.InputSource;
     ClearAll();
     ASSERT_NE(w->RequestPort(), 0);
-    // The window system's own file dialog, not the fake's.
+    // The window system's own file dialog, not the fake's. It keeps its history in the
+    // toolkit's settings, in the case's settings folder: the process keeps the folder it
+    // found first, which an earlier case of the same process has removed.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome.Path().c_str());
     platform::gui::GuiHooks hooks = platform::gui::CurrentGuiHooks();
     hooks.fileDialog = nullptr;
     platform::gui::SetGuiHooks(hooks);

@@ -292,32 +292,7 @@ TEST_F(StartTest, SMeterTimerUpdatesTheActiveController) {
 
 // ---- Exit ----
 
-// Points the settings store at a fresh folder for one test.
-class ScopedConfigHome {
-public:
-    ScopedConfigHome() {
-        root_ = fs::temp_directory_path() / ("tolvane-start-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-        setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    }
-    ~ScopedConfigHome() {
-        if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path SettingsFile() const { return root_ / "Quillmarsh s.r.l." / "Tolvane V5.ini"; }
-
-private:
-    fs::path root_;
-    std::optional<std::string> saved_;
-};
-
 struct ExitTest : StartTest {
-    ScopedConfigHome home;
     std::vector<std::string> events;
 
     void SetUp() override {
@@ -329,6 +304,8 @@ struct ExitTest : StartTest {
         e.quit = [this] { events.push_back("quit"); };
         w->SetExitServices(std::move(e));
     }
+    // The settings file in the fixture's own settings folder.
+    fs::path SettingsFile() const { return configHome.Path() / "Quillmarsh s.r.l." / "Tolvane V5.ini"; }
     // The first bank, which the panel shows.
     fs::path BankFile() const { return EmptyDataFolder().dataFolder / "membank1.dat"; }
     // A memory in the bank's first line, as a double-click on the panel leaves it: in memory
@@ -353,7 +330,7 @@ TEST_F(ExitTest, ExitSavesStopsClosesAndDestroysInOrder) {
     EXPECT_EQ(LastDspCall("StopRecording"), "StopRecording()");
     EXPECT_EQ(Only(input.log.Calls(), {"Stop"}).size(), 1u);
     EXPECT_EQ(Only(remoteInput.log.Calls(), {"Stop"}).size(), 1u);
-    EXPECT_TRUE(fs::exists(home.SettingsFile()));
+    EXPECT_TRUE(fs::exists(SettingsFile()));
     EXPECT_NE(ReadAll(BankFile()).find("stored"), std::string::npos);
     EXPECT_FALSE(w->IsCreated());
     EXPECT_FALSE(w->TimerPeriodMs(CMainWnd::kStatusTimer).has_value());
@@ -366,8 +343,8 @@ TEST_F(ExitTest, ExitSavesStopsClosesAndDestroysInOrder) {
 // exit saves the last rate that loaded in its place, and the rest as always, the tune and the
 // memory made after the failure included.
 TEST_F(ExitTest, ExitAfterAFailedRateChangeSavesEverythingWithTheLastRateThatLoaded) {
-    fs::create_directories(home.SettingsFile().parent_path());
-    std::ofstream(home.SettingsFile()) << "[v5.0b - V5 alpha version]\nCenterFreq=7100000\n";
+    fs::create_directories(SettingsFile().parent_path());
+    std::ofstream(SettingsFile()) << "[v5.0b - V5 alpha version]\nCenterFreq=7100000\n";
     w->SelectFreqList(4);
     ASSERT_EQ(s.DdcSamplingRateIdx, 2);
     local->sampleRateResult = 1;  // the 250 kS/s file missing
@@ -377,7 +354,7 @@ TEST_F(ExitTest, ExitAfterAFailedRateChangeSavesEverythingWithTheLastRateThatLoa
     s.CenterFreq = 9000000;
     StoreMemory();
     w->OnExit();
-    const std::string settings = ReadAll(home.SettingsFile());
+    const std::string settings = ReadAll(SettingsFile());
     EXPECT_NE(settings.find("\nDdcSamplingRateIdx=2\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("\nCenterFreq=9000000\n"), std::string::npos) << settings;
     EXPECT_NE(ReadAll(BankFile()).find("stored"), std::string::npos);

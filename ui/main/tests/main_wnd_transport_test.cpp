@@ -258,7 +258,6 @@ TEST_F(SourceTest, ARefusedRecordingShowsTheReasonAndChangesNothing) {
 // RECORD's "Save As": the port's recording starts, and the dialog's answer then says why no
 // other can, naming both files.
 TEST_F(SourceTest, ARecordingAskedOnTheControlPortUnderSaveAsIsNamedInTheBoxWithTheGivenName) {
-    testsupport::ScopedRuntimeFolder runtime;
     s.VComPort = 7;
     w->OpenControlPort();
     const int line =

@@ -78,7 +78,6 @@ inline bool HasLine(CMainWnd& w, const std::string& text) {
 
 // The source fixture in the network source, with a nickname and a stored server.
 struct NetClientTest : SourceTest {
-    ScopedRuntimeFolder runtime;
     // The dialogs the requests opened, as the user saw them.
     struct Shown {
         std::string kind;  // "address" or "settings"

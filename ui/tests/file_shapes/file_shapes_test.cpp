@@ -577,13 +577,13 @@ TEST_P(FileShapes, EachNameMeetsTheShapeAsItsRuleSays) {
     const Start& start = GetParam();
     const bool receiver = start.program == Program::kReceiver;
     ProgramProcess program(receiver ? TOLVANE_RECEIVER_PROGRAM : TOLVANE_SERVER_PROGRAM);
+    if (!program.RunUnprivileged()) GTEST_SKIP() << program.Failure();
     const fs::path root = program.Root();
     ASSERT_FALSE(root.empty());
     for (const fs::path& folder : {program.ConfigFolder() / "Quillmarsh s.r.l.",
                                    program.DataFolder() / "tolvane" / "recordings",
                                    program.RuntimeFolder()})
         fs::create_directories(folder);
-    program.RunUnprivileged();
 
     std::vector<const Cell*> cells;
     for (const Cell& c : kCells) {

@@ -8,6 +8,7 @@
 
 #include "engine/receiver/usblib/tests/library_fixture.h"
 #include "platform/tests/config_home_fixture.h"
+#include "testsupport/scratch_folder.h"
 
 namespace tolvaneusb {
 namespace {
@@ -45,22 +46,14 @@ std::vector<std::string> ImageLines(bool lower = false) {
 class FirmwareDownload : public testing::LibraryTest {
 protected:
     std::string WriteHex(const std::vector<std::string>& lines) {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("tolvane-hex-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                           "-" + std::to_string(files_++) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
-                           ".hex");
+        const auto path = scratch_.Path() / ("firmware-" + std::to_string(files_++) + ".hex");
         std::ofstream out(path, std::ios::binary);
         for (const auto& l : lines) out << l << '\n';
-        created_.push_back(path);
         return path.string();
     }
-    void TearDown() override {
-        LibraryTest::TearDown();
-        for (const auto& p : created_) std::filesystem::remove(p);
-    }
 
+    testsupport::ScratchFolder scratch_{"tolvane-hex"};
     int files_ = 0;
-    std::vector<std::filesystem::path> created_;
 };
 
 TEST_F(FirmwareDownload, ImageRecordsLandInStoredOrderWhileTheCpuIsHeld) {

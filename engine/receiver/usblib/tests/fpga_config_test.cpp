@@ -8,6 +8,7 @@
 #include "engine/receiver/usblib/fpga_keys.h"
 #include "engine/receiver/usblib/keygen48.h"
 #include "engine/receiver/usblib/tests/library_fixture.h"
+#include "testsupport/scratch_folder.h"
 
 namespace tolvaneusb {
 namespace {
@@ -34,7 +35,8 @@ TEST_F(FpgaConfig, BeforeFirmwareGivesThreeAndSendsNothing) {
 TEST_F(FpgaConfig, PlainFilesGoOutInPacketsOfAtMost63BitReversedBytes) {
     Start();
     OpenLoaded();
-    const auto path = std::filesystem::temp_directory_path() / ("tolvane-fpga-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    const testsupport::ScratchFolder scratch("tolvane-fpga");
+    const auto path = scratch.Path() / "bitstream";
     const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {63, 1}, {64, 2}, {127, 3}};
     for (auto [bytes, packets] : cases) {
         Bytes content(bytes);
@@ -67,10 +69,8 @@ TEST_F(FpgaConfig, PlainFilesGoOutInPacketsOfAtMost63BitReversedBytes) {
 TEST_F(FpgaConfig, ABitstreamThatIsNotARegularFileGivesOneAndIsNamed) {
     Start();
     OpenLoaded();
-    const std::string fifo =
-        (std::filesystem::temp_directory_path() /
-         ("tolvane-fpga-fifo-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
-            .string();
+    const testsupport::ScratchFolder scratch("tolvane-fpga");
+    const std::string fifo = (scratch.Path() / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = std::filesystem::temp_directory_path().string();
     const struct {
