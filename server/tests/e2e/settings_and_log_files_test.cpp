@@ -275,7 +275,7 @@ TEST(SettingsAndLogFiles, ABackslashInTheNicknameAndPasswordIsTheirOwn) {
 // the settings were not saved (status 1), and the file is left as it was.
 TEST(SettingsAndLogFiles, AClearPasswordThatCannotBeHashedIntoTheFileIsSaidAtTheStart) {
     testsupport::ProgramProcess server(ServerProgramPath());
-    server.RunUnprivileged();
+    if (!server.RunUnprivileged()) GTEST_SKIP() << server.Failure();
     const fs::path settings = server.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
     const fs::path log = server.DataFolder() / "tolvane" / "tolvanesvrlog.txt";
     fs::create_directories(settings.parent_path());
