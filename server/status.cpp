@@ -262,14 +262,18 @@ int CStatus::Load(const ScreenArea& workArea) {
         "The server password is still in the clear in the settings file: ";
     clearPasswordKept_.clear();
     std::string why;
+    // Appended in turn: g++ 12 at -O1 takes a chain of + on a temporary for a copy out of
+    // bounds (-Warray-bounds).
     if (rewrite && !store.Save(&why)) {
         result = -1;
-        clearPasswordKept_ = std::string(kInTheClear) + "its hash could not be written (" + why +
-                             "); the exit tries again";
+        clearPasswordKept_.append(kInTheClear)
+            .append("its hash could not be written (")
+            .append(why)
+            .append("); the exit tries again");
     }
     if (unhashed) {
-        clearPasswordKept_ = std::string(kInTheClear) + "it could not be hashed" +
-                             (passwordHash_.empty() ? ", and no password is set" : "");
+        clearPasswordKept_.assign(kInTheClear).append("it could not be hashed");
+        if (passwordHash_.empty()) clearPasswordKept_.append(", and no password is set");
     }
     return result;
 }

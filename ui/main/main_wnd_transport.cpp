@@ -123,8 +123,10 @@ int CMainWnd::StartRecording(const std::string& path, bool showFailure) {
 }
 
 void CMainWnd::ShowNoSamplesRefusal() {
-    const std::string text =
-        std::string(kNoSamplesRecordingText) + "\n\n" + noSamplesReason_ + kNoSamplesRecordingAdvice;
+    // Appended in turn: g++ 12 at -O1 takes a chain of + on a temporary for a copy out of
+    // bounds (-Warray-bounds).
+    std::string text = kNoSamplesRecordingText;
+    text.append("\n\n").append(noSamplesReason_).append(kNoSamplesRecordingAdvice);
     platform::gui::ShowMessageBox(this, text, kFailureCaption, platform::gui::BoxButtons::kOk,
                                   platform::gui::BoxIcon::kError);
 }
