@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "testsupport/scratch_folder.h"
+
 namespace ui::testing {
 
 // A line with each text placed at its 0-based column, blanks between, no trailing blanks.
@@ -25,26 +27,7 @@ inline std::string Line(std::initializer_list<std::pair<std::size_t, std::string
 }
 
 // A new empty folder, removed with everything in it at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tolvane-db-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::ScratchFolder;
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
