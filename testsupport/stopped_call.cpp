@@ -90,9 +90,9 @@ StoppedRun RunStoppedAtCall(long number, const std::function<std::string()>& wor
     int status = 0;
     // Stopped by its own SIGSTOP, or ended at once when it may not be traced.
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
-        run.failure = WIFEXITED(status) && WEXITSTATUS(status) == kNotTraced
-                          ? "this process may not trace its child"
-                          : "the child ended before its work";
+        run.tracingRefused = WIFEXITED(status) && WEXITSTATUS(status) == kNotTraced;
+        run.failure = run.tracingRefused ? "this process may not trace its child"
+                                         : "the child ended before its work";
         close(result[0]);
         return run;
     }

@@ -16,6 +16,9 @@ namespace testsupport {
 struct StoppedRun {
     // Why the run could not be made (no child, tracing refused); empty when it was made.
     std::string failure;
+    // The machine lets no process trace its child (a security module, a container's rules):
+    // the run cannot be made here at all, which a test says by skipping.
+    bool tracingRefused = false;
     bool stopped = false;  // the child entered the call, and atCall ran
     std::string result;    // what the work returned in the child
 };

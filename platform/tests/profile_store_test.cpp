@@ -263,6 +263,7 @@ TEST(ProfileStoreSave, ALinkChangedWhileTheSaveWritesIsNeverReportedAsSaved) {
                 if (c.change != nullptr) c.change(name, other);
                 leadsTo = ReadFile(name);
             });
+        if (run.tracingRefused) GTEST_SKIP() << run.failure;
         ASSERT_EQ(run.failure, "");
         ASSERT_TRUE(run.stopped);
         const std::string written = "[v1.0 - test]\nValue=3\n";

@@ -154,6 +154,7 @@ TEST(MemoryExport, ALinkChangedWhileTheExportWritesIsNeverReportedAsExported) {
                 if (c.change != nullptr) c.change(name, other);
                 leadsTo = ui::testing::ReadFile(name);
             });
+        if (run.tracingRefused) GTEST_SKIP() << run.failure;
         ASSERT_EQ(run.failure, "");
         ASSERT_TRUE(run.stopped);
         const std::string written = ui::MemoryExportText(bank, kExportTime);
