@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
+    const std::string part = std::to_string(std::random_device{}());
     for (int rate = 0; rate < tolvaneusb::kFpgaRateCount; ++rate) {
         const auto wanted = platform::SimBitstream(rate);
         tolvaneusb::CKeygen48 keys(tolvaneusb::CKeygen48::SeedOf(tolvaneusb::kFpgaKeyRecords[rate]));
@@ -28,7 +30,10 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < wanted.size(); ++i)
             bytes[i] = static_cast<char>(tolvaneusb::ReverseBits(wanted[i]) ^ keys.NextByte());
         const auto path = folder / (std::string(tolvaneusb::kFpgaBitstreamNames[rate]) + ".sbs");
-        const auto temp = path.string() + ".part";
+        // Two programs built into one folder write the same files at once (a test and its
+        // threads variant, linked side by side): each writes under a name of its own, and
+        // the renames then replace the files whole, whichever comes last.
+        const auto temp = path.string() + "." + part + ".part";
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
