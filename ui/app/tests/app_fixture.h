@@ -36,6 +36,7 @@
 #include "testsupport/child_test.h"
 #include "testsupport/dsp_measure.h"
 #include "ui/app/tolvane_app.h"
+#include "ui/display/display.h"
 
 namespace ui::app::testing {
 
@@ -55,6 +56,16 @@ inline int FreeUdpPort() {
         port = ntohs(a.sin_port);
     close(fd);
     return port;
+}
+
+// The plot's last frame shows a trace: drawn in the live trace's pale colour.
+inline bool ShowsTrace(PlotWndBase& plot) {
+    std::lock_guard hold(plot.PlotLock());
+    const platform::gui::MemDC& shown = plot.DrawingDC();
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x)
+            if (shown.GetPixel(x, y) == CDisplay::kPale) return true;
+    return false;
 }
 
 // Points the settings, data and runtime folders at a fresh folder (and the receiver library at

@@ -158,14 +158,6 @@ struct NetworkProgramTest : ProgramTest {
     static bool TracesShown(CMainWnd& w) {
         return ShowsTrace(w.MainDisplay().Plot()) && ShowsTrace(w.SecDisplay().Plot());
     }
-    static bool ShowsTrace(PlotWndBase& plot) {
-        std::lock_guard hold(plot.PlotLock());
-        const platform::gui::MemDC& shown = plot.DrawingDC();
-        for (int y = 0; y < shown.Height(); ++y)
-            for (int x = 0; x < shown.Width(); ++x)
-                if (shown.GetPixel(x, y) == CDisplay::kPale) return true;
-        return false;
-    }
     static bool TracesHoldNoData(CMainWnd& w) {
         return HoldsNoData(w.MainDisplay().Plot(), w.MainDisplay().Trace(0)) &&
                HoldsNoData(w.SecDisplay().Plot(), w.SecDisplay().Trace(0));

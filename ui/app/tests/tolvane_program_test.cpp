@@ -34,16 +34,6 @@ bool HasSpectrum(const std::vector<double>& trace) {
     return std::any_of(trace.begin(), trace.end(), [](double v) { return v > SpectrumTrace::kNoLevelDb; });
 }
 
-// The plot's last frame shows a trace: drawn in the live trace's pale colour.
-bool ShowsTrace(PlotWndBase& plot) {
-    std::lock_guard hold(plot.PlotLock());
-    const platform::gui::MemDC& shown = plot.DrawingDC();
-    for (int y = 0; y < shown.Height(); ++y)
-        for (int x = 0; x < shown.Width(); ++x)
-            if (shown.GetPixel(x, y) == CDisplay::kPale) return true;
-    return false;
-}
-
 // A recording of `blocks` blocks of noise at 125 kS/s (about -60 dBFS in each of I and Q, every
 // block's overload mark clear): the meter and both displays have something to measure.
 void WriteNoiseRecording(const fs::path& path, int blocks) {
