@@ -483,16 +483,21 @@ void ProfileStore::Parse(std::string_view text) {
         while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         const std::string_view line = Trim(raw);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        const auto keep = [&](const std::string& why) {
+        // Each message is built by appending in turn: g++ 12 at -O2 takes a literal's
+        // temporary string followed by `+` for a copy out of bounds.
+        const auto keep = [&](std::string_view why) {
             if (section.empty() && !kept) {
                 kept = sections_.size();
                 sections_.push_back(Section{{}, {}, {}, true, {}});
             }
             Section& target = sections_[section.empty() ? *kept : SectionAt(section)];
             target.entries.push_back(Entry{{}, std::string(raw), number, true});
-            NoteLineNotRead(number, Quoted(raw) + " " + why);
+            std::string note = Quoted(raw);
+            note += ' ';
+            note += why;
+            note += ": it is not read, and saves keep it as it is";
+            NoteLineNotRead(number, note);
         };
-        constexpr const char* kNotRead = ": it is not read, and saves keep it as it is";
         if (line.front() == '[') {
             const std::string_view name =
                 line.size() >= 2 && line.back() == ']' ? Trim(line.substr(1, line.size() - 2))
@@ -511,19 +516,24 @@ void ProfileStore::Parse(std::string_view text) {
             continue;
         }
         if (section.empty()) {
-            keep(keptHeader > 0 ? "is under line " + std::to_string(keptHeader) +
-                                      ", which is not a section header" + kNotRead
-                                : std::string("is before the first section header") + kNotRead);
+            if (keptHeader > 0) {
+                std::string why = "is under line ";
+                why += std::to_string(keptHeader);
+                why += ", which is not a section header";
+                keep(why);
+            } else {
+                keep("is before the first section header");
+            }
             continue;
         }
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            keep(std::string("has no \"=\"") + kNotRead);
+            keep("has no \"=\"");
             continue;
         }
         const std::string_view name = Trim(line.substr(0, eq));
         if (!IsStorableName(name)) {
-            keep(std::string("has no name that a value can be stored under") + kNotRead);
+            keep("has no name that a value can be stored under");
             continue;
         }
         Set(section, name, Unescape(Trim(line.substr(eq + 1))), number);
