@@ -1,5 +1,6 @@
 #include "testsupport/settings_file_shapes.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -112,6 +113,34 @@ const HandWrittenValue kHandWritten[] = {
 std::span<const SettingsFileShape> SettingsFileShapes() { return kShapes; }
 
 std::span<const HandWrittenValue> HandWrittenValues() { return kHandWritten; }
+
+std::string HandWrittenSettings(std::string_view header, std::span<const char* const> names,
+                                std::size_t first, std::size_t count) {
+    std::string text(header);
+    text += '\n';
+    for (std::size_t k = 0; k < count; ++k) {
+        text += names[k];
+        text += kHandWritten[first + k].written;
+        text += '\n';
+    }
+    text += "a note without an equals sign\n";
+    return text;
+}
+
+void ExpectHandWrittenSettingsSaved(const std::string& saved, std::span<const char* const> names,
+                                    std::size_t first, std::size_t count) {
+    EXPECT_NE(saved.find("\na note without an equals sign\n"), std::string::npos) << saved;
+    for (std::size_t k = 0; k < count; ++k) {
+        const HandWrittenValue& row = kHandWritten[first + k];
+        SCOPED_TRACE(row.what);
+        std::string line = "\n";
+        line += names[k];
+        line += '=';
+        line += row.saved;
+        line += '\n';
+        EXPECT_NE(saved.find(line), std::string::npos) << saved;
+    }
+}
 
 fs::path ManagedFolder(const fs::path& file) {
     return file.parent_path().parent_path() / "managed";

@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -39,6 +40,16 @@ struct HandWrittenValue {
 };
 
 std::span<const HandWrittenValue> HandWrittenValues();
+
+// A settings file as its owner may write it by hand: the line `header`, then under names[k]
+// row first + k of HandWrittenValues for each of the first `count` names, then a line that
+// gives no value ("a note without an equals sign").
+std::string HandWrittenSettings(std::string_view header, std::span<const char* const> names,
+                                std::size_t first, std::size_t count);
+// Expects the text a save wrote of that file to hold each of those values as the table says
+// a save writes it, and the line that gives no value as it was written.
+void ExpectHandWrittenSettingsSaved(const std::string& saved, std::span<const char* const> names,
+                                    std::size_t first, std::size_t count);
 
 // The folder beside the settings file's folder that its links lead into, as a tool that
 // keeps a user's files in a folder of its own links them, and the file they end at.

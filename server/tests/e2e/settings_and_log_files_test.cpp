@@ -194,17 +194,15 @@ TEST(SettingsAndLogFiles, EachShapeOfTheSettingsFileIsReadAndSavedOrNamedAndLeft
 TEST(SettingsAndLogFiles, HandWrittenValuesAreReadAsWrittenAndTheExitSavesThemToReadBackTheSame) {
     const char* const kValues[] = {"ServerWelcomeMsg", "ServerCountry", "ServerLong", "ServerLat",
                                    "ServerDomainName"};
-    const auto rows = testsupport::HandWrittenValues();
-    for (std::size_t first = 0; first < rows.size(); first += std::size(kValues)) {
-        const std::size_t count = std::min(std::size(kValues), rows.size() - first);
+    const std::size_t rows = testsupport::HandWrittenValues().size();
+    for (std::size_t first = 0; first < rows; first += std::size(kValues)) {
+        const std::size_t count = std::min(std::size(kValues), rows - first);
         testsupport::ProgramProcess server(ServerProgramPath());
         const fs::path settings = server.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvanesvr.ini";
         const fs::path log = server.DataFolder() / "tolvane" / "tolvanesvrlog.txt";
         fs::create_directories(settings.parent_path());
-        std::string text = "[v2.0a]\n";
-        for (std::size_t k = 0; k < count; ++k) text += kValues[k] + rows[first + k].written + "\n";
-        text += "a note without an equals sign\n";
-        std::ofstream(settings, std::ios::binary) << text;
+        std::ofstream(settings, std::ios::binary)
+            << testsupport::HandWrittenSettings("[v2.0a]", kValues, first, count);
         ASSERT_TRUE(server.Launch()) << server.Failure();
         const auto started = [&] {
             return Count(testsupport::ReadWholeFile(log), "no server nickname is set") > 0;
@@ -221,13 +219,8 @@ TEST(SettingsAndLogFiles, HandWrittenValuesAreReadAsWrittenAndTheExitSavesThemTo
         EXPECT_EQ(Count(output, "tolvanesvr: settings file " + named + "\n"), 1) << output;
         EXPECT_EQ(Count(output, ", line "), 1) << output;
         EXPECT_EQ(Count(logText, "Settings file " + named), 1) << logText;
-        const std::string saved = testsupport::ReadWholeFile(settings);
-        EXPECT_NE(saved.find("\na note without an equals sign\n"), std::string::npos) << saved;
-        for (std::size_t k = 0; k < count; ++k) {
-            SCOPED_TRACE(rows[first + k].what);
-            const std::string line = std::string("\n") + kValues[k] + "=" + rows[first + k].saved;
-            EXPECT_NE(saved.find(line + "\n"), std::string::npos) << saved;
-        }
+        testsupport::ExpectHandWrittenSettingsSaved(testsupport::ReadWholeFile(settings), kValues,
+                                                    first, count);
     }
 }
 

@@ -225,15 +225,14 @@ TEST(TolvaneProgramStart, HandWrittenValuesAreReadAsWrittenAndTheExitSavesThemTo
     const char* const kValues[] = {"ClientNickname",   "ClientCountry",   "ClientLong",
                                    "ClientLat",        "ServerLastIpAddr", "ServerLastPassw",
                                    "ServerMapPage"};
-    const auto rows = testsupport::HandWrittenValues();
-    for (std::size_t first = 0; first < rows.size(); first += std::size(kValues)) {
-        const std::size_t count = std::min(std::size(kValues), rows.size() - first);
+    const std::size_t rows = testsupport::HandWrittenValues().size();
+    for (std::size_t first = 0; first < rows; first += std::size(kValues)) {
+        const std::size_t count = std::min(std::size(kValues), rows - first);
         testsupport::ProgramProcess program(TOLVANE_RECEIVER_PROGRAM);
         const fs::path settings = program.ConfigFolder() / "Quillmarsh s.r.l." / "Tolvane V5.ini";
         fs::create_directories(settings.parent_path());
-        std::string text = "[v5.0b - V5 alpha version]\n";
-        for (std::size_t k = 0; k < count; ++k) text += kValues[k] + rows[first + k].written + "\n";
-        text += "a note without an equals sign\n";
+        const std::string text =
+            testsupport::HandWrittenSettings("[v5.0b - V5 alpha version]", kValues, first, count);
         std::ofstream(settings, std::ios::binary) << text;
         ASSERT_TRUE(program.Launch()) << program.Failure();
         ASSERT_TRUE(WaitForControlPort(program)) << program.Output();
@@ -246,13 +245,8 @@ TEST(TolvaneProgramStart, HandWrittenValuesAreReadAsWrittenAndTheExitSavesThemTo
                                   "read, and saves keep it as it is\n";
         EXPECT_NE(output.find(named), std::string::npos) << output;
         EXPECT_EQ(output.find(", line "), output.rfind(", line ")) << output;
-        const std::string saved = testsupport::ReadWholeFile(settings);
-        EXPECT_NE(saved.find("\na note without an equals sign\n"), std::string::npos) << saved;
-        for (std::size_t k = 0; k < count; ++k) {
-            SCOPED_TRACE(rows[first + k].what);
-            const std::string line = std::string("\n") + kValues[k] + "=" + rows[first + k].saved;
-            EXPECT_NE(saved.find(line + "\n"), std::string::npos) << saved;
-        }
+        testsupport::ExpectHandWrittenSettingsSaved(testsupport::ReadWholeFile(settings), kValues,
+                                                    first, count);
     }
 }
 

@@ -54,6 +54,17 @@ struct MainWndMarkers : MainWndTest {
         Feed();
         bench::Click(plot, bench::Button::kRight, {x, 40});
     }
+    // Markers 1 and 2 placed on a window wide enough for a spectrum of 2048 bins: marker 1 near
+    // the plot's right edge, at column `right`, marker 2 at column 300.
+    void PlaceTwoOnAWideWindow(int& right) {
+        w->SetLayoutReady(true);  // as the end of the start-up does: the display follows the window
+        ResizeTo(1324, 770);
+        CDisplay2& d = w->MainDisplay();
+        ASSERT_EQ(d.Bins(), 2048);
+        right = d.Plot().PlotSize().cx - 20;
+        Place(right);
+        Place(300);
+    }
     // Marker i (from 0) has a measurement: a glyph, a readout and its values in the log.
     bool Measured(int i) {
         std::lock_guard hold(w->MainDisplay().Plot().PlotLock());
@@ -163,13 +174,9 @@ TEST_F(MainWndMarkers, UnderPauseARetuneLeavesTheMarkersReadingNothingUntilTheVi
 // once the window is made smaller: it reads nothing, and in delta mode neither do markers
 // 2..8, which are differences to it; without delta mode marker 2 reads its own values.
 TEST_F(MainWndMarkers, InDeltaModeMarkersReadNothingWhileMarkerOneReadsNothing) {
-    w->SetLayoutReady(true);  // as the end of the start-up does: the display follows the window
-    ResizeTo(1324, 770);
+    int right = 0;
+    ASSERT_NO_FATAL_FAILURE(PlaceTwoOnAWideWindow(right));
     CDisplay2& d = w->MainDisplay();
-    ASSERT_EQ(d.Bins(), 2048);
-    const int right = d.Plot().PlotSize().cx - 20;
-    Place(right);
-    Place(300);
     Feed();
     ASSERT_TRUE(Measured(0) && Measured(1));
     w->SendCommand(kMarkersDelta, kBnClicked);
@@ -196,13 +203,9 @@ TEST_F(MainWndMarkers, InDeltaModeMarkersReadNothingWhileMarkerOneReadsNothing) 
 // delta mode neither does marker 2. Made wide again, the window shows the column and both read
 // and are logged again.
 TEST_F(MainWndMarkers, AMarkerBeyondThePlotReadsAndLogsNothingUntilTheWindowShowsItAgain) {
-    w->SetLayoutReady(true);
-    ResizeTo(1324, 770);
+    int right = 0;
+    ASSERT_NO_FATAL_FAILURE(PlaceTwoOnAWideWindow(right));
     CDisplay2& d = w->MainDisplay();
-    ASSERT_EQ(d.Bins(), 2048);
-    const int right = d.Plot().PlotSize().cx - 20;
-    Place(right);
-    Place(300);
     w->SendCommand(kMarkersDelta, kBnClicked);
     w->SendCommand(kMkrLog, kBnClicked);
     ASSERT_TRUE(w->MarkersLog().IsLogging());
